@@ -1,0 +1,24 @@
+# tessellar_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
+# One GoogleTest executable; every TEST becomes a CTest case that runs with a fresh temporary
+# data directory (TESSELLAR_DATA_DIR) and the headless drivers, never a player's own files.
+function(tessellar_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    TESSELLAR_RESOURCE_DIR="${TESSELLAR_RESOURCE_DIR}"
+    TESSELLAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TESSELLAR_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;TESSELLAR_RESOURCES=${TESSELLAR_RESOURCE_DIR}"
+               TIMEOUT 300)
+endfunction()
+
+# tessellar_add_bench(NAME SOURCES a.cpp LIBS lib1)
+function(tessellar_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  target_compile_definitions(${name} PRIVATE TESSELLAR_RESOURCE_DIR="${TESSELLAR_RESOURCE_DIR}")
+endfunction()
