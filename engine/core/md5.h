@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// MD5 (RFC 1321) of the ASCII bytes of text (any byte outside ASCII counts as '?'), written as
+// the 16 digest bytes in upper-case hex pairs joined by '-': 47 characters.
+std::string Md5Text(std::string_view text);
+// Plain lower-case hex MD5 of raw bytes.
+std::string Md5Hex(std::string_view bytes);
+
+}  // namespace engine

@@ -1,0 +1,17 @@
+#pragma once
+// The general number format of the board's saved strings: at most 7 significant digits, fixed
+// notation unless the decimal exponent is <= -5 or >= 7, then mantissa + "E" + sign + at least two
+// exponent digits ("1E-05", "1.234568E+07"); trailing zeros dropped; always a decimal point
+// (the invariant culture), so a saved string reads back the same on every device.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+std::string FormatGeneral(float value);
+// Accepts what FormatGeneral writes and plain decimal/exponent forms; nullopt on anything else
+// (empty, trailing garbage, NaN/inf text).
+std::optional<float> ParseGeneral(std::string_view text);
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+#pragma once
+// The preferences store: strings and ints by key, one file in the persistent data directory,
+// written atomically on Save (and at quit). Booleans are the strings "True"/"False", read
+// case-insensitively.
+#include <string>
+
+namespace engine {
+
+class Prefs {
+public:
+    static std::string GetString(const std::string& key, const std::string& def = "");
+    static int GetInt(const std::string& key, int def = 0);
+    static float GetFloat(const std::string& key, float def = 0);
+    static void SetString(const std::string& key, const std::string& value);
+    static void SetInt(const std::string& key, int value);
+    static void SetFloat(const std::string& key, float value);
+    static bool HasKey(const std::string& key);
+    static void DeleteKey(const std::string& key);
+    static void DeleteAll();
+    static void Save();  // flush to disk
+
+    static bool GetBool(const std::string& key, bool def);  // "True"/"False", any case
+    static void SetBool(const std::string& key, bool value);
+
+    // Re-reads the file of the current data directory (after SetPersistentDataPath, tests).
+    static void Reload();
+};
+
+}  // namespace engine

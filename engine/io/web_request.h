@@ -1,0 +1,75 @@
+#pragma once
+// Web requests over libcurl's multi interface, driven once a frame by the main loop (Pump).
+// A routine awaits one with `co_await *request` (it is pollable) after Send().
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/texture2d.h"
+
+namespace engine {
+
+class AudioClip;
+
+enum class WebResult { InProgress = 0, Success = 1, ConnectionError = 2, ProtocolError = 3,
+                       DataProcessingError = 4 };
+
+enum class NetworkReachability { NotReachable = 0, ViaCarrierDataNetwork = 1,
+                                 ViaLocalAreaNetwork = 2 };
+
+class WebRequest {
+public:
+    static std::shared_ptr<WebRequest> Get(std::string url);
+    // Raw body, sent as given; content type defaults to application/json.
+    static std::shared_ptr<WebRequest> Post(std::string url, std::string body,
+                                            std::string contentType = "application/json");
+    // Downloads decoded when done: texture (PNG/JPEG), audio clip, or just bytes.
+    static std::shared_ptr<WebRequest> GetTexture(std::string url);
+    static std::shared_ptr<WebRequest> GetAudioClip(std::string url);
+
+    void SetRequestHeader(const std::string& name, const std::string& value);
+    int timeout = 0;  // seconds, 0 = none
+    void Send();
+    void Abort();
+
+    bool IsDone() const { return result_ != WebResult::InProgress; }
+    WebResult result() const { return result_; }
+    long responseCode() const { return code_; }
+    const std::string& error() const { return error_; }  // empty on success
+    const std::string& text() const { return body_; }
+    std::vector<uint8_t> bytes() const { return {body_.begin(), body_.end()}; }
+    std::shared_ptr<Texture2D> texture() const { return texture_; }
+    std::shared_ptr<AudioClip> audioClip() const { return audio_; }
+    const std::string& url() const { return url_; }
+    float downloadProgress() const;
+
+    // Drives every transfer in flight; called once per frame by the main loop.
+    static void PumpAll();
+    // Waits (blocking) until this request is done; for tools and tests outside a frame loop.
+    void WaitBlocking();
+
+    // What the game reads as the device's reachability; tests switch it.
+    static NetworkReachability internetReachability();
+    static void SetReachability(NetworkReachability r);
+
+    ~WebRequest();
+
+private:
+    struct Impl;
+    WebRequest();
+    std::unique_ptr<Impl> impl_;
+    std::string url_;
+    std::string body_;
+    std::string error_;
+    long code_ = 0;
+    WebResult result_ = WebResult::InProgress;
+    std::shared_ptr<Texture2D> texture_;
+    std::shared_ptr<AudioClip> audio_;
+    friend struct WebRequestDriver;
+};
+
+using WebRequestPtr = std::shared_ptr<WebRequest>;
+
+}  // namespace engine

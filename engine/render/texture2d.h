@@ -1,0 +1,60 @@
+#pragma once
+// CPU-side 8-bit RGBA pixels, row-major with the bottom row first (index = y * width + x, y = 0
+// is the bottom row). Apply() marks the pixels for upload; the backend uploads lazily once.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/color.h"
+#include "engine/scene/object.h"
+
+namespace engine {
+
+enum class FilterMode { Point = 0, Bilinear = 1, Trilinear = 2 };
+enum class TextureWrapMode { Repeat = 0, Clamp = 1 };
+
+class Texture2D : public Object {
+public:
+    Texture2D(int width, int height);
+    ~Texture2D() override;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    FilterMode filterMode = FilterMode::Bilinear;
+    TextureWrapMode wrapMode = TextureWrapMode::Clamp;
+
+    Color32 GetPixel32(int x, int y) const;  // wrap mode applies outside
+    Color GetPixel(int x, int y) const { return Color(GetPixel32(x, y)); }
+    void SetPixel(int x, int y, Color c);
+    // Bilinear sample at normalised (u, v), (0, 0) the bottom-left corner.
+    Color GetPixelBilinear(float u, float v) const;
+    const std::vector<Color32>& GetPixels32() const { return pixels_; }
+    std::vector<Color32>& pixels32() { return pixels_; }  // direct access; call Apply() after
+    void SetPixels32(std::vector<Color32> px);  // size must be width*height
+    std::vector<Color> GetPixels() const;
+    void SetPixels(const std::vector<Color>& px);
+    void Resize(int width, int height);  // contents cleared to transparent
+    void Apply();
+    uint64_t version() const { return version_; }  // bumps on every Apply (the backend's cue)
+
+    // PNG/JPEG bytes -> texture; nullptr when the bytes do not decode (error text in *error).
+    static std::shared_ptr<Texture2D> LoadImage(const std::vector<uint8_t>& bytes,
+                                                std::string* error = nullptr);
+    std::vector<uint8_t> EncodeToPNG() const;
+
+    // The backend's cached GPU texture.
+    void* backendHandle = nullptr;
+    uint64_t backendVersion = 0;
+
+private:
+    int width_;
+    int height_;
+    std::vector<Color32> pixels_;
+    uint64_t version_ = 1;
+};
+
+using TexturePtr = std::shared_ptr<Texture2D>;
+
+}  // namespace engine

@@ -1,0 +1,135 @@
+#include "schema.h"
+
+namespace gs {
+namespace {
+
+std::string dialect(std::string s, bool pg) {
+    auto replaceAll = [&](const std::string& from, const std::string& to) {
+        for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+            s.replace(p, from.size(), to);
+    };
+    replaceAll("{ID}", pg ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT");
+    replaceAll("{INT}", pg ? "BIGINT" : "INTEGER");
+    replaceAll("{REAL}", pg ? "DOUBLE PRECISION" : "REAL");
+    return s;
+}
+
+const char* kStep1 = R"(
+CREATE TABLE users (
+  id {ID},
+  email TEXT UNIQUE,
+  password_hash TEXT,
+  money {INT} NOT NULL DEFAULT 0 CHECK (money >= 0),
+  created_at {INT} NOT NULL
+);
+CREATE TABLE sessions (
+  token_hash TEXT PRIMARY KEY,
+  user_id {INT} NOT NULL REFERENCES users(id),
+  created_at {INT} NOT NULL,
+  sync_until {INT} NOT NULL,
+  merge_used {INT} NOT NULL DEFAULT 0,
+  revoked {INT} NOT NULL DEFAULT 0,
+  last_seen {INT} NOT NULL DEFAULT 0
+);
+CREATE INDEX sessions_user ON sessions(user_id);
+CREATE TABLE identities (
+  provider TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  user_id {INT} NOT NULL REFERENCES users(id),
+  PRIMARY KEY (provider, subject)
+);
+CREATE TABLE categories (
+  id {ID},
+  name TEXT NOT NULL,
+  image TEXT NOT NULL DEFAULT '',
+  price {INT} NOT NULL DEFAULT 0 CHECK (price >= 0),
+  position {INT} NOT NULL DEFAULT 0
+);
+CREATE TABLE category_names (
+  category_id {INT} NOT NULL REFERENCES categories(id),
+  language TEXT NOT NULL,
+  name TEXT NOT NULL,
+  PRIMARY KEY (category_id, language)
+);
+CREATE TABLE pictures (
+  id {ID},
+  category_id {INT} NOT NULL REFERENCES categories(id),
+  name TEXT NOT NULL,
+  image TEXT NOT NULL,
+  position {INT} NOT NULL DEFAULT 0
+);
+CREATE INDEX pictures_category ON pictures(category_id, position);
+CREATE TABLE owned_categories (
+  user_id {INT} NOT NULL REFERENCES users(id),
+  category_id {INT} NOT NULL REFERENCES categories(id),
+  price_paid {INT} NOT NULL,
+  created_at {INT} NOT NULL,
+  PRIMARY KEY (user_id, category_id)
+);
+CREATE TABLE unlocked_pictures (
+  user_id {INT} NOT NULL REFERENCES users(id),
+  picture_id {INT} NOT NULL REFERENCES pictures(id),
+  created_at {INT} NOT NULL,
+  PRIMARY KEY (user_id, picture_id)
+);
+CREATE TABLE ledger (
+  id {ID},
+  user_id {INT} NOT NULL REFERENCES users(id),
+  delta {INT} NOT NULL,
+  balance_after {INT} NOT NULL,
+  reason TEXT NOT NULL,
+  created_at {INT} NOT NULL
+);
+CREATE INDEX ledger_user_time ON ledger(user_id, created_at);
+CREATE TABLE pending_debits (
+  id {ID},
+  user_id {INT} NOT NULL REFERENCES users(id),
+  amount {INT} NOT NULL,
+  expires_at {INT} NOT NULL
+);
+CREATE INDEX pending_debits_user ON pending_debits(user_id);
+CREATE TABLE offer (
+  id {INT} PRIMARY KEY CHECK (id = 1),
+  price_new {INT} NOT NULL,
+  ends_at {INT} NOT NULL,
+  period {INT} NOT NULL DEFAULT 0
+);
+CREATE TABLE offer_categories (
+  position {INT} NOT NULL PRIMARY KEY,
+  category_id {INT} NOT NULL REFERENCES categories(id)
+);
+CREATE TABLE tracks (
+  name TEXT PRIMARY KEY,
+  file TEXT NOT NULL,
+  position {INT} NOT NULL DEFAULT 0
+);
+CREATE TABLE files (
+  url_path TEXT PRIMARY KEY,
+  rel_path TEXT NOT NULL,
+  content_type TEXT NOT NULL
+);
+CREATE TABLE recovery_codes (
+  id {ID},
+  user_id {INT} NOT NULL REFERENCES users(id),
+  code_hash TEXT NOT NULL,
+  created_at {INT} NOT NULL,
+  expires_at {INT} NOT NULL,
+  tries {INT} NOT NULL DEFAULT 0,
+  used {INT} NOT NULL DEFAULT 0
+);
+CREATE INDEX recovery_user ON recovery_codes(user_id, created_at);
+CREATE TABLE outbox (
+  id {ID},
+  recipient TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  body TEXT NOT NULL,
+  created_at {INT} NOT NULL,
+  sent_at {INT}
+);
+)";
+
+}  // namespace
+
+std::vector<std::string> schemaSteps(bool postgres) { return {dialect(kStep1, postgres)}; }
+
+}  // namespace gs
