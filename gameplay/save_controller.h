@@ -1,0 +1,39 @@
+#pragma once
+// Access to the save file "/driver.dll": one JSON document {"saves": [entry, ...]} with one entry
+// per puzzle, the most recently saved last. Every call reads the file fresh and every change
+// rewrites it whole, so several accessors in several scenes never disagree for long.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/io/json.h"
+
+namespace gameplay {
+
+class SaveController {
+public:
+    std::string path;                                   // full path, computed on first use
+    engine::Json save = engine::Json{{"saves", engine::Json::array()}};
+
+    void InitPath();
+    engine::Json GetSaves();
+    std::optional<engine::Json> GetSaveOrNull(const std::string& name);
+    // 0: no entry; 1: the last entry's "positions" is empty; 2: it is not.
+    int16_t SaveExists(const std::string& name);
+    void RemoveSave(const std::string& name);
+
+    // Shared by the game controller's own save members, which work on the same file.
+    static std::string SavePath();
+    // The document on disk, or {"saves":[]} when there is none. A file that is not a JSON object
+    // with a "saves" array is moved aside (never overwritten) and reads as empty; entries a
+    // reader cannot use (not an object, no string "name" or "positions") are dropped from the
+    // result after the file was copied aside.
+    static engine::Json ReadDocument();
+    static bool WriteDocument(const engine::Json& doc);
+    // The last entry whose "name" equals name.
+    static const engine::Json* FindEntry(const engine::Json& doc, const std::string& name);
+    // Removes every entry called name, walking from the end to the start.
+    static void RemoveEntries(engine::Json& doc, const std::string& name);
+};
+
+}  // namespace gameplay

@@ -1,0 +1,133 @@
+#include "gameplay/save_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/core/log.h"
+#include "engine/io/files.h"
+
+namespace {
+
+using engine::Json;
+using gameplay::SaveController;
+namespace fs = std::filesystem;
+
+class SaveFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("tessellar-saves-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        engine::Files::SetPersistentDataPath(dir_.string());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    static Json Entry(const std::string& name, const std::string& positions) {
+        return Json{{"name", name},         {"positions", positions}, {"game_state", ""},
+                    {"img_path", "file:///p.png"}, {"pieces", 24}, {"game_progress", 0},
+                    {"time", 1.5f},         {"timer_enabled", true}, {"piece_type", 0},
+                    {"rotation_enabled", false}};
+    }
+    void WriteRaw(const std::string& text) {
+        ASSERT_TRUE(engine::Files::WriteAllText(SaveController::SavePath(), text));
+    }
+    std::vector<std::string> AsideFiles() const {
+        std::vector<std::string> out;
+        for (auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename().string().rfind("driver.dll.unreadable-", 0) == 0)
+                out.push_back(e.path().string());
+        return out;
+    }
+    fs::path dir_;
+};
+
+TEST_F(SaveFileTest, MissingFileReadsAsEmptyAndRemoveCreatesIt) {
+    SaveController sc;
+    EXPECT_TRUE(sc.GetSaves().empty());
+    EXPECT_EQ(sc.SaveExists("Puzzle_x"), 0);
+    EXPECT_FALSE(sc.GetSaveOrNull("Puzzle_x").has_value());
+    EXPECT_FALSE(engine::Files::Exists(SaveController::SavePath()));
+    sc.RemoveSave("Puzzle_x");
+    auto text = engine::Files::ReadAllText(SaveController::SavePath());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(Json::parse(*text), Json::parse(R"({"saves":[]})"));
+}
+
+TEST_F(SaveFileTest, SaveExistsTellsFinishedFromLoose) {
+    Json doc{{"saves", Json::array({Entry("a", ""), Entry("b", "0;1;2;0;0")})}};
+    ASSERT_TRUE(SaveController::WriteDocument(doc));
+    SaveController sc;
+    EXPECT_EQ(sc.SaveExists("a"), 1);
+    EXPECT_EQ(sc.SaveExists("b"), 2);
+    EXPECT_EQ(sc.SaveExists("c"), 0);
+}
+
+TEST_F(SaveFileTest, LastEntryOfANameCountsAndRemoveTakesThemAll) {
+    Json doc{{"saves", Json::array({Entry("a", "first"), Entry("b", ""), Entry("a", "")})}};
+    ASSERT_TRUE(SaveController::WriteDocument(doc));
+    SaveController sc;
+    EXPECT_EQ(sc.SaveExists("a"), 1);  // the later, finished one
+    EXPECT_EQ((*sc.GetSaveOrNull("a"))["positions"], "");
+    sc.RemoveSave("a");
+    SaveController fresh;
+    auto saves = fresh.GetSaves();
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0]["name"], "b");
+}
+
+TEST_F(SaveFileTest, ChangesByAnotherWriterAreSeen) {
+    SaveController reader;
+    EXPECT_EQ(reader.SaveExists("a"), 0);
+    ASSERT_TRUE(SaveController::WriteDocument(Json{{"saves", Json::array({Entry("a", "x")})}}));
+    EXPECT_EQ(reader.SaveExists("a"), 2);
+}
+
+TEST_F(SaveFileTest, FileIsIndentedJsonWithMembersInOrder) {
+    ASSERT_TRUE(SaveController::WriteDocument(Json{{"saves", Json::array({Entry("a", "x")})}}));
+    auto text = *engine::Files::ReadAllText(SaveController::SavePath());
+    EXPECT_NE(text.find('\n'), std::string::npos);
+    EXPECT_LT(text.find("\"name\""), text.find("\"positions\""));
+    EXPECT_LT(text.find("\"piece_type\""), text.find("\"rotation_enabled\""));
+}
+
+// An unreadable file is kept aside and the list starts empty; writing afterwards never touches
+// the kept copy.
+TEST_F(SaveFileTest, UnreadableFilesAreKeptAside) {
+    const std::vector<std::string> broken = {"{not json", "[]", R"({"other": 1})",
+                                             R"({"saves": {"name": "a"}})", ""};
+    for (const auto& text : broken) {
+        SCOPED_TRACE(text);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        WriteRaw(text);
+        engine::LogCapture log;
+        SaveController sc;
+        EXPECT_TRUE(sc.GetSaves().empty());
+        EXPECT_GE(log.Count(engine::LogLevel::Warning), 1);
+        auto aside = AsideFiles();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(*engine::Files::ReadAllText(aside[0]), text);
+        sc.RemoveSave("x");
+        EXPECT_EQ(*engine::Files::ReadAllText(aside[0]), text);
+    }
+}
+
+TEST_F(SaveFileTest, MalformedEntriesAreSkippedAndTheOriginalKept) {
+    const std::string text =
+        R"({"saves":[{"name":"ok","positions":""},{"positions":"x"},7,{"name":3,"positions":""},)"
+        R"({"name":"nopos"}]})";
+    WriteRaw(text);
+    SaveController sc;
+    auto saves = sc.GetSaves();
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0]["name"], "ok");
+    EXPECT_EQ(sc.SaveExists("nopos"), 0);
+    auto aside = AsideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(*engine::Files::ReadAllText(aside[0]), text);
+}
+
+}  // namespace
