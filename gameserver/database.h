@@ -24,7 +24,7 @@ struct Row {
 using Rows = std::vector<Row>;
 
 class Tx {
-public:
+  public:
     virtual ~Tx() = default;
     virtual Rows query(const std::string& sql, const std::vector<Value>& params = {}) = 0;
     void exec(const std::string& sql, const std::vector<Value>& params = {}) { query(sql, params); }
@@ -35,12 +35,12 @@ enum class TxKind { Read, Write };
 
 // Raised when a transaction lost a race with another one and may simply be run again.
 class RetryableError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Database {
-public:
+  public:
     virtual ~Database() = default;
     // Runs fn inside one transaction; commits when fn returns, rolls back when it throws.
     // Write transactions take the write lock up front (SQLite) or run serialisable and are

@@ -1,10 +1,9 @@
 // PostgreSQL engine: several server processes share one database. Writes run SERIALIZABLE, so
 // the balance rules hold across processes; a transaction that loses a race is run again.
-#include <pqxx/pqxx>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <pqxx/pqxx>
 #include <random>
 #include <thread>
 
@@ -29,7 +28,7 @@ std::string numberPlaceholders(const std::string& sql) {
 }
 
 class PgTx : public Tx {
-public:
+  public:
     explicit PgTx(pqxx::transaction_base& w) : w_(w) {}
     Rows query(const std::string& sql, const std::vector<Value>& params) override {
         std::vector<std::string> texts(params.size());
@@ -60,7 +59,7 @@ public:
         return rows;
     }
 
-private:
+  private:
     pqxx::transaction_base& w_;
 };
 
@@ -69,7 +68,7 @@ bool isRetryableState(const std::string& state) {
 }
 
 class PgDatabase : public Database {
-public:
+  public:
     PgDatabase(const std::string& conn, int poolSize) : conn_(conn) {
         if (poolSize < 1) poolSize = 1;
         for (int i = 0; i < poolSize; ++i) {
@@ -88,7 +87,6 @@ public:
         std::mt19937 rng(std::random_device{}());
         for (int attempt = 0;; ++attempt) {
             try {
-                if (!c->is_open()) c->activate();
                 if (kind == TxKind::Write) {
                     pqxx::transaction<pqxx::serializable> w(*c);
                     PgTx tx(w);
@@ -114,7 +112,7 @@ public:
     std::string engineName() const override { return "postgresql"; }
     std::vector<std::string> migrationSteps() const override { return schemaSteps(true); }
 
-private:
+  private:
     pqxx::connection* acquire() {
         std::unique_lock lock(mu_);
         cv_.wait(lock, [&] { return !free_.empty(); });

@@ -130,6 +130,8 @@ CREATE TABLE outbox (
 
 }  // namespace
 
-std::vector<std::string> schemaSteps(bool postgres) { return {dialect(kStep1, postgres)}; }
+std::vector<std::string> schemaSteps(bool postgres) {
+    return {dialect(kStep1, postgres)};
+}
 
 }  // namespace gs

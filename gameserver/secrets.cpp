@@ -46,7 +46,8 @@ bool Secrets::needsRehash(const std::string& hash) const {
 }
 
 void Secrets::burnVerification(const std::string& password) const {
-    (void)crypto_pwhash_str_verify(dummyHash_.c_str(), password.data(), password.size());
+    int wasted = crypto_pwhash_str_verify(dummyHash_.c_str(), password.data(), password.size());
+    (void)wasted;
 }
 
 std::string Secrets::newAuthToken() {

@@ -12,7 +12,7 @@ struct PasswordCost {
 };
 
 class Secrets {
-public:
+  public:
     explicit Secrets(PasswordCost cost = {});
 
     std::string hashPassword(const std::string& password) const;
@@ -29,7 +29,7 @@ public:
     static std::string sha256Hex(const std::string& data);
     static bool equalConstantTime(const std::string& a, const std::string& b);
 
-private:
+  private:
     PasswordCost cost_;
     std::string dummyHash_;
 };

@@ -13,7 +13,7 @@ namespace gs {
 namespace {
 
 class SqliteTx : public Tx {
-public:
+  public:
     explicit SqliteTx(sqlite3* db) : db_(db) {}
     Rows query(const std::string& sql, const std::vector<Value>& params) override {
         sqlite3_stmt* st = nullptr;
@@ -63,7 +63,7 @@ public:
         return rows;
     }
 
-private:
+  private:
     sqlite3* db_;
 };
 
@@ -79,7 +79,7 @@ void execRaw(sqlite3* db, const char* sql) {
 }
 
 class SqliteDatabase : public Database {
-public:
+  public:
     SqliteDatabase(const std::string& path, int poolSize) {
         if (poolSize < 1) poolSize = 1;
         for (int i = 0; i < poolSize; ++i) {
@@ -118,7 +118,8 @@ public:
                     execRaw(db, "COMMIT");
                     return;
                 } catch (...) {
-                    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                    if (!sqlite3_get_autocommit(db))
+                        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
                     throw;
                 }
             } catch (const RetryableError&) {
@@ -129,7 +130,7 @@ public:
     std::string engineName() const override { return "sqlite"; }
     std::vector<std::string> migrationSteps() const override { return schemaSteps(false); }
 
-private:
+  private:
     sqlite3* acquire() {
         std::unique_lock lock(mu_);
         cv_.wait(lock, [&] { return !free_.empty(); });

@@ -1,0 +1,550 @@
+#include "api.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <set>
+
+#include "messages.h"
+
+namespace gs {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string textMember(const Json& b, const char* name, const std::string& fallback = "") {
+    if (!b.is_object() || !b.contains(name)) return fallback;
+    const auto& v = b[name];
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
+    return fallback;
+}
+
+std::optional<std::int64_t> intValue(const Json& v) {
+    if (v.is_number_integer()) return v.get<std::int64_t>();
+    if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+            return static_cast<std::int64_t>(d);
+        return std::nullopt;
+    }
+    if (v.is_string()) {
+        const auto& s = v.get_ref<const std::string&>();
+        if (s.empty() || s.size() > 15) return std::nullopt;
+        std::size_t i = s[0] == '-' ? 1 : 0;
+        if (i == s.size()) return std::nullopt;
+        for (std::size_t k = i; k < s.size(); ++k)
+            if (s[k] < '0' || s[k] > '9') return std::nullopt;
+        return std::stoll(s);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> intMember(const Json& b, const char* name) {
+    if (!b.is_object() || !b.contains(name)) return std::nullopt;
+    return intValue(b[name]);
+}
+
+// Ids of a request array, in order, without repeats; nothing when any element is not an id.
+std::optional<std::vector<std::int64_t>> idArray(const Json& b, const char* name, std::size_t max) {
+    if (!b.is_object() || !b.contains(name) || !b[name].is_array()) return std::nullopt;
+    const auto& a = b[name];
+    if (a.size() > max) return std::nullopt;
+    std::vector<std::int64_t> ids;
+    for (const auto& v : a) {
+        auto id = intValue(v);
+        if (!id || *id <= 0) return std::nullopt;
+        if (std::find(ids.begin(), ids.end(), *id) == ids.end()) ids.push_back(*id);
+    }
+    return ids;
+}
+
+std::string language(const Json& b, const char* member) {
+    std::string l = textMember(b, member, "en");
+    return l.size() <= 8 ? l : "en";
+}
+
+}  // namespace
+
+Api::Api(const Config& config, Database& db)
+    : config_(config),
+      db_(db),
+      secrets_(config.passwordCost),
+      mailer_(config),
+      google_(config.googleJwks, JwtRules{{"https://accounts.google.com", "accounts.google.com"},
+                                          config.googleClientIds}),
+      apple_(config.appleJwks, JwtRules{{"https://appleid.apple.com"}, config.appleAudiences}) {
+    now = [] {
+        return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count());
+    };
+    publicUrl_ = config.publicUrl;
+}
+
+Json Api::failure(const char* errorType, const std::string& message) const {
+    return Json{{"result", false}, {"errorType", errorType}, {"message", message}};
+}
+
+std::string Api::link(const std::string& path) const {
+    if (path.rfind("http://", 0) == 0 || path.rfind("https://", 0) == 0) return path;
+    return publicUrl_ + path;
+}
+
+ApiResponse Api::handle(const ApiRequest& req) {
+    ApiResponse out;
+    auto error = [&](int status, const char* what) {
+        out.status = status;
+        out.body = Json{{"result", false}, {"error", what}}.dump();
+        return out;
+    };
+    if (!Secrets::equalConstantTime(req.appToken, config_.appToken))
+        return error(403, "unknown app token");
+    Json body = Json::object();
+    if (req.method == "POST") {
+        if (!req.body.empty()) {
+            body = Json::parse(req.body, nullptr, false);
+            if (body.is_discarded() || !body.is_object())
+                return error(400, "body is not a JSON object");
+        }
+    } else if (req.action != "getMusic") {
+        return error(405, "this action takes a POST");
+    }
+    try {
+        int status = 200;
+        Json result = dispatch(req.action, body, req, status);
+        if (status != 200) return error(status, "unknown action");
+        out.body = Json{{"result", std::move(result)}}.dump();
+    } catch (const std::exception& e) {
+        // Statement texts and library messages may name tables, never tokens or passwords.
+        std::cerr << "action " << req.action << " failed: " << e.what() << "\n";
+        return error(500, "server error");
+    }
+    return out;
+}
+
+Json Api::dispatch(const std::string& action, const Json& b, const ApiRequest& req, int& status) {
+    if (action == "getListCatalog") return getListCatalog(b);
+    if (action == "getImagesOneCatalog") return getImagesOneCatalog(b);
+    if (action == "buyCatalog") return buyCatalog(b);
+    if (action == "unlockPicture") return unlockPicture(b);
+    if (action == "getInfoTokenGlobal") return getInfoTokenGlobal(b);
+    if (action == "addMoney") return addMoney(b);
+    if (action == "getOfferDay") return getOfferDay(b);
+    if (action == "getSaleAvailability") return getSaleAvailability(b);
+    if (action == "getMusic") return getMusic();
+    if (action == "getOneMusic") return getOneMusic(b);
+    if (action == "setTokenGlobal") return setTokenGlobal(b);
+    if (action == "login") return login(b, req);
+    if (action == "reg") return reg(b, req);
+    if (action == "recovery") return recovery(b);
+    if (action == "changepassword") return changePassword(b);
+    if (action == "authorizationGoogle") return socialSignIn("google", b);
+    if (action == "authorizationApple") return socialSignIn("apple", b);
+    if (action == "authorizationFacebook") return socialSignIn("facebook", b);
+    status = 404;
+    return nullptr;
+}
+
+std::optional<Session> Api::findSession(Tx& tx, const std::string& token) {
+    // "token" is every guest's token: an anonymous principal with no wallet.
+    if (token.empty() || token == "token" || token.size() > 128) return std::nullopt;
+    auto row = tx.one(
+        "SELECT user_id, sync_until, merge_used FROM sessions WHERE token_hash = ? AND revoked = 0",
+        {Secrets::sha256Hex(token)});
+    if (!row) return std::nullopt;
+    return Session{row->integer(0), row->integer(1), row->integer(2) != 0};
+}
+
+std::string Api::createSession(Tx& tx, std::int64_t userId) {
+    std::string token = Secrets::newAuthToken();
+    std::int64_t t = now();
+    tx.exec(
+        "INSERT INTO sessions (token_hash, user_id, created_at, sync_until, last_seen) VALUES (?, "
+        "?, "
+        "?, ?, ?)",
+        {Secrets::sha256Hex(token), userId, t, t + config_.syncWindowSeconds, t});
+    return token;
+}
+
+std::int64_t Api::balance(Tx& tx, std::int64_t userId) {
+    auto row = tx.one("SELECT money FROM users WHERE id = ?", {userId});
+    return row ? row->integer(0) : 0;
+}
+
+std::int64_t Api::applyDelta(Tx& tx, std::int64_t userId, std::int64_t delta,
+                             const std::string& reason) {
+    auto row =
+        tx.one("UPDATE users SET money = money + ? WHERE id = ? RETURNING money", {delta, userId});
+    std::int64_t after = row ? row->integer(0) : 0;
+    tx.exec(
+        "INSERT INTO ledger (user_id, delta, balance_after, reason, created_at) VALUES (?, ?, ?, "
+        "?, ?)",
+        {userId, delta, after, reason, now()});
+    return after;
+}
+
+Json Api::getListCatalog(const Json& b) {
+    std::string lang = language(b, "language");
+    std::string token = textMember(b, "token");
+    Json list = Json::array();
+    db_.transaction(TxKind::Read, [&](Tx& tx) {
+        auto s = findSession(tx, token);
+        std::int64_t uid = s ? s->userId : -1;
+        auto rows = tx.query(
+            "SELECT c.id, COALESCE(n.name, c.name), c.image, c.price, "
+            "CASE WHEN o.user_id IS NULL THEN 0 ELSE 1 END "
+            "FROM categories c "
+            "LEFT JOIN category_names n ON n.category_id = c.id AND n.language = ? "
+            "LEFT JOIN owned_categories o ON o.category_id = c.id AND o.user_id = ? "
+            "ORDER BY c.position, c.id",
+            {lang, uid});
+        for (const auto& r : rows) {
+            std::int64_t price = r.integer(3);
+            // A free category is open to everyone, guests included.
+            bool owned = r.integer(4) != 0 || price == 0;
+            list.push_back(Json{{"id", r.text(0)},
+                                {"name", r.text(1)},
+                                {"image", link(r.text(2))},
+                                {"price", price},
+                                {"isBuy", owned}});
+        }
+    });
+    return list;
+}
+
+Json Api::getImagesOneCatalog(const Json& b) {
+    Json list = Json::array();
+    auto category = intMember(b, "catalogs_id");
+    if (!category) return list;
+    std::string token = textMember(b, "token");
+    db_.transaction(TxKind::Read, [&](Tx& tx) {
+        auto s = findSession(tx, token);
+        std::int64_t uid = s ? s->userId : -1;
+        auto open = tx.one(
+            "SELECT c.price, CASE WHEN o.user_id IS NULL THEN 0 ELSE 1 END FROM categories c "
+            "LEFT JOIN owned_categories o ON o.category_id = c.id AND o.user_id = ? WHERE c.id = ?",
+            {uid, *category});
+        if (!open) return;
+        bool whole = open->integer(0) == 0 || open->integer(1) != 0;
+        auto rows = tx.query(
+            "SELECT p.id, p.image, p.name, CASE WHEN u.user_id IS NULL THEN 0 ELSE 1 END "
+            "FROM pictures p LEFT JOIN unlocked_pictures u ON u.picture_id = p.id AND u.user_id = "
+            "? "
+            "WHERE p.category_id = ? ORDER BY p.position, p.id",
+            {uid, *category});
+        for (const auto& r : rows) {
+            list.push_back(Json{{"id", r.integer(0)},
+                                {"image", link(r.text(1))},
+                                {"unlocked", whole || r.integer(3) != 0},
+                                {"name", r.text(2)}});
+        }
+    });
+    return list;
+}
+
+Api::Offer Api::loadOffer(Tx& tx) {
+    Offer o;
+    auto row = tx.one("SELECT price_new, ends_at, period FROM offer WHERE id = 1");
+    if (!row) return o;
+    o.priceNew = row->integer(0);
+    o.finalTime = row->integer(1);
+    std::int64_t period = row->integer(2);
+    std::int64_t t = now();
+    // A recurring offer rolls on to its next end instead of running out.
+    if (period > 0 && o.finalTime <= t) o.finalTime += ((t - o.finalTime) / period + 1) * period;
+    for (const auto& r : tx.query("SELECT category_id FROM offer_categories ORDER BY position"))
+        o.categories.push_back(r.integer(0));
+    o.active = !o.categories.empty() && o.finalTime > t;
+    return o;
+}
+
+Json Api::buyCatalog(const Json& b) {
+    std::string token = textMember(b, "token");
+    auto ids = idArray(b, "catalog_id_array", 200);
+    auto clientPrice = intMember(b, "catalog_price");
+    if (!ids || ids->empty() || !clientPrice || *clientPrice < 0) return false;
+    bool ok = false;
+    std::string refusal;
+    std::int64_t userForLog = 0;
+    db_.transaction(TxKind::Write, [&](Tx& tx) {
+        ok = false;
+        refusal.clear();
+        auto s = findSession(tx, token);
+        if (!s) {
+            refusal = "no signed-in player";
+            return;
+        }
+        userForLog = s->userId;
+        std::int64_t t = now();
+        std::int64_t sum = 0;
+        std::size_t owned = 0;
+        for (auto id : *ids) {
+            auto r = tx.one(
+                "SELECT c.price, CASE WHEN o.user_id IS NULL THEN 0 ELSE 1 END FROM categories c "
+                "LEFT JOIN owned_categories o ON o.category_id = c.id AND o.user_id = ? "
+                "WHERE c.id = ?",
+                {s->userId, id});
+            if (!r) {
+                refusal = "unknown category";
+                return;
+            }
+            sum += r->integer(0);
+            owned += r->integer(1) != 0 ? 1 : 0;
+        }
+        auto grant = [&](std::int64_t paid) {
+            for (auto id : *ids)
+                tx.exec(
+                    "INSERT INTO owned_categories (user_id, category_id, price_paid, created_at) "
+                    "VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING",
+                    {s->userId, id, paid, t});
+        };
+        // Replay of a guest's purchases right after signing in: the guest paid on the device.
+        if (*clientPrice == 0 && t <= s->syncUntil) {
+            grant(0);
+            ok = true;
+            return;
+        }
+        // The server's price: the offer's for exactly the offered bundle, else the categories'.
+        Offer offer = loadOffer(tx);
+        std::set<std::int64_t> wanted(ids->begin(), ids->end());
+        std::set<std::int64_t> offered(offer.categories.begin(), offer.categories.end());
+        bool priceOk = *clientPrice == sum ||
+                       (offer.active && wanted == offered && *clientPrice == offer.priceNew);
+        if (!priceOk) {
+            refusal = "price " + std::to_string(*clientPrice) + " does not match";
+            return;
+        }
+        std::int64_t price = *clientPrice;
+        tx.exec("DELETE FROM pending_debits WHERE user_id = ? AND expires_at < ?", {s->userId, t});
+        if (owned == ids->size()) {
+            // Bought already (an answer lost on the way): nothing is charged again, and the
+            // client's own "remove" that follows is absorbed below.
+            if (price > 0)
+                tx.exec("INSERT INTO pending_debits (user_id, amount, expires_at) VALUES (?, ?, ?)",
+                        {s->userId, price, t + config_.debitAckSeconds});
+            ok = true;
+            return;
+        }
+        if (balance(tx, s->userId) < price) {
+            refusal = "not enough coins";
+            return;
+        }
+        if (price > 0) {
+            std::string reason = "buy";
+            for (auto id : *ids) reason += " " + std::to_string(id);
+            applyDelta(tx, s->userId, -price, reason);
+            tx.exec("INSERT INTO pending_debits (user_id, amount, expires_at) VALUES (?, ?, ?)",
+                    {s->userId, price, t + config_.debitAckSeconds});
+        }
+        grant(price);
+        ok = true;
+    });
+    if (!ok) std::cerr << "buyCatalog refused for user " << userForLog << ": " << refusal << "\n";
+    return ok;
+}
+
+Json Api::unlockPicture(const Json& b) {
+    std::string token = textMember(b, "token");
+    auto ids = idArray(b, "picture_id_array", 1000);
+    if (!ids || ids->empty()) return false;
+    bool ok = false;
+    db_.transaction(TxKind::Write, [&](Tx& tx) {
+        ok = false;
+        auto s = findSession(tx, token);
+        if (!s) return;
+        for (auto id : *ids)
+            if (!tx.one("SELECT id FROM pictures WHERE id = ?", {id})) return;
+        for (auto id : *ids)
+            tx.exec(
+                "INSERT INTO unlocked_pictures (user_id, picture_id, created_at) VALUES (?, ?, ?) "
+                "ON CONFLICT DO NOTHING",
+                {s->userId, id, now()});
+        ok = true;
+    });
+    return ok;
+}
+
+Json Api::getInfoTokenGlobal(const Json& b) {
+    std::string token = textMember(b, "token");
+    Json result = false;
+    db_.transaction(TxKind::Read, [&](Tx& tx) {
+        auto s = findSession(tx, token);
+        if (!s) return;
+        auto row = tx.one("SELECT money, email FROM users WHERE id = ?", {s->userId});
+        if (!row) return;
+        result = Json{{"money", row->integer(0)}};
+        if (!row->isNull(1)) result["email"] = row->text(1);
+    });
+    return result;
+}
+
+Json Api::addMoney(const Json& b) {
+    std::string token = textMember(b, "token");
+    std::string action = textMember(b, "action");
+    auto count = intMember(b, "count");
+    Json result = false;
+    std::string refusal;
+    std::int64_t userForLog = 0;
+    db_.transaction(TxKind::Write, [&](Tx& tx) {
+        refusal.clear();
+        result = false;
+        auto s = findSession(tx, token);
+        if (!s) return;
+        userForLog = s->userId;
+        std::int64_t t = now();
+        std::int64_t current = balance(tx, s->userId);
+        result = current;
+        if (!count || *count < 0 || (action != "add" && action != "remove")) {
+            refusal = "malformed change";
+            return;
+        }
+        // The first change after signing in carries a guest's coins into the account.
+        if (!s->mergeUsed && t <= s->syncUntil) {
+            tx.exec("UPDATE sessions SET merge_used = 1 WHERE token_hash = ?",
+                    {Secrets::sha256Hex(token)});
+            if (action == "add" && *count > 0) {
+                // Guest coins live on the device and cannot be checked; bound what one account
+                // can take in per day this way.
+                auto merged = tx.one(
+                    "SELECT COALESCE(SUM(delta), 0) FROM ledger WHERE user_id = ? AND "
+                    "reason = 'guest coins' AND created_at >= ?",
+                    {s->userId, t - t % 86400});
+                std::int64_t room = std::max<std::int64_t>(
+                    0, config_.maxGuestMerge - (merged ? merged->integer(0) : 0));
+                std::int64_t moved = std::min(*count, room);
+                if (moved < *count)
+                    refusal = "guest coins capped at " + std::to_string(config_.maxGuestMerge);
+                if (moved > 0) result = applyDelta(tx, s->userId, moved, "guest coins");
+                return;
+            }
+        }
+        if (action == "remove") {
+            if (*count == 0) return;
+            auto pending = tx.one(
+                "SELECT id FROM pending_debits WHERE user_id = ? AND amount = ? AND expires_at >= "
+                "? "
+                "ORDER BY id LIMIT 1",
+                {s->userId, *count, t});
+            if (pending) {
+                // The client reports a purchase the server has debited already.
+                tx.exec("DELETE FROM pending_debits WHERE id = ?", {pending->integer(0)});
+                return;
+            }
+            if (*count > current) {
+                refusal = "remove " + std::to_string(*count) + " exceeds the balance";
+                return;
+            }
+            result = applyDelta(tx, s->userId, -*count, "spend");
+            return;
+        }
+        if (*count > config_.maxAddPerRequest) {
+            refusal = "add " + std::to_string(*count) + " exceeds the per-request cap";
+            return;
+        }
+        std::int64_t dayStart = t - t % 86400;
+        auto today = tx.one(
+            "SELECT COALESCE(SUM(delta), 0) FROM ledger WHERE user_id = ? AND reason = 'reward' "
+            "AND "
+            "created_at >= ?",
+            {s->userId, dayStart});
+        std::int64_t earned = today ? today->integer(0) : 0;
+        if (earned + *count > config_.maxAddPerDay) {
+            refusal = "add " + std::to_string(*count) + " exceeds the daily cap";
+            return;
+        }
+        if (*count > 0) result = applyDelta(tx, s->userId, *count, "reward");
+    });
+    if (!refusal.empty())
+        std::cerr << "addMoney for user " << userForLog << ": " << refusal << "\n";
+    return result;
+}
+
+Json Api::getOfferDay(const Json& b) {
+    std::string lang = language(b, "language");
+    Json result = Json{{"catalogs", Json::array()},
+                       {"final", 0.0},
+                       {"pricenew", 0},
+                       {"price", "0"},
+                       {"procent", "0"}};
+    db_.transaction(TxKind::Read, [&](Tx& tx) {
+        Offer o = loadOffer(tx);
+        if (o.categories.empty()) return;
+        std::int64_t oldPrice = 0;
+        Json cats = Json::array();
+        for (auto id : o.categories) {
+            auto r = tx.one(
+                "SELECT c.id, COALESCE(n.name, c.name), c.image, c.price FROM categories c LEFT "
+                "JOIN "
+                "category_names n ON n.category_id = c.id AND n.language = ? WHERE c.id = ?",
+                {lang, id});
+            if (!r) continue;
+            oldPrice += r->integer(3);
+            cats.push_back(
+                Json{{"id", r->text(0)}, {"name", r->text(1)}, {"image", link(r->text(2))}});
+        }
+        std::int64_t percent =
+            oldPrice > 0 ? static_cast<std::int64_t>(
+                               std::lround(100.0 * static_cast<double>(oldPrice - o.priceNew) /
+                                           static_cast<double>(oldPrice)))
+                         : 0;
+        result = Json{{"catalogs", cats},
+                      {"final", static_cast<double>(o.finalTime)},
+                      {"pricenew", o.priceNew},
+                      {"price", std::to_string(oldPrice)},
+                      {"procent", std::to_string(std::max<std::int64_t>(percent, 0))}};
+    });
+    return result;
+}
+
+Json Api::getSaleAvailability(const Json& b) {
+    std::string token = textMember(b, "token");
+    bool available = false;
+    db_.transaction(TxKind::Read, [&](Tx& tx) {
+        auto s = findSession(tx, token);
+        if (!s) return;
+        Offer o = loadOffer(tx);
+        if (!o.active) return;
+        available = true;
+        for (auto id : o.categories)
+            if (tx.one("SELECT 1 FROM owned_categories WHERE user_id = ? AND category_id = ?",
+                       {s->userId, id}))
+                available = false;
+    });
+    return available;
+}
+
+Json Api::getMusic() {
+    Json list = Json::array();
+    db_.transaction(TxKind::Read, [&](Tx& tx) {
+        for (const auto& r : tx.query("SELECT name, file FROM tracks ORDER BY position, name"))
+            list.push_back(Json{{"name", r.text(0)}, {"link", link(r.text(1))}});
+    });
+    return list;
+}
+
+Json Api::getOneMusic(const Json& b) {
+    std::string name = textMember(b, "name");
+    bool offered = false;
+    if (name.empty() || name.size() > 255) return false;
+    db_.transaction(TxKind::Read, [&](Tx& tx) {
+        offered = tx.one("SELECT 1 FROM tracks WHERE name = ?", {name}).has_value();
+    });
+    return offered;
+}
+
+Json Api::setTokenGlobal(const Json& b) {
+    std::string token = textMember(b, "token");
+    if (token == "token") return "guest";
+    bool known = false;
+    db_.transaction(TxKind::Write, [&](Tx& tx) {
+        known = findSession(tx, token).has_value();
+        if (known)
+            tx.exec("UPDATE sessions SET last_seen = ? WHERE token_hash = ?",
+                    {now(), Secrets::sha256Hex(token)});
+    });
+    return known ? "registered" : "unknown token";
+}
+
+}  // namespace gs

@@ -1,0 +1,303 @@
+// Sign-in, registration, recovery and social sign-in. Failures answer the object the game
+// reads: {"result": false, "errorType": ..., "message": ...} with the text in "languages".
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+#include "api.h"
+#include "http_fetch.h"
+#include "messages.h"
+
+namespace gs {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string stringMember(const Json& b, const char* name) {
+    if (!b.is_object() || !b.contains(name) || !b[name].is_string()) return {};
+    return b[name].get<std::string>();
+}
+
+std::string lang(const Json& b) {
+    std::string l = stringMember(b, "languages");
+    return l.empty() || l.size() > 8 ? "en" : l;
+}
+
+std::string textOf(const Json& o, const char* name) {
+    if (!o.contains(name)) return {};
+    const auto& v = o[name];
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
+    return {};
+}
+
+bool passwordAcceptable(const std::string& p) {
+    return !p.empty() && p.size() <= 256;
+}
+
+std::string codeHash(const std::string& salt, const std::string& code) {
+    return salt + ":" + Secrets::sha256Hex(salt + code);
+}
+
+}  // namespace
+
+std::string normaliseEmail(const std::string& raw) {
+    auto b = raw.find_first_not_of(" \t\r\n");
+    auto e = raw.find_last_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    std::string s = raw.substr(b, e - b + 1);
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool plausibleEmail(const std::string& email) {
+    if (email.size() < 3 || email.size() > 254) return false;
+    auto at = email.find('@');
+    if (at == std::string::npos || at == 0 || email.find('@', at + 1) != std::string::npos)
+        return false;
+    if (email.find('.', at) == std::string::npos) return false;
+    return std::none_of(email.begin(), email.end(), [](char c) {
+        auto u = static_cast<unsigned char>(c);
+        return u <= ' ' || c == '<' || c == '>' || c == ',' || c == ';' || u == 127;
+    });
+}
+
+Json Api::login(const Json& b, const ApiRequest& req) {
+    const std::string l = lang(b);
+    const std::string email = normaliseEmail(stringMember(b, "email"));
+    const std::string password = stringMember(b, "password");
+    const std::string accountKey = "login-account:" + email;
+    const std::string addressKey = "login-address:" + req.remoteAddr;
+    const auto window = std::chrono::seconds(config_.loginFailureWindowSeconds);
+    if (!limiter_.underLimit(accountKey, config_.loginFailuresPerAccount, window) ||
+        !limiter_.underLimit(addressKey, config_.loginFailuresPerAddress, window)) {
+        std::cerr << "login throttled\n";
+        return failure("too_many_attempts", message(Msg::TooManyAttempts, l));
+    }
+    std::int64_t userId = 0;
+    std::string hash;
+    if (plausibleEmail(email) && password.size() <= 256) {
+        db_.transaction(TxKind::Read, [&](Tx& tx) {
+            if (auto r = tx.one("SELECT id, password_hash FROM users WHERE email = ?", {email})) {
+                userId = r->integer(0);
+                hash = r->text(1);
+            }
+        });
+    }
+    // One answer, and one verification's time, for an unknown e-mail and a wrong password.
+    bool ok = false;
+    if (userId != 0 && !hash.empty())
+        ok = secrets_.verifyPassword(hash, password);
+    else
+        secrets_.burnVerification(password);
+    if (!ok) {
+        limiter_.record(accountKey);
+        limiter_.record(addressKey);
+        return failure("wrong_credentials", message(Msg::BadCredentials, l));
+    }
+    limiter_.clear(accountKey);
+    std::string newHash = secrets_.needsRehash(hash) ? secrets_.hashPassword(password) : "";
+    std::string token;
+    db_.transaction(TxKind::Write, [&](Tx& tx) {
+        if (!newHash.empty())
+            tx.exec("UPDATE users SET password_hash = ? WHERE id = ?", {newHash, userId});
+        token = createSession(tx, userId);
+    });
+    return Json{{"result", true}, {"value", token}};
+}
+
+Json Api::reg(const Json& b, const ApiRequest& req) {
+    const std::string l = lang(b);
+    const std::string email = normaliseEmail(stringMember(b, "email"));
+    const std::string password = stringMember(b, "password");
+    if (!plausibleEmail(email)) return failure("mail_is_incorrect", message(Msg::MailInvalid, l));
+    if (!passwordAcceptable(password))
+        return failure("password_is_incorrect", message(Msg::PasswordInvalid, l));
+    const std::string addressKey = "register-address:" + req.remoteAddr;
+    if (!limiter_.underLimit(addressKey, config_.registrationsPerAddressPerHour,
+                             std::chrono::hours(1)))
+        return failure("too_many_attempts", message(Msg::TooManyAttempts, l));
+    limiter_.record(addressKey);
+    bool taken = false;
+    db_.transaction(TxKind::Read, [&](Tx& tx) {
+        taken = tx.one("SELECT 1 FROM users WHERE email = ?", {email}).has_value();
+    });
+    if (taken) return failure("mail_is_already_taken", message(Msg::MailTaken, l));
+    std::string hash = secrets_.hashPassword(password);
+    std::string token;
+    db_.transaction(TxKind::Write, [&](Tx& tx) {
+        token.clear();
+        taken = tx.one("SELECT 1 FROM users WHERE email = ?", {email}).has_value();
+        if (taken) return;
+        auto row = tx.one(
+            "INSERT INTO users (email, password_hash, money, created_at) VALUES (?, ?, 0, ?) "
+            "RETURNING id",
+            {email, hash, now()});
+        std::int64_t id = row->integer(0);
+        if (config_.startingBalance > 0) applyDelta(tx, id, config_.startingBalance, "welcome");
+        token = createSession(tx, id);
+    });
+    if (taken) return failure("mail_is_already_taken", message(Msg::MailTaken, l));
+    return Json{{"result", true}, {"value", token}};
+}
+
+Json Api::recovery(const Json& b) {
+    const std::string l = lang(b);
+    const std::string email = normaliseEmail(stringMember(b, "email"));
+    if (!plausibleEmail(email)) return failure("no_such_mail", message(Msg::NoSuchMail, l));
+    enum class Outcome { NoUser, TooMany, Queued } outcome = Outcome::NoUser;
+    std::int64_t mailId = 0;
+    db_.transaction(TxKind::Write, [&](Tx& tx) {
+        outcome = Outcome::NoUser;
+        auto user = tx.one("SELECT id FROM users WHERE email = ?", {email});
+        if (!user) return;
+        std::int64_t uid = user->integer(0);
+        std::int64_t t = now();
+        auto recent =
+            tx.one("SELECT COUNT(*) FROM recovery_codes WHERE user_id = ? AND created_at > ?",
+                   {uid, t - 3600});
+        if (recent && recent->integer(0) >= config_.recoveryCodesPerHour) {
+            outcome = Outcome::TooMany;
+            return;
+        }
+        // Only the newest code counts; earlier ones stop working.
+        tx.exec("UPDATE recovery_codes SET used = 1 WHERE user_id = ? AND used = 0", {uid});
+        std::string code = Secrets::randomDigits(4);
+        tx.exec(
+            "INSERT INTO recovery_codes (user_id, code_hash, created_at, expires_at) VALUES (?, ?, "
+            "?, ?)",
+            {uid, codeHash(Secrets::newAuthToken(), code), t, t + config_.recoveryCodeSeconds});
+        std::string body = "Your Tessellar password reset code is " + code + ".\nIt is valid for " +
+                           std::to_string(config_.recoveryCodeSeconds / 60) +
+                           " minutes. If you did not ask for it, ignore this mail.";
+        mailId = mailer_.queue(tx, email, "Your Tessellar code", body, t);
+        outcome = Outcome::Queued;
+    });
+    if (outcome == Outcome::NoUser) return failure("no_such_mail", message(Msg::NoSuchMail, l));
+    if (outcome == Outcome::TooMany)
+        return failure("too_many_requests", message(Msg::TooManyCodes, l));
+    if (!mailer_.deliver(db_, mailId, now()))
+        return failure("mail_not_sent", message(Msg::MailNotSent, l));
+    // Deliberately not the code: the player proves access to the mailbox by typing it.
+    return Json{{"result", true}, {"message", message(Msg::CodeSent, l)}};
+}
+
+Json Api::changePassword(const Json& b) {
+    const std::string l = lang(b);
+    const std::string email = normaliseEmail(stringMember(b, "email"));
+    const std::string password = stringMember(b, "password");
+    std::string code = stringMember(b, "code");
+    if (code.empty() && b.is_object() && b.contains("code") && b["code"].is_number_integer())
+        code = std::to_string(b["code"].get<std::int64_t>());
+    enum class Outcome { NoUser, BadCode, Ok } outcome = Outcome::NoUser;
+    std::int64_t uid = 0;
+    if (!passwordAcceptable(password))
+        return failure("password_is_incorrect", message(Msg::PasswordInvalid, l));
+    db_.transaction(TxKind::Write, [&](Tx& tx) {
+        outcome = Outcome::NoUser;
+        auto user = plausibleEmail(email) ? tx.one("SELECT id FROM users WHERE email = ?", {email})
+                                          : std::nullopt;
+        if (!user) return;
+        uid = user->integer(0);
+        outcome = Outcome::BadCode;
+        auto c = tx.one(
+            "SELECT id, code_hash, tries FROM recovery_codes WHERE user_id = ? AND used = 0 AND "
+            "expires_at > ? AND tries < ? ORDER BY id DESC LIMIT 1",
+            {uid, now(), static_cast<std::int64_t>(config_.recoveryMaxTries)});
+        if (!c) return;
+        std::string stored = c->text(1);
+        auto colon = stored.find(':');
+        bool match = colon != std::string::npos && code.size() == 4 &&
+                     Secrets::equalConstantTime(stored, codeHash(stored.substr(0, colon), code));
+        if (!match) {
+            std::int64_t tries = c->integer(2) + 1;
+            tx.exec("UPDATE recovery_codes SET tries = ?, used = ? WHERE id = ?",
+                    {tries, tries >= config_.recoveryMaxTries ? 1 : 0, c->integer(0)});
+            return;
+        }
+        tx.exec("UPDATE recovery_codes SET used = 1 WHERE id = ?", {c->integer(0)});
+        outcome = Outcome::Ok;
+    });
+    if (outcome == Outcome::NoUser) return failure("no_such_mail", message(Msg::NoSuchMail, l));
+    if (outcome == Outcome::BadCode)
+        return failure("code_is_incorrect", message(Msg::CodeIncorrect, l));
+    std::string hash = secrets_.hashPassword(password);
+    db_.transaction(TxKind::Write, [&](Tx& tx) {
+        tx.exec("UPDATE users SET password_hash = ? WHERE id = ?", {hash, uid});
+        // Whoever knew the old password is signed out everywhere.
+        tx.exec("UPDATE sessions SET revoked = 1 WHERE user_id = ?", {uid});
+    });
+    return Json{{"result", true}, {"message", message(Msg::PasswordChanged, l)}};
+}
+
+Json Api::socialSignIn(const std::string& provider, const Json& b) {
+    const std::string l = lang(b);
+    std::string subject;
+    std::string reason;
+    if (provider == "google" || provider == "apple") {
+        const JwtVerifier& v = provider == "google" ? google_ : apple_;
+        if (!v.configured())
+            return failure("provider_not_configured", message(Msg::ProviderUnavailable, l));
+        auto id = v.verify(stringMember(b, "id_token"), &reason, now());
+        if (id) subject = id->subject;
+    } else {
+        if (config_.facebookAppId.empty() || config_.facebookAppSecret.empty() ||
+            config_.facebookDebugUrl.empty())
+            return failure("provider_not_configured", message(Msg::ProviderUnavailable, l));
+        std::string fbToken = stringMember(b, "token");
+        if (fbToken.empty() || fbToken.size() > 4096) {
+            reason = "no access token";
+        } else {
+            std::string url =
+                config_.facebookDebugUrl +
+                (config_.facebookDebugUrl.find('?') == std::string::npos ? "?" : "&") +
+                "input_token=" + urlEscape(fbToken) + "&access_token=" +
+                urlEscape(config_.facebookAppId + "|" + config_.facebookAppSecret);
+            auto text = httpGet(url, 10);
+            auto doc = text ? Json::parse(*text, nullptr, false) : Json();
+            const Json* data = doc.is_object() && doc.contains("data") && doc["data"].is_object()
+                                   ? &doc["data"]
+                                   : nullptr;
+            if (!data) {
+                reason = "debug-token endpoint gave no answer";
+            } else if (!(data->contains("is_valid") && (*data)["is_valid"] == true)) {
+                reason = "token not valid";
+            } else if (textOf((*data), "app_id") != config_.facebookAppId) {
+                reason = "token of another app";
+            } else if (data->contains("expires_at") && (*data)["expires_at"].is_number_integer() &&
+                       (*data)["expires_at"].get<std::int64_t>() != 0 &&
+                       (*data)["expires_at"].get<std::int64_t>() < now()) {
+                reason = "token expired";
+            } else {
+                subject = textOf(*data, "user_id");
+                if (subject.empty()) reason = "no user id";
+            }
+        }
+    }
+    if (subject.empty()) {
+        std::cerr << provider << " sign-in refused: " << reason << "\n";
+        return failure("token_is_incorrect", message(Msg::SignInFailed, l));
+    }
+    std::string token;
+    db_.transaction(TxKind::Write, [&](Tx& tx) {
+        std::int64_t uid = 0;
+        if (auto r = tx.one("SELECT user_id FROM identities WHERE provider = ? AND subject = ?",
+                            {provider, subject})) {
+            uid = r->integer(0);
+        } else {
+            uid =
+                tx.one("INSERT INTO users (money, created_at) VALUES (0, ?) RETURNING id", {now()})
+                    ->integer(0);
+            tx.exec("INSERT INTO identities (provider, subject, user_id) VALUES (?, ?, ?)",
+                    {provider, subject, uid});
+            if (config_.startingBalance > 0)
+                applyDelta(tx, uid, config_.startingBalance, "welcome");
+        }
+        token = createSession(tx, uid);
+    });
+    if (provider == "apple") return Json{{"result", true}, {"value", token}};
+    return Json{{"result", true}, {"token", token}};
+}
+
+}  // namespace gs

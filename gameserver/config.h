@@ -1,0 +1,70 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "secrets.h"
+
+namespace gs {
+
+struct Config {
+    std::string dataDir;  // holds the SQLite file and the served files
+    std::string
+        database;  // empty: SQLite in dataDir; "postgresql://..." or "host=..." for PostgreSQL
+    std::string host = "127.0.0.1";
+    int port = 8080;
+    std::string publicUrl;  // base of the links in answers; empty: http://host:port
+    std::string apiPath = "/api/Api.php";
+    std::string filesMount = "/files";
+    // The app token every client build carries in its query string (a build setting there).
+    std::string appToken = "qmw52k8zpxlnbc43jvhs0tyruea71do";
+
+    int threads = 72;
+    int dbPool = 16;
+    std::size_t payloadLimit = 64 * 1024;
+    int readTimeoutSec = 10;
+    int writeTimeoutSec = 10;
+    int keepAliveMax = 1000;
+    bool accessLog = true;
+
+    PasswordCost passwordCost;
+
+    // Coins. The largest single reward the game pays is 50 (finishing 294 pieces).
+    std::int64_t startingBalance = 0;
+    std::int64_t maxAddPerRequest = 50;
+    std::int64_t maxAddPerDay = 3000;
+    std::int64_t maxGuestMerge = 10000;
+    int debitAckSeconds = 120;
+    int syncWindowSeconds = 300;
+
+    // Login throttling.
+    int loginFailuresPerAccount = 5;
+    int loginFailuresPerAddress = 30;
+    int loginFailureWindowSeconds = 900;
+    int registrationsPerAddressPerHour = 20;
+
+    // Recovery codes.
+    int recoveryCodesPerHour = 3;
+    int recoveryCodeSeconds = 900;
+    int recoveryMaxTries = 5;
+
+    // Mail: always into the outbox table; through SMTP as well when smtpUrl is set.
+    std::string smtpUrl;
+    std::string smtpFrom = "no-reply@tessellar.invalid";
+    std::string smtpUser;
+    std::string smtpPassword;  // from the environment only, never the command line
+
+    // Social sign-in.
+    std::string googleJwks;  // file path or http(s) URL
+    std::vector<std::string> googleClientIds;
+    std::string appleJwks;
+    std::vector<std::string> appleAudiences;
+    std::string facebookDebugUrl = "https://graph.facebook.com/debug_token";
+    std::string facebookAppId;
+    std::string facebookAppSecret;  // from the environment only
+
+    std::string databasePath() const { return dataDir + "/gameserver.db"; }
+    bool usesPostgres() const { return !database.empty(); }
+};
+
+}  // namespace gs

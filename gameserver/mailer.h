@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "database.h"
+
+namespace gs {
+
+struct Config;
+
+// Mail leaves through the outbox table, written in the caller's transaction, so a code is
+// never valid without its mail on record; delivery over SMTP runs afterwards when configured.
+class Mailer {
+  public:
+    explicit Mailer(const Config& config) : config_(config) {}
+    std::int64_t queue(Tx& tx, const std::string& to, const std::string& subject,
+                       const std::string& body, std::int64_t now);
+    // True when nothing more is needed (no SMTP configured, or the server accepted the mail).
+    bool deliver(Database& db, std::int64_t id, std::int64_t now);
+
+  private:
+    const Config& config_;
+};
+
+}  // namespace gs

@@ -1,0 +1,27 @@
+#pragma once
+#include <string>
+
+namespace gs {
+
+enum class Msg {
+    BadCredentials,
+    TooManyAttempts,
+    MailTaken,
+    MailInvalid,
+    PasswordInvalid,
+    NoSuchMail,
+    CodeSent,
+    MailNotSent,
+    TooManyCodes,
+    CodeIncorrect,
+    PasswordChanged,
+    SignInFailed,
+    ProviderUnavailable,
+    ServerError,
+};
+
+// The text shown to the player, in the request's language ("en", "ru", "ko", "ja"; English
+// for anything else).
+std::string message(Msg m, const std::string& language);
+
+}  // namespace gs
