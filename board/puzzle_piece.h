@@ -4,6 +4,7 @@
 // and routines can refer to it safely) by the PuzzleController's `pieces` array.
 #include <memory>
 
+#include "engine/core/bounds.h"
 #include "engine/core/quaternion.h"
 #include "engine/core/vector.h"
 #include "engine/render/material.h"
@@ -43,5 +44,13 @@ class PuzzlePiece : public std::enable_shared_from_this<PuzzlePiece> {
 };
 
 using PuzzlePiecePtr = std::shared_ptr<PuzzlePiece>;
+
+// World bounds of the piece's renderer (an empty box at the object when it has none).
+engine::Bounds PieceBounds(const PuzzlePiece& piece);
+// The piece has a renderer and it is enabled (the tray and the border mode hide pieces).
+bool RendererEnabled(const PuzzlePiece& piece);
+// Overlap of two boxes in the board's plane, boundaries included. Pieces rest at different
+// depths and a flat sprite's box has no depth, so joining looks at x and y only.
+bool OverlapXY(const engine::Bounds& a, const engine::Bounds& b);
 
 }  // namespace board

@@ -1,0 +1,238 @@
+// Moving pieces by program: scattering, shuffling, the solved mode, returning pieces home, and
+// keeping the loose, ungrouped and parked lists up to date.
+#include <cmath>
+
+#include "board/board_random.h"
+#include "board/id_list.h"
+#include "board/list_shuffle.h"
+#include "board/puzzle_controller.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+
+namespace board {
+
+using engine::Random;
+using engine::Vector3;
+
+namespace {
+constexpr float kDegToRad = 0.017453292f;
+
+// Where a pivot must go so that a piece turned by `degrees` about its own centre covers the same
+// footprint as the unturned piece with its pivot at `target`.
+Vector3 TurnedPivot(Vector3 target, Vector3 centreOffset, float degrees) {
+    const Vector3 c = target + centreOffset;
+    const float a = degrees * kDegToRad;
+    const float rx = target.x - c.x, ry = target.y - c.y;
+    return {c.x + rx * std::cos(a) - ry * std::sin(a), c.y + rx * std::sin(a) + ry * std::cos(a),
+            target.z};
+}
+}  // namespace
+
+void PuzzleController::DecomposePuzzle(bool _allowForUnassembled,
+                                       const std::vector<int>* _filterList) {
+    if (!IsAssembled() && !_allowForUnassembled) return;
+    Random::InitState(CurrentMillisecond());
+
+    std::vector<int> areas;
+    if (decomposeToLeft) areas.push_back(0);
+    if (decomposeToRight) areas.push_back(1);
+    if (decomposeToTop) areas.push_back(2);
+    if (decomposeToBottom) areas.push_back(3);
+
+    const int count = static_cast<int>(pieces.size());
+    std::vector<char> selected(static_cast<size_t>(count), _filterList ? 0 : 1);
+    if (_filterList)
+        for (int id : *_filterList)
+            if (id >= 0 && id < count) selected[static_cast<size_t>(id)] = 1;
+
+    if (changeOnlyRotation) {
+        for (int i = 0; i < count; ++i) {
+            if (!selected[static_cast<size_t>(i)]) continue;
+            if (!Contains(movedPieces, i)) movedPieces.push_back(i);
+            if (randomizeRotation) {
+                const int k = Random::Range(0, 3);
+                PuzzlePiece& p = *pieces[static_cast<size_t>(i)];
+                if (p.transform)
+                    p.transform->RotateAround(PieceBounds(p).center, Vector3(0, 0, 1),
+                                              90.f * static_cast<float>(k));
+            }
+        }
+    } else if (!areas.empty()) {
+        const Vector3 mn = puzzleBounds.min(), mx = puzzleBounds.max(), c = puzzleBounds.center;
+        const Vector3 H = horizontalAreasSize, h = horizontalAreaOffset;
+        const Vector3 V = verticalAreasSize, v = verticalAreaOffset;
+        for (int i = 0; i < count; ++i) {
+            PuzzlePiece& p = *pieces[static_cast<size_t>(i)];
+            if (!selected[static_cast<size_t>(i)] || !RendererEnabled(p)) continue;
+            const int area =
+                areas[static_cast<size_t>(Random::Range(0, static_cast<int>(areas.size())))];
+            const bool horizontal = area < 2;
+            float z;
+            if (!fullyIn3D) {
+                z = -0.001f * static_cast<float>(i + 1);
+            } else {
+                const Vector3 s = horizontal ? H : V;
+                const Vector3 o = horizontal ? h : v;
+                z = Random::Range(c.z + o.z - s.z / 2, c.z + o.z + s.z / 2);
+            }
+            const Vector3 S = p.size;
+            float x = 0, y = 0;
+            switch (area) {
+                case 0:
+                    x = Random::Range(mn.x - h.x - S.x, mn.x - h.x - H.x);
+                    y = Random::Range(c.y + h.y + H.y / 2 + S.y / 2, c.y + h.y - H.y / 2 + S.y / 2);
+                    break;
+                case 1:
+                    x = Random::Range(mx.x + h.x, mx.x + h.x + H.x - S.x / 2);
+                    y = Random::Range(c.y + h.y + H.y / 2 + S.y / 2, c.y + h.y - H.y / 2 + S.y / 2);
+                    break;
+                case 2:
+                    x = Random::Range(c.x + v.x - V.x / 2, c.x + v.x + V.x / 2 - S.x);
+                    y = Random::Range(mx.y + v.y + S.y, mx.y + v.y + V.y);
+                    break;
+                default:
+                    x = Random::Range(c.x + v.x - V.x / 2, c.x + v.x + V.x / 2 - S.x);
+                    y = Random::Range(mn.y - v.y, mn.y - v.y - V.y + S.y);
+                    break;
+            }
+            Vector3 target(x, y, z);
+            if (!randomizeRotation) {
+                MovePiece(i, target, false, movementTime * 0.5f);
+                continue;
+            }
+            const float degrees = 90.f * static_cast<float>(Random::Range(0, 3));
+            // The turn is about the piece's centre where it lands, so a turned piece keeps the
+            // footprint the area bounds were drawn for and stays off the board.
+            const Vector3 centreOffset = PieceBounds(p).center - p.transform->position();
+            p.transform->RotateAround(PieceBounds(p).center, Vector3(0, 0, 1), degrees);
+            MovePiece(i, TurnedPivot(target, centreOffset, degrees), false, movementTime * 0.5f);
+        }
+    }
+
+    if (enablePiecesGroups && ungroupedPieces.empty()) CreateUngroupedPiecesList();
+}
+
+void PuzzleController::ShufflePuzzle() {
+    for (int id : std::vector<int>(parkedPieces)) Detach(id);
+    parkedPieces = std::vector<int>();
+    const std::vector<int> filter = enablePiecesGroups ? ungroupedPieces : movedPieces;
+    DecomposePuzzle(true, &filter);
+}
+
+void PuzzleController::NonrandomPuzzle() {
+    if (!movedPieces.empty()) return;
+    invertedRules = true;
+    for (int i = 0; i < static_cast<int>(pieces.size()); ++i) {
+        movedPieces.push_back(i);
+        ungroupedPieces.push_back(i);
+    }
+}
+
+void PuzzleController::Detach(int i) {
+    if (i < 0 || i >= static_cast<int>(pieces.size())) return;
+    PuzzlePiece& p = *pieces[static_cast<size_t>(i)];
+    if (!p.transform) return;
+    p.transform->setLocalScale(Vector3::one());
+    p.transform->SetParent(thisTransform.get() ? thisTransform.get() : transform(), true);
+    if (auto* r = p.renderer.get()) r->sortingLayerName = "Default";
+}
+
+void PuzzleController::MovePiece(int _id, Vector3 _targetPosition, bool _useLocalSpace,
+                                 float _movementTime) {
+    if (_id < 0 || _id >= static_cast<int>(pieces.size())) {
+        engine::Log::Warning(
+            "<color=red>WARNING</color>: No suitable piece for returning (all in place or "
+            "grouped)",
+            gameObject()->name());
+        return;
+    }
+    PuzzlePiece& p = *pieces[static_cast<size_t>(_id)];
+    if (!p.transform) return;
+
+    if (_movementTime == 0) {
+        // Placed at once: a glide still running would drag the piece away again.
+        if (p.move.running()) {
+            p.move.Stop();
+            p.isMoving = false;
+        }
+        if (_useLocalSpace)
+            p.transform->setLocalPosition(_targetPosition);
+        else
+            p.transform->setPosition(_targetPosition);
+    } else {
+        const float time = _movementTime < 0 ? movementTime : _movementTime;
+        if (p.move.running()) {
+            p.move.Stop();
+            p.isMoving = false;
+        }
+        p.move = StartCoroutine(p.Move(_targetPosition, _useLocalSpace, time));
+    }
+
+    if (_targetPosition == p.startPosition) {
+        p.Assemble();
+        RemoveFirst(movedPieces, _id);
+        RemoveFirst(ungroupedPieces, _id);
+    } else if (!Contains(movedPieces, _id)) {
+        movedPieces.push_back(_id);
+    }
+}
+
+void PuzzleController::ReturnPiece(int _id, float _movementTime) {
+    if (_id >= static_cast<int>(pieces.size())) return;
+    if (_id < 0) {
+        const std::vector<int>& loose = enablePiecesGroups ? ungroupedPieces : movedPieces;
+        if (loose.empty()) return;
+        _id = loose[static_cast<size_t>(Random::Range(0, static_cast<int>(loose.size())))];
+        if (_id < 0 || _id >= static_cast<int>(pieces.size())) return;
+    }
+    PuzzlePiece& p = *pieces[static_cast<size_t>(_id)];
+    if (!p.transform) return;
+    if (randomizeRotation) p.transform->setLocalRotation(p.startRotation);
+    if (auto* r = p.renderer.get(); r && !r->enabled()) {
+        r->setEnabled(true);
+        if (!Contains(parkedPieces, _id)) parkedPieces.push_back(_id);
+    }
+    if (Contains(parkedPieces, _id)) Detach(_id);
+    MovePiece(_id, p.startPosition, true, _movementTime);
+}
+
+void PuzzleController::ReturnCurrentPiece(float _movementTime) {
+    PuzzlePiecePtr p = GetCurrentPiece();
+    if (!p) return;
+    MovePiece(currentPiece, p->startPosition, true, _movementTime);
+    if (randomizeRotation && p->transform) p->transform->setLocalRotation(p->startRotation);
+}
+
+void PuzzleController::ReturnAll(float _movementTime) {
+    for (int i = 0; i < static_cast<int>(pieces.size()); ++i)
+        MovePiece(i, pieces[static_cast<size_t>(i)]->startPosition, true, _movementTime);
+}
+
+void PuzzleController::FillParkPieces() {
+    for (int i = 0; i < static_cast<int>(pieces.size()); ++i) {
+        pieces[static_cast<size_t>(i)]->toPark = true;
+        parkedPieces.push_back(i);
+    }
+    IListExtensions::Shuffle(parkedPieces);
+}
+
+void PuzzleController::CreateUngroupedPiecesList() {
+    ungroupedPieces.clear();
+    engine::Camera* cam = engine::Camera::main();
+    const engine::Transform* camT = cam ? cam->transform() : nullptr;
+    for (int id : movedPieces)
+        if (id >= 0 && id < static_cast<int>(pieces.size()) &&
+            isUngroupedParent(*pieces[static_cast<size_t>(id)], camT))
+            ungroupedPieces.push_back(id);
+}
+
+void PuzzleController::UpdateUngroupedPiecesList() {
+    engine::Camera* cam = engine::Camera::main();
+    const engine::Transform* camT = cam ? cam->transform() : nullptr;
+    std::erase_if(ungroupedPieces, [&](int id) {
+        return id < 0 || id >= static_cast<int>(pieces.size()) ||
+               !isUngroupedParent(*pieces[static_cast<size_t>(id)], camT);
+    });
+}
+
+}  // namespace board
