@@ -4,6 +4,7 @@
 // distance in front of the camera. Viewport (0, 0) bottom-left, (1, 1) top-right.
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/core/color.h"
 #include "engine/core/rect.h"
@@ -14,9 +15,15 @@ namespace engine {
 
 class RenderTexture;
 
+// What a camera does to its viewport before drawing: fill it with backgroundColor, or draw over
+// what earlier cameras left there.
+enum class CameraClearFlags { SolidColor = 2, Depth = 3, Nothing = 4 };
+
 class Camera : public Component {
 public:
+    ~Camera() override;
     float orthographicSize = 5.f;
+    CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1.f};
     Rect rect{0, 0, 1, 1};  // normalised viewport rectangle
     int depth = 0;          // cameras draw in depth order
@@ -29,6 +36,11 @@ public:
     float aspect() const;   // pixel width / pixel height of its viewport
     int pixelWidth() const;
     int pixelHeight() const;
+    // The viewport in pixels of its target (the screen, or targetTexture), origin bottom-left.
+    Rect pixelRect() const;
+    // Enabled cameras of active objects, in drawing order (depth, then the order they were
+    // enabled).
+    static std::vector<Camera*> allCameras();
 
     Vector3 ScreenToWorldPoint(Vector3 screen) const;
     Vector3 WorldToScreenPoint(Vector3 world) const;

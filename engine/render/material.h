@@ -22,7 +22,13 @@ public:
     int renderQueue = 3000;
     Color color = Color::white();
 
-    void SetColor(const std::string& n, Color c) { colors_[n] = c; }
+    // "_Color" is the main colour: it is `color` itself.
+    void SetColor(const std::string& n, Color c) {
+        if (n == "_Color")
+            color = c;
+        else
+            colors_[n] = c;
+    }
     Color GetColor(const std::string& n) const;
     bool HasProperty(const std::string& n) const;
     void SetFloat(const std::string& n, float v) { floats_[n] = v; }

@@ -24,6 +24,9 @@ public:
     // Axis-aligned box of the four transformed corners of the sprite's local box (a tilted
     // sprite's box has depth). Empty box at the position when there is no sprite.
     Bounds bounds() const;
+    // The four transformed corners in the order bottom-left, top-left, top-right, bottom-right
+    // of the sprite's local box (flips mirror them about the pivot). What the backend draws.
+    void GetWorldCorners(Vector3 out[4]) const;
     static int SortingLayerValue(const std::string& layerName);  // "Default" 0, "Foreground" 1
 };
 

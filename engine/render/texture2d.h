@@ -44,9 +44,14 @@ public:
                                                 std::string* error = nullptr);
     std::vector<uint8_t> EncodeToPNG() const;
 
-    // The backend's cached GPU texture.
+    // The backend's cached GPU texture. backendOwner names the renderer that made the handle
+    // (a texture can outlive a renderer); backendRelease, set by the backend, frees the handle
+    // when the texture goes.
     void* backendHandle = nullptr;
     uint64_t backendVersion = 0;
+    uint32_t backendOwner = 0;
+    using BackendRelease = void (*)(void* handle, uint32_t owner);
+    static inline BackendRelease backendRelease = nullptr;
 
 private:
     int width_;

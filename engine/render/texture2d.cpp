@@ -1,0 +1,180 @@
+#include "engine/render/texture2d.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+int wrapIndex(int i, int n, TextureWrapMode mode) {
+    if (mode == TextureWrapMode::Repeat) {
+        int m = i % n;
+        return m < 0 ? m + n : m;
+    }
+    return std::clamp(i, 0, n - 1);
+}
+
+// SDL_RWops that appends to a byte vector, so IMG_SavePNG_RW can write into memory.
+struct VectorSink {
+    std::vector<uint8_t>* out;
+};
+
+size_t SDLCALL sinkWrite(SDL_RWops* ctx, const void* ptr, size_t size, size_t num) {
+    auto* sink = static_cast<VectorSink*>(ctx->hidden.unknown.data1);
+    const auto* bytes = static_cast<const uint8_t*>(ptr);
+    sink->out->insert(sink->out->end(), bytes, bytes + size * num);
+    return num;
+}
+Sint64 SDLCALL sinkSize(SDL_RWops* ctx) {
+    return static_cast<Sint64>(static_cast<VectorSink*>(ctx->hidden.unknown.data1)->out->size());
+}
+Sint64 SDLCALL sinkSeek(SDL_RWops* ctx, Sint64, int) {
+    return sinkSize(ctx);
+}
+size_t SDLCALL sinkRead(SDL_RWops*, void*, size_t, size_t) {
+    return 0;
+}
+int SDLCALL sinkClose(SDL_RWops* ctx) {
+    SDL_FreeRW(ctx);
+    return 0;
+}
+
+}  // namespace
+
+Texture2D::Texture2D(int width, int height)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_)) {}
+
+Texture2D::~Texture2D() {
+    if (backendHandle && backendRelease) backendRelease(backendHandle, backendOwner);
+}
+
+Color32 Texture2D::GetPixel32(int x, int y) const {
+    if (width_ == 0 || height_ == 0) return {};
+    x = wrapIndex(x, width_, wrapMode);
+    y = wrapIndex(y, height_, wrapMode);
+    return pixels_[static_cast<size_t>(y) * width_ + x];
+}
+
+void Texture2D::SetPixel(int x, int y, Color c) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    pixels_[static_cast<size_t>(y) * width_ + x] = c.ToColor32();
+}
+
+Color Texture2D::GetPixelBilinear(float u, float v) const {
+    if (width_ == 0 || height_ == 0) return Color::clear();
+    // Texel centres sit at (i + 0.5) / size, so (0, 0) is the bottom-left corner of texel 0.
+    const float fx = u * width_ - 0.5f;
+    const float fy = v * height_ - 0.5f;
+    const float x0f = std::floor(fx);
+    const float y0f = std::floor(fy);
+    const float tx = fx - x0f;
+    const float ty = fy - y0f;
+    const int x0 = static_cast<int>(x0f);
+    const int y0 = static_cast<int>(y0f);
+    const Color c00 = GetPixel(x0, y0);
+    const Color c10 = GetPixel(x0 + 1, y0);
+    const Color c01 = GetPixel(x0, y0 + 1);
+    const Color c11 = GetPixel(x0 + 1, y0 + 1);
+    const Color bottom = c00 * (1 - tx) + c10 * tx;
+    const Color top = c01 * (1 - tx) + c11 * tx;
+    return bottom * (1 - ty) + top * ty;
+}
+
+void Texture2D::SetPixels32(std::vector<Color32> px) {
+    assert(px.size() == pixels_.size() && "SetPixels32: size must be width * height");
+    if (px.size() != pixels_.size()) return;
+    pixels_ = std::move(px);
+}
+
+std::vector<Color> Texture2D::GetPixels() const {
+    std::vector<Color> out;
+    out.reserve(pixels_.size());
+    for (Color32 c : pixels_) out.emplace_back(c);
+    return out;
+}
+
+void Texture2D::SetPixels(const std::vector<Color>& px) {
+    assert(px.size() == pixels_.size() && "SetPixels: size must be width * height");
+    if (px.size() != pixels_.size()) return;
+    for (size_t i = 0; i < px.size(); ++i) pixels_[i] = px[i].ToColor32();
+}
+
+void Texture2D::Resize(int width, int height) {
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), Color32{});
+}
+
+void Texture2D::Apply() {
+    ++version_;
+}
+
+std::shared_ptr<Texture2D> Texture2D::LoadImage(const std::vector<uint8_t>& bytes,
+                                                std::string* error) {
+    auto fail = [&](std::string why) -> std::shared_ptr<Texture2D> {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    if (bytes.empty()) return fail("no image data");
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw) return fail(SDL_GetError());
+    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+    if (!loaded) return fail(std::string("image does not decode: ") + IMG_GetError());
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) return fail(SDL_GetError());
+
+    auto tex = std::make_shared<Texture2D>(rgba->w, rgba->h);
+    SDL_LockSurface(rgba);
+    const auto* base = static_cast<const uint8_t*>(rgba->pixels);
+    // Surfaces are top row first; textures keep the bottom row first.
+    for (int y = 0; y < rgba->h; ++y) {
+        const uint8_t* row = base + static_cast<size_t>(rgba->h - 1 - y) * rgba->pitch;
+        std::memcpy(&tex->pixels_[static_cast<size_t>(y) * rgba->w], row,
+                    static_cast<size_t>(rgba->w) * 4);
+    }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    tex->Apply();
+    if (error) error->clear();
+    return tex;
+}
+
+std::vector<uint8_t> Texture2D::EncodeToPNG() const {
+    std::vector<uint8_t> out;
+    if (width_ == 0 || height_ == 0) return out;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return out;
+    SDL_LockSurface(s);
+    auto* base = static_cast<uint8_t*>(s->pixels);
+    for (int y = 0; y < height_; ++y) {
+        std::memcpy(base + static_cast<size_t>(height_ - 1 - y) * s->pitch,
+                    &pixels_[static_cast<size_t>(y) * width_], static_cast<size_t>(width_) * 4);
+    }
+    SDL_UnlockSurface(s);
+
+    VectorSink sink{&out};
+    SDL_RWops* rw = SDL_AllocRW();
+    if (rw) {
+        rw->type = SDL_RWOPS_UNKNOWN;
+        rw->hidden.unknown.data1 = &sink;
+        rw->size = sinkSize;
+        rw->seek = sinkSeek;
+        rw->read = sinkRead;
+        rw->write = sinkWrite;
+        rw->close = sinkClose;
+        if (IMG_SavePNG_RW(s, rw, 1) != 0) out.clear();
+    }
+    SDL_FreeSurface(s);
+    return out;
+}
+
+}  // namespace engine
