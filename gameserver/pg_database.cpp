@@ -99,6 +99,12 @@ class PgDatabase : public Database {
                     w.commit();
                 }
                 return;
+            } catch (const pqxx::transaction_rollback&) {
+                // In libpqxx 6 serialisation failures and deadlocks come as these, outside
+                // the sql_error family.
+                if (attempt >= 30) throw;
+                std::uniform_int_distribution<int> jitter(1, 5 + attempt * 3);
+                std::this_thread::sleep_for(std::chrono::milliseconds(jitter(rng)));
             } catch (const pqxx::sql_error& e) {
                 if (!isRetryableState(e.sqlstate()) || attempt >= 30) throw;
                 std::uniform_int_distribution<int> jitter(1, 5 + attempt * 3);

@@ -1,0 +1,187 @@
+// The same rules on PostgreSQL, on a throwaway cluster started for these tests.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "server_fixture.h"
+#include "server_process.h"
+
+namespace gstest {
+namespace {
+
+// One cluster per test process; every test gets a database of its own, empty at first.
+class PgCluster {
+  public:
+    static PgCluster& get() {
+        static PgCluster c;
+        return c;
+    }
+    bool ok() const { return ok_; }
+    const std::string& why() const { return why_; }
+    std::string newDatabase() {
+        std::string name = "t" + std::to_string(++count_);
+        std::string cmd = "PGHOST=127.0.0.1 PGPORT=" + std::to_string(port_) +
+                          " PGUSER=postgres psql -q -d postgres -c 'CREATE DATABASE " + name +
+                          "' >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) != 0) return "";
+        return conn(name);
+    }
+    std::string conn(const std::string& db) const {
+        return "host=127.0.0.1 port=" + std::to_string(port_) + " user=postgres dbname=" + db;
+    }
+    ~PgCluster() {
+        if (started_) std::system((std::string(TESSELLAR_PG_SCRIPT) + " stop " + dir_).c_str());
+    }
+
+  private:
+    PgCluster() {
+        port_ = 20000 + static_cast<int>(getpid() % 20000);
+        dir_ = "/tmp/gs-pg-" + std::to_string(getpid());
+        std::string cmd =
+            std::string(TESSELLAR_PG_SCRIPT) + " start " + dir_ + " " + std::to_string(port_);
+        started_ = std::system(cmd.c_str()) == 0;
+        if (!started_) {
+            why_ = "could not start a PostgreSQL cluster with " + cmd;
+            return;
+        }
+        ok_ = true;
+    }
+    int port_ = 0;
+    int count_ = 0;
+    std::string dir_;
+    bool started_ = false;
+    bool ok_ = false;
+    std::string why_;
+};
+
+class OnPostgres : public ServerFixture {
+  protected:
+    std::unique_ptr<gs::Database> openDatabase() override {
+        auto& c = PgCluster::get();
+        if (!c.ok()) {
+            skipReason = c.why();
+            return nullptr;
+        }
+        conn_ = c.newDatabase();
+        if (conn_.empty()) {
+            skipReason = "could not create a test database";
+            return nullptr;
+        }
+        config.database = conn_;
+        return gs::openPostgres(conn_, 8);
+    }
+    std::string conn_;
+};
+
+TEST_F(OnPostgres, MigratesFromEmptyAndAgainIsANoOp) {
+    EXPECT_EQ(gs::migrate(*db), static_cast<int>(db->migrationSteps().size()));
+    db->transaction(gs::TxKind::Read, [&](gs::Tx& tx) {
+        EXPECT_EQ(tx.one("SELECT COUNT(*) FROM schema_version")->integer(0),
+                  static_cast<std::int64_t>(db->migrationSteps().size()));
+    });
+}
+
+TEST_F(OnPostgres, CatalogueBuyAndAcknowledge) {
+    std::int64_t paid = category("Paid", 30);
+    std::string token = settledPlayer("pg@example.com");
+    setBalance("pg@example.com", 31);
+    Reply cats = post("getListCatalog", {{"language", "en"}, {"token", token}});
+    ASSERT_EQ(cats.result().size(), 1u);
+    EXPECT_EQ(cats.result()[0]["id"], std::to_string(paid));
+    EXPECT_EQ(post("buyCatalog", {{"token", token},
+                                  {"catalog_id_array", {std::to_string(paid)}},
+                                  {"catalog_price", 29}})
+                  .result(),
+              false);
+    EXPECT_EQ(post("buyCatalog", {{"token", token},
+                                  {"catalog_id_array", {std::to_string(paid)}},
+                                  {"catalog_price", 30}})
+                  .result(),
+              true);
+    EXPECT_EQ(post("addMoney", {{"token", token}, {"action", "remove"}, {"count", 30}}).result(),
+              1);
+    EXPECT_EQ(post("addMoney", {{"token", token}, {"action", "remove"}, {"count", 2}}).result(), 1);
+    EXPECT_EQ(
+        post("login", {{"email", "pg@example.com"}, {"password", "secret-1"}, {"languages", "en"}})
+            .result()["result"],
+        true);
+}
+
+TEST_F(OnPostgres, ParallelBuysWithBalanceForOne) {
+    const int n = 12;
+    std::vector<std::int64_t> cats;
+    for (int i = 0; i < n; ++i) cats.push_back(category("Race " + std::to_string(i), 40, 0));
+    std::string token = settledPlayer("race@example.com");
+    setBalance("race@example.com", 40);
+    std::atomic<int> succeeded{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i) {
+        threads.emplace_back([&, i] {
+            httplib::Client c("127.0.0.1", server->port());
+            Json body = {{"token", token},
+                         {"catalog_id_array", {std::to_string(cats[i])}},
+                         {"catalog_price", 40}};
+            auto r = c.Post(path("buyCatalog").c_str(), body.dump(), "application/json");
+            if (r && r->status == 200 && Json::parse(r->body)["result"] == true) ++succeeded;
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(succeeded.load(), 1);
+    EXPECT_EQ(balanceOf(token), 0);
+}
+
+TEST_F(OnPostgres, TwoServerProcessesServeOnePlayerConsistently) {
+    std::vector<std::int64_t> cats;
+    for (int i = 0; i < 10; ++i) cats.push_back(category("Shared " + std::to_string(i), 10, 0));
+    std::string token = settledPlayer("shared@example.com");
+    server->stop();
+    setBalance("shared@example.com", 50);
+    // The child processes run on the real clock; close the sign-in window for them too.
+    db->transaction(gs::TxKind::Write, [&](gs::Tx& tx) {
+        tx.exec("UPDATE sessions SET sync_until = 0, merge_used = 1");
+    });
+    ServerProcess a({"--data-dir", dir.string(), "--db", conn_});
+    ServerProcess b({"--data-dir", dir.string(), "--db", conn_});
+    std::atomic<int> bought{0};
+    std::atomic<int> rewards{0};
+    auto worker = [&](int port, int first) {
+        httplib::Client c("127.0.0.1", port);
+        for (int i = first; i < 10; i += 2) {
+            Json buyBody = {{"token", token},
+                            {"catalog_id_array", {std::to_string(cats[i])}},
+                            {"catalog_price", 10}};
+            auto r = c.Post(path("buyCatalog").c_str(), buyBody.dump(), "application/json");
+            if (r && r->status == 200 && Json::parse(r->body)["result"] == true) ++bought;
+            Json add = {{"token", token}, {"action", "add"}, {"count", 2}};
+            auto m = c.Post(path("addMoney").c_str(), add.dump(), "application/json");
+            if (m && m->status == 200 && Json::parse(m->body)["result"].is_number_integer())
+                ++rewards;
+        }
+    };
+    std::thread ta(worker, a.port(), 0), tb(worker, b.port(), 1);
+    ta.join();
+    tb.join();
+    EXPECT_EQ(rewards.load(), 10);
+    // 50 coins and +2 after each attempt: purchases stop only for lack of coins, never go below 0.
+    httplib::Client ca("127.0.0.1", a.port()), cb("127.0.0.1", b.port());
+    auto infoA = ca.Post(path("getInfoTokenGlobal").c_str(), Json{{"token", token}}.dump(),
+                         "application/json");
+    auto infoB = cb.Post(path("getInfoTokenGlobal").c_str(), Json{{"token", token}}.dump(),
+                         "application/json");
+    ASSERT_TRUE(infoA && infoB);
+    EXPECT_EQ(infoA->body, infoB->body) << "both processes see one balance";
+    std::int64_t money = Json::parse(infoA->body)["result"]["money"];
+    EXPECT_EQ(money, 50 + 20 - 10 * bought.load());
+    EXPECT_GE(money, 0);
+    std::int64_t owned = 0, ledger = 0;
+    db->transaction(gs::TxKind::Read, [&](gs::Tx& tx) {
+        owned = tx.one("SELECT COUNT(*) FROM owned_categories")->integer(0);
+        ledger = tx.one("SELECT COALESCE(SUM(delta), 0) FROM ledger")->integer(0);
+    });
+    EXPECT_EQ(owned, bought.load());
+    EXPECT_EQ(ledger, 20 - 10 * bought.load());
+}
+
+}  // namespace
+}  // namespace gstest

@@ -1,0 +1,232 @@
+// Social sign-in: ID tokens are checked against the configured keys, Facebook tokens against
+// the configured debug-token endpoint; keys and endpoint are made here, on loopback.
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rsa.h>
+
+#include <fstream>
+#include <thread>
+
+#include "server_fixture.h"
+
+namespace gstest {
+namespace {
+
+std::string b64url(const std::string& in) {
+    static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    unsigned buf = 0;
+    int bits = 0;
+    for (unsigned char c : in) {
+        buf = (buf << 8) | c;
+        bits += 8;
+        while (bits >= 6) {
+            bits -= 6;
+            out.push_back(a[(buf >> bits) & 63]);
+        }
+    }
+    if (bits > 0) out.push_back(a[(buf << (6 - bits)) & 63]);
+    return out;
+}
+
+std::string bnBytes(EVP_PKEY* key, const char* name) {
+    BIGNUM* bn = nullptr;
+    EVP_PKEY_get_bn_param(key, name, &bn);
+    std::string s(static_cast<std::size_t>(BN_num_bytes(bn)), '\0');
+    BN_bn2bin(bn, reinterpret_cast<unsigned char*>(s.data()));
+    BN_free(bn);
+    return s;
+}
+
+struct Key {
+    EVP_PKEY* pkey = EVP_RSA_gen(2048);
+    ~Key() { EVP_PKEY_free(pkey); }
+    Json jwk(const std::string& kid) const {
+        return {{"kty", "RSA"},
+                {"kid", kid},
+                {"alg", "RS256"},
+                {"use", "sig"},
+                {"n", b64url(bnBytes(pkey, OSSL_PKEY_PARAM_RSA_N))},
+                {"e", b64url(bnBytes(pkey, OSSL_PKEY_PARAM_RSA_E))}};
+    }
+    std::string sign(const std::string& data) const {
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        std::size_t len = 0;
+        EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, pkey);
+        EVP_DigestSign(ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(data.data()),
+                       data.size());
+        std::string sig(len, '\0');
+        EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len,
+                       reinterpret_cast<const unsigned char*>(data.data()), data.size());
+        EVP_MD_CTX_free(ctx);
+        sig.resize(len);
+        return sig;
+    }
+};
+
+class SocialSignIn : public ServerFixture {
+  protected:
+    void configure() override {
+        Json jwks = {{"keys", {key_.jwk("k1")}}};
+        std::ofstream(dir / "google.json") << jwks.dump();
+        std::ofstream(dir / "apple.json") << jwks.dump();
+        config.googleJwks = (dir / "google.json").string();
+        config.googleClientIds = {"game.apps.googleusercontent.com"};
+        config.appleJwks = (dir / "apple.json").string();
+        config.appleAudiences = {"com.example.tessellar"};
+
+        graph_.Get("/debug_token", [](const httplib::Request& req, httplib::Response& res) {
+            if (req.get_param_value("access_token") != "4242|app-secret") {
+                res.status = 400;
+                return;
+            }
+            std::string t = req.get_param_value("input_token");
+            Json data = {{"is_valid", t != "revoked"},
+                         {"app_id", t == "other-app" ? "1111" : "4242"},
+                         {"user_id", "fb-user-" + t}};
+            res.set_content(Json{{"data", data}}.dump(), "application/json");
+        });
+        int port = graph_.bind_to_any_port("127.0.0.1");
+        graphThread_ = std::thread([this] { graph_.listen_after_bind(); });
+        config.facebookDebugUrl = "http://127.0.0.1:" + std::to_string(port) + "/debug_token";
+        config.facebookAppId = "4242";
+        config.facebookAppSecret = "app-secret";
+    }
+    void TearDown() override {
+        ServerFixture::TearDown();
+        graph_.stop();
+        if (graphThread_.joinable()) graphThread_.join();
+    }
+
+    Json claims(const std::string& aud, const std::string& iss) const {
+        return {{"iss", iss},
+                {"aud", aud},
+                {"sub", "user-17"},
+                {"exp", clock + 600},
+                {"iat", clock.load()}};
+    }
+    std::string jwt(const Json& header, const Json& payload, const Key& key) const {
+        std::string signedPart = b64url(header.dump()) + "." + b64url(payload.dump());
+        return signedPart + "." + b64url(key.sign(signedPart));
+    }
+    std::string google(const Json& payload) const {
+        return jwt({{"alg", "RS256"}, {"kid", "k1"}, {"typ", "JWT"}}, payload, key_);
+    }
+    Reply googleSignIn(const std::string& idToken) {
+        return post("authorizationGoogle",
+                    {{"id_token", idToken}, {"client_id", "whatever"}, {"languages", "en"}});
+    }
+
+    Key key_;
+    httplib::Server graph_;
+    std::thread graphThread_;
+};
+
+const char* kGoogleAud = "game.apps.googleusercontent.com";
+const char* kGoogleIss = "https://accounts.google.com";
+
+TEST_F(SocialSignIn, GoogleTokenSignsInTheSameAccountEachTime) {
+    Reply a = googleSignIn(google(claims(kGoogleAud, kGoogleIss)));
+    ASSERT_EQ(a.result()["result"], true) << a.body;
+    std::string token = a.result()["token"];
+    EXPECT_EQ(balanceOf(token), 0);
+    post("addMoney", {{"token", token}, {"action", "add"}, {"count", 7}});
+    Reply b = googleSignIn(google(claims(kGoogleAud, "accounts.google.com")));
+    ASSERT_EQ(b.result()["result"], true);
+    EXPECT_EQ(balanceOf(b.result()["token"]), 7);
+}
+
+TEST_F(SocialSignIn, RefusedTokens) {
+    Key stranger;
+    Json expired = claims(kGoogleAud, kGoogleIss);
+    expired["exp"] = clock - 3600;
+    Json noSub = claims(kGoogleAud, kGoogleIss);
+    noSub.erase("sub");
+    std::string good = google(claims(kGoogleAud, kGoogleIss));
+    std::string tampered = good;
+    {
+        auto d1 = good.find('.');
+        auto d2 = good.find('.', d1 + 1);
+        Json changed = claims(kGoogleAud, kGoogleIss);
+        changed["sub"] = "someone-else";
+        tampered = good.substr(0, d1 + 1) + b64url(changed.dump()) + good.substr(d2);
+    }
+    // HS256 with the public key's modulus as the secret: the classic algorithm confusion.
+    std::string hsPart = b64url(Json{{"alg", "HS256"}, {"kid", "k1"}}.dump()) + "." +
+                         b64url(claims(kGoogleAud, kGoogleIss).dump());
+    std::string n = bnBytes(key_.pkey, OSSL_PKEY_PARAM_RSA_N);
+    unsigned char mac[32];
+    unsigned macLen = 0;
+    HMAC(EVP_sha256(), n.data(), static_cast<int>(n.size()),
+         reinterpret_cast<const unsigned char*>(hsPart.data()), hsPart.size(), mac, &macLen);
+    std::string hs256 = hsPart + "." + b64url(std::string(reinterpret_cast<char*>(mac), macLen));
+
+    struct Case {
+        const char* what;
+        std::string token;
+    };
+    const Case cases[] = {
+        {"wrong audience", google(claims("someone-else.apps.googleusercontent.com", kGoogleIss))},
+        {"wrong issuer", google(claims(kGoogleAud, "https://evil.example.com"))},
+        {"expired", google(expired)},
+        {"no subject", google(noSub)},
+        {"alg none", b64url(Json{{"alg", "none"}, {"kid", "k1"}}.dump()) + "." +
+                         b64url(claims(kGoogleAud, kGoogleIss).dump()) + "."},
+        {"HS256", hs256},
+        {"unknown kid",
+         jwt({{"alg", "RS256"}, {"kid", "k2"}}, claims(kGoogleAud, kGoogleIss), key_)},
+        {"no kid", jwt({{"alg", "RS256"}}, claims(kGoogleAud, kGoogleIss), key_)},
+        {"signed by another key",
+         jwt({{"alg", "RS256"}, {"kid", "k1"}}, claims(kGoogleAud, kGoogleIss), stranger)},
+        {"tampered payload", tampered},
+        {"garbage", "not.a.jwt"},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        Reply r = googleSignIn(c.token);
+        EXPECT_EQ(r.result()["result"], false) << c.what;
+        EXPECT_FALSE(r.result().contains("token")) << c.what;
+        EXPECT_TRUE(r.result()["message"].is_string()) << c.what;
+    }
+    // The client's own "client_id" never widens the accepted audiences.
+    Reply r = post("authorizationGoogle", {{"id_token", google(claims("attacker-app", kGoogleIss))},
+                                           {"client_id", "attacker-app"},
+                                           {"languages", "en"}});
+    EXPECT_EQ(r.result()["result"], false);
+}
+
+TEST_F(SocialSignIn, AppleAnswersTheTokenAsValue) {
+    std::string idToken = jwt({{"alg", "RS256"}, {"kid", "k1"}},
+                              claims("com.example.tessellar", "https://appleid.apple.com"), key_);
+    Reply r = post("authorizationApple", {{"id_token", idToken}});
+    ASSERT_EQ(r.result()["result"], true) << r.body;
+    EXPECT_EQ(r.result()["value"].get<std::string>().size(), 64u);
+    Reply wrong =
+        post("authorizationApple", {{"id_token", google(claims(kGoogleAud, kGoogleIss))}});
+    EXPECT_EQ(wrong.result()["result"], false);
+}
+
+TEST_F(SocialSignIn, FacebookTokensAreCheckedWithTheDebugEndpoint) {
+    Reply ok = post("authorizationFacebook", {{"token", "alice"}, {"languages", "en"}});
+    ASSERT_EQ(ok.result()["result"], true) << ok.body;
+    EXPECT_EQ(ok.result()["token"].get<std::string>().size(), 64u);
+    for (const char* bad : {"revoked", "other-app", ""}) {
+        Reply r = post("authorizationFacebook", {{"token", bad}, {"languages", "en"}});
+        EXPECT_EQ(r.result()["result"], false) << bad;
+    }
+}
+
+class SocialUnconfigured : public ServerFixture {};
+
+TEST_F(SocialUnconfigured, ProvidersWithoutKeysRefuseEveryToken) {
+    for (const char* action :
+         {"authorizationGoogle", "authorizationApple", "authorizationFacebook"}) {
+        Reply r = post(action, {{"id_token", "x.y.z"}, {"token", "t"}, {"languages", "en"}});
+        EXPECT_EQ(r.result()["result"], false) << action;
+        EXPECT_EQ(r.result()["errorType"], "provider_not_configured") << action;
+    }
+}
+
+}  // namespace
+}  // namespace gstest
