@@ -1,0 +1,52 @@
+#pragma once
+// A backend owns the device side of the frame loop: where input comes from, how long a frame
+// is, and where the drawing goes. Platform runs the loop over one of them.
+#include <memory>
+#include <string>
+
+#include "engine/platform/render_context.h"
+#include "engine/render/texture2d.h"
+
+namespace engine {
+
+enum class BackendKind { Sdl, Headless };
+
+struct PlatformOptions {
+    BackendKind backend = BackendKind::Sdl;
+    int width = 1280;
+    int height = 720;
+    float dpi = 0;  // 0: the display's (sdl) or 96 (headless)
+    std::string title = "Tessellar";
+    double fixedStep = 1.0 / 60.0;  // headless: seconds per frame
+    bool forceSoftware = false;     // sdl: skip the GPU renderer
+    bool touchScreen = false;       // headless: a phone or tablet (touch supported, mobile)
+};
+
+class Backend {
+  public:
+    virtual ~Backend() = default;
+    virtual const char* name() const = 0;
+    // Queues the device's events of this frame into Input (and reports resizes to Screen).
+    virtual void PollEvents() = 0;
+    // The window was closed (sdl); the loop stops after this frame.
+    virtual bool closeRequested() const = 0;
+    // Wall-clock seconds this frame advances the clocks by (waits for the frame rate on sdl).
+    virtual double NextFrameDelta() = 0;
+    virtual RenderContext& context() = 0;
+    virtual void Present() = 0;
+    // The pixels of the drawing target, bottom row first.
+    virtual std::shared_ptr<Texture2D> CaptureScreen() = 0;
+    // Whether the target still holds the last frame after Present (an offscreen surface does;
+    // a window's back buffer does not, so the frame is drawn again before a capture).
+    virtual bool keepsLastFrame() const = 0;
+    // New drawing size in pixels (a window resize or a scripted device change).
+    virtual void Resize(int width, int height) = 0;
+    virtual void SetDpi(float dpi) = 0;
+    // Renderer in use ("software", "opengl", ...).
+    virtual std::string rendererName() const = 0;
+};
+
+std::unique_ptr<Backend> CreateSdlBackend(const PlatformOptions& options, std::string* error);
+std::unique_ptr<Backend> CreateHeadlessBackend(const PlatformOptions& options, std::string* error);
+
+}  // namespace engine

@@ -1,0 +1,61 @@
+#pragma once
+// The main loop. One frame (Step):
+//
+//   1 the backend's frame time (fixed step headless; measured and paced to
+//     Application::targetFrameRate in a window)
+//   2 World::RunFrame with
+//       gatherInput: device events -> Input queue, Input::BeginFrame, WebRequest::PumpAll
+//       draw:        cameras (SceneRenderer), then the DrawPasses (UI), in that order
+//   3 present
+//   4 a closed window or Application::Quit(): OnApplicationQuit is broadcast once and the
+//     loop stops
+//
+//   engine::PlatformOptions o;
+//   o.backend = engine::BackendKind::Headless;
+//   o.width = 2400; o.height = 1080; o.dpi = 400; o.touchScreen = true;  // a phone
+//   engine::Platform::Init(o);
+//   engine::SceneManager::LoadSceneImmediate("Demo");
+//   engine::Platform::RunFrames(120);
+//   engine::Platform::Screenshot("demo.png");
+//   engine::Platform::Shutdown();
+#include <memory>
+#include <string>
+
+#include "engine/platform/backend.h"
+#include "engine/render/texture2d.h"
+
+namespace engine {
+
+class Platform {
+  public:
+    // Opens the backend; false (and *error) when the device cannot be opened. Screen, dpi and
+    // touch support follow the options.
+    static bool Init(const PlatformOptions& options, std::string* error = nullptr);
+    // Broadcasts OnApplicationQuit if the loop has not already, then closes the backend. The
+    // scene objects stay (World::Reset removes them).
+    static void Shutdown();
+    static bool initialized();
+    static Backend* backend();
+
+    // One frame; false once the loop has stopped (window closed, Application::Quit).
+    static bool Step();
+    // Up to n frames; returns how many ran.
+    static int RunFrames(int n);
+    // Until the window is closed or Application::Quit() is called.
+    static void Run();
+    static bool running();
+
+    // The last frame's pixels (bottom row first) / as a PNG file. The window backend draws the
+    // frame again for this, since its back buffer is gone after presenting.
+    static std::shared_ptr<Texture2D> CaptureScreen();
+    static bool Screenshot(const std::string& path, std::string* error = nullptr);
+
+    // Device changes (tests: a phone turned upright; a window resize).
+    static void SetScreenSize(int width, int height);
+    static void SetDpi(float dpi);
+
+    // Draw statistics of the last frame (batches, quads, texture uploads).
+    static DrawStats lastFrameStats();
+};
+
+}  // namespace engine

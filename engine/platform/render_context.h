@@ -1,0 +1,116 @@
+#pragma once
+// The drawing surface of one frame, shared by both backends (they differ only in where the
+// pixels end up: a window, or an offscreen surface a test reads).
+//
+// Coordinates are screen pixels with the origin at the bottom-left and y up, like every
+// screen point in the engine. Texture coordinates are normalised with (0, 0) the bottom-left
+// of the texture (Texture2D keeps its bottom row first).
+//
+// Draws are queued and batched: consecutive quads of the same texture (or of no texture) with
+// the same clip go to the device as one call. A texture is uploaded the first time it is drawn
+// and again only after Texture2D::Apply() changed its version.
+//
+// Extra passes (the UI) register with DrawPasses; each frame, after every camera has drawn its
+// sprites, the passes run in (order, registration) order with the frame's RenderContext:
+//
+//     int id = engine::DrawPasses::Add([](engine::RenderContext& ctx) {
+//         engine::Vector2 corners[4] = {{10, 10}, {10, 110}, {110, 110}, {110, 10}};
+//         engine::Vector2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+//         ctx.DrawQuad(texture.get(), corners, uvs, engine::Color::white());
+//         ctx.DrawRect({0, 0, 50, 20}, {0, 0, 0, 0.5f});
+//     }, /*order=*/100);
+//     ...
+//     engine::DrawPasses::Remove(id);
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "engine/core/color.h"
+#include "engine/core/rect.h"
+#include "engine/core/vector.h"
+#include "engine/render/texture2d.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine {
+
+struct DrawStats {
+    int geometryCalls = 0;  // batches sent to the device
+    int quads = 0;
+    int textureUploads = 0;  // textures created or refreshed
+};
+
+class RenderContext {
+  public:
+    // Draws through renderer into a target of width x height pixels. Does not own renderer.
+    RenderContext(SDL_Renderer* renderer, int width, int height);
+    ~RenderContext();
+    RenderContext(const RenderContext&) = delete;
+    RenderContext& operator=(const RenderContext&) = delete;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // corners and uvs in the order bottom-left, top-left, top-right, bottom-right (any convex
+    // quad: a tilted sprite's projected corners). texture null: a flat quad of color.
+    // color multiplies the texture (alpha blended).
+    void DrawQuad(const Texture2D* texture, const Vector2 corners[4], const Vector2 uvs[4],
+                  Color color);
+    // Axis-aligned: the uvRect part of texture (whole texture: {0, 0, 1, 1}) into rect.
+    void DrawTexture(const Texture2D* texture, Rect rect, Rect uvRect, Color color);
+    void DrawRect(Rect rect, Color color);
+    // Fills rect with color, replacing what was there (no blending).
+    void Fill(Rect rect, Color color);
+
+    // Later draws are cut to rect (screen pixels); nullopt draws everywhere. The clip of a
+    // pass is reset before the next pass runs.
+    void SetClipRect(std::optional<Rect> rect);
+    std::optional<Rect> clipRect() const { return clip_; }
+
+    // Sends the queued batch to the device.
+    void Flush();
+
+    // Reads back the drawn pixels of rect (screen pixels, clipped to the target), bottom row
+    // first. Flushes first.
+    std::vector<Color32> ReadPixels(Rect rect);
+
+    const DrawStats& stats() const { return stats_; }
+    void ResetStats() { stats_ = {}; }
+
+    // Backend side.
+    SDL_Renderer* sdlRenderer() const { return renderer_; }
+    void SetTargetSize(int width, int height);      // after a resize or a change of render target
+    SDL_Texture* Upload(const Texture2D& texture);  // the device texture, refreshed if needed
+    uint32_t id() const { return id_; }
+    void ReleaseHandle(void* handle);  // a texture died
+
+  private:
+    void flushIfNot(SDL_Texture* texture);
+
+    SDL_Renderer* renderer_;
+    int width_;
+    int height_;
+    uint32_t id_;
+    std::optional<Rect> clip_;
+    DrawStats stats_;
+    std::vector<uint32_t> scratch_;  // upload conversion buffer
+    struct Queue;
+    Queue* queue_;
+};
+
+// Extra drawing after the cameras (UI canvases, overlays). Lower order draws first.
+using DrawPass = std::function<void(RenderContext&)>;
+
+class DrawPasses {
+  public:
+    static int Add(DrawPass pass, int order = 0);
+    static void Remove(int id);
+    static void Clear();
+    static int count();
+    // The frame loop's part: every pass, with the clip reset before each one.
+    static void RunAll(RenderContext& ctx);
+};
+
+}  // namespace engine

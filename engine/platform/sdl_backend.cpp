@@ -1,0 +1,338 @@
+// The window backend: a resizable SDL window, a GPU renderer when the system has one and SDL's
+// software renderer otherwise, device events turned into the engine's input (origin at the
+// bottom-left, y up).
+#include <SDL.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/platform/backend.h"
+#include "engine/platform/scene_renderer.h"
+#include "engine/render/screen.h"
+#include "engine/scene/world.h"
+
+namespace engine {
+
+namespace {
+
+KeyCode keyFromSdl(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            return KeyCode::Escape;  // the phone's back key
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return KeyCode::Return;
+        case SDLK_BACKSPACE:
+            return KeyCode::Backspace;
+        case SDLK_DELETE:
+            return KeyCode::Delete;
+        case SDLK_TAB:
+            return KeyCode::Tab;
+        case SDLK_LEFT:
+            return KeyCode::Left;
+        case SDLK_RIGHT:
+            return KeyCode::Right;
+        case SDLK_UP:
+            return KeyCode::Up;
+        case SDLK_DOWN:
+            return KeyCode::Down;
+        case SDLK_HOME:
+            return KeyCode::Home;
+        case SDLK_END:
+            return KeyCode::End;
+        case SDLK_SPACE:
+            return KeyCode::Space;
+        case SDLK_a:
+            return KeyCode::A;
+        case SDLK_c:
+            return KeyCode::C;
+        case SDLK_v:
+            return KeyCode::V;
+        case SDLK_x:
+            return KeyCode::X;
+        case SDLK_z:
+            return KeyCode::Z;
+        case SDLK_LCTRL:
+            return KeyCode::LeftControl;
+        case SDLK_RCTRL:
+            return KeyCode::RightControl;
+        case SDLK_LSHIFT:
+            return KeyCode::LeftShift;
+        case SDLK_RSHIFT:
+            return KeyCode::RightShift;
+        case SDLK_F1:
+            return KeyCode::F1;
+        case SDLK_F2:
+            return KeyCode::F2;
+        case SDLK_F3:
+            return KeyCode::F3;
+        case SDLK_F12:
+            return KeyCode::F12;
+        default:
+            return KeyCode::None;
+    }
+}
+
+int mouseButtonFromSdl(Uint8 b) {
+    switch (b) {
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        default:
+            return -1;
+    }
+}
+
+class SdlBackend final : public Backend {
+  public:
+    ~SdlBackend() override {
+        if (ctx_) SceneRenderer::Release(*ctx_);
+        ctx_.reset();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (videoInited_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+    }
+
+    bool Open(const PlatformOptions& o, std::string* error) {
+        // Touches arrive as touches; Input makes the first one drive the mouse itself.
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
+            return fail(error);
+        videoInited_ = true;
+        window_ =
+            SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             std::max(o.width, 1), std::max(o.height, 1), SDL_WINDOW_RESIZABLE);
+        if (!window_) return fail(error);
+        if (!o.forceSoftware) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (!renderer_) {
+            if (!o.forceSoftware)
+                Log::Info(std::string("No GPU renderer (") + SDL_GetError() +
+                          "), drawing in software");
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        }
+        if (!renderer_) return fail(error);
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        ctx_ = std::make_unique<RenderContext>(renderer_, w, h);
+        Screen::SetSize(w, h);
+        dpiOverride_ = o.dpi;
+        updateDpi();
+        Input::SetTouchSupported(SDL_GetNumTouchDevices() > 0);
+        SDL_StartTextInput();
+        last_ = SDL_GetPerformanceCounter();
+        return true;
+    }
+
+    const char* name() const override { return "sdl"; }
+    bool closeRequested() const override { return closeRequested_; }
+    RenderContext& context() override { return *ctx_; }
+    void Present() override { SDL_RenderPresent(renderer_); }
+    bool keepsLastFrame() const override { return false; }
+
+    std::string rendererName() const override {
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer_, &info);
+        return info.name ? info.name : "unknown";
+    }
+
+    double NextFrameDelta() override {
+        const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+        if (Application::targetFrameRate > 0) {
+            const double frame = 1.0 / Application::targetFrameRate;
+            const double elapsed = (SDL_GetPerformanceCounter() - last_) / freq;
+            if (elapsed < frame) SDL_Delay(static_cast<Uint32>((frame - elapsed) * 1000.0));
+        }
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double dt = (now - last_) / freq;
+        last_ = now;
+        // A stall (a dragged window, a breakpoint) must not become one giant step.
+        return std::clamp(dt, 0.0, 1.0 / 3.0);
+    }
+
+    std::shared_ptr<Texture2D> CaptureScreen() override {
+        auto tex = std::make_shared<Texture2D>(ctx_->width(), ctx_->height());
+        auto px = ctx_->ReadPixels(
+            Rect(0, 0, static_cast<float>(ctx_->width()), static_cast<float>(ctx_->height())));
+        if (px.size() == tex->pixels32().size()) tex->pixels32() = std::move(px);
+        tex->setName("Screenshot");
+        tex->Apply();
+        return tex;
+    }
+
+    void Resize(int width, int height) override {
+        SDL_SetWindowSize(window_, std::max(width, 1), std::max(height, 1));
+        syncSize();
+    }
+
+    void SetDpi(float dpi) override {
+        dpiOverride_ = dpi;
+        updateDpi();
+    }
+
+    void PollEvents() override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handle(e);
+    }
+
+  private:
+    bool fail(std::string* error) {
+        if (error) *error = SDL_GetError();
+        return false;
+    }
+
+    void updateDpi() {
+        float ddpi = 0;
+        const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+        if (dpiOverride_ > 0)
+            Screen::dpi = dpiOverride_;
+        else if (SDL_GetDisplayDPI(display < 0 ? 0 : display, &ddpi, nullptr, nullptr) == 0 &&
+                 ddpi > 0)
+            Screen::dpi = ddpi;
+        else
+            Screen::dpi = 96.f;
+    }
+
+    void syncSize() {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        if (w <= 0 || h <= 0) return;  // minimised
+        if (w != ctx_->width() || h != ctx_->height()) ctx_->SetTargetSize(w, h);
+        // Taller than wide turns the device to portrait (Screen::SetSize decides).
+        if (w != Screen::width || h != Screen::height) Screen::SetSize(w, h);
+    }
+
+    // Window coordinates (top-left origin) -> screen pixels (bottom-left origin, y up).
+    Vector2 toScreen(float x, float y) const {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        const float sx = static_cast<float>(ctx_->width()) / std::max(ww, 1);
+        const float sy = static_cast<float>(ctx_->height()) / std::max(wh, 1);
+        return {x * sx, static_cast<float>(ctx_->height()) - 1.f - y * sy};
+    }
+
+    int fingerSlot(SDL_FingerID id, bool create) {
+        auto it = fingers_.find(id);
+        if (it != fingers_.end()) return it->second;
+        if (!create) return -1;
+        int slot = 0;  // the lowest id not held by a finger still down
+        while (std::any_of(fingers_.begin(), fingers_.end(),
+                           [slot](const auto& f) { return f.second == slot; }))
+            ++slot;
+        fingers_[id] = slot;
+        return slot;
+    }
+
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT:
+                closeRequested_ = true;
+                break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESIZED:
+                        syncSize();
+                        break;
+                    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                        updateDpi();
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        World::BroadcastApplicationFocus(true);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        World::BroadcastApplicationFocus(false);
+                        break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        closeRequested_ = true;
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                World::BroadcastApplicationPause(true);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                World::BroadcastApplicationPause(false);
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                Input::QueueMouseMove(
+                    toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (e.button.which == SDL_TOUCH_MOUSEID) break;
+                const int b = mouseButtonFromSdl(e.button.button);
+                if (b < 0) break;
+                Input::QueueMouseMove(
+                    toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                Input::QueueMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
+                break;
+            }
+            case SDL_MOUSEWHEEL:
+                if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+                Input::QueueScroll({e.wheel.preciseX, e.wheel.preciseY});
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                Input::SetTouchSupported(true);
+                int ww = 1, wh = 1;
+                SDL_GetWindowSize(window_, &ww, &wh);
+                const Vector2 pos = toScreen(e.tfinger.x * ww, e.tfinger.y * wh);
+                const bool down = e.type == SDL_FINGERDOWN;
+                const int slot = fingerSlot(e.tfinger.fingerId, down);
+                if (slot < 0) break;
+                const TouchPhase phase = down                         ? TouchPhase::Began
+                                         : e.type == SDL_FINGERMOTION ? TouchPhase::Moved
+                                                                      : TouchPhase::Ended;
+                Input::QueueTouch(slot, pos, phase);
+                if (e.type == SDL_FINGERUP) fingers_.erase(e.tfinger.fingerId);
+                break;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                if (e.key.repeat) break;
+                const KeyCode k = keyFromSdl(e.key.keysym.sym);
+                if (k != KeyCode::None) Input::QueueKey(k, e.type == SDL_KEYDOWN);
+                break;
+            }
+            case SDL_TEXTINPUT:
+                Input::QueueText(e.text.text);
+                break;
+            case SDL_TEXTEDITING:
+                Input::SetComposition(e.edit.text);
+                break;
+            default:
+                break;
+        }
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<RenderContext> ctx_;
+    bool videoInited_ = false;
+    bool closeRequested_ = false;
+    float dpiOverride_ = 0;
+    Uint64 last_ = 0;
+    std::map<SDL_FingerID, int> fingers_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateSdlBackend(const PlatformOptions& options, std::string* error) {
+    auto b = std::make_unique<SdlBackend>();
+    if (!b->Open(options, error)) return nullptr;
+    return b;
+}
+
+}  // namespace engine
