@@ -4,7 +4,9 @@
 #include <sqlite3.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "database.h"
 #include "schema.h"
@@ -12,26 +14,71 @@
 namespace gs {
 namespace {
 
+[[noreturn]] void fail(sqlite3* db, const char* what) {
+    int code = sqlite3_errcode(db);
+    std::string msg = std::string(what) + ": " + sqlite3_errmsg(db);
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) throw RetryableError(msg);
+    throw std::runtime_error(msg);
+}
+
+// One connection and its prepared statements. The server's statements are few and fixed, so
+// they are kept for the connection's life instead of being parsed on every request.
+struct Conn {
+    sqlite3* db = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> statements;
+
+    ~Conn() {
+        for (auto& [sql, st] : statements) sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    // The statement and whether it stays cached (schema statements are not).
+    std::pair<sqlite3_stmt*, bool> prepare(const std::string& sql) {
+        if (auto it = statements.find(sql); it != statements.end()) return {it->second, true};
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) !=
+            SQLITE_OK)
+            fail(db, "sqlite prepare");
+        bool keep = statements.size() < 512 && sql.find("CREATE ") == std::string::npos &&
+                    sql.find("schema_version") == std::string::npos;
+        if (keep) statements.emplace(sql, st);
+        return {st, keep};
+    }
+    void run(const std::string& sql) {
+        auto [st, keep] = prepare(sql);
+        int rc = sqlite3_step(st);
+        if (keep)
+            sqlite3_reset(st);
+        else
+            sqlite3_finalize(st);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) fail(db, "sqlite");
+    }
+};
+
 class SqliteTx : public Tx {
   public:
-    explicit SqliteTx(sqlite3* db) : db_(db) {}
+    explicit SqliteTx(Conn& c) : conn_(c) {}
     Rows query(const std::string& sql, const std::vector<Value>& params) override {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) !=
-            SQLITE_OK)
-            throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db_));
-        struct Finalizer {
+        auto [st, keep] = conn_.prepare(sql);
+        struct Release {
             sqlite3_stmt* s;
-            ~Finalizer() { sqlite3_finalize(s); }
-        } fin{st};
+            bool keep;
+            ~Release() {
+                if (keep) {
+                    sqlite3_reset(s);
+                    sqlite3_clear_bindings(s);
+                } else {
+                    sqlite3_finalize(s);
+                }
+            }
+        } release{st, keep};
         for (std::size_t i = 0; i < params.size(); ++i) {
             int idx = static_cast<int>(i + 1);
             const Value& v = params[i];
-            if (std::holds_alternative<std::nullptr_t>(v))
+            if (std::holds_alternative<std::nullptr_t>(v)) {
                 sqlite3_bind_null(st, idx);
-            else if (auto* n = std::get_if<std::int64_t>(&v))
+            } else if (auto* n = std::get_if<std::int64_t>(&v)) {
                 sqlite3_bind_int64(st, idx, *n);
-            else {
+            } else {
                 const auto& s = std::get<std::string>(v);
                 sqlite3_bind_text(st, idx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
             }
@@ -40,11 +87,7 @@ class SqliteTx : public Tx {
         for (;;) {
             int rc = sqlite3_step(st);
             if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) {
-                std::string msg = std::string("sqlite step: ") + sqlite3_errmsg(db_);
-                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) throw RetryableError(msg);
-                throw std::runtime_error(msg);
-            }
+            if (rc != SQLITE_ROW) fail(conn_.db, "sqlite step");
             Row row;
             int n = sqlite3_column_count(st);
             row.cells.reserve(static_cast<std::size_t>(n));
@@ -64,62 +107,48 @@ class SqliteTx : public Tx {
     }
 
   private:
-    sqlite3* db_;
+    Conn& conn_;
 };
-
-void execRaw(sqlite3* db, const char* sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string msg = err ? err : "unknown error";
-        sqlite3_free(err);
-        int code = sqlite3_errcode(db);
-        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) throw RetryableError(msg);
-        throw std::runtime_error("sqlite: " + msg);
-    }
-}
 
 class SqliteDatabase : public Database {
   public:
     SqliteDatabase(const std::string& path, int poolSize) {
         if (poolSize < 1) poolSize = 1;
         for (int i = 0; i < poolSize; ++i) {
-            sqlite3* db = nullptr;
+            auto c = std::make_unique<Conn>();
             int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-            if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-                std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
-                sqlite3_close(db);
-                closeAll();
+            if (sqlite3_open_v2(path.c_str(), &c->db, flags, nullptr) != SQLITE_OK) {
+                std::string msg = c->db ? sqlite3_errmsg(c->db) : "out of memory";
                 throw std::runtime_error("cannot open database " + path + ": " + msg);
             }
-            sqlite3_busy_timeout(db, 10000);
-            execRaw(db, "PRAGMA journal_mode=WAL");
+            sqlite3_busy_timeout(c->db, 10000);
+            c->run("PRAGMA journal_mode=WAL");
             // FULL: an answered purchase must survive a power cut, not only a killed process.
-            execRaw(db, "PRAGMA synchronous=FULL");
-            execRaw(db, "PRAGMA foreign_keys=ON");
-            free_.push_back(db);
-            all_.push_back(db);
+            c->run("PRAGMA synchronous=FULL");
+            c->run("PRAGMA foreign_keys=ON");
+            free_.push_back(c.get());
+            all_.push_back(std::move(c));
         }
     }
-    ~SqliteDatabase() override { closeAll(); }
 
     void transaction(TxKind kind, const std::function<void(Tx&)>& fn) override {
-        sqlite3* db = acquire();
+        Conn* c = acquire();
         struct Releaser {
             SqliteDatabase* self;
-            sqlite3* db;
-            ~Releaser() { self->release(db); }
-        } rel{this, db};
+            Conn* c;
+            ~Releaser() { self->release(c); }
+        } rel{this, c};
         for (int attempt = 0;; ++attempt) {
             try {
-                execRaw(db, kind == TxKind::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+                c->run(kind == TxKind::Write ? "BEGIN IMMEDIATE" : "BEGIN");
                 try {
-                    SqliteTx tx(db);
+                    SqliteTx tx(*c);
                     fn(tx);
-                    execRaw(db, "COMMIT");
+                    c->run("COMMIT");
                     return;
                 } catch (...) {
-                    if (!sqlite3_get_autocommit(db))
-                        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                    if (!sqlite3_get_autocommit(c->db))
+                        sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
                     throw;
                 }
             } catch (const RetryableError&) {
@@ -131,30 +160,25 @@ class SqliteDatabase : public Database {
     std::vector<std::string> migrationSteps() const override { return schemaSteps(false); }
 
   private:
-    sqlite3* acquire() {
+    Conn* acquire() {
         std::unique_lock lock(mu_);
         cv_.wait(lock, [&] { return !free_.empty(); });
-        sqlite3* db = free_.back();
+        Conn* c = free_.back();
         free_.pop_back();
-        return db;
+        return c;
     }
-    void release(sqlite3* db) {
+    void release(Conn* c) {
         {
             std::lock_guard lock(mu_);
-            free_.push_back(db);
+            free_.push_back(c);
         }
         cv_.notify_one();
-    }
-    void closeAll() {
-        for (auto* db : all_) sqlite3_close(db);
-        all_.clear();
-        free_.clear();
     }
 
     std::mutex mu_;
     std::condition_variable cv_;
-    std::vector<sqlite3*> free_;
-    std::vector<sqlite3*> all_;
+    std::vector<Conn*> free_;
+    std::vector<std::unique_ptr<Conn>> all_;
 };
 
 }  // namespace
