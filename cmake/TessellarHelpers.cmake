@@ -1,3 +1,5 @@
+set(TESSELLAR_TEST_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/run_test.sh)
+
 # tessellar_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
 # One GoogleTest executable; every TEST becomes a CTest case that runs with a fresh temporary
 # data directory (TESSELLAR_DATA_DIR) and the headless drivers, never a player's own files.
@@ -9,10 +11,13 @@ function(tessellar_add_test name)
     TESSELLAR_RESOURCE_DIR="${TESSELLAR_RESOURCE_DIR}"
     TESSELLAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TESSELLAR_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # The environment goes through a launcher: gtest_discover_tests splits a multi-variable
+  # ENVIRONMENT property into separate arguments, so only the first variable reached the test.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "sh;${TESSELLAR_TEST_LAUNCHER};${TESSELLAR_RESOURCE_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;TESSELLAR_RESOURCES=${TESSELLAR_RESOURCE_DIR}"
-               TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endfunction()
 
 # tessellar_add_bench(NAME SOURCES a.cpp LIBS lib1)

@@ -2,6 +2,7 @@
 // The persistent data directory and whole-file I/O. Every write goes to a temporary name in the
 // same directory and is renamed into place, so a crash leaves either the old or the new file.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,25 +10,39 @@
 namespace engine {
 
 class Files {
-public:
+  public:
     // XDG data home + "/tessellar" by default; --data-dir or TESSELLAR_DATA_DIR override it.
     // No trailing slash: the game appends names such as "/driver.dll".
     static const std::string& persistentDataPath();
-    static void SetPersistentDataPath(std::string dir);  // created if missing
+    // Created if missing. An empty dir goes back to the default (environment, XDG) on next use.
+    static void SetPersistentDataPath(std::string dir);
     // Read-only built-in resources (language files, knobs, sounds); TESSELLAR_RESOURCES overrides.
     static const std::string& resourcePath();
-    static void SetResourcePath(std::string dir);
+    static void SetResourcePath(std::string dir);  // empty: back to the default
 
     static bool Exists(const std::string& path);
     static bool DirectoryExists(const std::string& path);
     static bool CreateDirectory(const std::string& path);  // with parents
     static bool Delete(const std::string& path);
-    static std::vector<std::string> ListFiles(const std::string& dir);  // names only
+    // Names only, sorted; regular files, without the temporaries of interrupted writes.
+    static std::vector<std::string> ListFiles(const std::string& dir);
 
     static std::optional<std::string> ReadAllText(const std::string& path);
     static std::optional<std::vector<uint8_t>> ReadAllBytes(const std::string& path);
     static bool WriteAllText(const std::string& path, const std::string& text);
     static bool WriteAllBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+    // The same, for callers that hold raw memory; missing parent directories are created.
+    static bool WriteAll(const std::string& path, const void* data, size_t size);
+
+    // True for the names WriteAll gives its temporaries (".<name>.<pid>-<n>.tmp").
+    static bool IsTempName(const std::string& fileName);
+
+    // Test hook: runs once the temporary is written and synced, just before the rename. Returning
+    // false stops the write there, as a crash would: the temporary stays behind, the target is
+    // untouched and the write reports failure. An empty hook removes it.
+    using BeforeRenameHook =
+        std::function<bool(const std::string& tempPath, const std::string& target)>;
+    static void SetBeforeRenameHook(BeforeRenameHook hook);
 };
 
 }  // namespace engine

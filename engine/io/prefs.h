@@ -2,12 +2,13 @@
 // The preferences store: strings and ints by key, one file in the persistent data directory,
 // written atomically on Save (and at quit). Booleans are the strings "True"/"False", read
 // case-insensitively.
+#include <optional>
 #include <string>
 
 namespace engine {
 
 class Prefs {
-public:
+  public:
     static std::string GetString(const std::string& key, const std::string& def = "");
     static int GetInt(const std::string& key, int def = 0);
     static float GetFloat(const std::string& key, float def = 0);
@@ -21,6 +22,9 @@ public:
 
     static bool GetBool(const std::string& key, bool def);  // "True"/"False", any case
     static void SetBool(const std::string& key, bool value);
+    // Empty when the key is missing or holds no boolean text, for callers that must tell a
+    // malformed switch from a missing one.
+    static std::optional<bool> TryGetBool(const std::string& key);
 
     // Re-reads the file of the current data directory (after SetPersistentDataPath, tests).
     static void Reload();

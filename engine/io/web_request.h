@@ -2,6 +2,7 @@
 // Web requests over libcurl's multi interface, driven once a frame by the main loop (Pump).
 // A routine awaits one with `co_await *request` (it is pollable) after Send().
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,26 +14,41 @@ namespace engine {
 
 class AudioClip;
 
-enum class WebResult { InProgress = 0, Success = 1, ConnectionError = 2, ProtocolError = 3,
-                       DataProcessingError = 4 };
+enum class WebResult {
+    InProgress = 0,
+    Success = 1,
+    ConnectionError = 2,
+    ProtocolError = 3,
+    DataProcessingError = 4
+};
 
-enum class NetworkReachability { NotReachable = 0, ViaCarrierDataNetwork = 1,
-                                 ViaLocalAreaNetwork = 2 };
+enum class NetworkReachability {
+    NotReachable = 0,
+    ViaCarrierDataNetwork = 1,
+    ViaLocalAreaNetwork = 2
+};
 
 class WebRequest {
-public:
+  public:
     static std::shared_ptr<WebRequest> Get(std::string url);
     // Raw body, sent as given; content type defaults to application/json.
     static std::shared_ptr<WebRequest> Post(std::string url, std::string body,
                                             std::string contentType = "application/json");
-    // Downloads decoded when done: texture (PNG/JPEG), audio clip, or just bytes.
+    // Downloads decoded when done: texture (PNG/JPEG), audio clip, or just bytes. A body that
+    // does not decode ends as DataProcessingError. GetAudioClip lives in engine_audio (link it to
+    // use it), so the io layer does not depend on the mixer.
     static std::shared_ptr<WebRequest> GetTexture(std::string url);
     static std::shared_ptr<WebRequest> GetAudioClip(std::string url);
 
+    // A header whose name or value holds a line break is refused (logged), so text from outside
+    // cannot add headers of its own.
     void SetRequestHeader(const std::string& name, const std::string& value);
     int timeout = 0;  // seconds, 0 = none
+    // Starts the transfer; it never blocks. http(s):// goes to the network, file:// reads the
+    // file; either way the result arrives in a later PumpAll.
     void Send();
     void Abort();
+    bool isSent() const;
 
     bool IsDone() const { return result_ != WebResult::InProgress; }
     WebResult result() const { return result_; }
@@ -47,17 +63,25 @@ public:
 
     // Drives every transfer in flight; called once per frame by the main loop.
     static void PumpAll();
-    // Waits (blocking) until this request is done; for tools and tests outside a frame loop.
+    // Waits (blocking) until this request is done, sending it first if needed; for tools and
+    // tests outside a frame loop.
     void WaitBlocking();
+    // Requests sent and not yet done.
+    static int inFlight();
 
-    // What the game reads as the device's reachability; tests switch it.
+    // What the game reads as the device's reachability; tests switch it. While NotReachable,
+    // http(s) requests end as ConnectionError without touching the network (file:// still works).
     static NetworkReachability internetReachability();
     static void SetReachability(NetworkReachability r);
 
     ~WebRequest();
 
-private:
+  private:
     struct Impl;
+    // Runs once a transfer has succeeded; returns an error text (empty when it decoded).
+    using Decoder = std::function<std::string(WebRequest&)>;
+    static std::shared_ptr<WebRequest> Create(std::string url, std::string method);
+    static std::shared_ptr<WebRequest> CreateDownload(std::string url, Decoder decode);
     WebRequest();
     std::unique_ptr<Impl> impl_;
     std::string url_;

@@ -1,0 +1,437 @@
+#include "engine/io/web_request.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/core/log.h"
+#include "engine/io/files.h"
+
+namespace engine {
+
+namespace {
+
+enum class Transport { Http, File, Refused };
+
+bool StartsWithNoCase(const std::string& s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+    return true;
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+Transport TransportOf(const std::string& url) {
+    if (StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://"))
+        return Transport::Http;
+    if (StartsWithNoCase(url, "file://")) return Transport::File;
+    return Transport::Refused;
+}
+
+std::string PercentDecoded(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+            out.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+// "file:///a/b" and "file://localhost/a/b" name /a/b. The game builds its file URLs by plain
+// concatenation, so the path is taken as written first and percent-decoded only as a fallback.
+std::string FilePathOf(const std::string& url) {
+    std::string path = url.substr(7);
+    if (StartsWithNoCase(path, "localhost/")) path = path.substr(9);
+    return path;
+}
+
+[[maybe_unused]] std::string LastSegment(const std::string& url) {
+    std::string u = url.substr(0, url.find_first_of("?#"));
+    size_t slash = u.find_last_of('/');
+    return slash == std::string::npos ? u : u.substr(slash + 1);
+}
+
+}  // namespace
+
+struct WebRequest::Impl {
+    std::string method;
+    std::string requestBody;
+    std::vector<std::pair<std::string, std::string>> headers;
+    Decoder decode;
+    std::weak_ptr<WebRequest> self;
+    Transport transport = Transport::Http;
+    bool sent = false;
+    std::string statusLine;  // last "HTTP/..." line, for the error text of an error status
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::string refusal;  // why a request that never reached the network failed
+
+    void ReleaseHandle() {
+        if (easy) curl_easy_cleanup(easy);
+        easy = nullptr;
+        if (headerList) curl_slist_free_all(headerList);
+        headerList = nullptr;
+    }
+    ~Impl() { ReleaseHandle(); }
+};
+
+// Owns the curl multi handle and keeps every request in flight alive until it is done, so a
+// caller may drop its handle to a request it no longer cares about.
+struct WebRequestDriver {
+    CURLM* multi = nullptr;
+    std::vector<std::shared_ptr<WebRequest>> network;  // easy handles inside `multi`
+    std::vector<std::shared_ptr<WebRequest>> local;    // file:// and refused, done at next pump
+    NetworkReachability reachability = NetworkReachability::ViaLocalAreaNetwork;
+
+    static WebRequestDriver& Get() {
+        static WebRequestDriver d;
+        return d;
+    }
+
+    WebRequestDriver() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        multi = curl_multi_init();
+    }
+    ~WebRequestDriver() {
+        for (auto& r : network) {
+            curl_multi_remove_handle(multi, r->impl_->easy);
+            r->impl_->ReleaseHandle();
+        }
+        network.clear();
+        local.clear();
+        curl_multi_cleanup(multi);
+        curl_global_cleanup();
+    }
+
+    static void Finish(WebRequest& r, WebResult result, long code, std::string error) {
+        r.code_ = code;
+        r.error_ = std::move(error);
+        r.result_ = result;
+    }
+
+    void StartNetwork(const std::shared_ptr<WebRequest>& r);
+    void CompleteNetwork(WebRequest& r, CURLcode rc);
+    void CompleteLocal(WebRequest& r);
+    void Succeed(WebRequest& r, long code);
+    void Pump();
+    bool Remove(WebRequest& r);
+};
+
+namespace {
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* body = static_cast<std::string*>(user);
+    body->append(data, size * count);
+    return size * count;
+}
+
+// curl hands us every header line; the status line of the final response (after redirects) is
+// the last one that starts with "HTTP/".
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto* line = static_cast<std::string*>(user);
+    std::string text(data, size * count);
+    if (text.rfind("HTTP/", 0) == 0) {
+        while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+        *line = text;
+    }
+    return size * count;
+}
+
+}  // namespace
+
+void WebRequestDriver::StartNetwork(const std::shared_ptr<WebRequest>& r) {
+    WebRequest::Impl& im = *r->impl_;
+    im.easy = curl_easy_init();
+    if (!im.easy) {
+        im.refusal = "Cannot start request";
+        im.transport = Transport::Refused;
+        local.push_back(r);
+        return;
+    }
+    CURL* e = im.easy;
+    curl_easy_setopt(e, CURLOPT_URL, r->url_.c_str());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, r.get());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, im.errorBuffer);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    // Only the web: a redirect or a URL from a server answer cannot reach local files or other
+    // protocols through curl.
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &r->body_);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &im.statusLine);
+    if (r->timeout > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT, static_cast<long>(r->timeout));
+
+    bool hasAgent = false;
+    for (auto& [name, value] : im.headers) {
+        if (EqualsNoCase(name, "User-Agent")) hasAgent = true;
+        im.headerList = curl_slist_append(im.headerList, (name + ": " + value).c_str());
+    }
+    if (!hasAgent) im.headerList = curl_slist_append(im.headerList, "User-Agent: Tessellar");
+    if (im.method == "POST") {
+        // Without this curl waits up to a second for "100 Continue" on larger bodies.
+        im.headerList = curl_slist_append(im.headerList, "Expect:");
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(im.requestBody.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, im.requestBody.data());
+    }
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, im.headerList);
+
+    if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+        im.ReleaseHandle();
+        im.refusal = "Cannot start request";
+        im.transport = Transport::Refused;
+        local.push_back(r);
+        return;
+    }
+    network.push_back(r);
+}
+
+void WebRequestDriver::Succeed(WebRequest& r, long code) {
+    if (r.impl_->decode) {
+        std::string err = r.impl_->decode(r);
+        if (!err.empty()) {
+            Finish(r, WebResult::DataProcessingError, code, std::move(err));
+            return;
+        }
+    }
+    Finish(r, WebResult::Success, code, {});
+}
+
+void WebRequestDriver::CompleteNetwork(WebRequest& r, CURLcode rc) {
+    WebRequest::Impl& im = *r.impl_;
+    long code = 0;
+    curl_easy_getinfo(im.easy, CURLINFO_RESPONSE_CODE, &code);
+    std::string detail = im.errorBuffer;
+    im.ReleaseHandle();
+    if (rc != CURLE_OK) {
+        std::string text = curl_easy_strerror(rc);
+        if (!detail.empty() && detail != text) text += ": " + detail;
+        Finish(r, WebResult::ConnectionError, code, std::move(text));
+        return;
+    }
+    if (code >= 400) {
+        // The body stays readable: servers explain their errors in it.
+        std::string text =
+            im.statusLine.empty() ? "HTTP error " + std::to_string(code) : im.statusLine;
+        Finish(r, WebResult::ProtocolError, code, std::move(text));
+        return;
+    }
+    Succeed(r, code);
+}
+
+void WebRequestDriver::CompleteLocal(WebRequest& r) {
+    WebRequest::Impl& im = *r.impl_;
+    if (im.transport == Transport::Refused) {
+        Finish(r, WebResult::ConnectionError, 0, im.refusal);
+        return;
+    }
+    std::string path = FilePathOf(r.url_);
+    auto bytes = Files::ReadAllBytes(path);
+    if (!bytes) {
+        std::string decoded = PercentDecoded(path);
+        if (decoded != path) bytes = Files::ReadAllBytes(decoded);
+    }
+    if (!bytes) {
+        std::string why = Files::DirectoryExists(path) ? "is a directory" : "no such file";
+        Finish(r, WebResult::ConnectionError, 0, "Cannot read file " + path + ": " + why);
+        return;
+    }
+    r.body_.assign(bytes->begin(), bytes->end());
+    // A local read that worked answers like a web server would.
+    Succeed(r, 200);
+}
+
+void WebRequestDriver::Pump() {
+    if (!network.empty()) {
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            CURL* e = msg->easy_handle;
+            CURLcode rc = msg->data.result;
+            curl_multi_remove_handle(multi, e);
+            auto it = std::find_if(network.begin(), network.end(),
+                                   [e](const auto& r) { return r->impl_->easy == e; });
+            if (it == network.end()) continue;
+            std::shared_ptr<WebRequest> r = *it;
+            network.erase(it);
+            CompleteNetwork(*r, rc);
+        }
+    }
+    if (!local.empty()) {
+        std::vector<std::shared_ptr<WebRequest>> batch;
+        batch.swap(local);
+        for (auto& r : batch) CompleteLocal(*r);
+    }
+}
+
+bool WebRequestDriver::Remove(WebRequest& r) {
+    auto match = [&r](const auto& p) { return p.get() == &r; };
+    if (auto it = std::find_if(network.begin(), network.end(), match); it != network.end()) {
+        curl_multi_remove_handle(multi, r.impl_->easy);
+        r.impl_->ReleaseHandle();
+        network.erase(it);
+        return true;
+    }
+    if (auto it = std::find_if(local.begin(), local.end(), match); it != local.end()) {
+        local.erase(it);
+        return true;
+    }
+    return false;
+}
+
+WebRequest::WebRequest() : impl_(std::make_unique<Impl>()) {}
+
+WebRequest::~WebRequest() = default;
+
+std::shared_ptr<WebRequest> WebRequest::Create(std::string url, std::string method) {
+    std::shared_ptr<WebRequest> r(new WebRequest());
+    r->url_ = std::move(url);
+    r->impl_->method = std::move(method);
+    r->impl_->self = r;
+    return r;
+}
+
+std::shared_ptr<WebRequest> WebRequest::CreateDownload(std::string url, Decoder decode) {
+    auto r = Create(std::move(url), "GET");
+    r->impl_->decode = std::move(decode);
+    return r;
+}
+
+std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
+    return Create(std::move(url), "GET");
+}
+
+std::shared_ptr<WebRequest> WebRequest::Post(std::string url, std::string body,
+                                             std::string contentType) {
+    auto r = Create(std::move(url), "POST");
+    r->impl_->requestBody = std::move(body);
+    if (!contentType.empty()) r->SetRequestHeader("Content-Type", contentType);
+    return r;
+}
+
+std::shared_ptr<WebRequest> WebRequest::GetTexture(std::string url) {
+    return CreateDownload(std::move(url), [](WebRequest& w) -> std::string {
+#ifdef TESSELLAR_HAVE_RENDER
+        std::string err;
+        auto tex = Texture2D::LoadImage(w.bytes(), &err);
+        if (!tex) return err.empty() ? "Cannot decode image" : "Cannot decode image: " + err;
+        tex->setName(LastSegment(w.url_));
+        w.texture_ = std::move(tex);
+        return {};
+#else
+        (void)w;
+        return "Image decoding is not part of this build";
+#endif
+    });
+}
+
+void WebRequest::SetRequestHeader(const std::string& name, const std::string& value) {
+    if (name.empty() || name.find_first_of("\r\n:") != std::string::npos ||
+        value.find_first_of("\r\n") != std::string::npos) {
+        Log::Warning("Request header refused (empty name or a line break): " + name);
+        return;
+    }
+    for (auto& h : impl_->headers) {
+        if (EqualsNoCase(h.first, name)) {
+            h.second = value;
+            return;
+        }
+    }
+    impl_->headers.emplace_back(name, value);
+}
+
+bool WebRequest::isSent() const {
+    return impl_->sent;
+}
+
+void WebRequest::Send() {
+    if (impl_->sent) {
+        Log::Warning("Request already sent: " + url_);
+        return;
+    }
+    impl_->sent = true;
+    std::shared_ptr<WebRequest> self = impl_->self.lock();
+    WebRequestDriver& d = WebRequestDriver::Get();
+    impl_->transport = TransportOf(url_);
+    if (impl_->transport == Transport::Refused) {
+        impl_->refusal = "Unsupported URL: " + url_;
+    } else if (impl_->transport == Transport::Http &&
+               d.reachability == NetworkReachability::NotReachable) {
+        impl_->transport = Transport::Refused;
+        impl_->refusal = "Network is not reachable";
+    }
+    if (impl_->transport == Transport::Http) {
+        d.StartNetwork(self);
+    } else {
+        d.local.push_back(self);
+    }
+}
+
+void WebRequest::Abort() {
+    if (IsDone()) return;
+    WebRequestDriver::Get().Remove(*this);
+    impl_->sent = true;
+    WebRequestDriver::Finish(*this, WebResult::ConnectionError, code_, "Request aborted");
+}
+
+float WebRequest::downloadProgress() const {
+    if (IsDone()) return 1.0f;
+    if (!impl_->easy) return 0.0f;
+    curl_off_t got = 0, total = -1;
+    curl_easy_getinfo(impl_->easy, CURLINFO_SIZE_DOWNLOAD_T, &got);
+    curl_easy_getinfo(impl_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+    if (total <= 0) return 0.0f;
+    return std::min(1.0f, static_cast<float>(got) / static_cast<float>(total));
+}
+
+void WebRequest::PumpAll() {
+    WebRequestDriver::Get().Pump();
+}
+
+void WebRequest::WaitBlocking() {
+    if (!impl_->sent) Send();
+    WebRequestDriver& d = WebRequestDriver::Get();
+    while (!IsDone()) {
+        d.Pump();
+        if (IsDone()) break;
+        curl_multi_poll(d.multi, nullptr, 0, 50, nullptr);
+    }
+}
+
+int WebRequest::inFlight() {
+    WebRequestDriver& d = WebRequestDriver::Get();
+    return static_cast<int>(d.network.size() + d.local.size());
+}
+
+NetworkReachability WebRequest::internetReachability() {
+    return WebRequestDriver::Get().reachability;
+}
+
+void WebRequest::SetReachability(NetworkReachability r) {
+    WebRequestDriver::Get().reachability = r;
+}
+
+}  // namespace engine

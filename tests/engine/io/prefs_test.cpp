@@ -1,0 +1,185 @@
+#include "engine/io/prefs.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/io/files.h"
+#include "temp_dir.h"
+
+using engine::Files;
+using engine::Prefs;
+using testing_support::TempDir;
+
+namespace {
+
+class PrefsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Files::SetPersistentDataPath(dir.path());
+        Prefs::Reload();
+    }
+    void TearDown() override {
+        Files::SetBeforeRenameHook({});
+        Files::SetPersistentDataPath("");
+    }
+    std::string File() const { return dir / "prefs.json"; }
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(PrefsTest, ValuesSurviveARestart) {
+    Prefs::SetString("Path", "file:///pictures/cat.jpg");
+    Prefs::SetString("Empty", "");
+    Prefs::SetInt("Hints", 7);
+    Prefs::SetInt("Negative", -3);
+    Prefs::SetFloat("Zoom", 2.5f);
+    Prefs::SetBool("Music", true);
+    Prefs::SetBool("Sounds", false);
+    Prefs::Save();
+    Prefs::Reload();  // what the next start of the game reads
+
+    EXPECT_EQ(Prefs::GetString("Path"), "file:///pictures/cat.jpg");
+    EXPECT_TRUE(Prefs::HasKey("Empty"));
+    EXPECT_EQ(Prefs::GetString("Empty", "def"), "");
+    EXPECT_EQ(Prefs::GetInt("Hints"), 7);
+    EXPECT_EQ(Prefs::GetInt("Negative"), -3);
+    EXPECT_FLOAT_EQ(Prefs::GetFloat("Zoom"), 2.5f);
+    EXPECT_EQ(Prefs::GetString("Music"), "True");
+    EXPECT_EQ(Prefs::GetString("Sounds"), "False");
+    EXPECT_FALSE(Prefs::HasKey("Missing"));
+    EXPECT_EQ(Prefs::GetInt("Missing", 42), 42);
+}
+
+TEST_F(PrefsTest, UnsavedChangesAreGoneAfterReloadAndDeletesPersist) {
+    Prefs::SetInt("Kept", 1);
+    Prefs::SetInt("Deleted", 2);
+    Prefs::Save();
+    Prefs::DeleteKey("Deleted");
+    Prefs::Save();
+    Prefs::SetInt("NotSaved", 3);
+    Prefs::Reload();
+    EXPECT_TRUE(Prefs::HasKey("Kept"));
+    EXPECT_FALSE(Prefs::HasKey("Deleted"));
+    EXPECT_FALSE(Prefs::HasKey("NotSaved"));
+
+    Prefs::DeleteAll();
+    Prefs::Save();
+    Prefs::Reload();
+    EXPECT_FALSE(Prefs::HasKey("Kept"));
+}
+
+TEST_F(PrefsTest, ACrashBetweenWriteAndRenameLeavesTheOldFileWhole) {
+    Prefs::SetString("authToken", "abc");
+    Prefs::SetInt("Hints", 3);
+    Prefs::Save();
+    auto before = Files::ReadAllText(File());
+    ASSERT_TRUE(before);
+
+    Prefs::SetInt("Hints", 4);
+    Prefs::SetString("authToken", "def");
+    Files::SetBeforeRenameHook([](const std::string&, const std::string&) { return false; });
+    Prefs::Save();
+    Files::SetBeforeRenameHook({});
+
+    EXPECT_EQ(Files::ReadAllText(File()), before) << "the old file is untouched";
+    Prefs::Reload();  // the restart after the crash, with the stray temporary still there
+    EXPECT_EQ(Prefs::GetInt("Hints"), 3);
+    EXPECT_EQ(Prefs::GetString("authToken"), "abc");
+    EXPECT_EQ(Files::ListFiles(dir.path()), std::vector<std::string>{"prefs.json"});
+}
+
+TEST_F(PrefsTest, AFailedSaveIsRetriedByTheNextSave) {
+    Prefs::SetInt("Hints", 1);
+    Files::SetBeforeRenameHook([](const std::string&, const std::string&) { return false; });
+    Prefs::Save();
+    Files::SetBeforeRenameHook({});
+    Prefs::Save();  // nothing changed since, yet the values never reached the disk
+    Prefs::Reload();
+    EXPECT_EQ(Prefs::GetInt("Hints"), 1);
+}
+
+TEST_F(PrefsTest, BooleansReadCaseInsensitively) {
+    struct Case {
+        const char* stored;
+        std::optional<bool> read;
+    };
+    const Case cases[] = {
+        {"True", true},        {"true", true},     {"TRUE", true},          {"tRuE", true},
+        {"False", false},      {"false", false},   {"FALSE", false},        {"1", std::nullopt},
+        {"yes", std::nullopt}, {"", std::nullopt}, {" True", std::nullopt}, {"Truex", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Prefs::SetString("Music", c.stored);
+        EXPECT_EQ(Prefs::TryGetBool("Music"), c.read) << '"' << c.stored << '"';
+        bool fallback = !c.read.value_or(false);
+        EXPECT_EQ(Prefs::GetBool("Music", fallback), c.read.value_or(fallback)) << c.stored;
+    }
+    Prefs::SetInt("Music", 1);
+    EXPECT_FALSE(Prefs::TryGetBool("Music").has_value()) << "an int is no boolean text";
+    EXPECT_FALSE(Prefs::TryGetBool("Missing").has_value());
+    EXPECT_TRUE(Prefs::GetBool("Missing", true));
+}
+
+TEST_F(PrefsTest, ValuesOfAnotherTypeReadAsTheDefault) {
+    Prefs::SetInt("MusicPlayer", 1);
+    Prefs::SetString("Language", "ko");
+    EXPECT_EQ(Prefs::GetString("MusicPlayer", "def"), "def");
+    EXPECT_EQ(Prefs::GetInt("Language", -1), -1);
+    EXPECT_EQ(Prefs::GetFloat("MusicPlayer", 0.5f), 0.5f);
+    EXPECT_TRUE(Prefs::HasKey("MusicPlayer"));
+    // Overwriting changes the type.
+    Prefs::SetString("MusicPlayer", "1");
+    EXPECT_EQ(Prefs::GetInt("MusicPlayer", -1), -1);
+    EXPECT_EQ(Prefs::GetString("MusicPlayer"), "1");
+}
+
+TEST_F(PrefsTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
+    ASSERT_TRUE(Files::WriteAllText(File(), "{\"Hints\": 5, truncated"));
+    engine::LogCapture log;
+    Prefs::Reload();
+    EXPECT_FALSE(Prefs::HasKey("Hints"));
+    EXPECT_TRUE(log.Contains("unreadable"));
+    EXPECT_EQ(Files::ReadAllText(File() + ".bad"), "{\"Hints\": 5, truncated");
+
+    Prefs::SetInt("Hints", 1);
+    Prefs::Save();
+    Prefs::Reload();
+    EXPECT_EQ(Prefs::GetInt("Hints"), 1);
+
+    // Valid JSON that is not an object, and values of types the store never writes.
+    ASSERT_TRUE(Files::WriteAllText(File(), "[1, 2]"));
+    Prefs::Reload();
+    EXPECT_FALSE(Prefs::HasKey("Hints"));
+    EXPECT_TRUE(Files::Exists(File() + ".bad1"));
+    ASSERT_TRUE(Files::WriteAllText(File(), R"({"list": [1], "big": 99999999999, "s": "x"})"));
+    Prefs::Reload();
+    EXPECT_EQ(Prefs::GetInt("big", -1), -1) << "out of int range";
+    EXPECT_EQ(Prefs::GetString("list", "def"), "def");
+    Prefs::SetString("s", "y");
+    Prefs::Save();
+    EXPECT_NE(Files::ReadAllText(File())->find("\"list\""), std::string::npos)
+        << "entries the store does not know are carried through";
+}
+
+TEST_F(PrefsTest, ChangingTheDataDirectoryReadsThatDirectorysFile) {
+    Prefs::SetString("Language", "ru");
+    TempDir other;
+    Files::SetPersistentDataPath(other.path());
+    EXPECT_FALSE(Prefs::HasKey("Language")) << "a fresh directory has no preferences";
+    Prefs::SetString("Language", "ja");
+    Prefs::Save();
+
+    Files::SetPersistentDataPath(dir.path());
+    EXPECT_EQ(Prefs::GetString("Language"), "ru") << "unsaved values went to their own directory";
+    Files::SetPersistentDataPath(other.path());
+    EXPECT_EQ(Prefs::GetString("Language"), "ja");
+}
+
+TEST_F(PrefsTest, NonFiniteFloatsAreRefused) {
+    engine::LogCapture log;
+    Prefs::SetFloat("Zoom", 1.0f);
+    Prefs::SetFloat("Zoom", std::numeric_limits<float>::infinity());
+    EXPECT_FLOAT_EQ(Prefs::GetFloat("Zoom"), 1.0f);
+    EXPECT_TRUE(log.Contains("Zoom"));
+}
