@@ -39,6 +39,8 @@ public:
     T* GetComponent() const;
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
 
     // Routines owned by this component.
     Coroutine StartCoroutine(Routine r);
@@ -70,11 +72,15 @@ protected:
 private:
     friend class GameObject;
     friend class World;
+    friend struct internal::Engine;
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool onEnableCalled_ = false;  // OnEnable ran and OnDisable has not yet
+    bool dying_ = false;           // its destruction has begun
+    size_t updateSlot_ = static_cast<size_t>(-1);  // index in the frame's update list
+    size_t startSlot_ = static_cast<size_t>(-1);   // index in the not-yet-started list
 };
 
 }  // namespace engine

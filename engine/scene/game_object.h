@@ -102,6 +102,7 @@ public:
 private:
     friend class World;
     friend class Transform;
+    friend struct internal::Engine;
     GameObject() = default;
     void attach(std::unique_ptr<Component> c);
     template <class T>
@@ -117,6 +118,8 @@ private:
     std::string tag_ = "Untagged";
     bool activeSelf_ = true;
     Scene* scene_ = nullptr;
+    size_t slot_ = 0;             // index in the world's object list
+    bool beingDestroyed_ = false;  // its destruction has begun
 };
 
 template <class T>
@@ -126,6 +129,10 @@ T* Component::GetComponent() const {
 template <class T>
 T* Component::GetComponentInChildren(bool includeInactive) const {
     return gameObject_->GetComponentInChildren<T>(includeInactive);
+}
+template <class T>
+T* Component::GetComponentInParent() const {
+    return gameObject_->GetComponentInParent<T>();
 }
 
 }  // namespace engine

@@ -9,6 +9,10 @@
 
 namespace engine {
 
+namespace internal {
+struct Engine;  // the scene bookkeeping in engine/scene/*.cpp
+}
+
 class Object {
 public:
     Object(const Object&) = delete;
@@ -28,6 +32,7 @@ protected:
     void markDestroyRequested() { destroyRequested_ = true; }
     void markDead() { *life_ = nullptr; }
     friend class World;
+    friend struct internal::Engine;
 
 private:
     std::shared_ptr<Object*> life_;

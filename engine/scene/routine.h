@@ -72,8 +72,15 @@ public:
     Handle release() { return std::exchange(h_, {}); }
 
     // co_await of a child routine: it runs at once; the parent resumes when it finishes.
+    // The awaiter lives in the parent's frame for as long as the child runs, so it owns the
+    // child: destroying a suspended parent destroys the whole chain below it.
     struct ChildAwaiter {
         explicit ChildAwaiter(Handle h) : child(h) {}
+        ChildAwaiter(ChildAwaiter&& o) noexcept : child(std::exchange(o.child, {})) {}
+        ChildAwaiter(const ChildAwaiter&) = delete;
+        ChildAwaiter& operator=(const ChildAwaiter&) = delete;
+        ChildAwaiter& operator=(ChildAwaiter&&) = delete;
+        ~ChildAwaiter();
         Handle child;
         bool await_ready() const noexcept;
         std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> parent) noexcept;
@@ -112,6 +119,7 @@ public:
         Handle parent;                        // set when this routine is co_awaited
         internal::RoutineFrame* frame = nullptr;  // scheduler entry of the top-level routine
         bool finished = false;
+        bool failed = false;  // ended by an exception: the whole chain ends with it
     };
 
 private:

@@ -14,6 +14,9 @@
 namespace engine {
 
 class GameObject;
+namespace internal {
+struct Engine;
+}
 
 enum class LoadSceneMode { Single = 0, Additive = 1 };
 
@@ -27,6 +30,7 @@ public:
 private:
     friend class World;
     friend class SceneManager;
+    friend struct internal::Engine;
     std::string name_;
     int buildIndex_ = -1;
     bool loaded_ = false;

@@ -69,6 +69,7 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    friend struct internal::Engine;
     void detachFromParent();
 
     Vector3 localPosition_;

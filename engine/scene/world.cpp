@@ -1,0 +1,118 @@
+#include "engine/scene/world.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/scene/engine_state.h"
+#include "engine/scene/game_object.h"
+
+namespace engine {
+
+using internal::Engine;
+using internal::State;
+
+void World::RunFrame(double realDt, const FrameHooks& hooks) {
+    State& s = Engine::S();
+    if (s.phase != 0) {
+        Log::Error("World::RunFrame called from inside a frame; ignored");
+        return;
+    }
+    Time::BeginFrame(realDt);
+    s.phase = 1;
+    if (hooks.gatherInput) hooks.gatherInput();
+    // Phase 2 has nothing left to do: components wake the moment they are added to an active
+    // object or their object becomes active, which is earlier than any frame could.
+    s.phase = 2;
+    s.phase = 3;
+    Engine::RunStarts();
+    s.phase = 4;
+    Engine::RunUpdates(false);
+    s.phase = 5;
+    Engine::ResumeRoutines(false);
+    Engine::RunInvokes();
+    s.phase = 6;
+    Engine::RunUpdates(true);
+    s.phase = 7;
+    if (hooks.draw) hooks.draw();
+    s.phase = 8;
+    Engine::ResumeRoutines(true);
+    s.phase = 9;
+    Engine::ProcessDestroys();
+    s.phase = 10;
+    Engine::ProcessLoads();
+    s.phase = 0;
+    Engine::Compact();
+}
+
+void World::Reset() {
+    State& s = Engine::S();
+    s.phase = 0;
+    // Destroying runs OnDisable/OnDestroy, which may make new objects: repeat until none are left.
+    for (int round = 0; round < 8 && !s.objects.empty(); ++round) {
+        std::vector<GameObject*> roots;
+        for (auto& go : s.objects)
+            if (go && !go->transform()->parent()) roots.push_back(go.get());
+        for (GameObject* go : roots)
+            if (*go->lifeCell()) Engine::DestroyObjectNow(go);
+        std::erase_if(s.objects, [](const auto& p) { return !p; });
+        for (size_t i = 0; i < s.objects.size(); ++i) s.objects[i]->slot_ = i;
+    }
+    if (!s.objects.empty()) {
+        Log::Error("World::Reset: objects kept re-creating themselves; freed without callbacks");
+        for (auto& go : s.objects) go->beingDestroyed_ = true;
+        s.objects.clear();
+    }
+    s.objectHoles = 0;
+    s.updateList.clear();
+    s.updateHoles = 0;
+    s.startList.clear();
+    Engine::ClearRoutines();
+    s.routines.clear();
+    s.invokes.clear();
+    s.destroyObjects.clear();
+    s.destroyComponents.clear();
+    s.pendingLoads.clear();
+    s.activeScene = nullptr;
+    s.buildingScene = nullptr;
+    s.scenes.clear();
+    s.keptScene.reset();
+    Time::Reset();
+    Application::ClearQuit();
+}
+
+void World::BroadcastApplicationQuit() {
+    Engine::Broadcast("OnApplicationQuit", [](Component* c) { c->OnApplicationQuit(); });
+}
+
+void World::BroadcastApplicationPause(bool paused) {
+    Engine::Broadcast("OnApplicationPause",
+                      [paused](Component* c) { c->OnApplicationPause(paused); });
+}
+
+void World::BroadcastApplicationFocus(bool focused) {
+    Engine::Broadcast("OnApplicationFocus",
+                      [focused](Component* c) { c->OnApplicationFocus(focused); });
+}
+
+int World::currentPhase() {
+    return Engine::S().phase;
+}
+
+void Application::Quit() {
+    Engine::S().quitRequested = true;
+}
+bool Application::quitRequested() {
+    return Engine::S().quitRequested;
+}
+void Application::ClearQuit() {
+    Engine::S().quitRequested = false;
+}
+bool Application::isMobilePlatform() {
+    return Engine::S().mobile;
+}
+void Application::SetMobilePlatform(bool on) {
+    Engine::S().mobile = on;
+}
+
+}  // namespace engine

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "scene_fixture.h"
+
+namespace engine {
+namespace {
+
+using testing::Recorder;
+using testing::SceneTest;
+using Journal = std::vector<std::string>;
+
+struct Marker : Component {};
+
+TEST_F(SceneTest, RefEmptiesAtTheEndOfTheFrameOfDestroy) {
+    GameObject* go = GameObject::Create("piece");
+    Ref<GameObject> ref = go;
+    Ref<Marker> comp = go->AddComponent<Marker>();
+    Ref<Transform> t = go->transform();
+    Ref<Component> up = comp;  // upcast shares the liveness
+    Destroy(go);
+    EXPECT_TRUE(ref);  // still present during the frame
+    EXPECT_TRUE(go->destroyRequested());
+    World::RunFrame(0.1);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(ref, nullptr);
+    EXPECT_FALSE(comp);
+    EXPECT_FALSE(t);
+    EXPECT_FALSE(up);
+    EXPECT_EQ(comp.get(), nullptr);
+    EXPECT_TRUE(GameObject::AllObjects().empty());
+}
+
+TEST_F(SceneTest, DestroyingAParentTakesItsChildren) {
+    GameObject* root = GameObject::Create("root");
+    GameObject* child = GameObject::Create("child", root->transform());
+    GameObject* grandchild = GameObject::Create("gc", child->transform());
+    grandchild->AddComponent<Recorder>(&j, "gc");
+    Ref<GameObject> gc = grandchild;
+    GameObject* other = GameObject::Create("other");
+    j.clear();
+    Destroy(root);
+    World::RunFrame(0.1);
+    EXPECT_FALSE(gc);
+    EXPECT_EQ(j,
+              (Journal{"gc.Start", "gc.Update", "gc.LateUpdate", "gc.OnDisable", "gc.OnDestroy"}));
+    ASSERT_EQ(GameObject::AllObjects().size(), 1u);
+    EXPECT_EQ(GameObject::AllObjects()[0], other);
+}
+
+TEST_F(SceneTest, DestroyOfAChildUnlinksItFromItsParent) {
+    GameObject* root = GameObject::Create("root");
+    GameObject* a = GameObject::Create("a", root->transform());
+    GameObject::Create("b", root->transform());
+    Destroy(a);
+    World::RunFrame(0.1);
+    ASSERT_EQ(root->transform()->childCount(), 1);
+    EXPECT_EQ(root->transform()->GetChild(0)->gameObject()->name(), "b");
+}
+
+TEST_F(SceneTest, DestroyingAComponentKeepsTheObject) {
+    GameObject* go = GameObject::Create("go");
+    auto* r = go->AddComponent<Recorder>(&j, "r");
+    Ref<Recorder> ref = r;
+    j.clear();
+    Destroy(r);
+    EXPECT_EQ(go->GetComponent<Recorder>(), nullptr);  // reads absent to look-ups at once
+    World::RunFrame(0.1);
+    EXPECT_EQ(j, (Journal{"r.OnDisable", "r.OnDestroy"}));  // no Start/Update after the request
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(go->components().size(), 1u);  // just the Transform
+    LogCapture log;
+    Destroy(go->transform());  // refused: an object always has its Transform
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    World::RunFrame(0.1);
+    EXPECT_NE(go->transform(), nullptr);
+}
+
+TEST_F(SceneTest, DelayedDestroyWaitsForScaledTime) {
+    GameObject* go = GameObject::Create("go");
+    Ref<GameObject> ref = go;
+    Destroy(go, 0.5f);
+    Frames(4);  // 0.4 s
+    EXPECT_TRUE(ref);
+    EXPECT_FALSE(go->destroyRequested());
+    Time::timeScale = 0;
+    Frames(10);
+    EXPECT_TRUE(ref);
+    Time::timeScale = 1;
+    Frames(1);  // 0.5 s
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(SceneTest, DestroyImmediateAndDoubleDestroy) {
+    GameObject* go = GameObject::Create("go");
+    Ref<GameObject> ref = go;
+    Destroy(go);
+    Destroy(go);  // twice in a frame: destroyed once
+    World::RunFrame(0.1);
+    EXPECT_FALSE(ref);
+    GameObject* now = GameObject::Create("now");
+    Ref<GameObject> r2 = now;
+    DestroyImmediate(now);
+    EXPECT_FALSE(r2);
+    Destroy(r2);  // an empty Ref is ignored
+    World::RunFrame(0.1);
+}
+
+// Objects destroyed before the end of the frame are still found in that frame... but not
+// through a look-up that the frame's later code would trust.
+struct SelfDestroyer : Component {
+    void Update() override { Destroy(gameObject()); }
+    void OnDestroy() override {
+        // Destroying something else from OnDestroy takes effect in the same step.
+        if (GameObject* o = GameObject::Find("victim")) Destroy(o);
+    }
+};
+
+TEST_F(SceneTest, DestroyRequestedFromOnDestroyRunsInTheSameStep) {
+    GameObject::Create("killer")->AddComponent<SelfDestroyer>();
+    Ref<GameObject> victim = GameObject::Create("victim");
+    World::RunFrame(0.1);
+    EXPECT_FALSE(victim);
+    EXPECT_TRUE(GameObject::AllObjects().empty());
+}
+
+struct Ticker : Component {
+    int calls = 0;
+};
+
+TEST_F(SceneTest, InvokeAndInvokeRepeatingCountScaledTime) {
+    auto* t = GameObject::Create("t")->AddComponent<Ticker>();
+    int once = 0, rep = 0;
+    t->Invoke("Once", 0.3f, [&] { ++once; });
+    t->InvokeRepeating("Rep", 0.2f, 0.2f, [&] { ++rep; });
+    EXPECT_TRUE(t->IsInvoking("Once"));
+    Frames(2);
+    EXPECT_EQ(once, 0);
+    EXPECT_EQ(rep, 1);
+    Frames(1);  // 0.3 s
+    EXPECT_EQ(once, 1);
+    EXPECT_FALSE(t->IsInvoking("Once"));
+    Time::timeScale = 0;
+    Frames(5);
+    EXPECT_EQ(rep, 1);
+    Time::timeScale = 1;
+    Frames(5);  // 0.8 s
+    EXPECT_EQ(rep, 4);
+    t->CancelInvoke("Rep");
+    EXPECT_FALSE(t->IsInvoking("Rep"));
+    Frames(5);
+    EXPECT_EQ(rep, 4);
+}
+
+TEST_F(SceneTest, InvokeByNameCanBePendingTwiceAndDiesWithItsOwner) {
+    GameObject* go = GameObject::Create("t");
+    auto* t = go->AddComponent<Ticker>();
+    int n = 0;
+    t->Invoke("Add", 0.1f, [&] { ++n; });
+    t->Invoke("Add", 0.1f, [&] { ++n; });
+    t->Invoke("Other", 0.1f, [&] { n += 100; });
+    t->CancelInvoke("Other");
+    Frames(1);
+    EXPECT_EQ(n, 2);
+    t->Invoke("Late", 1.f, [&] { ++n; });
+    Destroy(go);
+    Frames(20);
+    EXPECT_EQ(n, 2);
+}
+
+TEST_F(SceneTest, InvokeCallbackMayScheduleAnother) {
+    auto* t = GameObject::Create("t")->AddComponent<Ticker>();
+    int n = 0;
+    std::function<void()> again = [&] {
+        if (++n < 3) t->Invoke("Again", 0, again);
+    };
+    t->Invoke("Again", 0, again);
+    Frames(1);
+    EXPECT_EQ(n, 1);  // a call added by a call waits for the next frame
+    Frames(5);
+    EXPECT_EQ(n, 3);
+}
+
+}  // namespace
+}  // namespace engine

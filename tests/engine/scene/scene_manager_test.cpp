@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "scene_fixture.h"
+
+namespace engine {
+namespace {
+
+using testing::Recorder;
+using testing::SceneTest;
+using Journal = std::vector<std::string>;
+
+class ScenesTest : public SceneTest {
+  protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        SceneManager::Register(
+            "Menu", [this] { GameObject::Create("MenuRoot")->AddComponent<Recorder>(&j, "menu"); });
+        SceneManager::Register("Game", [this] {
+            GameObject::Create("GameRoot")->AddComponent<Recorder>(&j, "game");
+            j.push_back("builder done");
+        });
+        listener = SceneManager::sceneLoaded.AddListener([this](Scene* s, LoadSceneMode m) {
+            j.push_back("loaded " + s->name() + (m == LoadSceneMode::Additive ? " additive" : ""));
+        });
+    }
+    void TearDown() override {
+        SceneManager::sceneLoaded.RemoveListener(listener);
+        SceneTest::TearDown();
+    }
+    int listener = 0;
+};
+
+TEST_F(ScenesTest, RegistrationOrderIsTheBuildIndex) {
+    EXPECT_EQ(SceneManager::sceneCountInBuildSettings(), 2);
+    EXPECT_TRUE(SceneManager::Exists("Game"));
+    EXPECT_FALSE(SceneManager::Exists("Nope"));
+    SceneManager::LoadSceneImmediate("Game");
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Game");
+    EXPECT_EQ(SceneManager::GetActiveScene()->buildIndex(), 1);
+    EXPECT_TRUE(SceneManager::GetActiveScene()->isLoaded());
+}
+
+TEST_F(ScenesTest, LoadTakesEffectAtTheEndOfTheFrameAndReplacesObjects) {
+    SceneManager::LoadSceneImmediate("Menu");
+    GameObject* kept = GameObject::Create("Music");
+    kept->AddComponent<Recorder>(&j, "music");
+    DontDestroyOnLoad(kept);
+    Ref<GameObject> menuRoot = GameObject::Find("MenuRoot");
+    ASSERT_TRUE(menuRoot);
+    World::RunFrame(0.1);
+    j.clear();
+
+    SceneManager::LoadScene("Game");
+    EXPECT_TRUE(SceneManager::loadPending());
+    World::RunFrame(0.1);
+    EXPECT_FALSE(SceneManager::loadPending());
+    // The old objects go (the kept one stays), the builder runs with the new objects waking as
+    // they are made, then sceneLoaded; Start waits for the next frame.
+    EXPECT_EQ(j, (Journal{"menu.Update", "music.Update", "menu.LateUpdate", "music.LateUpdate",
+                          "menu.OnDisable", "menu.OnDestroy", "game.Awake", "game.OnEnable",
+                          "builder done", "loaded Game"}));
+    EXPECT_FALSE(menuRoot);
+    EXPECT_NE(GameObject::Find("Music"), nullptr);
+    EXPECT_EQ(GameObject::Find("Music")->scene()->name(), "DontDestroyOnLoad");
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Game");
+    j.clear();
+    World::RunFrame(0.1);
+    EXPECT_EQ(j, (Journal{"game.Start", "music.Update", "game.Update", "music.LateUpdate",
+                          "game.LateUpdate"}));
+}
+
+TEST_F(ScenesTest, AdditiveLoadKeepsTheCurrentScene) {
+    SceneManager::LoadSceneImmediate("Menu");
+    SceneManager::LoadScene(1, LoadSceneMode::Additive);
+    World::RunFrame(0.1);
+    EXPECT_NE(GameObject::Find("MenuRoot"), nullptr);
+    GameObject* game = GameObject::Find("GameRoot");
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->scene()->name(), "Game");  // built into its own scene
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Menu");
+    EXPECT_NE(std::find(j.begin(), j.end(), "loaded Game additive"), j.end());
+    // A single load then replaces both.
+    SceneManager::LoadScene("Menu");
+    World::RunFrame(0.1);
+    EXPECT_EQ(GameObject::Find("GameRoot"), nullptr);
+    EXPECT_NE(GameObject::Find("MenuRoot"), nullptr);
+    EXPECT_EQ(GameObject::AllObjects().size(), 1u);
+}
+
+TEST_F(ScenesTest, UnknownScenesAreRefusedWithAMessage) {
+    LogCapture log;
+    SceneManager::LoadScene("Nope");
+    SceneManager::LoadScene(7);
+    SceneManager::LoadSceneImmediate("Nope");
+    EXPECT_FALSE(SceneManager::loadPending());
+    EXPECT_EQ(log.Count(LogLevel::Error), 3);
+}
+
+TEST_F(ScenesTest, ChildrenOfKeptObjectsSurviveAndNonRootsAreRefused) {
+    SceneManager::LoadSceneImmediate("Menu");
+    GameObject* keeper = GameObject::Create("Keeper");
+    GameObject* child = GameObject::Create("Child", keeper->transform());
+    DontDestroyOnLoad(keeper);
+    EXPECT_EQ(child->scene(), keeper->scene());
+    GameObject* parent = GameObject::Create("Parent");
+    GameObject* inner = GameObject::Create("Inner", parent->transform());
+    LogCapture log;
+    DontDestroyOnLoad(inner);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+    SceneManager::LoadSceneImmediate("Game");
+    EXPECT_NE(GameObject::Find("Keeper/Child"), nullptr);
+    EXPECT_EQ(GameObject::Find("Inner"), nullptr);
+}
+
+TEST_F(ScenesTest, ObjectsBeforeAnyLoadLiveInADefaultScene) {
+    GameObject* go = GameObject::Create("early");
+    ASSERT_NE(go->scene(), nullptr);
+    EXPECT_EQ(go->scene(), SceneManager::GetActiveScene());
+    EXPECT_EQ(go->scene()->GetRootGameObjects(), (std::vector<GameObject*>{go}));
+    SceneManager::LoadSceneImmediate("Menu");
+    EXPECT_EQ(GameObject::Find("early"), nullptr);
+}
+
+TEST_F(ScenesTest, ResetClearsEverything) {
+    SceneManager::LoadSceneImmediate("Menu");
+    DontDestroyOnLoad(GameObject::Create("kept"));
+    World::RunFrame(0.1);
+    World::Reset();
+    EXPECT_TRUE(GameObject::AllObjects().empty());
+    EXPECT_EQ(Time::frameCount, 0);
+    EXPECT_EQ(SceneManager::sceneCountInBuildSettings(), 2);  // the registry stays
+}
+
+}  // namespace
+}  // namespace engine
