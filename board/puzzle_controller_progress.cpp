@@ -2,6 +2,7 @@
 // "id/x/y/z/turn/True|False|" in the order the pieces became loose. Records that do not parse
 // (hand-edited or damaged saves) are skipped with a warning; the rest of the board still loads.
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -130,14 +131,14 @@ void PuzzleController::LoadPositions(const std::string& positions) {
         const auto x = engine::ParseGeneral(fields[1]);
         const auto y = engine::ParseGeneral(fields[2]);
         const auto z = engine::ParseGeneral(fields[3]);
-        if (!x || !y || !z) {
+        if (!x || !y || !z || !std::isfinite(*x) || !std::isfinite(*y) || !std::isfinite(*z)) {
             skip("bad position");
             continue;
         }
         std::optional<float> turn;
         if (randomizeRotation) {
             turn = engine::ParseGeneral(fields[4]);
-            if (!turn) {
+            if (!turn || !std::isfinite(*turn)) {
                 skip("bad turn");
                 continue;
             }
