@@ -70,10 +70,8 @@ class SocialSignIn : public ServerFixture {
     void configure() override {
         Json jwks = {{"keys", {key_.jwk("k1")}}};
         std::ofstream(dir / "google.json") << jwks.dump();
-        std::ofstream(dir / "apple.json") << jwks.dump();
         config.googleJwks = (dir / "google.json").string();
         config.googleClientIds = {"game.apps.googleusercontent.com"};
-        config.appleJwks = (dir / "apple.json").string();
         config.appleAudiences = {"com.example.tessellar"};
 
         graph_.Get("/debug_token", [](const httplib::Request& req, httplib::Response& res) {
@@ -87,7 +85,13 @@ class SocialSignIn : public ServerFixture {
                          {"user_id", "fb-user-" + t}};
             res.set_content(Json{{"data", data}}.dump(), "application/json");
         });
+        // Apple's key set comes from a URL, as in production; Google's from a file.
+        std::string jwksText = jwks.dump();
+        graph_.Get("/jwks", [jwksText](const httplib::Request&, httplib::Response& res) {
+            res.set_content(jwksText, "application/json");
+        });
         int port = graph_.bind_to_any_port("127.0.0.1");
+        config.appleJwks = "http://127.0.0.1:" + std::to_string(port) + "/jwks";
         graphThread_ = std::thread([this] { graph_.listen_after_bind(); });
         config.facebookDebugUrl = "http://127.0.0.1:" + std::to_string(port) + "/debug_token";
         config.facebookAppId = "4242";
