@@ -56,6 +56,8 @@ RenderContext::RenderContext(SDL_Renderer* renderer, int width, int height)
     : renderer_(renderer), width_(width), height_(height), id_(nextContextId()), queue_(new Queue) {
     liveContexts()[id_] = this;
     Texture2D::backendRelease = &releaseTextureHandle;
+    SDL_RendererInfo info{};
+    software_ = SDL_GetRendererInfo(renderer_, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
@@ -134,6 +136,18 @@ void RenderContext::flushIfNot(SDL_Texture* texture) {
     queue_->texture = texture;
 }
 
+void RenderContext::pushQuad(const Vector2 corners[4], const Vector2 uvs[4], SDL_Color c) {
+    const int base = static_cast<int>(queue_->vertices.size());
+    for (int i = 0; i < 4; ++i) {
+        SDL_Vertex v;
+        v.position = SDL_FPoint{corners[i].x, static_cast<float>(height_) - corners[i].y};
+        v.color = c;
+        v.tex_coord = SDL_FPoint{uvs[i].x, 1.f - uvs[i].y};
+        queue_->vertices.push_back(v);
+    }
+    for (int i : {0, 1, 2, 0, 2, 3}) queue_->indices.push_back(base + i);
+}
+
 void RenderContext::DrawQuad(const Texture2D* texture, const Vector2 corners[4],
                              const Vector2 uvs[4], Color color) {
     SDL_Texture* tex = nullptr;
@@ -144,16 +158,50 @@ void RenderContext::DrawQuad(const Texture2D* texture, const Vector2 corners[4],
     if (color.a <= 0) return;
     flushIfNot(tex);
     const SDL_Color c = toSdl(color);
-    const int base = static_cast<int>(queue_->vertices.size());
-    for (int i = 0; i < 4; ++i) {
-        SDL_Vertex v;
-        v.position = SDL_FPoint{corners[i].x, static_cast<float>(height_) - corners[i].y};
-        v.color = c;
-        v.tex_coord = SDL_FPoint{uvs[i].x, 1.f - uvs[i].y};
-        queue_->vertices.push_back(v);
-    }
-    for (int i : {0, 1, 2, 0, 2, 3}) queue_->indices.push_back(base + i);
     ++stats_.quads;
+
+    // SDL 2.26's software rasteriser interpolates texture coordinates in 32-bit integers:
+    // 8 x triangle area x texture side overflows past 2^31 and crashes it (a 768-pixel board
+    // scaled to a 1080-pixel screen is enough). Such quads are cut into a grid of smaller ones
+    // (exact for the parallelograms sprites project to); cells off the target are dropped.
+    int n = 1;
+    if (tex && software_) {
+        const float area =
+            0.5f * std::fabs((corners[0].x - corners[2].x) * (corners[1].y - corners[3].y) -
+                             (corners[1].x - corners[3].x) * (corners[0].y - corners[2].y));
+        const double side = std::max(texture->width(), texture->height());
+        const double load = 4.0 * area * side / 1.0e9;  // n^2 cells keep every triangle below 1e9
+        if (load > 1) n = static_cast<int>(std::ceil(std::sqrt(load)));
+    }
+    if (n == 1) {
+        pushQuad(corners, uvs, c);
+        return;
+    }
+    // Bilinear in the corners: s runs bottom -> top (corner 0 -> 1), t left -> right (0 -> 3).
+    auto at = [&](const Vector2 q[4], float s, float t) {
+        const Vector2 left = q[0] + (q[1] - q[0]) * s;
+        const Vector2 right = q[3] + (q[2] - q[3]) * s;
+        return left + (right - left) * t;
+    };
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const float s0 = float(i) / n, s1 = float(i + 1) / n;
+            const float t0 = float(j) / n, t1 = float(j + 1) / n;
+            const Vector2 cc[4] = {at(corners, s0, t0), at(corners, s1, t0), at(corners, s1, t1),
+                                   at(corners, s0, t1)};
+            float minX = cc[0].x, maxX = cc[0].x, minY = cc[0].y, maxY = cc[0].y;
+            for (const Vector2& p : cc) {
+                minX = std::min(minX, p.x);
+                maxX = std::max(maxX, p.x);
+                minY = std::min(minY, p.y);
+                maxY = std::max(maxY, p.y);
+            }
+            if (maxX < 0 || maxY < 0 || minX > width_ || minY > height_) continue;
+            const Vector2 uu[4] = {at(uvs, s0, t0), at(uvs, s1, t0), at(uvs, s1, t1),
+                                   at(uvs, s0, t1)};
+            pushQuad(cc, uu, c);
+        }
+    }
 }
 
 void RenderContext::DrawTexture(const Texture2D* texture, Rect rect, Rect uvRect, Color color) {

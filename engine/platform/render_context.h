@@ -33,6 +33,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Color;
 
 namespace engine {
 
@@ -88,11 +89,13 @@ class RenderContext {
 
   private:
     void flushIfNot(SDL_Texture* texture);
+    void pushQuad(const Vector2 corners[4], const Vector2 uvs[4], SDL_Color c);
 
     SDL_Renderer* renderer_;
     int width_;
     int height_;
     uint32_t id_;
+    bool software_ = false;  // SDL's software rasteriser, with its limits
     std::optional<Rect> clip_;
     DrawStats stats_;
     std::vector<uint32_t> scratch_;  // upload conversion buffer

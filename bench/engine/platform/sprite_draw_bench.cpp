@@ -1,0 +1,80 @@
+// 2000 sprites of 4 textures drawn every frame on the software renderer at 1920 x 1080, the
+// headless backend's whole frame (update, sort, batch, rasterise). Reports frames per second.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/platform/platform.h"
+#include "engine/render/camera.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/world.h"
+
+namespace {
+
+using namespace engine;
+
+TexturePtr makeTexture(int k) {
+    const int n = 64;
+    auto t = std::make_shared<Texture2D>(n, n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const bool on = ((x / 8) + (y / 8) + k) % 2 == 0;
+            t->pixels32()[static_cast<size_t>(y) * n + x] =
+                on ? Color32{uint8_t(60 * k), 200, uint8_t(255 - 60 * k), 255}
+                   : Color32{30, 30, 30, 200};
+        }
+    t->Apply();
+    return t;
+}
+
+void BM_Draw2000Sprites(benchmark::State& state) {
+    Log::SetEcho(false);
+    World::Reset();
+    PlatformOptions o;
+    o.backend = BackendKind::Headless;
+    o.width = 1920;
+    o.height = 1080;
+    if (!Platform::Init(o)) {
+        state.SkipWithError("no headless backend");
+        return;
+    }
+    GameObject* camObj = GameObject::Create("Main Camera");
+    camObj->setTag("MainCamera");
+    camObj->transform()->setPosition({0, 0, -10});
+    camObj->AddComponent<Camera>()->orthographicSize = 5.4f;  // 100 px per unit
+
+    TexturePtr textures[4] = {makeTexture(0), makeTexture(1), makeTexture(2), makeTexture(3)};
+    Random::InitState(7);
+    const bool tilted = state.range(0) != 0;
+    for (int i = 0; i < 2000; ++i) {
+        GameObject* go = GameObject::Create("s");
+        go->transform()->setPosition(
+            {Random::Range(-9.f, 9.f), Random::Range(-5.f, 5.f), -0.001f * static_cast<float>(i)});
+        if (tilted) go->transform()->setEulerAngles({0, 0, Random::Range(0.f, 360.f)});
+        auto* r = go->AddComponent<SpriteRenderer>();
+        // 0.8 units = 80 x 80 screen pixels each; textures interleave as pieces do.
+        r->sprite = Sprite::Create(textures[i % 4], Rect(0, 0, 64, 64), {0.5f, 0.5f}, 80.f);
+    }
+    Platform::Step();  // uploads
+
+    for (auto _ : state) Platform::Step();
+
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["batches"] = Platform::lastFrameStats().geometryCalls;
+    Platform::Shutdown();
+    World::Reset();
+}
+BENCHMARK(BM_Draw2000Sprites)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("turned")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,108 @@
+// End to end: the executable runs headless, writes its screenshot, refuses bad options.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "engine/render/texture2d.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int serial = 0;
+        dir_ = fs::temp_directory_path() /
+               ("tessellar-app-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    // Exit status of the app with args; its stderr lands in err_.
+    int Run(const std::string& args) {
+        const fs::path errFile = dir_ / "stderr.txt";
+        const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+                                std::string(TESSELLAR_APP_PATH) + "' " + args + " 2>'" +
+                                errFile.string() + "' >/dev/null";
+        const int status = std::system(cmd.c_str());
+        std::ifstream in(errFile);
+        err_.assign(std::istreambuf_iterator<char>(in), {});
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::shared_ptr<engine::Texture2D> LoadPng(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        return engine::Texture2D::LoadImage(bytes);
+    }
+    fs::path dir_;
+    std::string err_;
+};
+
+TEST_F(AppRun, HeadlessRunWritesAScreenshotOfTheDemo) {
+    const fs::path shot = dir_ / "demo.png";
+    const fs::path data = dir_ / "data";
+    ASSERT_EQ(Run("--headless --frames 120 --screenshot '" + shot.string() + "' --data-dir '" +
+                  data.string() + "'"),
+              0)
+        << err_;
+    ASSERT_TRUE(fs::exists(shot));
+    EXPECT_TRUE(fs::is_directory(data));
+    auto tex = LoadPng(shot);
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex->width(), 1280);
+    EXPECT_EQ(tex->height(), 720);
+    // A scene, not a blank frame: the board, its grid and the tiles give many colours.
+    std::set<uint32_t> colours;
+    for (const auto& c : tex->GetPixels32())
+        colours.insert(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+    EXPECT_GT(colours.size(), 20u);
+}
+
+TEST_F(AppRun, PhoneSizedRun) {
+    const fs::path shot = dir_ / "phone.png";
+    ASSERT_EQ(Run("--headless --frames 3 --size 1080x2400 --dpi 400 --touch --screenshot '" +
+                  shot.string() + "' --data-dir '" + (dir_ / "d").string() + "'"),
+              0)
+        << err_;
+    auto tex = LoadPng(shot);
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex->width(), 1080);
+    EXPECT_EQ(tex->height(), 2400);
+}
+
+TEST_F(AppRun, BadCommandLinesAreRefusedWithAReason) {
+    const struct {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"--frames abc", "--frames"},  {"--frames", "needs a value"},
+        {"--size 12", "--size"},       {"--size 0x100", "--size"},
+        {"--dpi -3", "--dpi"},         {"--scene NoSuchScene", "NoSuchScene"},
+        {"--bogus", "unknown option"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(Run(std::string("--headless ") + c.args), 2);
+        EXPECT_NE(err_.find(c.says), std::string::npos) << err_;
+    }
+}
+
+TEST_F(AppRun, UnwritableScreenshotFailsTheRun) {
+    std::ofstream(dir_ / "plain") << "x";  // no directory can be made under a file
+    EXPECT_EQ(Run("--headless --frames 1 --screenshot '" + (dir_ / "plain" / "y.png").string() +
+                  "' --data-dir '" + (dir_ / "d").string() + "'"),
+              1);
+    EXPECT_NE(err_.find("screenshot"), std::string::npos) << err_;
+}
+
+}  // namespace

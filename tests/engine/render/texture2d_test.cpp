@@ -1,0 +1,143 @@
+#include "engine/render/texture2d.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+namespace engine {
+namespace {
+
+std::shared_ptr<Texture2D> pattern(int w, int h) {
+    auto t = std::make_shared<Texture2D>(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            t->pixels32()[static_cast<size_t>(y) * w + x] = Color32{
+                uint8_t(40 * x), uint8_t(60 * y), uint8_t(7 * (x + y)), uint8_t(255 - 30 * x)};
+    t->Apply();
+    return t;
+}
+
+TEST(Texture2DTest, NewTextureIsTransparentAndBottomRowFirst) {
+    Texture2D t(3, 2);
+    EXPECT_EQ(t.GetPixels32().size(), 6u);
+    EXPECT_EQ(t.GetPixel32(2, 1), (Color32{0, 0, 0, 0}));
+    t.SetPixel(2, 1, Color::red());
+    EXPECT_EQ(t.GetPixels32()[1 * 3 + 2], (Color32{255, 0, 0, 255}));
+    t.SetPixel(7, 7, Color::red());  // outside: ignored
+}
+
+TEST(Texture2DTest, WrapModeAppliesOutside) {
+    Texture2D t(2, 2);
+    t.SetPixel(0, 0, Color::red());
+    t.SetPixel(1, 0, Color::green());
+    t.SetPixel(0, 1, Color::blue());
+    t.SetPixel(1, 1, Color::white());
+    t.wrapMode = TextureWrapMode::Clamp;
+    EXPECT_EQ(t.GetPixel32(-5, 0), t.GetPixel32(0, 0));
+    EXPECT_EQ(t.GetPixel32(9, 9), t.GetPixel32(1, 1));
+    t.wrapMode = TextureWrapMode::Repeat;
+    EXPECT_EQ(t.GetPixel32(-1, 0), t.GetPixel32(1, 0));
+    EXPECT_EQ(t.GetPixel32(2, 3), t.GetPixel32(0, 1));
+}
+
+TEST(Texture2DTest, BilinearSamplesTexelCentresExactlyAndBlendsBetween) {
+    Texture2D t(2, 2);
+    t.SetPixel(0, 0, Color(0, 0, 0, 1));
+    t.SetPixel(1, 0, Color(1, 0, 0, 1));
+    t.SetPixel(0, 1, Color(0, 1, 0, 1));
+    t.SetPixel(1, 1, Color(1, 1, 0, 1));
+    EXPECT_EQ(t.GetPixelBilinear(0.25f, 0.25f), Color(0, 0, 0, 1));
+    EXPECT_EQ(t.GetPixelBilinear(0.75f, 0.75f), Color(1, 1, 0, 1));
+    const Color mid = t.GetPixelBilinear(0.5f, 0.5f);
+    EXPECT_NEAR(mid.r, 0.5f, 1e-5);
+    EXPECT_NEAR(mid.g, 0.5f, 1e-5);
+    const Color edge = t.GetPixelBilinear(0.5f, 0.25f);
+    EXPECT_NEAR(edge.r, 0.5f, 1e-5);
+    EXPECT_NEAR(edge.g, 0.f, 1e-5);
+    // Clamped: beyond the corner reads the corner texel.
+    EXPECT_EQ(t.GetPixelBilinear(0, 0), Color(0, 0, 0, 1));
+    EXPECT_EQ(t.GetPixelBilinear(1, 1), Color(1, 1, 0, 1));
+}
+
+TEST(Texture2DTest, ApplyBumpsTheVersionAndResizeClears) {
+    Texture2D t(2, 2);
+    const uint64_t v = t.version();
+    t.Apply();
+    EXPECT_EQ(t.version(), v + 1);
+    t.SetPixel(0, 0, Color::red());
+    t.Resize(4, 1);
+    EXPECT_EQ(t.width(), 4);
+    EXPECT_EQ(t.height(), 1);
+    for (Color32 c : t.GetPixels32()) EXPECT_EQ(c, (Color32{0, 0, 0, 0}));
+}
+
+TEST(Texture2DTest, PngRoundTripKeepsEveryPixelAndAlpha) {
+    auto src = pattern(5, 3);
+    const std::vector<uint8_t> png = src->EncodeToPNG();
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png[1], 'P');
+    EXPECT_EQ(png[2], 'N');
+    EXPECT_EQ(png[3], 'G');
+    std::string error = "stale";
+    auto back = Texture2D::LoadImage(png, &error);
+    ASSERT_NE(back, nullptr) << error;
+    EXPECT_TRUE(error.empty());
+    EXPECT_EQ(back->width(), 5);
+    EXPECT_EQ(back->height(), 3);
+    EXPECT_EQ(back->GetPixels32(), src->GetPixels32());
+}
+
+TEST(Texture2DTest, PngFileIsTopRowFirstLikeEveryImageFile) {
+    // Another reader must see our top row (y = h - 1) as the file's first row.
+    auto src = pattern(4, 3);
+    const std::vector<uint8_t> png = src->EncodeToPNG();
+    SDL_RWops* rw = SDL_RWFromConstMem(png.data(), static_cast<int>(png.size()));
+    SDL_Surface* s = IMG_Load_RW(rw, 1);
+    ASSERT_NE(s, nullptr);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    ASSERT_NE(rgba, nullptr);
+    const auto* first = static_cast<const uint8_t*>(rgba->pixels);
+    const Color32 top = src->GetPixel32(1, 2);
+    EXPECT_EQ(first[4 * 1 + 0], top.r);
+    EXPECT_EQ(first[4 * 1 + 1], top.g);
+    EXPECT_EQ(first[4 * 1 + 3], top.a);
+    SDL_FreeSurface(rgba);
+}
+
+TEST(Texture2DTest, JpegDecodes) {
+    // A flat colour survives JPEG's loss within a few levels.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 100, 50, 255));
+    std::vector<uint8_t> jpg(64 * 1024);
+    SDL_RWops* rw = SDL_RWFromMem(jpg.data(), static_cast<int>(jpg.size()));
+    ASSERT_EQ(IMG_SaveJPG_RW(s, rw, 0, 95), 0) << IMG_GetError();
+    jpg.resize(static_cast<size_t>(SDL_RWtell(rw)));
+    SDL_RWclose(rw);
+    SDL_FreeSurface(s);
+    auto t = Texture2D::LoadImage(jpg);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width(), 16);
+    EXPECT_EQ(t->height(), 8);
+    const Color32 c = t->GetPixel32(8, 4);
+    EXPECT_NEAR(c.r, 200, 4);
+    EXPECT_NEAR(c.g, 100, 4);
+    EXPECT_NEAR(c.b, 50, 4);
+    EXPECT_EQ(c.a, 255);
+}
+
+TEST(Texture2DTest, BytesThatAreNoImageGiveNullAndAReason) {
+    const std::vector<std::vector<uint8_t>> bad = {
+        {},
+        {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'},
+        {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0}};  // a PNG cut short
+    for (const auto& bytes : bad) {
+        std::string error;
+        EXPECT_EQ(Texture2D::LoadImage(bytes, &error), nullptr);
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_EQ(Texture2D::LoadImage({1, 2, 3}), nullptr);  // error text optional
+}
+
+}  // namespace
+}  // namespace engine
