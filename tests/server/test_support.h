@@ -1,0 +1,80 @@
+#pragma once
+// Shared by the server and content tests: a fresh data directory per test, the game's static
+// state back to a fresh start, and a frame loop that also drives the web requests.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "engine/core/time.h"
+#include "engine/io/files.h"
+#include "engine/io/prefs.h"
+#include "engine/io/web_request.h"
+#include "engine/scene/world.h"
+#include "server/local_server.h"
+#include "server/server_properties.h"
+#include "server/server_talker.h"
+
+namespace testing_support {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+// One frame of the game, then the transfers; a short real pause lets the network move.
+inline void Frame() {
+    engine::World::RunFrame(kFrame);
+    engine::WebRequest::PumpAll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+inline void RunFrames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+}
+
+// Runs frames until pred holds; false when it still fails after wallSeconds of real time.
+inline bool RunUntil(const std::function<bool()>& pred, double wallSeconds = 20) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        Frame();
+    }
+    return true;
+}
+
+class DataDirTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tessellar-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dataDir = pattern;
+        engine::Files::SetPersistentDataPath(dataDir);
+        engine::Prefs::Reload();
+        engine::Prefs::DeleteAll();
+        engine::WebRequest::SetReachability(engine::NetworkReachability::ViaLocalAreaNetwork);
+        Server::ServerTalker::invalidateAll();
+        Server::LocalServer::ResetMemory();
+        Server::ServerProperties::ResetAddress();
+    }
+
+    void TearDown() override {
+        engine::World::Reset();
+        engine::Time::Reset();
+        engine::WebRequest::SetReachability(engine::NetworkReachability::ViaLocalAreaNetwork);
+        Server::ServerTalker::invalidateAll();
+        Server::ServerProperties::ResetAddress();
+        engine::Prefs::DeleteAll();
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir, ec);
+    }
+
+    // A new start of the application: the same files, nothing up to date in memory.
+    static void NewRun() { Server::ServerTalker::invalidateAll(); }
+
+    std::string dataDir;
+};
+
+}  // namespace testing_support
