@@ -44,7 +44,9 @@ bool ProbeWithoutDevice(const std::vector<uint8_t>& bytes, float* length, int* f
     Uint8* buf = nullptr;
     Uint32 len = 0;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) return false;
+    bool ok = SDL_LoadWAV_RW(rw, 0, &spec, &buf, &len) != nullptr;
+    SDL_RWclose(rw);
+    if (!ok) return false;
     int frame = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
     *freq = spec.freq;
     *channels = spec.channels;
@@ -72,8 +74,10 @@ bool AudioClip::Decode(std::string* error) {
         SetError(error, "empty sound data");
         return false;
     }
+    // The stream is closed here, not by the mixer: some of its failure paths forget to.
     SDL_RWops* rw = SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size()));
-    Mix_Chunk* c = Mix_LoadWAV_RW(rw, 1);
+    Mix_Chunk* c = Mix_LoadWAV_RW(rw, 0);
+    SDL_RWclose(rw);
     if (!c) {
         SetError(error, Mix_GetError());
         return false;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "engine/core/log.h"
@@ -57,19 +58,21 @@ TEST_F(AudioSourceTest, PlayPauseUnPauseStop) {
     source->clip = Tone(5);
     source->loop = false;
     struct Step {
-        void (AudioSource::*call)();
+        std::function<void(AudioSource&)> call;
         bool playing;
         int channels;
     };
+    auto play = [](AudioSource& a) { a.Play(); };
+    auto pause = [](AudioSource& a) { a.Pause(); };
+    auto unpause = [](AudioSource& a) { a.UnPause(); };
+    auto stop = [](AudioSource& a) { a.Stop(); };
     const Step steps[] = {
-        {&AudioSource::Play, true, 1},     {&AudioSource::Pause, false, 1},
-        {&AudioSource::Pause, false, 1},   {&AudioSource::UnPause, true, 1},
-        {&AudioSource::Play, true, 1},     {&AudioSource::Stop, false, 0},
-        {&AudioSource::UnPause, false, 0}, {&AudioSource::Stop, false, 0},
+        {play, true, 1}, {pause, false, 1}, {pause, false, 1},   {unpause, true, 1},
+        {play, true, 1}, {stop, false, 0},  {unpause, false, 0}, {stop, false, 0},
     };
     int n = 0;
     for (const Step& s : steps) {
-        (source->*s.call)();
+        s.call(*source);
         EXPECT_EQ(source->isPlaying(), s.playing) << "step " << n;
         EXPECT_EQ(ChannelsPlaying(), s.channels) << "step " << n;  // paused channels count
         ++n;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -58,6 +59,16 @@ class LocalHttpServer {
             cv_.wait_for(lock, std::chrono::seconds(20), [this] { return released_ || stopping_; });
             res.set_content("finally", "text/plain");
         });
+        server_.Get(R"(/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+            ++hits;
+            std::lock_guard lock(mutex_);
+            auto it = files_.find(req.matches[1]);
+            if (it == files_.end()) {
+                res.status = 404;
+                return;
+            }
+            res.set_content(it->second.first, it->second.second);
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -74,6 +85,11 @@ class LocalHttpServer {
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
+    // Serves fixed content at "/files/" + name.
+    void Serve(const std::string& name, std::string body, std::string type) {
+        std::lock_guard lock(mutex_);
+        files_[name] = {std::move(body), std::move(type)};
+    }
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
@@ -92,6 +108,7 @@ class LocalHttpServer {
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable cv_;
+    std::map<std::string, std::pair<std::string, std::string>> files_;
     bool released_ = false;
     bool stopping_ = false;
 };
