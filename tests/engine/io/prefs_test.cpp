@@ -183,3 +183,27 @@ TEST_F(PrefsTest, NonFiniteFloatsAreRefused) {
     EXPECT_FLOAT_EQ(Prefs::GetFloat("Zoom"), 1.0f);
     EXPECT_TRUE(log.Contains("Zoom"));
 }
+
+// A file cut short at any byte (a disk full, a copy from an older device) never crashes the
+// game and never leaves it reading half the values: either all of them or none, with the
+// damaged file kept.
+TEST_F(PrefsTest, AFileCutShortAnywhereReadsWholeOrNotAtAll) {
+    Prefs::SetString("authToken", "abc");
+    Prefs::SetInt("Hints", 12);
+    Prefs::SetString("Language", "\xED\x95\x9C");
+    Prefs::Save();
+    std::string whole = *Files::ReadAllText(File());
+    engine::LogCapture quiet;
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        for (const auto& name : Files::ListFiles(dir.path())) Files::Delete(dir / name);
+        ASSERT_TRUE(Files::WriteAllText(File(), whole.substr(0, cut)));
+        Prefs::Reload();
+        bool all = Prefs::GetString("authToken") == "abc" && Prefs::GetInt("Hints") == 12 &&
+                   Prefs::HasKey("Language");
+        bool none = !Prefs::HasKey("authToken") && !Prefs::HasKey("Hints");
+        EXPECT_TRUE(all || none) << "cut at " << cut;
+        if (none && cut > 0) {
+            EXPECT_TRUE(Files::Exists(File() + ".bad")) << "cut at " << cut;
+        }
+    }
+}
