@@ -1,0 +1,135 @@
+#include "engine/ui/text.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/utf8.h"
+
+namespace engine {
+
+float Text::pixelsPerUnit() const {
+    Canvas* c = canvas();
+    float s = c ? c->scaleFactor() : 1.f;
+    return s > 0 ? s : 1.f;
+}
+
+TextSettings Text::settings() const {
+    TextSettings s;
+    float ppu = pixelsPerUnit();
+    Rect r = rectTransform()->rect();
+    s.family = font;
+    s.fontFile = fontFile;
+    s.language = language.empty() ? defaultLanguage : language;
+    s.pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * ppu)));
+    s.bold = fontStyle == FontStyle::Bold || fontStyle == FontStyle::BoldAndItalic;
+    s.italic = fontStyle == FontStyle::Italic || fontStyle == FontStyle::BoldAndItalic;
+    s.richText = supportRichText;
+    s.alignment = alignment;
+    s.wrap = horizontalOverflow == HorizontalWrapMode::Wrap;
+    s.truncate = verticalOverflow == VerticalWrapMode::Truncate;
+    s.width = r.width * ppu;
+    s.height = r.height * ppu;
+    s.lineSpacing = lineSpacing;
+    s.unitScale = ppu;
+    s.color = color;
+    return s;
+}
+
+std::string Text::layoutKey(const TextSettings& s) const {
+    std::ostringstream k;
+    k << text << '\x1f' << s.family << '|' << s.fontFile << '|' << s.language << '|' << s.pixelSize
+      << '|' << s.bold << s.italic << s.richText << s.wrap << s.truncate << '|'
+      << static_cast<int>(s.alignment) << '|' << s.width << 'x' << s.height << '|' << s.lineSpacing;
+    return k.str();
+}
+
+const TextLayout& Text::layout() const {
+    TextSettings s = settings();
+    std::string key = layoutKey(s);
+    if (key != layoutKey_) {
+        layout_ = LayoutText(text, s);
+        layoutKey_ = std::move(key);
+    }
+    return layout_;
+}
+
+const RenderedText& Text::rendered() const {
+    const TextLayout& L = layout();
+    if (renderKey_ != layoutKey_) {
+        rendered_ = RasterizeText(L, settings());
+        renderKey_ = layoutKey_;
+    }
+    return rendered_;
+}
+
+float Text::preferredWidth() const {
+    TextSettings s = settings();
+    s.wrap = false;
+    s.truncate = false;
+    s.height = 0;
+    return LayoutText(text, s).contentWidth / s.unitScale;
+}
+
+float Text::preferredHeight() const {
+    TextSettings s = settings();
+    s.truncate = false;
+    s.height = 0;
+    return LayoutText(text, s).contentHeight / s.unitScale;
+}
+
+Vector2 Text::LayoutToLocal(Vector2 px) const {
+    Rect r = rectTransform()->rect();
+    float ppu = pixelsPerUnit();
+    return {r.xMin() + px.x / ppu + contentOffset.x, r.yMax() - px.y / ppu + contentOffset.y};
+}
+
+Vector2 Text::LocalToLayout(Vector2 local) const {
+    Rect r = rectTransform()->rect();
+    float ppu = pixelsPerUnit();
+    return {(local.x - contentOffset.x - r.xMin()) * ppu, (r.yMax() - (local.y - contentOffset.y)) * ppu};
+}
+
+int Text::FindIntersectingWord(Vector2 screen) const {
+    Vector2 p = LocalToLayout(rectTransform()->ScreenToLocal(screen));
+    return layout().WordAt(p.x, p.y);
+}
+
+std::string Text::GetWord(int index) const {
+    const auto& w = layout().words;
+    if (index < 0 || index >= static_cast<int>(w.size())) return {};
+    return w[index].text;
+}
+
+Rect Text::CaretLocalRect(int index) const {
+    Rect c = layout().CaretRect(index);
+    float ppu = pixelsPerUnit();
+    Vector2 topLeft = LayoutToLocal({c.x, c.y});
+    float h = c.height / ppu;
+    return {topLeft.x, topLeft.y - h, c.width / ppu, h};
+}
+
+int Text::CharacterIndexAtLocal(Vector2 local) const {
+    Vector2 p = LocalToLayout(local);
+    return layout().IndexAt(p.x, p.y);
+}
+
+void Text::PopulateMesh(std::vector<UiQuad>& out) const {
+    if (text.empty()) return;
+    const RenderedText& rt = rendered();
+    if (!rt.coverage) return;
+    float ppu = pixelsPerUnit();
+    Vector2 tl = LayoutToLocal({rt.box.x, rt.box.y});
+    Rect quad{tl.x, tl.y - rt.box.height / ppu, rt.box.width / ppu, rt.box.height / ppu};
+    UiQuad q = UiQuad::FromRect(quad, {0, 0, 1, 1}, color, rt.coverage);
+    q.pixelSnap = true;
+    out.push_back(q);
+    if (rt.colored) {
+        UiQuad c = UiQuad::FromRect(quad, {0, 0, 1, 1}, {1, 1, 1, color.a}, rt.colored);
+        c.pixelSnap = true;
+        out.push_back(c);
+    }
+}
+
+}  // namespace engine
