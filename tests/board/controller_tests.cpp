@@ -187,7 +187,10 @@ TEST_F(ControllerTest, InPlaceIsAStrict2DDistanceUnlessFullyIn3D) {
     // The root moved: the solved place moves with it.
     pc->fullyIn3D = false;
     root_->transform()->setPosition(Vector3(10, 0, 0));
+    p.transform->setPosition(Vector3(0.5f, 0, -3));
     EXPECT_FALSE(pc->IsPieceInPlace(p, 0.51f, 10));
+    p.transform->setPosition(Vector3(10.5f, 0, -3));
+    EXPECT_TRUE(pc->IsPieceInPlace(p, 0.51f, 10));
 }
 
 TEST_F(ControllerTest, ATapTurnsTheHeldPieceByNinetyAndReleasesNextFrame) {
