@@ -80,12 +80,12 @@ GameObject* Engine::NewObject(std::string name, Transform* parent) {
     State& s = S();
     auto owned = std::unique_ptr<GameObject>(new GameObject());
     GameObject* go = owned.get();
-    go->setName(std::move(name));
     auto t = std::make_unique<Transform>();
     t->gameObject_ = go;
     t->awoken_ = t->started_ = true;
     go->transform_ = t.get();
     go->components_.push_back(std::move(t));
+    go->setName(std::move(name));
     go->scene_ = CreationScene();
     go->slot_ = s.objects.size();
     s.objects.push_back(std::move(owned));
@@ -109,7 +109,7 @@ void Engine::Attach(GameObject* go, std::unique_ptr<Component> c) {
     s.updateList.push_back(raw);
     raw->startSlot_ = s.startList.size();
     s.startList.push_back(raw);
-    if (!Active(go)) return;  // wakes when the object is first activated
+    if (go->beingDestroyed_ || !Active(go)) return;  // wakes when the object is first activated
     raw->awoken_ = true;
     Guard(raw, "Awake", [raw] { raw->Awake(); });
     if (raw->enabled_ && !raw->onEnableCalled_ && !raw->dying_ && Active(go)) {
@@ -203,13 +203,15 @@ void Engine::DestroyNow(Object* obj) {
     }
 }
 
-namespace {
-void CollectTree(GameObject* go, std::vector<GameObject*>& out) {
+// A branch already being destroyed (by an outer call whose callback destroyed this object) stays
+// with that call, which frees it.
+void Engine::CollectTree(GameObject* go, std::vector<GameObject*>& out) {
     out.push_back(go);
-    for (Transform* ch : go->transform()->children())
-        if (ch->gameObject()) CollectTree(ch->gameObject(), out);
+    for (Transform* ch : go->transform()->children()) {
+        GameObject* c = ch->gameObject();
+        if (c && !c->beingDestroyed_) CollectTree(c, out);
+    }
 }
-}  // namespace
 
 void Engine::DestroyObjectNow(GameObject* go) {
     if (go->beingDestroyed_) return;

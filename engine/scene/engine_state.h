@@ -114,6 +114,7 @@ struct Engine {
     static void RequestDestroy(Object* obj, float delay);
     static void DestroyNow(Object* obj);
     static void DestroyObjectNow(GameObject* go);
+    static void CollectTree(GameObject* go, std::vector<GameObject*>& out);
     static void DestroyComponentNow(Component* c);
     static void Unregister(Component* c);  // idempotent; also called by ~Component
     static void ProcessDestroys();

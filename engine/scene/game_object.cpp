@@ -17,6 +17,11 @@ GameObject::~GameObject() {
     transform_ = nullptr;
 }
 
+void GameObject::setName(std::string n) {
+    for (auto& c : components_) c->setName(n);
+    Object::setName(std::move(n));
+}
+
 bool GameObject::activeInHierarchy() const {
     return Engine::Active(this);
 }

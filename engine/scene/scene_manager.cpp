@@ -69,6 +69,10 @@ void SceneManager::LoadSceneImmediate(std::string_view name) {
         Log::Error("Scene '" + std::string(name) + "' is not registered; the load is ignored");
         return;
     }
+    if (Engine::S().phase != 0)
+        Log::Warning(
+            "LoadSceneImmediate inside a frame destroys objects the frame may still use; "
+            "use LoadScene");
     Engine::LoadNow(index, LoadSceneMode::Single);
 }
 
@@ -99,14 +103,15 @@ void Engine::LoadNow(int buildIndex, LoadSceneMode mode) {
         // Everything but the kept objects goes, with its callbacks. Those callbacks may make
         // new objects in the dying scenes: sweep until none are left.
         for (int round = 0; round < 8; ++round) {
-            std::vector<GameObject*> doomed;
+            // Liveness cells, not pointers: one object's OnDestroy may destroy another root.
+            std::vector<std::shared_ptr<Object*>> doomed;
             for (auto& go : s.objects)
                 if (go && !go->beingDestroyed_ && !go->transform()->parent() &&
                     go->scene_ != s.keptScene.get())
-                    doomed.push_back(go.get());
+                    doomed.push_back(go->lifeCell());
             if (doomed.empty()) break;
-            for (GameObject* go : doomed)
-                if (*go->lifeCell()) DestroyObjectNow(go);
+            for (auto& cell : doomed)
+                if (*cell) DestroyObjectNow(static_cast<GameObject*>(*cell));
         }
         s.activeScene = nullptr;
         s.buildingScene = nullptr;

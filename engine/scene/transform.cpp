@@ -106,6 +106,7 @@ int Transform::GetSiblingIndex() const {
     // Roots are ordered by creation within their scene.
     int index = 0;
     const GameObject* self = gameObject();
+    if (!self) return 0;
     for (auto& go : internal::Engine::S().objects) {
         if (!go || go->transform()->parent_ || go->scene() != self->scene()) continue;
         if (go.get() == self) return index;

@@ -50,11 +50,12 @@ void World::Reset() {
     s.phase = 0;
     // Destroying runs OnDisable/OnDestroy, which may make new objects: repeat until none are left.
     for (int round = 0; round < 8 && !s.objects.empty(); ++round) {
-        std::vector<GameObject*> roots;
+        // Liveness cells, not pointers: one object's OnDestroy may destroy another root.
+        std::vector<std::shared_ptr<Object*>> roots;
         for (auto& go : s.objects)
-            if (go && !go->transform()->parent()) roots.push_back(go.get());
-        for (GameObject* go : roots)
-            if (*go->lifeCell()) Engine::DestroyObjectNow(go);
+            if (go && !go->transform()->parent()) roots.push_back(go->lifeCell());
+        for (auto& cell : roots)
+            if (*cell) Engine::DestroyObjectNow(static_cast<GameObject*>(*cell));
         std::erase_if(s.objects, [](const auto& p) { return !p; });
         for (size_t i = 0; i < s.objects.size(); ++i) s.objects[i]->slot_ = i;
     }

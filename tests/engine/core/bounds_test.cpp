@@ -5,7 +5,7 @@
 namespace engine {
 namespace {
 
-TEST(Bounds, ContainsIncludesTheBoundary) {
+TEST(CoreBounds, ContainsIncludesTheBoundary) {
     const Bounds b({0, 0, 0}, {2, 4, 0});  // x -1..1, y -2..2, flat in z
     struct Case {
         Vector3 p;
@@ -19,7 +19,7 @@ TEST(Bounds, ContainsIncludesTheBoundary) {
     for (const auto& c : cases) EXPECT_EQ(b.Contains(c.p), c.inside) << c.p.x << "," << c.p.y;
 }
 
-TEST(Bounds, IntersectsIncludesTouching) {
+TEST(CoreBounds, IntersectsIncludesTouching) {
     const Bounds a({0, 0, 0}, {2, 2, 2});
     struct Case {
         Bounds other;
@@ -38,7 +38,7 @@ TEST(Bounds, IntersectsIncludesTouching) {
     }
 }
 
-TEST(Bounds, EncapsulateExpandAndDistance) {
+TEST(CoreBounds, EncapsulateExpandAndDistance) {
     Bounds b({1, 1, 0}, {0, 0, 0});
     b.Encapsulate(Vector3{3, -1, 0});
     EXPECT_EQ(b.min(), Vector3(1, -1, 0));

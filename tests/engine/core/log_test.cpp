@@ -5,7 +5,7 @@
 namespace engine {
 namespace {
 
-TEST(Log, CaptureSeesLevelsContextAndMarkupAsWritten) {
+TEST(CoreLog, CaptureSeesLevelsContextAndMarkupAsWritten) {
     LogCapture cap;
     Log::Info("<b>bold</b> line", "Board");
     Log::Warning("careful");
@@ -21,7 +21,7 @@ TEST(Log, CaptureSeesLevelsContextAndMarkupAsWritten) {
     EXPECT_TRUE(cap.entries().empty());
 }
 
-TEST(Log, RemovedSinkHearsNothing) {
+TEST(CoreLog, RemovedSinkHearsNothing) {
     int heard = 0;
     const int id = Log::AddSink([&](const LogEntry&) { ++heard; });
     Log::Info("one");
@@ -36,7 +36,7 @@ TEST(Log, RemovedSinkHearsNothing) {
     Log::Info("four");  // the capture is gone; nothing dangles
 }
 
-TEST(Log, SinkMayRemoveItselfWhileWriting) {
+TEST(CoreLog, SinkMayRemoveItselfWhileWriting) {
     int id = 0, heard = 0;
     id = Log::AddSink([&](const LogEntry&) {
         ++heard;

@@ -6,7 +6,7 @@ namespace engine {
 namespace {
 
 // The RFC 1321 appendix test suite, written as the game's MD5 text.
-TEST(Md5Text, Rfc1321Suite) {
+TEST(CoreMd5Text, Rfc1321Suite) {
     struct Case {
         const char* text;
         const char* md5;
@@ -30,7 +30,7 @@ TEST(Md5Text, Rfc1321Suite) {
     }
 }
 
-TEST(Md5Text, CharactersOutsideAsciiHashAsOneQuestionMarkEach) {
+TEST(CoreMd5Text, CharactersOutsideAsciiHashAsOneQuestionMarkEach) {
     // "ё" is two UTF-8 bytes, "日" three, "😀" four: each is one character, so one '?'.
     EXPECT_EQ(Md5Text("file:///\xD1\x91.png"), Md5Text("file:///?.png"));
     EXPECT_EQ(Md5Text("\xE6\x97\xA5\xF0\x9F\x98\x80"), Md5Text("??"));
@@ -42,7 +42,7 @@ TEST(Md5Text, CharactersOutsideAsciiHashAsOneQuestionMarkEach) {
     EXPECT_NE(Md5Text("a?b"), Md5Text("a?c"));
 }
 
-TEST(Md5Hex, RawBytesLowerCase) {
+TEST(CoreMd5Hex, RawBytesLowerCase) {
     EXPECT_EQ(Md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(Md5Hex(std::string("\0\xff", 2)), Md5Hex(std::string("\0\xff", 2)));
     EXPECT_NE(Md5Hex(std::string("\0\xff", 2)), Md5Hex("??"));  // bytes are hashed as they are

@@ -8,7 +8,7 @@
 namespace engine {
 namespace {
 
-TEST(FormatGeneral, Examples) {
+TEST(CoreFormatGeneral, Examples) {
     struct Case {
         float value;
         const char* text;
@@ -46,13 +46,13 @@ TEST(FormatGeneral, Examples) {
     for (const auto& c : cases) EXPECT_EQ(FormatGeneral(c.value), c.text) << c.value;
 }
 
-TEST(FormatGeneral, NonFinite) {
+TEST(CoreFormatGeneral, NonFinite) {
     EXPECT_EQ(FormatGeneral(std::numeric_limits<float>::quiet_NaN()), "NaN");
     EXPECT_EQ(FormatGeneral(std::numeric_limits<float>::infinity()), "Infinity");
     EXPECT_EQ(FormatGeneral(-std::numeric_limits<float>::infinity()), "-Infinity");
 }
 
-TEST(ParseGeneral, ReadsWhatFormatWrites) {
+TEST(CoreParseGeneral, ReadsWhatFormatWrites) {
     const float values[] = {
         -3.14159265f, 0.5f,    12.f,  1e-5f,           12345678.f, 0.f,     -7.5f,     9999999.f,
         1e7f,         0.0001f, 1e-5f, 1.17549435e-38f, 1.4e-45f,   3.4e38f, 0.333333f, -1e-30f};
@@ -65,7 +65,7 @@ TEST(ParseGeneral, ReadsWhatFormatWrites) {
     }
 }
 
-TEST(ParseGeneral, AcceptsPlainForms) {
+TEST(CoreParseGeneral, AcceptsPlainForms) {
     struct Case {
         const char* text;
         float value;
@@ -82,7 +82,7 @@ TEST(ParseGeneral, AcceptsPlainForms) {
     }
 }
 
-TEST(ParseGeneral, RejectsEverythingElse) {
+TEST(CoreParseGeneral, RejectsEverythingElse) {
     const char* bad[] = {"",     " 1", "1 ",  "1,5",  "1.2.3", "e5",  "1e",       "1e+",
                          "--1",  "+",  ".",   "NaN",  "nan",   "inf", "Infinity", "-Infinity",
                          "0x10", "1f", "abc", "1e39", "-1e39", "1.5x"};

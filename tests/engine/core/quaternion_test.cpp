@@ -11,7 +11,7 @@ void ExpectEuler(Vector3 got, Vector3 want, const char* what) {
     EXPECT_NEAR(got.z, want.z, 1e-3f) << what;
 }
 
-TEST(Quaternion, EulerAnglesReadBackInZeroTo360) {
+TEST(CoreQuaternion, EulerAnglesReadBackInZeroTo360) {
     struct Case {
         Vector3 in, out;
     };
@@ -38,7 +38,7 @@ TEST(Quaternion, EulerAnglesReadBackInZeroTo360) {
     }
 }
 
-TEST(Quaternion, EulerAppliesZThenXThenY) {
+TEST(CoreQuaternion, EulerAppliesZThenXThenY) {
     // z 90 takes x to y; x 90 then takes y to z; y 90 then takes z to x.
     const Quaternion q = Quaternion::Euler(90, 90, 90);
     EXPECT_EQ(q * Vector3(1, 0, 0), Vector3(1, 0, 0));
@@ -49,7 +49,7 @@ TEST(Quaternion, EulerAppliesZThenXThenY) {
     EXPECT_EQ(Quaternion::Euler(0, 0, 90) * Vector3(1, 0, 0), Vector3(0, 1, 0));  // CCW about +z
 }
 
-TEST(Quaternion, EulerRoundTripAwayFromPoles) {
+TEST(CoreQuaternion, EulerRoundTripAwayFromPoles) {
     for (float x : {-80.f, -20.f, 0.f, 45.f, 85.f})
         for (float y : {0.f, 100.f, 250.f})
             for (float z : {0.f, 33.f, 300.f}) {
@@ -61,7 +61,7 @@ TEST(Quaternion, EulerRoundTripAwayFromPoles) {
     EXPECT_EQ(Quaternion::Euler(pole.eulerAngles()), pole);
 }
 
-TEST(Quaternion, ProductInverseAndRotation) {
+TEST(CoreQuaternion, ProductInverseAndRotation) {
     const Quaternion a = Quaternion::Euler(10, 20, 30), b = Quaternion::AngleAxis(75, {1, 2, 3});
     EXPECT_EQ(a * Quaternion::Inverse(a), Quaternion::identity());
     EXPECT_EQ((a * b) * Vector3(1, 2, 3), a * (b * Vector3(1, 2, 3)));
@@ -71,7 +71,7 @@ TEST(Quaternion, ProductInverseAndRotation) {
     EXPECT_EQ(Quaternion::AngleAxis(30, {0, 0, 0}), Quaternion::identity());
 }
 
-TEST(Quaternion, EqualityMeansSameRotation) {
+TEST(CoreQuaternion, EqualityMeansSameRotation) {
     const Quaternion q = Quaternion::Euler(0, 0, 40);
     EXPECT_EQ(q, Quaternion(-q.x, -q.y, -q.z, -q.w));  // q and -q turn alike
     EXPECT_EQ(Quaternion::Euler(0, 0, 360), Quaternion::identity());
@@ -79,7 +79,7 @@ TEST(Quaternion, EqualityMeansSameRotation) {
     EXPECT_EQ(q, Quaternion::Euler(0, 0, 40.01f));
 }
 
-TEST(Quaternion, SlerpClampsAndTakesTheShortWay) {
+TEST(CoreQuaternion, SlerpClampsAndTakesTheShortWay) {
     const Quaternion a = Quaternion::Euler(0, 0, 10), b = Quaternion::Euler(0, 0, 350);
     EXPECT_NEAR(Quaternion::Slerp(a, b, 0.5f).eulerAngles().z, 0, 1e-3);
     EXPECT_EQ(Quaternion::Slerp(a, b, -1), a);
@@ -90,7 +90,7 @@ TEST(Quaternion, SlerpClampsAndTakesTheShortWay) {
                 45, 1e-3);
 }
 
-TEST(Quaternion, NormalizeOfZeroIsIdentity) {
+TEST(CoreQuaternion, NormalizeOfZeroIsIdentity) {
     EXPECT_EQ(Quaternion::Normalize({0, 0, 0, 0}), Quaternion::identity());
     const Quaternion n = Quaternion(0, 0, 2, 2).normalized();
     EXPECT_NEAR(Quaternion::Dot(n, n), 1, 1e-6);

@@ -8,7 +8,7 @@
 namespace engine {
 namespace {
 
-TEST(Random, SameSeedReplaysTheSameSequence) {
+TEST(CoreRandom, SameSeedReplaysTheSameSequence) {
     auto draw = [] {
         std::vector<float> v;
         for (int i = 0; i < 20; ++i)
@@ -23,7 +23,7 @@ TEST(Random, SameSeedReplaysTheSameSequence) {
     EXPECT_NE(draw(), a);
 }
 
-TEST(Random, IntegerRangeExcludesMax) {
+TEST(CoreRandom, IntegerRangeExcludesMax) {
     Random::InitState(7);
     std::set<int> seen;
     for (int i = 0; i < 2000; ++i) {
@@ -38,7 +38,7 @@ TEST(Random, IntegerRangeExcludesMax) {
     EXPECT_EQ(Random::Range(0, 1), 0);
 }
 
-TEST(Random, RealRangeIncludesBothEndsInEitherOrder) {
+TEST(CoreRandom, RealRangeIncludesBothEndsInEitherOrder) {
     Random::InitState(1);
     for (int i = 0; i < 2000; ++i) {
         const float a = Random::Range(2.f, -3.f);
@@ -51,7 +51,7 @@ TEST(Random, RealRangeIncludesBothEndsInEitherOrder) {
     EXPECT_FLOAT_EQ(Random::Range(4.f, 4.f), 4.f);
 }
 
-TEST(Random, DrawCountCountsDraws) {
+TEST(CoreRandom, DrawCountCountsDraws) {
     Random::InitState(3);
     EXPECT_EQ(Random::drawCount(), 0u);
     Random::Range(0, 10);

@@ -5,7 +5,7 @@
 namespace engine {
 namespace {
 
-TEST(Time, BeginFrameScalesGameTimeOnly) {
+TEST(CoreTime, BeginFrameScalesGameTimeOnly) {
     Time::Reset();
     Time::BeginFrame(0.1);
     EXPECT_DOUBLE_EQ(Time::time, 0.1);
@@ -27,7 +27,7 @@ TEST(Time, BeginFrameScalesGameTimeOnly) {
     EXPECT_EQ(Time::frameCount, 0);
 }
 
-TEST(Time, RealtimeRuns) {
+TEST(CoreTime, RealtimeRuns) {
     const double a = Time::realtimeSinceStartup();
     EXPECT_GE(a, 0);
     EXPECT_GE(Time::realtimeSinceStartup(), a);

@@ -7,7 +7,7 @@
 namespace engine {
 namespace {
 
-TEST(Vector, EqualityIsSquaredDistanceBelowTolerance) {
+TEST(CoreVector, EqualityIsSquaredDistanceBelowTolerance) {
     EXPECT_EQ(Vector3(1, 2, 3), Vector3(1, 2, 3 + 5e-6f));  // 2.5e-11 apart
     EXPECT_NE(Vector3(1, 2, 3), Vector3(1, 2, 3 + 2e-5f));  // 4e-10 apart
     EXPECT_EQ(Vector2(0, 0), Vector2(7e-6f, 7e-6f));        // 9.8e-11
@@ -15,7 +15,7 @@ TEST(Vector, EqualityIsSquaredDistanceBelowTolerance) {
     EXPECT_EQ(Vector3(Vector2(1, 2)), Vector3(1, 2, 0));
 }
 
-TEST(Vector, LerpClampsT) {
+TEST(CoreVector, LerpClampsT) {
     const Vector3 a{0, 0, 0}, b{10, -10, 4};
     EXPECT_EQ(Vector3::Lerp(a, b, -1), a);
     EXPECT_EQ(Vector3::Lerp(a, b, 0.25f), Vector3(2.5f, -2.5f, 1));
@@ -25,13 +25,13 @@ TEST(Vector, LerpClampsT) {
     EXPECT_FLOAT_EQ(math::Lerp(1, 3, -0.5f), 1);
 }
 
-TEST(Vector, NormalizedOfTinyVectorIsZero) {
+TEST(CoreVector, NormalizedOfTinyVectorIsZero) {
     EXPECT_EQ(Vector3(1e-7f, 0, 0).normalized(), Vector3::zero());
     EXPECT_EQ(Vector3(0, 3, 4).normalized(), Vector3(0, 0.6f, 0.8f));
 }
 
 // The piece glide: a critically damped spring that arrives without passing the target.
-TEST(SmoothDamp, ConvergesWithoutOvershoot) {
+TEST(CoreSmoothDamp, ConvergesWithoutOvershoot) {
     Vector3 pos{0, 0, 0}, vel{};
     const Vector3 target{10, 5, 0};
     float lastDist = Vector3::Distance(pos, target);
@@ -46,7 +46,7 @@ TEST(SmoothDamp, ConvergesWithoutOvershoot) {
     EXPECT_LT(lastDist, 0.01f);
 }
 
-TEST(SmoothDamp, MaxSpeedBoundsTheStep) {
+TEST(CoreSmoothDamp, MaxSpeedBoundsTheStep) {
     Vector3 pos{0, 0, 0}, vel{};
     const float dt = 1.f / 60, maxSpeed = 2.f;
     for (int i = 0; i < 30; ++i) {
@@ -57,7 +57,7 @@ TEST(SmoothDamp, MaxSpeedBoundsTheStep) {
     }
 }
 
-TEST(SmoothDamp, OvershootSnapsOntoTargetAndStops) {
+TEST(CoreSmoothDamp, OvershootSnapsOntoTargetAndStops) {
     // A large carried velocity would fling the point past the goal in one step.
     Vector3 vel{1000, 0, 0};
     const Vector3 out = Vector3::SmoothDamp({0, 0, 0}, {1, 0, 0}, vel, 0.3f, 1e9f, 0.1f);
@@ -68,7 +68,7 @@ TEST(SmoothDamp, OvershootSnapsOntoTargetAndStops) {
     EXPECT_FLOAT_EQ(v, 0);
 }
 
-TEST(SmoothDamp, ZeroFrameTimeChangesNothing) {
+TEST(CoreSmoothDamp, ZeroFrameTimeChangesNothing) {
     Vector3 vel{3, 0, 0};
     EXPECT_EQ(Vector3::SmoothDamp({1, 1, 1}, {1, 1, 1}, vel, 0.2f, 10, 0), Vector3(1, 1, 1));
     EXPECT_EQ(vel, Vector3(3, 0, 0));
@@ -77,7 +77,7 @@ TEST(SmoothDamp, ZeroFrameTimeChangesNothing) {
     EXPECT_FALSE(std::isnan(v));
 }
 
-TEST(MathHelpers, Table) {
+TEST(CoreMath, Table) {
     EXPECT_FLOAT_EQ(math::DeltaAngle(10, 350), -20);
     EXPECT_FLOAT_EQ(math::DeltaAngle(350, 10), 20);
     EXPECT_FLOAT_EQ(math::DeltaAngle(0, 180), 180);

@@ -5,7 +5,7 @@
 namespace engine {
 namespace {
 
-TEST(Event, RemoveAllListenersKeepsSceneBoundOnes) {
+TEST(SceneEvent, RemoveAllListenersKeepsSceneBoundOnes) {
     Event<int> e;
     int scene = 0, runtime = 0;
     e.AddPersistentListener([&](int v) { scene += v; });
@@ -22,7 +22,7 @@ TEST(Event, RemoveAllListenersKeepsSceneBoundOnes) {
     EXPECT_EQ(runtime, 11);
 }
 
-TEST(Event, ListenersChangedWhileInvoking) {
+TEST(SceneEvent, ListenersChangedWhileInvoking) {
     Event<> e;
     int a = 0, b = 0, added = 0;
     int idA = 0;

@@ -6,10 +6,11 @@ namespace engine {
 namespace {
 
 using testing::SceneTest;
+class SceneFind : public SceneTest {};
 
 struct Tagged : Component {};
 
-TEST_F(SceneTest, FindsSeeActiveObjectsOnly) {
+TEST_F(SceneFind, FindsSeeActiveObjectsOnly) {
     GameObject* ui = GameObject::Create("Canvas");
     GameObject* panel = GameObject::Create("default", ui->transform());
     GameObject* text = GameObject::Create("TimeText", panel->transform());
@@ -47,7 +48,7 @@ TEST_F(SceneTest, FindsSeeActiveObjectsOnly) {
     EXPECT_EQ(ui->transform()->Find("default/Nope"), nullptr);
 }
 
-TEST_F(SceneTest, DestroyedObjectsAreNotFound) {
+TEST_F(SceneFind, DestroyedObjectsAreNotFound) {
     GameObject* go = GameObject::Create("Gone");
     go->setTag("T");
     Destroy(go);
@@ -55,7 +56,7 @@ TEST_F(SceneTest, DestroyedObjectsAreNotFound) {
     EXPECT_EQ(GameObject::FindWithTag("T"), nullptr);
 }
 
-TEST_F(SceneTest, ComponentLookups) {
+TEST_F(SceneFind, ComponentLookups) {
     GameObject* root = GameObject::Create("root");
     GameObject* a = GameObject::Create("a", root->transform());
     GameObject* b = GameObject::Create("b", root->transform());

@@ -12,6 +12,7 @@ namespace {
 
 using testing::Recorder;
 using testing::SceneTest;
+class SceneLifecycle : public SceneTest {};
 using Journal = std::vector<std::string>;
 
 // Records every phase of the frame, its routine resumes and end-of-frame step included.
@@ -37,7 +38,7 @@ class FullRecorder : public Recorder {
     }
 };
 
-TEST_F(SceneTest, FrameOrderAcrossFrames) {
+TEST_F(SceneLifecycle, FrameOrderAcrossFrames) {
     GameObject* go = GameObject::Create("A");
     go->AddComponent<FullRecorder>(&j, "A");
     EXPECT_EQ(j, (Journal{"A.Awake", "A.OnEnable"}));  // at once, before any frame
@@ -59,7 +60,7 @@ TEST_F(SceneTest, FrameOrderAcrossFrames) {
     EXPECT_EQ(j, (Journal{"draw"}));
 }
 
-TEST_F(SceneTest, UpdatesRunInCreationOrderAndStartBeforeFirstUpdate) {
+TEST_F(SceneLifecycle, UpdatesRunInCreationOrderAndStartBeforeFirstUpdate) {
     GameObject::Create("A")->AddComponent<Recorder>(&j, "A");
     GameObject* b = GameObject::Create("B");
     b->AddComponent<Recorder>(&j, "B1");
@@ -70,7 +71,7 @@ TEST_F(SceneTest, UpdatesRunInCreationOrderAndStartBeforeFirstUpdate) {
                           "A.LateUpdate", "B1.LateUpdate", "B2.LateUpdate"}));
 }
 
-TEST_F(SceneTest, InactiveObjectWakesWhenFirstActivated) {
+TEST_F(SceneLifecycle, InactiveObjectWakesWhenFirstActivated) {
     GameObject* go = GameObject::Create("A");
     go->SetActive(false);
     go->AddComponent<Recorder>(&j, "A");
@@ -89,7 +90,7 @@ TEST_F(SceneTest, InactiveObjectWakesWhenFirstActivated) {
     EXPECT_EQ(j, (Journal{"A.Start", "A.Update", "A.LateUpdate"}));
 }
 
-TEST_F(SceneTest, DisabledComponentSkipsUpdatesButWasAwoken) {
+TEST_F(SceneLifecycle, DisabledComponentSkipsUpdatesButWasAwoken) {
     GameObject* go = GameObject::Create("A");
     auto* r = go->AddComponent<Recorder>(&j, "A");
     r->setEnabled(false);
@@ -103,7 +104,7 @@ TEST_F(SceneTest, DisabledComponentSkipsUpdatesButWasAwoken) {
     EXPECT_EQ(j, (Journal{"A.OnEnable", "A.Start", "A.Update", "A.LateUpdate"}));
 }
 
-TEST_F(SceneTest, ParentActivationCascadesToActiveChildrenOnly) {
+TEST_F(SceneLifecycle, ParentActivationCascadesToActiveChildrenOnly) {
     GameObject* root = GameObject::Create("root");
     GameObject* on = GameObject::Create("on", root->transform());
     GameObject* off = GameObject::Create("off", root->transform());
@@ -123,7 +124,7 @@ TEST_F(SceneTest, ParentActivationCascadesToActiveChildrenOnly) {
     EXPECT_EQ(j, (Journal{"off.Awake", "off.OnEnable"}));
 }
 
-TEST_F(SceneTest, ReparentUnderInactiveParentDisables) {
+TEST_F(SceneLifecycle, ReparentUnderInactiveParentDisables) {
     GameObject* hidden = GameObject::Create("hidden");
     hidden->SetActive(false);
     GameObject* go = GameObject::Create("go");
@@ -141,7 +142,7 @@ class Thrower : public Component {
     void Update() override { throw std::runtime_error("boom"); }
 };
 
-TEST_F(SceneTest, ExceptionInUpdateIsLoggedAndTheFrameGoesOn) {
+TEST_F(SceneLifecycle, ExceptionInUpdateIsLoggedAndTheFrameGoesOn) {
     LogCapture log;
     GameObject::Create("bad")->AddComponent<Thrower>();
     GameObject::Create("good")->AddComponent<Recorder>(&j, "good");
@@ -163,7 +164,7 @@ class Spawner : public Component {
     bool done_ = false;
 };
 
-TEST_F(SceneTest, ComponentAddedDuringUpdateStartsNextFrame) {
+TEST_F(SceneLifecycle, ComponentAddedDuringUpdateStartsNextFrame) {
     GameObject::Create("spawner")->AddComponent<Spawner>(&j);
     World::RunFrame(0.1);
     EXPECT_EQ(j, (Journal{"late.Awake", "late.OnEnable"}));
@@ -172,7 +173,7 @@ TEST_F(SceneTest, ComponentAddedDuringUpdateStartsNextFrame) {
     EXPECT_EQ(j, (Journal{"late.Start", "late.Update", "late.LateUpdate"}));
 }
 
-TEST_F(SceneTest, ApplicationBroadcastsAndQuit) {
+TEST_F(SceneLifecycle, ApplicationBroadcastsAndQuit) {
     struct Q : Component {
         int quits = 0, pauses = 0;
         void OnApplicationQuit() override { ++quits; }
@@ -194,7 +195,7 @@ TEST_F(SceneTest, ApplicationBroadcastsAndQuit) {
     EXPECT_FALSE(Application::quitRequested());
 }
 
-TEST_F(SceneTest, PhaseIsVisibleToCallbacks) {
+TEST_F(SceneLifecycle, PhaseIsVisibleToCallbacks) {
     struct P : Component {
         int seen[3] = {};
         void Start() override { seen[0] = World::currentPhase(); }
@@ -207,6 +208,87 @@ TEST_F(SceneTest, PhaseIsVisibleToCallbacks) {
     EXPECT_EQ(p->seen[0], 3);
     EXPECT_EQ(p->seen[1], 4);
     EXPECT_EQ(p->seen[2], 6);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+using testing::Recorder;
+using testing::SceneTest;
+using Journal = std::vector<std::string>;
+
+class DisablesInAwake : public Recorder {
+  public:
+    using Recorder::Recorder;
+    void Awake() override {
+        note("Awake");
+        setEnabled(false);
+    }
+};
+
+TEST_F(SceneLifecycle, DisablingInAwakeSkipsOnEnable) {
+    GameObject::Create("a")->AddComponent<DisablesInAwake>(&j, "a");
+    EXPECT_EQ(j, (Journal{"a.Awake"}));
+}
+
+class AddsInStart : public Recorder {
+  public:
+    using Recorder::Recorder;
+    void Start() override {
+        note("Start");
+        gameObject()->AddComponent<Recorder>(journal_, "added");
+    }
+};
+
+TEST_F(SceneLifecycle, ComponentAddedInStartStartsInTheSamePass) {
+    GameObject::Create("a")->AddComponent<AddsInStart>(&j, "a");
+    j.clear();
+    World::RunFrame(0.1);
+    EXPECT_EQ(j, (Journal{"a.Start", "added.Awake", "added.OnEnable", "added.Start", "a.Update",
+                          "added.Update", "a.LateUpdate", "added.LateUpdate"}));
+}
+
+class DestroysItself : public Recorder {
+  public:
+    using Recorder::Recorder;
+    void Update() override {
+        note("Update");
+        Destroy(this);
+    }
+};
+
+TEST_F(SceneLifecycle, ComponentDestroyingItselfInUpdateMissesLateUpdate) {
+    GameObject* go = GameObject::Create("a");
+    go->AddComponent<DestroysItself>(&j, "a");
+    j.clear();
+    World::RunFrame(0.1);
+    EXPECT_EQ(j, (Journal{"a.Start", "a.Update", "a.OnDisable", "a.OnDestroy"}));
+    EXPECT_EQ(go->GetComponent<DestroysItself>(), nullptr);
+}
+
+TEST_F(SceneLifecycle, ComponentsCarryTheirObjectsName) {
+    GameObject* go = GameObject::Create("before");
+    auto* r = go->AddComponent<Recorder>(&j, "r");
+    go->setName("after");
+    EXPECT_EQ(r->name(), "after");
+    EXPECT_EQ(go->transform()->name(), "after");
+}
+
+TEST_F(SceneLifecycle, DestroyingAnInactiveObjectSkipsOnDisableAndNeverAwokenOnDestroy) {
+    GameObject* go = GameObject::Create("a");
+    go->AddComponent<Recorder>(&j, "woken");
+    go->SetActive(false);
+    GameObject* never = GameObject::Create("n");
+    never->SetActive(false);
+    never->AddComponent<Recorder>(&j, "never");
+    j.clear();
+    Destroy(go);
+    Destroy(never);
+    World::RunFrame(0.1);
+    EXPECT_EQ(j, (Journal{"woken.OnDestroy"}));
 }
 
 }  // namespace

@@ -8,11 +8,12 @@ namespace {
 
 using testing::Recorder;
 using testing::SceneTest;
+class SceneDestroy : public SceneTest {};
 using Journal = std::vector<std::string>;
 
 struct Marker : Component {};
 
-TEST_F(SceneTest, RefEmptiesAtTheEndOfTheFrameOfDestroy) {
+TEST_F(SceneDestroy, RefEmptiesAtTheEndOfTheFrameOfDestroy) {
     GameObject* go = GameObject::Create("piece");
     Ref<GameObject> ref = go;
     Ref<Marker> comp = go->AddComponent<Marker>();
@@ -31,7 +32,7 @@ TEST_F(SceneTest, RefEmptiesAtTheEndOfTheFrameOfDestroy) {
     EXPECT_TRUE(GameObject::AllObjects().empty());
 }
 
-TEST_F(SceneTest, DestroyingAParentTakesItsChildren) {
+TEST_F(SceneDestroy, DestroyingAParentTakesItsChildren) {
     GameObject* root = GameObject::Create("root");
     GameObject* child = GameObject::Create("child", root->transform());
     GameObject* grandchild = GameObject::Create("gc", child->transform());
@@ -48,7 +49,7 @@ TEST_F(SceneTest, DestroyingAParentTakesItsChildren) {
     EXPECT_EQ(GameObject::AllObjects()[0], other);
 }
 
-TEST_F(SceneTest, DestroyOfAChildUnlinksItFromItsParent) {
+TEST_F(SceneDestroy, DestroyOfAChildUnlinksItFromItsParent) {
     GameObject* root = GameObject::Create("root");
     GameObject* a = GameObject::Create("a", root->transform());
     GameObject::Create("b", root->transform());
@@ -58,7 +59,7 @@ TEST_F(SceneTest, DestroyOfAChildUnlinksItFromItsParent) {
     EXPECT_EQ(root->transform()->GetChild(0)->gameObject()->name(), "b");
 }
 
-TEST_F(SceneTest, DestroyingAComponentKeepsTheObject) {
+TEST_F(SceneDestroy, DestroyingAComponentKeepsTheObject) {
     GameObject* go = GameObject::Create("go");
     auto* r = go->AddComponent<Recorder>(&j, "r");
     Ref<Recorder> ref = r;
@@ -76,7 +77,7 @@ TEST_F(SceneTest, DestroyingAComponentKeepsTheObject) {
     EXPECT_NE(go->transform(), nullptr);
 }
 
-TEST_F(SceneTest, DelayedDestroyWaitsForScaledTime) {
+TEST_F(SceneDestroy, DelayedDestroyWaitsForScaledTime) {
     GameObject* go = GameObject::Create("go");
     Ref<GameObject> ref = go;
     Destroy(go, 0.5f);
@@ -91,7 +92,7 @@ TEST_F(SceneTest, DelayedDestroyWaitsForScaledTime) {
     EXPECT_FALSE(ref);
 }
 
-TEST_F(SceneTest, DestroyImmediateAndDoubleDestroy) {
+TEST_F(SceneDestroy, DestroyImmediateAndDoubleDestroy) {
     GameObject* go = GameObject::Create("go");
     Ref<GameObject> ref = go;
     Destroy(go);
@@ -116,7 +117,7 @@ struct SelfDestroyer : Component {
     }
 };
 
-TEST_F(SceneTest, DestroyRequestedFromOnDestroyRunsInTheSameStep) {
+TEST_F(SceneDestroy, DestroyRequestedFromOnDestroyRunsInTheSameStep) {
     GameObject::Create("killer")->AddComponent<SelfDestroyer>();
     Ref<GameObject> victim = GameObject::Create("victim");
     World::RunFrame(0.1);
@@ -128,7 +129,7 @@ struct Ticker : Component {
     int calls = 0;
 };
 
-TEST_F(SceneTest, InvokeAndInvokeRepeatingCountScaledTime) {
+TEST_F(SceneDestroy, InvokeAndInvokeRepeatingCountScaledTime) {
     auto* t = GameObject::Create("t")->AddComponent<Ticker>();
     int once = 0, rep = 0;
     t->Invoke("Once", 0.3f, [&] { ++once; });
@@ -152,7 +153,7 @@ TEST_F(SceneTest, InvokeAndInvokeRepeatingCountScaledTime) {
     EXPECT_EQ(rep, 4);
 }
 
-TEST_F(SceneTest, InvokeByNameCanBePendingTwiceAndDiesWithItsOwner) {
+TEST_F(SceneDestroy, InvokeByNameCanBePendingTwiceAndDiesWithItsOwner) {
     GameObject* go = GameObject::Create("t");
     auto* t = go->AddComponent<Ticker>();
     int n = 0;
@@ -168,7 +169,7 @@ TEST_F(SceneTest, InvokeByNameCanBePendingTwiceAndDiesWithItsOwner) {
     EXPECT_EQ(n, 2);
 }
 
-TEST_F(SceneTest, InvokeCallbackMayScheduleAnother) {
+TEST_F(SceneDestroy, InvokeCallbackMayScheduleAnother) {
     auto* t = GameObject::Create("t")->AddComponent<Ticker>();
     int n = 0;
     std::function<void()> again = [&] {
@@ -179,6 +180,46 @@ TEST_F(SceneTest, InvokeCallbackMayScheduleAnother) {
     EXPECT_EQ(n, 1);  // a call added by a call waits for the next frame
     Frames(5);
     EXPECT_EQ(n, 3);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+using testing::SceneTest;
+
+// Tools may destroy at once from callbacks; the bookkeeping must stay whole under ASan.
+struct KillsOnDestroy : Component {
+    Ref<GameObject> target;
+    void OnDestroy() override {
+        if (target) DestroyImmediate(target.get());
+    }
+};
+
+TEST_F(SceneDestroy, ImmediateDestroysFromOnDestroyAreSafe) {
+    const char* cases[] = {"parent", "sibling", "self"};
+    for (const char* which : cases) {
+        GameObject* parent = GameObject::Create("parent");
+        GameObject* child = GameObject::Create("child", parent->transform());
+        GameObject* sibling = GameObject::Create("sibling", parent->transform());
+        auto* k = child->AddComponent<KillsOnDestroy>();
+        k->target = std::string(which) == "parent"    ? parent
+                    : std::string(which) == "sibling" ? sibling
+                                                      : child;
+        Ref<GameObject> p = parent, c = child, s = sibling;
+        DestroyImmediate(child);
+        EXPECT_FALSE(c) << which;
+        if (std::string(which) == "parent") {
+            EXPECT_FALSE(p);
+            EXPECT_FALSE(s);
+        } else {
+            EXPECT_TRUE(p) << which;
+            EXPECT_EQ(p->transform()->childCount(), std::string(which) == "sibling" ? 0 : 1);
+        }
+        World::Reset();
+    }
 }
 
 }  // namespace

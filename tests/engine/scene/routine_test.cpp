@@ -10,6 +10,7 @@ namespace engine {
 namespace {
 
 using testing::SceneTest;
+class SceneRoutine : public SceneTest {};
 using Journal = std::vector<std::string>;
 
 // A component whose routines write to a journal; tests start routines on it from outside.
@@ -29,7 +30,7 @@ Routine Steps(Journal* j) {
     j->push_back("r2");
 }
 
-TEST_F(SceneTest, StartingRunsAtOnceToTheFirstWaitAndNextFrameResumesBeforeLateUpdate) {
+TEST_F(SceneRoutine, StartingRunsAtOnceToTheFirstWaitAndNextFrameResumesBeforeLateUpdate) {
     auto* h = GameObject::Create("h")->AddComponent<Host>(&j);
     Coroutine c = h->StartCoroutine(Steps(&j));
     EXPECT_EQ(j, (Journal{"r0"}));
@@ -44,7 +45,7 @@ TEST_F(SceneTest, StartingRunsAtOnceToTheFirstWaitAndNextFrameResumesBeforeLateU
     EXPECT_TRUE(c.IsDone());
 }
 
-TEST_F(SceneTest, RoutineStartedInUpdateResumesNextFrame) {
+TEST_F(SceneRoutine, RoutineStartedInUpdateResumesNextFrame) {
     struct Starter : Component {
         Journal* j;
         int frames = 0;
@@ -65,7 +66,7 @@ Routine WaitThenMark(double s, bool* done) {
     *done = true;
 }
 
-TEST_F(SceneTest, WaitSecondsCountsScaledTimeAndStandsStillAtScaleZero) {
+TEST_F(SceneRoutine, WaitSecondsCountsScaledTimeAndStandsStillAtScaleZero) {
     auto* h = GameObject::Create("h")->AddComponent<Host>(&j);
     bool done = false;
     h->StartCoroutine(WaitThenMark(1.0, &done));
@@ -79,7 +80,7 @@ TEST_F(SceneTest, WaitSecondsCountsScaledTimeAndStandsStillAtScaleZero) {
     EXPECT_TRUE(done);
 }
 
-TEST_F(SceneTest, WaitSecondsRealtimeIgnoresTimeScale) {
+TEST_F(SceneRoutine, WaitSecondsRealtimeIgnoresTimeScale) {
     auto* h = GameObject::Create("h")->AddComponent<Host>(&j);
     bool done = false;
     h->StartCoroutine([](bool* d) -> Routine {
@@ -107,7 +108,7 @@ Routine Parent(Journal* j) {
     j->push_back("parent end");
 }
 
-TEST_F(SceneTest, AwaitingAChildRoutineRunsItAtOnceAndResumesWhenItEnds) {
+TEST_F(SceneRoutine, AwaitingAChildRoutineRunsItAtOnceAndResumesWhenItEnds) {
     Journal updates;
     auto* h = GameObject::Create("h")->AddComponent<Host>(&updates);
     Coroutine c = h->StartCoroutine(Parent(&j));
@@ -139,7 +140,7 @@ Routine ParentOfForever(int* ticks, bool* alive, bool* parentAlive) {
     co_await Forever(ticks, alive);
 }
 
-TEST_F(SceneTest, DestroyedOwnerRoutineNeverResumesAndItsFramesAreFreed) {
+TEST_F(SceneRoutine, DestroyedOwnerRoutineNeverResumesAndItsFramesAreFreed) {
     GameObject* go = GameObject::Create("h");
     auto* h = go->AddComponent<Host>(&j);
     int ticks = 0;
@@ -158,7 +159,7 @@ TEST_F(SceneTest, DestroyedOwnerRoutineNeverResumesAndItsFramesAreFreed) {
     EXPECT_EQ(ticks, 3);
 }
 
-TEST_F(SceneTest, DeactivatingStopsRoutinesDisablingDoesNot) {
+TEST_F(SceneRoutine, DeactivatingStopsRoutinesDisablingDoesNot) {
     GameObject* go = GameObject::Create("h");
     auto* h = go->AddComponent<Host>(&j);
     int ticks = 0;
@@ -180,7 +181,7 @@ TEST_F(SceneTest, DeactivatingStopsRoutinesDisablingDoesNot) {
     EXPECT_FALSE(alive);
 }
 
-TEST_F(SceneTest, StartOnInactiveObjectDoesNotRun) {
+TEST_F(SceneRoutine, StartOnInactiveObjectDoesNotRun) {
     GameObject* go = GameObject::Create("h");
     auto* h = go->AddComponent<Host>(&j);
     go->SetActive(false);
@@ -191,7 +192,7 @@ TEST_F(SceneTest, StartOnInactiveObjectDoesNotRun) {
     EXPECT_EQ(log.Count(LogLevel::Warning), 1);
 }
 
-TEST_F(SceneTest, StopEndsARoutineAndStopAllEndsEvery) {
+TEST_F(SceneRoutine, StopEndsARoutineAndStopAllEndsEvery) {
     auto* h = GameObject::Create("h")->AddComponent<Host>(&j);
     int a = 0, b = 0;
     bool aliveA = false, aliveB = false;
@@ -212,7 +213,7 @@ TEST_F(SceneTest, StopEndsARoutineAndStopAllEndsEvery) {
     EXPECT_FALSE(empty.running());
 }
 
-TEST_F(SceneTest, RoutineStoppingItselfEndsAtItsNextWait) {
+TEST_F(SceneRoutine, RoutineStoppingItselfEndsAtItsNextWait) {
     auto* h = GameObject::Create("h")->AddComponent<Host>(&j);
     auto self = std::make_shared<Coroutine>();
     *self = h->StartCoroutine([](Journal* jj, std::shared_ptr<Coroutine> me) -> Routine {
@@ -228,7 +229,7 @@ TEST_F(SceneTest, RoutineStoppingItselfEndsAtItsNextWait) {
     EXPECT_FALSE(self->running());
 }
 
-TEST_F(SceneTest, RoutineDeactivatingItsOwnObjectStops) {
+TEST_F(SceneRoutine, RoutineDeactivatingItsOwnObjectStops) {
     GameObject* go = GameObject::Create("h");
     auto* h = go->AddComponent<Host>(&j);
     h->StartCoroutine([](Journal* jj, GameObject* g) -> Routine {
@@ -242,7 +243,7 @@ TEST_F(SceneTest, RoutineDeactivatingItsOwnObjectStops) {
     EXPECT_EQ(std::count(j.begin(), j.end(), "never"), 0);
 }
 
-TEST_F(SceneTest, ExceptionInRoutineIsLoggedAndEndsIt) {
+TEST_F(SceneRoutine, ExceptionInRoutineIsLoggedAndEndsIt) {
     auto* h = GameObject::Create("thrower")->AddComponent<Host>(&j);
     LogCapture log;
     bool parentResumed = false;
@@ -268,7 +269,7 @@ TEST_F(SceneTest, ExceptionInRoutineIsLoggedAndEndsIt) {
     EXPECT_FALSE(d.running());
 }
 
-TEST_F(SceneTest, WaitUntilWaitWhileAndPollables) {
+TEST_F(SceneRoutine, WaitUntilWaitWhileAndPollables) {
     auto* h = GameObject::Create("h")->AddComponent<Host>(&j);
     bool flag = false;
     int step = 0;
@@ -306,7 +307,7 @@ TEST_F(SceneTest, WaitUntilWaitWhileAndPollables) {
     EXPECT_TRUE(got);
 }
 
-TEST_F(SceneTest, AwaitingAStartedRoutineWaitsForItsEnd) {
+TEST_F(SceneRoutine, AwaitingAStartedRoutineWaitsForItsEnd) {
     auto* h = GameObject::Create("h")->AddComponent<Host>(&j);
     Coroutine worker = h->StartCoroutine(Child(&j, 3));
     bool after = false;
@@ -320,7 +321,7 @@ TEST_F(SceneTest, AwaitingAStartedRoutineWaitsForItsEnd) {
     EXPECT_TRUE(after);
 }
 
-TEST_F(SceneTest, EndOfFrameResumesAfterDrawing) {
+TEST_F(SceneRoutine, EndOfFrameResumesAfterDrawing) {
     auto* h = GameObject::Create("h")->AddComponent<Host>(&j);
     h->StartCoroutine([](Journal* jj) -> Routine {
         co_await EndOfFrame{};  // started between frames: the next frame's end
@@ -337,7 +338,7 @@ TEST_F(SceneTest, EndOfFrameResumesAfterDrawing) {
     EXPECT_EQ(j, (Journal{"Update", "LateUpdate", "draw", "eof2"}));
 }
 
-TEST_F(SceneTest, UnstartedRoutineIsFreedWithoutRunning) {
+TEST_F(SceneRoutine, UnstartedRoutineIsFreedWithoutRunning) {
     bool alive = false;
     int ticks = 0;
     {
@@ -346,6 +347,106 @@ TEST_F(SceneTest, UnstartedRoutineIsFreedWithoutRunning) {
         EXPECT_TRUE(r.valid());
     }
     EXPECT_EQ(ticks, 0);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+using testing::SceneTest;
+
+class StartsInOnEnable : public Component {
+  public:
+    explicit StartsInOnEnable(std::vector<std::string>* j) : j_(j) {}
+    void OnEnable() override {
+        j_->push_back("OnEnable");
+        StartCoroutine(Run());
+        j_->push_back("OnEnable done");
+    }
+    Routine Run() {
+        j_->push_back("routine before wait");
+        co_await NextFrame{};
+        j_->push_back("routine after wait");
+    }
+    std::vector<std::string>* j_;
+};
+
+TEST_F(SceneRoutine, RoutineStartedInOnEnableRunsBeforeOnEnableReturns) {
+    GameObject::Create("money")->AddComponent<StartsInOnEnable>(&j);
+    EXPECT_EQ(j, (std::vector<std::string>{"OnEnable", "routine before wait", "OnEnable done"}));
+}
+
+TEST_F(SceneRoutine, RoutineStartedByARoutineWaitsForTheNextFrame) {
+    std::vector<std::string> updates;
+    struct H : Component {};
+    auto* h = GameObject::Create("h")->AddComponent<H>();
+    int inner = 0;
+    h->StartCoroutine([](H* host, int* n) -> Routine {
+        co_await NextFrame{};
+        host->StartCoroutine([](int* m) -> Routine {
+            ++*m;
+            co_await NextFrame{};
+            ++*m;
+        }(n));
+    }(h, &inner));
+    Frames(1);
+    EXPECT_EQ(inner, 1);  // ran to its first wait, not past it in the same pass
+    Frames(1);
+    EXPECT_EQ(inner, 2);
+}
+
+TEST_F(SceneRoutine, RoutinesResumeInStartOrder) {
+    struct H : Component {};
+    auto* h = GameObject::Create("h")->AddComponent<H>();
+    for (int i = 0; i < 3; ++i)
+        h->StartCoroutine([](std::vector<std::string>* jj, int n) -> Routine {
+            co_await NextFrame{};
+            jj->push_back(std::to_string(n));
+        }(&j, i));
+    Frames(1);
+    EXPECT_EQ(j, (std::vector<std::string>{"0", "1", "2"}));
+}
+
+bool gProbeAlive = false;
+
+TEST_F(SceneRoutine, ResetFreesSuspendedRoutines) {
+    struct H : Component {};
+    auto* h = GameObject::Create("h")->AddComponent<H>();
+    int ticks = 0;
+    h->StartCoroutine(Forever(&ticks, &gProbeAlive));
+    EXPECT_TRUE(gProbeAlive);
+    World::Reset();
+    EXPECT_FALSE(gProbeAlive);
+}
+
+TEST_F(SceneRoutine, KeptObjectRoutineSurvivesASceneLoad) {
+    SceneManager::Register("A", [] { GameObject::Create("a"); });
+    struct H : Component {};
+    GameObject* kept = GameObject::Create("kept");
+    DontDestroyOnLoad(kept);
+    int ticks = 0;
+    bool alive = false;
+    kept->AddComponent<H>()->StartCoroutine(Forever(&ticks, &alive));
+    SceneManager::LoadScene("A");
+    Frames(3);
+    EXPECT_TRUE(alive);
+    EXPECT_EQ(ticks, 3);
+    World::Reset();  // while ticks and alive still exist
+}
+
+TEST_F(SceneRoutine, TimeWaitsAtFixedStepsEndOnTheRightFrame) {
+    // 1/60 s steps do not add up exactly in binary; a 0.5 s wait still ends on frame 30.
+    struct H : Component {};
+    auto* h = GameObject::Create("h")->AddComponent<H>();
+    int64_t endFrame = -1;
+    h->StartCoroutine([](int64_t* f) -> Routine {
+        co_await WaitSeconds(0.5);
+        *f = Time::frameCount;
+    }(&endFrame));
+    Frames(40, 1.0 / 60);
+    EXPECT_EQ(endFrame, 30);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ using testing::Recorder;
 using testing::SceneTest;
 using Journal = std::vector<std::string>;
 
-class ScenesTest : public SceneTest {
+class SceneLoading : public SceneTest {
   protected:
     void SetUp() override {
         SceneTest::SetUp();
@@ -31,7 +31,7 @@ class ScenesTest : public SceneTest {
     int listener = 0;
 };
 
-TEST_F(ScenesTest, RegistrationOrderIsTheBuildIndex) {
+TEST_F(SceneLoading, RegistrationOrderIsTheBuildIndex) {
     EXPECT_EQ(SceneManager::sceneCountInBuildSettings(), 2);
     EXPECT_TRUE(SceneManager::Exists("Game"));
     EXPECT_FALSE(SceneManager::Exists("Nope"));
@@ -41,7 +41,7 @@ TEST_F(ScenesTest, RegistrationOrderIsTheBuildIndex) {
     EXPECT_TRUE(SceneManager::GetActiveScene()->isLoaded());
 }
 
-TEST_F(ScenesTest, LoadTakesEffectAtTheEndOfTheFrameAndReplacesObjects) {
+TEST_F(SceneLoading, LoadTakesEffectAtTheEndOfTheFrameAndReplacesObjects) {
     SceneManager::LoadSceneImmediate("Menu");
     GameObject* kept = GameObject::Create("Music");
     kept->AddComponent<Recorder>(&j, "music");
@@ -70,7 +70,7 @@ TEST_F(ScenesTest, LoadTakesEffectAtTheEndOfTheFrameAndReplacesObjects) {
                           "game.LateUpdate"}));
 }
 
-TEST_F(ScenesTest, AdditiveLoadKeepsTheCurrentScene) {
+TEST_F(SceneLoading, AdditiveLoadKeepsTheCurrentScene) {
     SceneManager::LoadSceneImmediate("Menu");
     SceneManager::LoadScene(1, LoadSceneMode::Additive);
     World::RunFrame(0.1);
@@ -88,7 +88,7 @@ TEST_F(ScenesTest, AdditiveLoadKeepsTheCurrentScene) {
     EXPECT_EQ(GameObject::AllObjects().size(), 1u);
 }
 
-TEST_F(ScenesTest, UnknownScenesAreRefusedWithAMessage) {
+TEST_F(SceneLoading, UnknownScenesAreRefusedWithAMessage) {
     LogCapture log;
     SceneManager::LoadScene("Nope");
     SceneManager::LoadScene(7);
@@ -97,7 +97,7 @@ TEST_F(ScenesTest, UnknownScenesAreRefusedWithAMessage) {
     EXPECT_EQ(log.Count(LogLevel::Error), 3);
 }
 
-TEST_F(ScenesTest, ChildrenOfKeptObjectsSurviveAndNonRootsAreRefused) {
+TEST_F(SceneLoading, ChildrenOfKeptObjectsSurviveAndNonRootsAreRefused) {
     SceneManager::LoadSceneImmediate("Menu");
     GameObject* keeper = GameObject::Create("Keeper");
     GameObject* child = GameObject::Create("Child", keeper->transform());
@@ -113,7 +113,7 @@ TEST_F(ScenesTest, ChildrenOfKeptObjectsSurviveAndNonRootsAreRefused) {
     EXPECT_EQ(GameObject::Find("Inner"), nullptr);
 }
 
-TEST_F(ScenesTest, ObjectsBeforeAnyLoadLiveInADefaultScene) {
+TEST_F(SceneLoading, ObjectsBeforeAnyLoadLiveInADefaultScene) {
     GameObject* go = GameObject::Create("early");
     ASSERT_NE(go->scene(), nullptr);
     EXPECT_EQ(go->scene(), SceneManager::GetActiveScene());
@@ -122,7 +122,7 @@ TEST_F(ScenesTest, ObjectsBeforeAnyLoadLiveInADefaultScene) {
     EXPECT_EQ(GameObject::Find("early"), nullptr);
 }
 
-TEST_F(ScenesTest, ResetClearsEverything) {
+TEST_F(SceneLoading, ResetClearsEverything) {
     SceneManager::LoadSceneImmediate("Menu");
     DontDestroyOnLoad(GameObject::Create("kept"));
     World::RunFrame(0.1);

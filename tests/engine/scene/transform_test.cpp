@@ -7,6 +7,7 @@ namespace engine {
 namespace {
 
 using testing::SceneTest;
+class SceneTransform : public SceneTest {};
 
 void ExpectNear(Vector3 a, Vector3 b, float tol = 1e-4f) {
     EXPECT_NEAR(a.x, b.x, tol);
@@ -41,7 +42,7 @@ const Placement kParents[] = {
     {{0, 7, -3}, {0, 0, 270}, {3, 3, 1}},
 };
 
-TEST_F(SceneTest, ReparentingKeepsTheWorldPlacement) {
+TEST_F(SceneTransform, ReparentingKeepsTheWorldPlacement) {
     for (const auto& pp : kParents)
         for (const auto& gp : kParents) {
             Transform* grand = Make("grand", gp);
@@ -64,7 +65,7 @@ TEST_F(SceneTest, ReparentingKeepsTheWorldPlacement) {
         }
 }
 
-TEST_F(SceneTest, ReparentingWithoutKeepingWorldKeepsTheLocalValues) {
+TEST_F(SceneTransform, ReparentingWithoutKeepingWorldKeepsTheLocalValues) {
     Transform* parent = Make("p", {{10, 0, 0}, {0, 0, 90}, {2, 2, 2}});
     Transform* child = Make("c", {{1, 0, 0}, {0, 0, 0}, {1, 1, 1}});
     child->SetParent(parent, false);
@@ -74,7 +75,7 @@ TEST_F(SceneTest, ReparentingWithoutKeepingWorldKeepsTheLocalValues) {
     ExpectNear(child->lossyScale(), {2, 2, 2});
 }
 
-TEST_F(SceneTest, WorldLocalRoundTrips) {
+TEST_F(SceneTransform, WorldLocalRoundTrips) {
     const Vector3 points[] = {{0, 0, 0}, {1, 2, 3}, {-4, 0.5f, -1}, {100, -100, 2}};
     for (const auto& pp : kParents) {
         Transform* parent = Make("p", pp);
@@ -96,7 +97,7 @@ TEST_F(SceneTest, WorldLocalRoundTrips) {
     }
 }
 
-TEST_F(SceneTest, TransformPointOfATurnedScaledParent) {
+TEST_F(SceneTransform, TransformPointOfATurnedScaledParent) {
     Transform* p = Make("p", {{2, 0, 0}, {0, 0, 90}, {2, 2, 2}});
     ExpectNear(p->TransformPoint({1, 0, 0}), {2, 2, 0});
     ExpectNear(p->TransformDirection({1, 0, 0}), {0, 1, 0});
@@ -106,7 +107,7 @@ TEST_F(SceneTest, TransformPointOfATurnedScaledParent) {
     ExpectNear(p->up(), {-1, 0, 0});
 }
 
-TEST_F(SceneTest, RotateAroundAPoint) {
+TEST_F(SceneTransform, RotateAroundAPoint) {
     struct Case {
         Vector3 start, point;
         float angle;
@@ -136,7 +137,7 @@ TEST_F(SceneTest, RotateAroundAPoint) {
     EXPECT_NEAR(child->eulerAngles().z, 90, 1e-3f);
 }
 
-TEST_F(SceneTest, EulerZReadsInZeroTo360) {
+TEST_F(SceneTransform, EulerZReadsInZeroTo360) {
     const std::pair<float, float> cases[] = {{-90, 270}, {-1, 359}, {360, 0},   {725, 5},
                                              {180, 180}, {0, 0},    {-450, 270}};
     for (auto [in, out] : cases) {
@@ -147,7 +148,7 @@ TEST_F(SceneTest, EulerZReadsInZeroTo360) {
     }
 }
 
-TEST_F(SceneTest, RotationsAreNormalisedOnAssignmentExceptRaw) {
+TEST_F(SceneTransform, RotationsAreNormalisedOnAssignmentExceptRaw) {
     Transform* t = Make("t", {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}});
     t->setLocalRotation({0, 0, 2, 2});
     EXPECT_NEAR(Quaternion::Dot(t->localRotation(), t->localRotation()), 1, 1e-5);
@@ -157,7 +158,7 @@ TEST_F(SceneTest, RotationsAreNormalisedOnAssignmentExceptRaw) {
     EXPECT_FLOAT_EQ(t->localRotation().w, 2);
 }
 
-TEST_F(SceneTest, SiblingOrder) {
+TEST_F(SceneTransform, SiblingOrder) {
     Transform* p = Make("p", {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}});
     Transform* a = Make("a", {}, p);
     Transform* b = Make("b", {}, p);
@@ -186,7 +187,7 @@ TEST_F(SceneTest, SiblingOrder) {
     EXPECT_FALSE(p->IsChildOf(a));
 }
 
-TEST_F(SceneTest, CyclicParentingIsRefused) {
+TEST_F(SceneTransform, CyclicParentingIsRefused) {
     Transform* a = Make("a", {});
     Transform* b = Make("b", {}, a);
     LogCapture log;
