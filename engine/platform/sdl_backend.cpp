@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
@@ -128,6 +129,8 @@ class SdlBackend final : public Backend {
         Input::SetTouchSupported(SDL_GetNumTouchDevices() > 0);
         SDL_StartTextInput();
         last_ = SDL_GetPerformanceCounter();
+        Log::Info("Window " + std::to_string(w) + "x" + std::to_string(h) + ", renderer " +
+                  rendererName());
         return true;
     }
 

@@ -202,3 +202,40 @@ TEST_F(LoopTest, WebRequestsArePumpedByTheLoop) {
 
 }  // namespace
 }  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+// The window backend under SDL's dummy video driver: same drawing, resizes turn the device.
+TEST(SdlBackendTest, WindowDrawsAndTurnsOnResize) {
+    World::Reset();
+    PlatformOptions o;
+    o.backend = BackendKind::Sdl;
+    o.width = 320;
+    o.height = 240;
+    o.dpi = 110;
+    std::string error;
+    if (!Platform::Init(o, &error)) GTEST_SKIP() << "no video driver: " << error;
+    EXPECT_STREQ(Platform::backend()->name(), "sdl");
+    EXPECT_EQ(Screen::width, 320);
+    EXPECT_EQ(Screen::height, 240);
+    EXPECT_EQ(Screen::dpi, 110.f);
+    GameObject* go = GameObject::Create("Main Camera");
+    go->transform()->setPosition({0, 0, -10});
+    go->AddComponent<Camera>()->backgroundColor = Color::green();
+    Platform::Step();
+    auto shot = Platform::CaptureScreen();  // drawn again: the back buffer is gone
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->GetPixel32(5, 5), kGreen);
+    Platform::SetScreenSize(240, 400);
+    Platform::Step();
+    EXPECT_EQ(Screen::width, 240);
+    EXPECT_EQ(Screen::height, 400);
+    EXPECT_EQ(Screen::orientation, ScreenOrientation::Portrait);
+    Platform::Shutdown();
+    World::Reset();
+    Screen::SetSize(1280, 720);
+}
+
+}  // namespace
+}  // namespace engine::testing
