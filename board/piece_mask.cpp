@@ -65,12 +65,10 @@ void PuzzleElement::build(int B, int W, int H, const std::vector<engine::Color32
     const int ry = maskHeight - B - oy + (B - W) / 2;
     if (top != 0)
         FillMask(cx, maskHeight - H, cx + W, maskHeight, maskWidth, *mask, topPixels, top, top);
-    if (bottom != 0)
-        FillMask(cx, 0, cx + W, H, maskWidth, *mask, topPixels, -bottom, bottom);
+    if (bottom != 0) FillMask(cx, 0, cx + W, H, maskWidth, *mask, topPixels, -bottom, bottom);
     if (left != 0) FillMask(0, ry, H, ry + W, maskWidth, *mask, leftPixels, left, left);
     if (right != 0)
-        FillMask(maskWidth - H, ry, maskWidth, ry + W, maskWidth, *mask, leftPixels, -right,
-                 right);
+        FillMask(maskWidth - H, ry, maskWidth, ry + W, maskWidth, *mask, leftPixels, -right, right);
     mask_ = std::move(mask);
 }
 
@@ -110,8 +108,8 @@ void PuzzleElement::ApplyMask(std::vector<engine::Color32>& _sourcePixels,
         // Nearest-neighbour lookup, rounding down: mask column mW * x / w, row mH * y / h.
         std::vector<int> column(static_cast<size_t>(w));
         for (int x = 0; x < w; ++x)
-            column[static_cast<size_t>(x)] = static_cast<int>(
-                static_cast<long long>(maskWidth) * x / w);
+            column[static_cast<size_t>(x)] =
+                static_cast<int>(static_cast<long long>(maskWidth) * x / w);
         for (int y = 0; y < h; ++y) {
             const long long my = static_cast<long long>(maskHeight) * y / h;
             const float* maskRow = m.data() + my * maskWidth;
@@ -124,6 +122,8 @@ void PuzzleElement::ApplyMask(std::vector<engine::Color32>& _sourcePixels,
     _result.Apply();
 }
 
-const std::vector<float>& PuzzleElement::mask() const { return mask_ ? *mask_ : kNoMask; }
+const std::vector<float>& PuzzleElement::mask() const {
+    return mask_ ? *mask_ : kNoMask;
+}
 
 }  // namespace board

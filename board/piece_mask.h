@@ -34,8 +34,9 @@ class PuzzleElement {
     int left = 0;
     int bottom = 0;
     int right = 0;
-    std::shared_ptr<engine::Texture2D> texture;  // the finished piece picture (set by the generator)
-    engine::Vector2 pivot;                       // top-left corner of the cell inside `texture`
+    std::shared_ptr<engine::Texture2D>
+        texture;            // the finished piece picture (set by the generator)
+    engine::Vector2 pivot;  // top-left corner of the cell inside `texture`
     // Four margins, not a rectangle: x left strip, y top strip, width right strip, height bottom.
     engine::Rect pixelOffset;
     int maskWidth = 0;

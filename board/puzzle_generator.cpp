@@ -1,0 +1,320 @@
+#include "board/puzzle_generator.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+#include "board/grid_controller.h"
+#include "board/piece_cutter.h"
+#include "board/puzzle_controller.h"
+#include "board/puzzle_move_controller.h"
+#include "engine/core/log.h"
+#include "engine/core/md5.h"
+#include "engine/core/random.h"
+#include "engine/io/prefs.h"
+#include "engine/io/web_request.h"
+#include "engine/render/camera.h"
+#include "engine/render/image_ops.h"
+#include "engine/render/sprite.h"
+#include "engine/render/sprite_renderer.h"
+
+namespace board {
+
+namespace {
+
+int realMillisecond() {
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return static_cast<int>(ms % 1000);
+}
+
+// Why a picture cannot be cut, or empty when it can.
+std::string checkPicture(const engine::Texture2D* picture) {
+    if (!picture) return "There is no picture to cut.";
+    const int w = picture->width();
+    const int h = picture->height();
+    if (w < 1 || h < 1 || w > PuzzleGenerator_Runtime::kMaxPictureSide ||
+        h > PuzzleGenerator_Runtime::kMaxPictureSide)
+        return "The picture is " + std::to_string(w) + "x" + std::to_string(h) +
+               " pixels; each side must be 1 to " +
+               std::to_string(PuzzleGenerator_Runtime::kMaxPictureSide) + ".";
+    return {};
+}
+
+// imageScale applied to a picture side: nearest integer, halves to the even neighbour.
+int scaledSide(float scale, int side) {
+    return static_cast<int>(std::nearbyint(static_cast<double>(scale * static_cast<float>(side))));
+}
+
+// Scales by imageScale when it is not exactly 1; null (with the reason) when that fails.
+engine::TexturePtr applyImageScale(const engine::TexturePtr& picture, float imageScale,
+                                   std::string& error) {
+    if (imageScale == 1.f) return picture;
+    const int w = scaledSide(imageScale, picture->width());
+    const int h = scaledSide(imageScale, picture->height());
+    if (w > PuzzleGenerator_Runtime::kMaxPictureSide ||
+        h > PuzzleGenerator_Runtime::kMaxPictureSide) {
+        error = "Scaling the picture by " + std::to_string(imageScale) + " would make it " +
+                std::to_string(w) + "x" + std::to_string(h) + " pixels, larger than " +
+                std::to_string(PuzzleGenerator_Runtime::kMaxPictureSide) + " on a side.";
+        return nullptr;
+    }
+    // Below 1 x 1 the scaler warns and keeps the picture as it is.
+    auto scaled = engine::ImageOps::Scale(picture, w, h);
+    if (!scaled) error = "The picture cannot be scaled by " + std::to_string(imageScale) + ".";
+    return scaled;
+}
+
+constexpr const char* kSomethingWentWrong = "<color=red>SOMETHING WENT WRONG!</color> \n";
+
+}  // namespace
+
+int PuzzleGenerator_Runtime::GetPieceType() const {
+    if (subElement == smooth) return 0;
+    if (subElement == square) return 1;
+    return 2;
+}
+
+std::string PuzzleGenerator_Runtime::md5(const std::string& str) const {
+    return engine::Md5Text(str);
+}
+
+PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(const engine::TexturePtr& _image) {
+    const std::string context = gameObject() ? gameObject()->name() : std::string();
+    puzzle.reset();
+
+    std::string error = checkPicture(_image.get());
+    engine::TexturePtr picture;
+    if (error.empty()) picture = applyImageScale(_image, imageScale, error);
+    if (!error.empty()) {
+        engine::Log::Warning(kSomethingWentWrong + error, context);
+        return nullptr;
+    }
+    image = picture;
+
+    // The edge codes are the first draws after this seed; nothing stores it, so a rebuilt puzzle
+    // gets new shapes.
+    engine::Random::InitState(currentMillisecond ? currentMillisecond() : realMillisecond());
+
+    const int tabWidth = subElement ? subElement->width() : 0;
+    elementBaseSize = std::clamp(elementBaseSize, 2 * tabWidth, 4 * tabWidth);
+    pixelsPerUnit = std::clamp(pixelsPerUnit, 10, 1024);
+    cols = std::clamp(cols, 2, 35);
+    rows = std::clamp(rows, 2, 35);
+    puzzleGrid_.clear();
+
+    engine::GameObject* root = nullptr;
+    PuzzleController* controller = nullptr;
+    try {
+        std::string cutError;
+        if (!GeneratePuzzlePieces(cutError)) throw std::runtime_error(cutError);
+        root = CreatePuzzleObjects();
+        controller = root->AddComponent<PuzzleController>();
+        auto* gridController = root->AddComponent<GridController>();
+
+        gridController->generator = this;
+        gridController->controller = controller;
+        gridController->outlineColor = engine::Color(1, 1, 1, 1);
+        gridController->grid = engine::GameObject::Create("Grid");
+        gridController->outlineWidth = gridWidth;
+        gridController->outlineMaterial = outlineMaterial;
+
+        if (auto* tray = root->GetComponent<PuzzleMoveController>()) {
+            tray->generator = this;
+            tray->controller = controller;
+            tray->parkedSize = 0.2f;
+            tray->ejectOffset = 2.25f;
+            tray->currentOffsetFromBorderX = tray->offsetFromBorderX = 0.5f;
+            tray->currentOffsetFromBorderY = tray->offsetFromBorderY = 1.7f;
+            tray->ShowBorderCapability = true;
+        }
+
+        controller->anchoring = anchoring;
+        root->setTag("Puzzle_Main");
+        controller->Prepare();
+    } catch (const std::exception& e) {
+        engine::Log::Warning(std::string(kSomethingWentWrong) + e.what(), context);
+    }
+
+    if (!controller) {
+        // Nothing to hand back: a half-built root would only litter the scene.
+        if (root) engine::Destroy(root);
+        return nullptr;
+    }
+    controller->allowedDistance = allowedDistance;
+    controller->allowedRotation = allowedRotation;
+    controller->randomizeRotation = randomizeRotation;
+    puzzle = controller;
+    return controller;
+}
+
+bool PuzzleGenerator_Runtime::GeneratePuzzlePieces(std::string& error) {
+    if (!subElement || subElement->width() < 1 || subElement->height() < 1) {
+        error = "There is no tab picture (subElement) to shape the pieces with.";
+        return false;
+    }
+    const engine::Texture2D& tab = *subElement;
+    const int W = tab.width();
+    const int H = tab.height();
+    const int B = elementBaseSize;
+    const std::vector<engine::Color32>& topPixels = tab.GetPixels32();
+    const std::vector<engine::Color32> leftPixels =
+        engine::ImageOps::Rotate90(topPixels, W, H, false);
+
+    // Edge codes, row by row from the top-left piece, bottom drawn before right.
+    puzzleGrid_.reserve(static_cast<size_t>(rows) * static_cast<size_t>(cols));
+    // Every piece with the same four codes has the same mask: build each combination once.
+    std::array<int, 81> prototype;
+    prototype.fill(-1);
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < cols; ++j) {
+            const int top =
+                i == 0 ? 0 : -puzzleGrid_[static_cast<size_t>((i - 1) * cols + j)].bottom;
+            const int left = j == 0 ? 0 : -puzzleGrid_.back().right;
+            int bottom;
+            int right;
+            if (i == 0 && j == 0) {
+                // Its neighbours always carry tabs towards it.
+                bottom = -1;
+                right = -1;
+            } else {
+                bottom = i == rows - 1 ? 0 : 2 * engine::Random::Range(-1, 1) + 1;
+                right = j == cols - 1 ? 0 : 2 * engine::Random::Range(-1, 1) + 1;
+            }
+            const int key = ((top + 1) * 3 + (left + 1)) * 9 + (bottom + 1) * 3 + (right + 1);
+            int& proto = prototype[static_cast<size_t>(key)];
+            if (proto < 0) {
+                puzzleGrid_.emplace_back(top, left, bottom, right, B, tab, topPixels, leftPixels);
+                proto = static_cast<int>(puzzleGrid_.size()) - 1;
+            } else {
+                PuzzleElement copy = puzzleGrid_[static_cast<size_t>(proto)];
+                copy.texture.reset();
+                puzzleGrid_.push_back(std::move(copy));
+            }
+        }
+    }
+
+    const bool ok = CutPieces(*image, cols, rows, B, puzzleGrid_, error);
+    // The piece textures hold everything the board needs; the float masks go.
+    for (PuzzleElement& element : puzzleGrid_) element.ReleaseMask();
+    return ok;
+}
+
+engine::GameObject* PuzzleGenerator_Runtime::CreatePuzzleObjects() {
+    const int PW = image->width();
+    const int PH = image->height();
+    const float ppu = static_cast<float>(pixelsPerUnit);
+    const float cw = static_cast<float>(PW) / static_cast<float>(cols) / ppu;
+    const float ch = static_cast<float>(PH) / static_cast<float>(rows) / ppu;
+
+    engine::GameObject* root = engine::GameObject::Create("Puzzle");
+    root->transform()->setPosition(engine::Vector3(0, 0, 0));
+    auto* tray = root->AddComponent<PuzzleMoveController>();
+    if (engine::Camera* camera = engine::Camera::main();
+        camera && PuzzleMoveController::findCameraController)
+        tray->_camera = PuzzleMoveController::findCameraController(camera->gameObject());
+    tray->puzzleParent = root;
+
+    float f = 0;
+    float e = 0;
+    if (anchoring == PuzzleAnchor::Center) {
+        f = cw * static_cast<float>(cols) * 0.5f;
+        e = ch * static_cast<float>(rows) * 0.5f;
+    }
+
+    root->setName("Puzzle_" + image->name() + "_" + std::to_string(cols) + "x" +
+                  std::to_string(rows) + md5(engine::Prefs::GetString("Path")));
+
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < cols; ++col) {
+            const PuzzleElement& element = puzzleGrid_[static_cast<size_t>(row * cols + col)];
+            const std::string name = "piece_" + std::to_string(col) + "x" + std::to_string(row);
+            engine::GameObject* piece = engine::GameObject::Create(name, root->transform());
+            piece->transform()->setPosition(engine::Vector3(cw * static_cast<float>(col) - f,
+                                                            e - ch * static_cast<float>(row), 0));
+            auto* renderer = piece->AddComponent<engine::SpriteRenderer>();
+            const auto& texture = element.texture;
+            renderer->sprite =
+                engine::Sprite::Create(texture,
+                                       engine::Rect(0, 0, static_cast<float>(texture->width()),
+                                                    static_cast<float>(texture->height())),
+                                       element.pivot, ppu);
+
+            if (useShadows) {
+                // A copy of the piece as it stands now, before it gets the piece material.
+                engine::GameObject* shadow = engine::GameObject::Create(name + "_Shadow");
+                shadow->transform()->setPosition(piece->transform()->position());
+                shadow->transform()->setRotation(piece->transform()->rotation());
+                auto* shadowRenderer = shadow->AddComponent<engine::SpriteRenderer>();
+                shadowRenderer->sprite = renderer->sprite;
+                shadowRenderer->material = renderer->material;
+                shadowRenderer->sortingLayerName = renderer->sortingLayerName;
+                shadowRenderer->color = shadowColor;
+                shadowRenderer->sortingOrder = -1;
+                shadow->setTag("ShadowPuzzlePiece");
+                shadow->transform()->SetParent(piece->transform());
+                shadow->transform()->setLocalPosition(shadowOffset);
+            }
+            if (material) renderer->material = material;
+        }
+    }
+    return root;
+}
+
+void PuzzleGenerator_Runtime::CreateFromExternalImage(const std::string& imagePath) {
+    puzzle.reset();
+    path_ = imagePath;
+    image = std::make_shared<engine::Texture2D>(1, 1);
+    StartCoroutine(LoadTextureFromWeb());
+}
+
+engine::Routine PuzzleGenerator_Runtime::LoadTextureFromWeb() {
+    const std::string requested = path_;
+    auto request = engine::WebRequest::GetTexture(requested);
+    request->Send();
+    co_await request;
+
+    std::string failure;
+    engine::TexturePtr loaded;
+    if (request->result() != engine::WebResult::Success) {
+        failure = request->error();
+        if (failure.empty())
+            failure =
+                "The request ended with HTTP status " + std::to_string(request->responseCode());
+    } else {
+        loaded = request->texture();
+        if (!loaded)
+            failure = "The picture could not be decoded.";
+        else
+            failure = checkPicture(loaded.get());
+    }
+    if (!failure.empty()) {
+        engine::Log::Warning("Probably this is wrong external source: " + requested);
+        engine::Log::Warning(
+            "DON'T FORGET: the path should starts from 'http://'(for online image) or from "
+            "'file://'(for local)");
+        engine::Log::Warning(failure);
+        co_return;
+    }
+
+    image = loaded;
+    if (imageScale != 1.f) {
+        std::string error;
+        engine::TexturePtr scaled = applyImageScale(loaded, imageScale, error);
+        if (!scaled) {
+            engine::Log::Warning(kSomethingWentWrong + error,
+                                 gameObject() ? gameObject()->name() : std::string());
+            co_return;
+        }
+        image = scaled;
+    }
+    // CreatePuzzleFromImage applies imageScale once more: a loaded picture is resampled by
+    // imageScale squared, which the scenes' values were chosen for.
+    CreatePuzzleFromImage(image);
+}
+
+}  // namespace board

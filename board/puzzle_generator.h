@@ -1,0 +1,99 @@
+#pragma once
+// The component that turns one picture into a playable puzzle: it draws every piece's edge codes,
+// cuts and masks one texture per piece, creates the piece objects under a new puzzle root in the
+// solved arrangement, attaches the board controller, the tray and the outline grid to the root
+// and hands the board controller back.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/board_types.h"
+#include "board/piece_mask.h"
+#include "engine/core/color.h"
+#include "engine/core/vector.h"
+#include "engine/render/material.h"
+#include "engine/render/texture2d.h"
+#include "engine/scene/component.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/object.h"
+#include "engine/scene/routine.h"
+
+namespace board {
+
+class PuzzleController;
+
+class PuzzleGenerator_Runtime : public engine::Component {
+  public:
+    // ---- Settings ----
+    engine::TexturePtr square;              // tab picture with a square knob
+    engine::TexturePtr smooth;              // tab picture with a rounded knob
+    engine::TexturePtr arrow;               // tab picture with an arrow-shaped knob
+    engine::TexturePtr subElement;          // the tab picture in use
+    engine::MaterialPtr material;           // given to every piece sprite when set
+    engine::MaterialPtr assembledMaterial;  // kept for the scenes; not read
+    int cols = 3;                           // clamped to 2..35 when a puzzle is made
+    int rows = 5;                           // clamped to 2..35
+    PuzzleAnchor anchoring = PuzzleAnchor::TopLeft;
+    float imageScale = 1;
+    int elementBaseSize = 200;  // clamped to 2W..4W (W = width of subElement)
+    int pixelsPerUnit = 200;    // clamped to 10..1024
+    bool useShadows = false;
+    engine::Vector3 shadowOffset{0.1f, -0.1f, 1};
+    engine::Color shadowColor{0, 0, 0, 0.5f};
+    engine::MaterialPtr outlineMaterial;
+    engine::Ref<engine::Transform> canvas;  // kept for the scenes; not read
+    float allowedDistance = 0.75f;
+    float allowedRotation = 180;
+    bool randomizeRotation = false;
+    int gridWidth = 2;
+
+    // ---- Result ----
+    // The board controller of the last puzzle made; empty while a puzzle is being made and after
+    // a failed load. Callers of CreateFromExternalImage poll it.
+    engine::Ref<PuzzleController> puzzle;
+
+    // The largest picture side the generator accepts; bigger pictures are refused.
+    static constexpr int kMaxPictureSide = 8192;
+
+    void SetSmoothPiece() { subElement = smooth; }
+    void SetSquarePiece() { subElement = square; }
+    void SetArrowPiece() { subElement = arrow; }
+    int GetPieceType() const;  // 0 smooth, 1 square, 2 arrow
+    bool GetRotationEnabled() const { return randomizeRotation; }
+    void EnableRandomizeRotation() { randomizeRotation = true; }
+    void DisableRandomizeRotation() { randomizeRotation = false; }
+
+    // Makes the whole puzzle from a picture in memory, synchronously. Returns the board
+    // controller (also kept in `puzzle`), or null when the picture cannot be cut.
+    PuzzleController* CreatePuzzleFromImage(const engine::TexturePtr& _image);
+    // Loads the picture from an "http://" or "file://" address and makes the puzzle once it has
+    // arrived; `puzzle` stays empty until then, and for good when the load fails.
+    void CreateFromExternalImage(const std::string& imagePath);
+    engine::Routine LoadTextureFromWeb();
+
+    engine::TexturePtr GetSourceImage() const { return image; }
+    // MD5 text of the ASCII bytes of str: 16 upper-case hex pairs joined by "-".
+    std::string md5(const std::string& str) const;
+
+    // The shapes of the last puzzle, index row * cols + col, row 0 at the top. Their masks are
+    // freed once the piece textures exist.
+    const std::vector<PuzzleElement>& puzzleGrid() const { return puzzleGrid_; }
+    const std::string& path() const { return path_; }
+
+    // Millisecond of the current local time (0..999), the seed of every new puzzle. Tests may
+    // replace it to replay a puzzle.
+    static inline std::function<int()> currentMillisecond;
+
+  private:
+    // Cuts every piece of `image` into puzzleGrid_; false (with the reason) when the picture
+    // cannot be cut.
+    bool GeneratePuzzlePieces(std::string& error);
+    engine::GameObject* CreatePuzzleObjects();
+
+    std::string path_;
+    engine::TexturePtr image;
+    std::vector<PuzzleElement> puzzleGrid_;
+};
+
+}  // namespace board

@@ -1,0 +1,89 @@
+#pragma once
+// Shared set-up for the mask and generator tests: a fresh world and data directory per test,
+// tab pictures drawn by the knob tool, demo pictures made by code.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/puzzle_generator.h"
+#include "engine/core/color.h"
+#include "engine/io/files.h"
+#include "engine/io/prefs.h"
+#include "engine/render/texture2d.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/world.h"
+#include "tools/demo_pictures.h"
+#include "tools/knob_art.h"
+
+namespace board::testing {
+
+// White pixels whose alpha is the knob's shape.
+inline engine::TexturePtr KnobTexture(tools::KnobShape shape) {
+    const tools::KnobPicture knob = tools::DrawKnob(shape);
+    auto texture = std::make_shared<engine::Texture2D>(knob.width, knob.height);
+    std::vector<engine::Color32> px(knob.alpha.size());
+    for (size_t i = 0; i < px.size(); ++i) px[i] = {255, 255, 255, knob.alpha[i]};
+    texture->SetPixels32(std::move(px));
+    texture->setName(tools::KnobName(shape));
+    texture->Apply();
+    return texture;
+}
+
+// A tab picture whose every pixel has its own alpha, so a misplaced or mirrored stamp shows.
+inline std::vector<engine::Color32> PatternedTab(int width, int height) {
+    std::vector<engine::Color32> px(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            px[static_cast<size_t>(y) * width + x] = {
+                10, 20, 30, static_cast<uint8_t>((x * 7 + y * 31 + x * y) % 256)};
+    return px;
+}
+
+class GeneratorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::World::Reset();
+        dataDir_ = std::filesystem::temp_directory_path() /
+                   ("tessellar-board-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(reinterpret_cast<uintptr_t>(this)));
+        std::filesystem::create_directories(dataDir_);
+        engine::Files::SetPersistentDataPath(dataDir_.string());
+        engine::Prefs::Reload();
+        engine::Prefs::DeleteAll();
+        PuzzleGenerator_Runtime::currentMillisecond = [] { return 417; };
+
+        engine::GameObject* holder = engine::GameObject::Create("Generator");
+        generator = holder->AddComponent<PuzzleGenerator_Runtime>();
+        generator->smooth = KnobTexture(tools::KnobShape::Smooth);
+        generator->square = KnobTexture(tools::KnobShape::Square);
+        generator->arrow = KnobTexture(tools::KnobShape::Arrow);
+        generator->SetSmoothPiece();
+    }
+    void TearDown() override {
+        PuzzleGenerator_Runtime::currentMillisecond = nullptr;
+        engine::World::Reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir_, ec);
+    }
+
+    static engine::TexturePtr Picture(int width, int height, uint32_t seed = 1,
+                                      const std::string& name = "demo",
+                                      tools::DemoPattern pattern = tools::DemoPattern::Shapes) {
+        return tools::MakeDemoPicture(width, height, pattern, seed, name);
+    }
+
+    std::string DataPath(const std::string& name) const { return (dataDir_ / name).string(); }
+
+    PuzzleGenerator_Runtime* generator = nullptr;
+
+  private:
+    std::filesystem::path dataDir_;
+};
+
+}  // namespace board::testing
