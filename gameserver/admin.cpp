@@ -43,6 +43,9 @@ std::string Admin::publish(const std::string& subdir, const std::string& file,
 }
 
 std::int64_t Admin::ensureCategory(const std::string& name, std::int64_t price) {
+    if (name.empty() || name.size() > 200)
+        throw std::runtime_error("a category needs a name of 1 to 200 bytes");
+    if (price < 0) throw std::runtime_error("a price is 0 or more coins");
     std::int64_t id = 0;
     db_.transaction(TxKind::Write, [&](Tx& tx) {
         if (auto r = tx.one("SELECT id FROM categories WHERE name = ?", {name})) {
@@ -146,6 +149,8 @@ void Admin::addTrack(const std::string& name, const std::string& bytes) {
 
 void Admin::setOffer(const std::vector<std::int64_t>& categories, std::int64_t priceNew,
                      std::int64_t endsAt, std::int64_t period) {
+    if (priceNew < 0 || period < 0)
+        throw std::runtime_error("the offer's price and period are 0 or more");
     db_.transaction(TxKind::Write, [&](Tx& tx) {
         for (auto id : categories)
             if (!tx.one("SELECT 1 FROM categories WHERE id = ?", {id}))

@@ -1,6 +1,7 @@
 #include "http_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <filesystem>
@@ -139,6 +140,14 @@ void HttpServer::routes() {
 bool HttpServer::bind() {
     server_ = std::make_unique<httplib::Server>();
     routes();
+    // The library listens with a backlog of 5: a burst of new connections (64 clients at once)
+    // overflows it and connections are dropped after the client has sent its request. The
+    // listening socket is remembered here and its backlog raised once it listens.
+    int listenFd = -1;
+    server_->set_socket_options([&listenFd](int fd) {
+        httplib::default_socket_options(fd);
+        listenFd = fd;
+    });
     if (config_.port == 0) {
         port_ = server_->bind_to_any_port(config_.host);
         if (port_ <= 0) return false;
@@ -146,6 +155,8 @@ bool HttpServer::bind() {
         if (!server_->bind_to_port(config_.host, config_.port)) return false;
         port_ = config_.port;
     }
+    if (listenFd >= 0) ::listen(listenFd, 1024);
+    server_->set_socket_options(httplib::default_socket_options);
     if (api_->publicUrl().empty()) {
         std::string host = config_.host == "0.0.0.0" ? "127.0.0.1" : config_.host;
         api_->setPublicUrl("http://" + host + ":" + std::to_string(port_));

@@ -137,6 +137,9 @@ int serve(const gs::Config& c) {
     }
     std::cout << "listening on " << c.host << " port " << server.port() << " (" << db->engineName()
               << ")" << std::endl;
+    if (c.publicUrl.empty() && c.host == "0.0.0.0")
+        std::cerr
+            << "note: links in answers point at 127.0.0.1; set --public-url for other devices\n";
     int sig = 0;
     sigwait(&set, &sig);
     std::cerr << "stopping\n";
