@@ -1,0 +1,32 @@
+#pragma once
+// Fills the finish screen: the coins the finished puzzle paid, and the optional bonus bag.
+#include "engine/scene/component.h"
+#include "engine/scene/object.h"
+
+namespace board {
+class PuzzleGenerator_Runtime;
+}
+namespace content {
+class MoneyManager;
+}
+namespace engine {
+class Text;
+}
+
+namespace gameplay {
+
+class FinishGameManager : public engine::Component {
+  public:
+    engine::Ref<board::PuzzleGenerator_Runtime> generator;
+    engine::Ref<content::MoneyManager> money;
+    engine::Ref<engine::Text> coinsText;
+    engine::Ref<engine::Text> bagCoinsText;
+
+    // By the generator's rows: 2 -> "2", 4 -> "6", ... 14 -> "50"; other rows leave the text.
+    void SetCoinsText();
+    // 5, 10, 15, 20 or 25.
+    int GenerateInt();
+    void AddMoneyFromGift();
+};
+
+}  // namespace gameplay

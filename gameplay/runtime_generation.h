@@ -1,0 +1,118 @@
+#pragma once
+// The set-up of a game from the chosen picture: RuntimeGeneration starts the generation (from the
+// preference "Path" or a texture in memory) and hands the new puzzle to the game controller;
+// CountPieceController fills the piece-count carousel; PieceCountCarousel sets the generator's
+// grid when the carousel settles; GridPreview shows the grid picture for the chosen count.
+//
+// Piece-count table (carousel index -> pieces, rows x cols, coins paid):
+//   0: 6 2x3 2   1: 24 4x6 6   2: 35 5x7 8    3: 54 6x9 12
+//   4: 96 8x12 20 5: 150 10x15 36 6: 216 12x18 42 7: 294 14x21 50
+#include <array>
+#include <memory>
+#include <string>
+
+#include "engine/core/vector.h"
+#include "engine/render/sprite.h"
+#include "engine/render/texture2d.h"
+#include "engine/scene/component.h"
+#include "engine/scene/event.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/object.h"
+#include "engine/scene/routine.h"
+
+namespace board {
+class PuzzleGenerator_Runtime;
+}
+namespace engine {
+class Button;
+class Carousel;
+class RawImage;
+class Text;
+}  // namespace engine
+
+namespace gameplay {
+
+class GameController;
+
+struct GridSize {
+    int rows = 0;
+    int cols = 0;
+};
+// The grid of a carousel index (an index outside 0..7 gives 2 x 3, as the carousel does).
+GridSize GridForIndex(int index);
+// The grid of a piece count of the table; {0, 0} when the count is not in it.
+GridSize GridForPieces(int pieces);
+// The piece count of a row count of the table (2 -> 6 ... 14 -> 294); 0 when not in it.
+int PiecesForRows(int rows);
+
+class RuntimeGeneration : public engine::Component {
+  public:
+    engine::TexturePtr image;
+    bool clearOldSaves = true;
+    std::string pathToImage;
+    engine::Ref<board::PuzzleGenerator_Runtime> puzzleGenerator;
+    engine::Ref<GameController> gameController;
+    engine::Ref<engine::GameObject> loadingPanel;
+    engine::Ref<engine::Button> shuffleButton;
+
+    // What the set-up shows when the picture cannot be fetched: the panel (with its message
+    // text) and how long to wait at most, in real seconds. The panel's own buttons lead back.
+    engine::Ref<engine::GameObject> failedPanel;
+    engine::Ref<engine::Text> failedMessage;
+    float loadTimeout = 30;
+    // Raised when the picture could not be fetched (after the message is shown).
+    engine::Event<> loadFailed;
+
+    void Awake() override;
+    void Start() override;
+
+    void GeneratePuzzle();
+    engine::Routine StartPuzzleWhenReady();
+    void SetRows(float) {}
+    void SetCols(float) {}
+
+    bool generating() const { return generating_; }
+
+  private:
+    void failLoading(const std::string& why);
+    bool generating_ = false;
+    int generation_ = 0;  // a second GeneratePuzzle retires the routine of the first
+};
+
+class CountPieceController : public engine::Component {
+  public:
+    // One carousel panel with a child "Text" (piece count) and a child "Price" with its own
+    // child "Text" (coins paid). The template is kept inactive; copies are activated.
+    engine::Ref<engine::GameObject> prefab;
+    engine::Vector2 count{6, 8};  // panels on a phone (x) and on a tablet (y)
+    engine::Ref<engine::Carousel> scroll;
+
+    void Start() override;
+    void GeneratePanels(int n);
+};
+
+// The game's additions to the snapping carousel of piece counts: on every settle it logs
+// "CurrentPanel <index>", sets the generator's grid, and raises panelChanged (GridPreview.SetGrid
+// is bound there). It sits on the carousel's object.
+class PieceCountCarousel : public engine::Component {
+  public:
+    engine::Ref<engine::Carousel> carousel;                       // on the same object when unset
+    engine::Ref<board::PuzzleGenerator_Runtime> puzzleGenerator;  // main camera's object when unset
+    engine::Event<int> panelChanged;
+    engine::Event<int> panelChanging;
+
+    void Start() override;
+    void OnPanelSettled(int index);
+};
+
+class GridPreview : public engine::Component {
+  public:
+    std::array<engine::TexturePtr, 8> _sprites{};  // grid pictures for 6 ... 294 pieces
+    engine::Ref<board::PuzzleGenerator_Runtime> puzzleGenerator;
+    engine::Ref<engine::RawImage> rawImage;
+
+    void Start() override;
+    void SetGrid();
+};
+
+}  // namespace gameplay
