@@ -1,0 +1,122 @@
+// The operator commands of the executable, end to end: demo content that real decoders accept,
+// the offer command, the account listing, and a server started on what they wrote.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <array>
+#include <cstdio>
+
+#include "server_fixture.h"
+#include "server_process.h"
+
+namespace gstest {
+namespace {
+
+// Runs the executable and returns its exit status and standard output.
+std::pair<int, std::string> runCommand(const std::string& args) {
+    std::string cmd = std::string(TESSELLAR_SERVER_BINARY) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    std::array<char, 512> buf{};
+    while (p && fgets(buf.data(), buf.size(), p)) out += buf.data();
+    int status = p ? pclose(p) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+class Commands : public ::testing::Test {
+  protected:
+    void SetUp() override { dir_ = makeTempDir("commands"); }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string dataDir() const { return "--data-dir " + dir_.string(); }
+    std::filesystem::path dir_;
+};
+
+TEST_F(Commands, DemoCatalogueIsServedAndItsPicturesAndTracksDecode) {
+    auto [rc, out] = runCommand("demo " + dataDir());
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_NE(runCommand("demo " + dataDir()).second.find("installed already"), std::string::npos)
+        << "a second demo adds nothing";
+
+    ServerProcess server({"--data-dir", dir_.string()});
+    httplib::Client c("127.0.0.1", server.port());
+    auto post = [&](const std::string& action, const Json& body) {
+        auto r = c.Post(("/api/Api.php?action=" + action + "&token=" + kAppToken).c_str(),
+                        body.dump(), "application/json");
+        return r ? Json::parse(r->body) : Json();
+    };
+    Json cats = post("getListCatalog", {{"language", "ja"}, {"token", "token"}})["result"];
+    ASSERT_GE(cats.size(), 3u);
+    bool someFree = false, somePriced = false;
+    for (const auto& cat : cats) {
+        someFree = someFree || cat["price"] == 0;
+        somePriced = somePriced || cat["price"].get<int>() > 0;
+    }
+    EXPECT_TRUE(someFree && somePriced);
+    Json offer = post("getOfferDay", {{"language", "en"}})["result"];
+    EXPECT_GE(offer["catalogs"].size(), 2u);
+    EXPECT_GT(offer["final"].get<double>(), static_cast<double>(std::time(nullptr)));
+
+    ASSERT_EQ(SDL_Init(0), 0);
+    Json pics =
+        post("getImagesOneCatalog", {{"catalogs_id", cats[0]["id"]}, {"token", "token"}})["result"];
+    ASSERT_GE(pics.size(), 1u);
+    for (const auto& p : pics) {
+        std::string link = p["image"];
+        auto got = c.Get(link.substr(link.find("/files/")).c_str());
+        ASSERT_TRUE(got);
+        SDL_RWops* rw = SDL_RWFromConstMem(got->body.data(), static_cast<int>(got->body.size()));
+        SDL_Surface* s = IMG_Load_RW(rw, 1);
+        ASSERT_NE(s, nullptr) << link << ": " << IMG_GetError();
+        EXPECT_EQ(s->w, 512);
+        EXPECT_EQ(s->h, 512);
+        SDL_FreeSurface(s);
+    }
+    Json tracks = post("getMusic", Json::object())["result"];
+    ASSERT_EQ(tracks.size(), 3u);
+    for (const auto& t : tracks) {
+        std::string link = t["link"];
+        auto got = c.Get(link.substr(link.find("/files/")).c_str());
+        ASSERT_TRUE(got);
+        SDL_AudioSpec spec;
+        Uint8* buf = nullptr;
+        Uint32 len = 0;
+        SDL_RWops* rw = SDL_RWFromConstMem(got->body.data(), static_cast<int>(got->body.size()));
+        ASSERT_NE(SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len), nullptr) << SDL_GetError();
+        EXPECT_GT(len, 22050u * 2);  // more than a second of sound
+        SDL_FreeWAV(buf);
+    }
+    SDL_Quit();
+}
+
+TEST_F(Commands, SetOfferUsersAndBadInput) {
+    ASSERT_EQ(runCommand("demo " + dataDir()).first, 0);
+    auto [rc, out] = runCommand("set-offer " + dataDir() + " --categories 1,2 --price 5 --hours 2");
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(runCommand("set-offer " + dataDir() + " --categories 999 --price 5").first, 0);
+    EXPECT_NE(runCommand("set-offer " + dataDir() + " --categories 1 --price -5").first, 0);
+    EXPECT_NE(runCommand("import " + dataDir() + " /nonexistent --category X --price 1").first, 0);
+    EXPECT_EQ(runCommand("frobnicate").first, 2);
+
+    {
+        ServerProcess server({"--data-dir", dir_.string()});
+        httplib::Client c("127.0.0.1", server.port());
+        auto offer = c.Post(("/api/Api.php?action=getOfferDay&token=" + kAppToken).c_str(),
+                            R"({"language":"en"})", "application/json");
+        ASSERT_TRUE(offer);
+        Json o = Json::parse(offer->body)["result"];
+        EXPECT_EQ(o["pricenew"], 5);
+        EXPECT_EQ(o["catalogs"].size(), 2u);
+        c.Post(("/api/Api.php?action=reg&token=" + kAppToken).c_str(),
+               R"({"email":"op@example.com","password":"pw","languages":"en"})",
+               "application/json");
+    }
+    auto [lrc, listing] = runCommand("users list " + dataDir());
+    EXPECT_EQ(lrc, 0);
+    EXPECT_NE(listing.find("op@example.com"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("argon2"), std::string::npos) << "no password hashes in the listing";
+    EXPECT_NE(runCommand("users revoke op@example.com " + dataDir()).second.find("revoked 1"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace gstest
