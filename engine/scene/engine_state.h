@@ -84,7 +84,9 @@ struct State {
     std::vector<DestroyEntry> destroyComponents;
 
     std::vector<std::unique_ptr<Scene>> scenes;  // loaded scenes
-    std::unique_ptr<Scene> keptScene;            // DontDestroyOnLoad
+    // Unloaded ones are kept (reading isLoaded false) so a Scene* held by a listener never dangles.
+    std::vector<std::unique_ptr<Scene>> unloadedScenes;
+    std::unique_ptr<Scene> keptScene;  // DontDestroyOnLoad
     Scene* activeScene = nullptr;
     Scene* buildingScene = nullptr;  // the scene a builder is filling
     std::vector<SceneEntry> registry;

@@ -50,6 +50,17 @@ void Resume(const std::shared_ptr<RoutineFrame>& f) {
     if (f->finished || f->stopRequested) Kill(*f);
 }
 
+// When a waiting routine resumes (W = frame in which the wait began; phases as in world.h):
+//
+//   wait                 resumes in            condition
+//   NextFrame            phase 5 of frame > W  -
+//   WaitSeconds s        phase 5 of frame > W  Time::time >= time at the wait + s
+//   WaitSecondsRealtime  phase 5 of frame > W  Time::unscaledTime >= unscaled time at wait + s
+//   WaitUntil / While    phase 5 of frame > W  pred() true / false
+//   EndOfFrame           phase 8 of frame W if the wait began in phases 1-7, else of W + 1
+//
+// So a routine never resumes in the pass that made it wait, and one started by another routine
+// waits for the next frame like any other.
 bool Ready(RoutineFrame& f) {
     if (Time::frameCount <= f.waitFrame) return false;  // every wait lasts into a later frame
     switch (f.wait) {

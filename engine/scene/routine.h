@@ -5,7 +5,7 @@
 //   wait                    resumes
 //   co_await NextFrame{}    after the next frame's Update calls, before LateUpdate
 //   co_await WaitSeconds{s} first frame (same phase) at which scaled time has advanced by s
-//   co_await WaitSecondsRealtime{s}  same, wall-clock time
+//   co_await WaitSecondsRealtime{s}  same, unscaled time (the loop's real frame times)
 //   co_await EndOfFrame{}   after this frame's drawing
 //   co_await WaitUntil{f}   first frame (same phase as NextFrame) at which f() is true
 //   co_await WaitWhile{f}   first frame at which f() is false

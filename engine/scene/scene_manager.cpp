@@ -115,6 +115,10 @@ void Engine::LoadNow(int buildIndex, LoadSceneMode mode) {
         }
         s.activeScene = nullptr;
         s.buildingScene = nullptr;
+        for (auto& old : s.scenes) {
+            old->loaded_ = false;
+            s.unloadedScenes.push_back(std::move(old));
+        }
         s.scenes.clear();
     }
     auto scene = std::make_unique<Scene>();

@@ -77,6 +77,7 @@ void World::Reset() {
     s.activeScene = nullptr;
     s.buildingScene = nullptr;
     s.scenes.clear();
+    s.unloadedScenes.clear();
     s.keptScene.reset();
     Time::Reset();
     Application::ClearQuit();

@@ -88,6 +88,30 @@ TEST_F(SceneLoading, AdditiveLoadKeepsTheCurrentScene) {
     EXPECT_EQ(GameObject::AllObjects().size(), 1u);
 }
 
+TEST_F(SceneLoading, AnUnloadedSceneReadsNotLoaded) {
+    SceneManager::LoadSceneImmediate("Menu");
+    Scene* menu = SceneManager::GetActiveScene();
+    SceneManager::LoadSceneImmediate("Game");
+    EXPECT_FALSE(menu->isLoaded());  // still a valid object
+    EXPECT_TRUE(menu->GetRootGameObjects().empty());
+    EXPECT_EQ(menu->name(), "Menu");
+    Scene* game = SceneManager::GetActiveScene();
+    EXPECT_EQ(game->GetRootGameObjects().size(), 1u);
+    SceneManager::SetActiveScene(menu);  // not loaded: refused
+    EXPECT_EQ(SceneManager::GetActiveScene(), game);
+}
+
+TEST_F(SceneLoading, ALoadRequestedByABuilderWaitsForTheNextFrame) {
+    SceneManager::Register("Splash", [] { SceneManager::LoadScene("Menu"); });
+    SceneManager::LoadScene("Splash");
+    World::RunFrame(0.1);
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Splash");
+    EXPECT_TRUE(SceneManager::loadPending());
+    World::RunFrame(0.1);
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Menu");
+    EXPECT_NE(GameObject::Find("MenuRoot"), nullptr);
+}
+
 TEST_F(SceneLoading, UnknownScenesAreRefusedWithAMessage) {
     LogCapture log;
     SceneManager::LoadScene("Nope");

@@ -65,6 +65,28 @@ TEST_F(SceneTransform, ReparentingKeepsTheWorldPlacement) {
         }
 }
 
+TEST_F(SceneTransform, ReparentingUnderANonUniformScaleKeepsPositionAndAxisAlignedScale) {
+    const Placement parents[] = {
+        {{1, 2, 0}, {0, 0, 0}, {2, 0.5f, 1}},
+        {{-3, 0, 1}, {0, 0, 60}, {3, 1, 1}},  // turned and stretched: the position still holds
+    };
+    for (const auto& pp : parents) {
+        Transform* parent = Make("p", pp);
+        Transform* child = Make("c", {{4, -1, 2}, {0, 0, 0}, {1, 2, 1}});
+        const Vector3 pos = child->position();
+        child->SetParent(parent);
+        ExpectNear(child->position(), pos);
+        if (pp.euler == Vector3::zero()) ExpectNear(child->lossyScale(), {1, 2, 1});
+        DestroyImmediate(parent->gameObject());  // takes the child with it
+    }
+    // A zero scale on the parent cannot be inverted: no NaN, the child sits on the parent.
+    Transform* flat = Make("flat", {{1, 1, 0}, {0, 0, 0}, {0, 1, 1}});
+    Transform* c = Make("c", {{5, 5, 0}, {0, 0, 0}, {1, 1, 1}});
+    c->SetParent(flat);
+    EXPECT_FALSE(std::isnan(c->localPosition().x));
+    EXPECT_FALSE(std::isnan(c->localScale().x));
+}
+
 TEST_F(SceneTransform, ReparentingWithoutKeepingWorldKeepsTheLocalValues) {
     Transform* parent = Make("p", {{10, 0, 0}, {0, 0, 90}, {2, 2, 2}});
     Transform* child = Make("c", {{1, 0, 0}, {0, 0, 0}, {1, 1, 1}});
