@@ -91,3 +91,35 @@ TEST(CoreParseGeneral, RejectsEverythingElse) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// Saved strings come from files a player's device may have cut short or garbled: whatever the
+// text, the parser answers without crashing, and what it accepts survives a second round trip.
+TEST(CoreParseGeneral, GarbledTextNeverCrashesAndAcceptedValuesRoundTrip) {
+    const char alphabet[] = "0123456789.eE+- x,";
+    uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    int accepted = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        const size_t len = next() % 12;
+        for (size_t k = 0; k < len; ++k) text += alphabet[next() % (sizeof alphabet - 1)];
+        const auto v = ParseGeneral(text);
+        if (!v) continue;
+        ++accepted;
+        ASSERT_TRUE(std::isfinite(*v)) << text;
+        const std::string once = FormatGeneral(*v);
+        const auto again = ParseGeneral(once);
+        ASSERT_TRUE(again.has_value()) << text << " -> " << once;
+        EXPECT_EQ(FormatGeneral(*again), once) << text;
+    }
+    EXPECT_GT(accepted, 100);  // the generator does reach valid numbers
+}
+
+}  // namespace
+}  // namespace engine
