@@ -12,6 +12,10 @@
 //   co_await routine        when the awaited routine (started at once) finishes
 //   co_await pollable       any object with bool IsDone() const (web requests): like WaitUntil
 //
+// Write routines as member or free functions taking their inputs as parameters (they are copied
+// into the frame). A capturing lambda is a trap: its captures live in the lambda object, which
+// dies at the end of the statement that started the routine, before the routine resumes.
+//
 // Awaiters have user-declared constructors on purpose: g++ 12 miscompiles co_await of a
 // brace-initialised aggregate temporary holding non-trivial members.
 #include <coroutine>
