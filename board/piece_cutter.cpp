@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -111,8 +112,11 @@ bool CutPieces(const engine::Texture2D& picture, int cols, int rows, int baseSiz
         }
     }
 
-    // Textures are made here, on the calling thread; only their pixel buffers are filled by the
-    // workers, each piece by exactly one of them, so the result does not depend on scheduling.
+    // Textures are made here, on the calling thread: memory a short-lived worker allocates comes
+    // from its own heap arena, which glibc hands back to the system when the worker ends, so
+    // every puzzle would fault its pixels in anew (ten times the page faults, half again the
+    // time). The workers only fill the buffers, each piece by exactly one of them, so the result
+    // does not depend on scheduling.
     for (size_t id = 0; id < count; ++id) {
         const int i = static_cast<int>(id) / cols;
         const int j = static_cast<int>(id) % cols;
@@ -131,11 +135,17 @@ bool CutPieces(const engine::Texture2D& picture, int cols, int rows, int baseSiz
     const unsigned workers =
         static_cast<unsigned>(std::min<size_t>(std::min(hardware, 8u), (count + 15) / 16));
     std::atomic<size_t> next{0};
+    std::atomic<bool> outOfMemory{false};
     auto work = [&] {
-        std::vector<int> columnOf;
-        for (size_t id = next.fetch_add(1); id < count; id = next.fetch_add(1))
-            fillPiece(picture, grid[id], static_cast<int>(id) / cols, static_cast<int>(id) % cols,
-                      cols, rows, baseSize, blocks[id], *grid[id].texture, columnOf);
+        try {
+            std::vector<int> columnOf;
+            for (size_t id = next.fetch_add(1); id < count && !outOfMemory; id = next.fetch_add(1))
+                fillPiece(picture, grid[id], static_cast<int>(id) / cols,
+                          static_cast<int>(id) % cols, cols, rows, baseSize, blocks[id],
+                          *grid[id].texture, columnOf);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;  // an exception must not leave a worker thread
+        }
     };
     std::vector<std::thread> threads;
     for (unsigned t = 1; t < workers; ++t) {
@@ -148,6 +158,12 @@ bool CutPieces(const engine::Texture2D& picture, int cols, int rows, int baseSiz
     work();
     for (std::thread& t : threads) t.join();
 
+    if (outOfMemory) {
+        for (PuzzleElement& element : grid) element.texture.reset();
+        error = "There is not enough memory to cut the picture into " + std::to_string(cols) + "x" +
+                std::to_string(rows) + " pieces.";
+        return false;
+    }
     for (PuzzleElement& element : grid) element.texture->Apply();
     return true;
 }

@@ -1,0 +1,131 @@
+// Cutting a generated 4000 x 3000 picture into 294 (21 x 14) and 1225 (35 x 35) pieces: the
+// whole CreatePuzzleFromImage (codes, masks, textures, piece objects, Prepare) and the pixel
+// work alone. Counters: peak_MB is the process's peak resident memory while the case ran
+// (the 48 MB picture included), pieces_MB the piece textures of one puzzle.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "board/piece_cutter.h"
+#include "board/puzzle_controller.h"
+#include "board/puzzle_generator.h"
+#include "engine/core/log.h"
+#include "engine/render/image_ops.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/world.h"
+#include "tools/demo_pictures.h"
+#include "tools/knob_art.h"
+
+namespace {
+
+const engine::TexturePtr& BenchPicture() {
+    static const engine::TexturePtr picture =
+        tools::MakeDemoPicture(4000, 3000, tools::DemoPattern::Mixed, 7, "bench");
+    return picture;
+}
+
+engine::TexturePtr Knob() {
+    const tools::KnobPicture knob = tools::DrawKnob(tools::KnobShape::Smooth);
+    auto texture = std::make_shared<engine::Texture2D>(knob.width, knob.height);
+    for (size_t i = 0; i < knob.alpha.size(); ++i)
+        texture->pixels32()[i] = {255, 255, 255, knob.alpha[i]};
+    texture->Apply();
+    return texture;
+}
+
+// Linux: VmHWM is the peak resident set; writing 5 to clear_refs starts a new peak.
+void ResetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+double PeakMemoryMB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+void BM_CreatePuzzleFromImage(benchmark::State& state) {
+    const int cols = static_cast<int>(state.range(0));
+    const int rows = static_cast<int>(state.range(1));
+    engine::Log::SetEcho(false);
+    const engine::TexturePtr& picture = BenchPicture();
+    engine::World::Reset();
+    auto* generator =
+        engine::GameObject::Create("Generator")->AddComponent<board::PuzzleGenerator_Runtime>();
+    generator->smooth = generator->subElement = Knob();
+    ResetPeakMemory();
+    double piecesMB = 0;
+    for (auto _ : state) {
+        generator->cols = cols;
+        generator->rows = rows;
+        board::PuzzleController* controller = generator->CreatePuzzleFromImage(picture);
+        if (!controller) {
+            state.SkipWithError("no puzzle");
+            break;
+        }
+        state.PauseTiming();
+        piecesMB = 0;
+        for (const board::PuzzleElement& e : generator->puzzleGrid())
+            piecesMB += 4.0 * e.texture->width() * e.texture->height() / (1024.0 * 1024.0);
+        engine::DestroyImmediate(controller->gameObject());
+        engine::World::RunFrame(0);  // the grid objects go with their controllers
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = PeakMemoryMB();
+    state.counters["pieces_MB"] = piecesMB;
+    state.counters["pieces"] = cols * rows;
+    engine::World::Reset();
+}
+BENCHMARK(BM_CreatePuzzleFromImage)
+    ->Args({21, 14})
+    ->Args({35, 35})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Only the pixel work: edge codes fixed, masks shared per code combination, textures filled.
+void BM_CutPieces(benchmark::State& state) {
+    const int cols = static_cast<int>(state.range(0));
+    const int rows = static_cast<int>(state.range(1));
+    const engine::TexturePtr& picture = BenchPicture();
+    const engine::TexturePtr knob = Knob();
+    const auto rotated =
+        engine::ImageOps::Rotate90(knob->GetPixels32(), knob->width(), knob->height(), false);
+    std::map<std::array<int, 4>, board::PuzzleElement> prototypes;
+    std::vector<board::PuzzleElement> grid;
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j) {
+            // A fixed checkerboard of tabs and blanks; one mask per code combination.
+            const int s = (i + j) % 2 == 0 ? 1 : -1;
+            const std::array<int, 4> codes{i == 0 ? 0 : -s, j == 0 ? 0 : -s, i == rows - 1 ? 0 : s,
+                                           j == cols - 1 ? 0 : s};
+            auto it = prototypes.find(codes);
+            if (it == prototypes.end())
+                it = prototypes
+                         .emplace(codes,
+                                  board::PuzzleElement(codes[0], codes[1], codes[2], codes[3], 200,
+                                                       *knob, knob->GetPixels32(), rotated))
+                         .first;
+            grid.push_back(it->second);
+        }
+    for (auto _ : state) {
+        std::string error;
+        if (!board::CutPieces(*picture, cols, rows, 200, grid, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(grid.front().texture.get());
+    }
+    state.counters["pieces"] = cols * rows;
+}
+BENCHMARK(BM_CutPieces)
+    ->Args({21, 14})
+    ->Args({35, 35})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
