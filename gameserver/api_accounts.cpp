@@ -67,11 +67,22 @@ Json Api::login(const Json& b, const ApiRequest& req) {
     const std::string l = lang(b);
     const std::string email = normaliseEmail(stringMember(b, "email"));
     const std::string password = stringMember(b, "password");
-    const std::string accountKey = "login-account:" + email;
-    const std::string addressKey = "login-address:" + req.remoteAddr;
-    const auto window = std::chrono::seconds(config_.loginFailureWindowSeconds);
-    if (!limiter_.underLimit(accountKey, config_.loginFailuresPerAccount, window) ||
-        !limiter_.underLimit(addressKey, config_.loginFailuresPerAddress, window)) {
+    // Keys are hashed: the table must not become a list of e-mail addresses and addresses.
+    const std::string accountKey = Secrets::sha256Hex("login-account:" + email);
+    const std::string addressKey = Secrets::sha256Hex("login-address:" + req.remoteAddr);
+    const std::int64_t windowStart = now() - config_.loginFailureWindowSeconds;
+    bool throttled = false;
+    db_.transaction(TxKind::Read, [&](Tx& tx) {
+        auto count = [&](const std::string& key) {
+            return tx
+                .one("SELECT COUNT(*) FROM login_failures WHERE key_hash = ? AND at > ?",
+                     {key, windowStart})
+                ->integer(0);
+        };
+        throttled = count(accountKey) >= config_.loginFailuresPerAccount ||
+                    count(addressKey) >= config_.loginFailuresPerAddress;
+    });
+    if (throttled) {
         std::cerr << "login throttled\n";
         return failure("too_many_attempts", message(Msg::TooManyAttempts, l));
     }
@@ -92,16 +103,22 @@ Json Api::login(const Json& b, const ApiRequest& req) {
     else
         secrets_.burnVerification(password);
     if (!ok) {
-        limiter_.record(accountKey);
-        limiter_.record(addressKey);
+        db_.transaction(TxKind::Write, [&](Tx& tx) {
+            std::int64_t t = now();
+            tx.exec("INSERT INTO login_failures (key_hash, at) VALUES (?, ?)", {accountKey, t});
+            tx.exec("INSERT INTO login_failures (key_hash, at) VALUES (?, ?)", {addressKey, t});
+            tx.exec("DELETE FROM login_failures WHERE at <= ?",
+                    {t - std::int64_t{24} * 3600 - config_.loginFailureWindowSeconds});
+        });
         return failure("wrong_credentials", message(Msg::BadCredentials, l));
     }
-    limiter_.clear(accountKey);
     std::string newHash = secrets_.needsRehash(hash) ? secrets_.hashPassword(password) : "";
     std::string token;
     db_.transaction(TxKind::Write, [&](Tx& tx) {
         if (!newHash.empty())
             tx.exec("UPDATE users SET password_hash = ? WHERE id = ?", {newHash, userId});
+        // A successful sign-in clears the account's count (not the address's).
+        tx.exec("DELETE FROM login_failures WHERE key_hash = ?", {accountKey});
         token = createSession(tx, userId);
     });
     return Json{{"result", true}, {"value", token}};

@@ -128,10 +128,22 @@ CREATE TABLE outbox (
 );
 )";
 
+// Failed sign-ins are counted in the database so that every server process sharing it
+// applies one limit.
+const char* kStep2 = R"(
+CREATE TABLE login_failures (
+  id {ID},
+  key_hash TEXT NOT NULL,
+  at {INT} NOT NULL
+);
+CREATE INDEX login_failures_key ON login_failures(key_hash, at);
+CREATE INDEX login_failures_at ON login_failures(at);
+)";
+
 }  // namespace
 
 std::vector<std::string> schemaSteps(bool postgres) {
-    return {dialect(kStep1, postgres)};
+    return {dialect(kStep1, postgres), dialect(kStep2, postgres)};
 }
 
 }  // namespace gs

@@ -183,5 +183,23 @@ TEST_F(OnPostgres, TwoServerProcessesServeOnePlayerConsistently) {
     EXPECT_EQ(ledger, 20 - 10 * bought.load());
 }
 
+TEST_F(OnPostgres, LoginThrottleHoldsAcrossServerProcesses) {
+    registerPlayer("throttle@example.com", "right");
+    server->stop();
+    ServerProcess a({"--data-dir", dir.string(), "--db", conn_});
+    ServerProcess b({"--data-dir", dir.string(), "--db", conn_});
+    auto login = [&](int port, const std::string& password) {
+        httplib::Client c("127.0.0.1", port);
+        Json body = {
+            {"email", "throttle@example.com"}, {"password", password}, {"languages", "en"}};
+        auto r = c.Post(path("login").c_str(), body.dump(), "application/json");
+        return r ? Json::parse(r->body)["result"] : Json();
+    };
+    for (int i = 0; i < config.loginFailuresPerAccount; ++i)
+        EXPECT_EQ(login(i % 2 ? a.port() : b.port(), "wrong")["errorType"], "wrong_credentials");
+    EXPECT_EQ(login(a.port(), "right")["errorType"], "too_many_attempts");
+    EXPECT_EQ(login(b.port(), "right")["errorType"], "too_many_attempts");
+}
+
 }  // namespace
 }  // namespace gstest

@@ -25,6 +25,40 @@ TEST(SqliteStorage, MigratesFromEmptyOnceAndRefusesANewerSchema) {
     std::filesystem::remove_all(dir);
 }
 
+// Presents only the first schema step, as a server of the first release would have.
+class FirstReleaseSchema : public gs::Database {
+  public:
+    explicit FirstReleaseSchema(gs::Database& inner) : inner_(inner) {}
+    void transaction(gs::TxKind k, const std::function<void(gs::Tx&)>& fn) override {
+        inner_.transaction(k, fn);
+    }
+    std::string engineName() const override { return inner_.engineName(); }
+    std::vector<std::string> migrationSteps() const override {
+        return {inner_.migrationSteps().front()};
+    }
+
+  private:
+    gs::Database& inner_;
+};
+
+TEST(SqliteStorage, UpgradesAnOlderSchemaKeepingItsData) {
+    auto dir = makeTempDir("upgrade");
+    auto db = gs::openSqlite((dir / "db.sqlite").string(), 1);
+    FirstReleaseSchema old(*db);
+    ASSERT_EQ(gs::migrate(old), 1);
+    db->transaction(gs::TxKind::Write, [&](gs::Tx& tx) {
+        tx.exec("INSERT INTO users (email, money, created_at) VALUES ('old@example.com', 7, 0)");
+    });
+    ASSERT_GE(db->migrationSteps().size(), 2u);
+    EXPECT_EQ(gs::migrate(*db), static_cast<int>(db->migrationSteps().size()));
+    db->transaction(gs::TxKind::Read, [&](gs::Tx& tx) {
+        EXPECT_EQ(tx.one("SELECT money FROM users WHERE email = 'old@example.com'")->integer(0), 7);
+        EXPECT_EQ(tx.one("SELECT COUNT(*) FROM login_failures")->integer(0), 0);
+    });
+    db.reset();
+    std::filesystem::remove_all(dir);
+}
+
 TEST(SqliteStorage, AFailedTransactionLeavesNothingBehind) {
     auto dir = makeTempDir("rollback");
     auto db = gs::openSqlite((dir / "db.sqlite").string(), 1);
