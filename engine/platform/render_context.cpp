@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 
 #include "engine/core/log.h"
+#include "engine/platform/soft_raster.h"
+#include "engine/render/render_texture.h"
 
 namespace engine {
 
@@ -30,13 +33,8 @@ void releaseTextureHandle(void* handle, uint32_t owner) {
     if (it != live.end()) it->second->ReleaseHandle(handle);
 }
 
-SDL_Color toSdl(Color c) {
-    const Color32 c32 = c.ToColor32();
-    return SDL_Color{c32.r, c32.g, c32.b, c32.a};
-}
-
-// Device coordinates have y down.
-SDL_Rect toSdlRect(Rect r, int targetHeight) {
+// Screen rectangle (origin bottom-left) -> device rectangle (origin top-left), in whole pixels.
+SDL_Rect toDevice(Rect r, int targetHeight) {
     const int x0 = static_cast<int>(std::lround(r.x));
     const int x1 = static_cast<int>(std::lround(r.x + r.width));
     const int y0 = static_cast<int>(std::lround(targetHeight - (r.y + r.height)));
@@ -44,141 +42,396 @@ SDL_Rect toSdlRect(Rect r, int targetHeight) {
     return SDL_Rect{x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
 }
 
+uint32_t argbOf(Color32 c) {
+    return (uint32_t(c.a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+}
+
+// Bottom row first RGBA -> top row first ARGB, the layout both devices draw from.
+void toDeviceTexels(const Texture2D& t, std::vector<uint32_t>& out) {
+    const int w = t.width(), h = t.height();
+    out.resize(static_cast<size_t>(w) * h);
+    const auto& px = t.GetPixels32();
+    for (int y = 0; y < h; ++y) {
+        const Color32* src = &px[static_cast<size_t>(h - 1 - y) * w];
+        uint32_t* dst = &out[static_cast<size_t>(y) * w];
+        for (int x = 0; x < w; ++x) dst[x] = argbOf(src[x]);
+    }
+}
+
+// Top row first ARGB rows -> bottom row first RGBA.
+std::vector<Color32> fromDevice(const uint32_t* rows, int w, int h, int pitch) {
+    std::vector<Color32> out(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* src = rows + static_cast<size_t>(h - 1 - y) * pitch;
+        Color32* dst = &out[static_cast<size_t>(y) * w];
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = src[x];
+            dst[x] = Color32{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)};
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The two devices. Handles are SDL_Texture* or SoftTexture*; rectangles are device pixels.
+
+struct RenderContext::Device {
+    virtual ~Device() = default;
+    virtual bool cpu() const = 0;
+    // Makes or refreshes the device texture for t; returns null when it cannot.
+    virtual void* upload(void* handle, const Texture2D& t, std::string& error) = 0;
+    virtual void setFilter(void* handle, const Texture2D& t) = 0;
+    virtual void destroy(void* handle) = 0;
+    virtual void draw(void* handle, const std::vector<SoftVertex>& v,
+                      const std::vector<int>& idx) = 0;
+    virtual void fill(const SDL_Rect& r, uint32_t argb) = 0;
+    virtual void put(void* handle, const SDL_Rect& r) = 0;
+    virtual void clip(const SDL_Rect* r) = 0;
+    // Top row first ARGB of r (already inside the target).
+    virtual bool read(const SDL_Rect& r, std::vector<uint32_t>& out) = 0;
+    virtual bool beginTarget(RenderTexture& rt, bool keep) = 0;
+    virtual void endTarget() = 0;
+    virtual void resize(int, int) {}
+    virtual const uint32_t* pixels() const { return nullptr; }
+};
+
+namespace {
+
+class SdlDevice final : public RenderContext::Device {
+  public:
+    explicit SdlDevice(SDL_Renderer* r) : r_(r) {
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    }
+    ~SdlDevice() override {
+        for (auto& [key, e] : targets_) SDL_DestroyTexture(e.texture);
+    }
+    bool cpu() const override { return false; }
+
+    void* upload(void* handle, const Texture2D& t, std::string& error) override {
+        auto* tex = static_cast<SDL_Texture*>(handle);
+        if (tex) {
+            int tw = 0, th = 0;
+            SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+            if (tw != t.width() || th != t.height()) {
+                SDL_DestroyTexture(tex);
+                tex = nullptr;
+            }
+        }
+        if (!tex) {
+            tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                    t.width(), t.height());
+            if (!tex) {
+                error = SDL_GetError();
+                return nullptr;
+            }
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        }
+        toDeviceTexels(t, scratch_);
+        SDL_UpdateTexture(tex, nullptr, scratch_.data(), t.width() * 4);
+        return tex;
+    }
+    void setFilter(void* handle, const Texture2D& t) override {
+        auto* tex = static_cast<SDL_Texture*>(handle);
+        const SDL_ScaleMode want =
+            t.filterMode == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+        SDL_ScaleMode now = SDL_ScaleModeNearest;
+        // Set only on a change: a renderer may flush its queued draws on every state call.
+        if (SDL_GetTextureScaleMode(tex, &now) != 0 || now != want)
+            SDL_SetTextureScaleMode(tex, want);
+    }
+    void destroy(void* handle) override { SDL_DestroyTexture(static_cast<SDL_Texture*>(handle)); }
+
+    void draw(void* handle, const std::vector<SoftVertex>& v,
+              const std::vector<int>& idx) override {
+        verts_.resize(v.size());
+        for (size_t i = 0; i < v.size(); ++i)
+            verts_[i] =
+                SDL_Vertex{{v[i].x, v[i].y}, {v[i].r, v[i].g, v[i].b, v[i].a}, {v[i].u, v[i].v}};
+        SDL_RenderGeometry(r_, static_cast<SDL_Texture*>(handle), verts_.data(),
+                           static_cast<int>(verts_.size()), idx.data(),
+                           static_cast<int>(idx.size()));
+    }
+    void fill(const SDL_Rect& r, uint32_t argb) override {
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r_, uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb),
+                               uint8_t(argb >> 24));
+        SDL_RenderFillRect(r_, &r);
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    }
+    void put(void* handle, const SDL_Rect& r) override {
+        auto* tex = static_cast<SDL_Texture*>(handle);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(r_, tex, nullptr, &r);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    }
+    void clip(const SDL_Rect* r) override { SDL_RenderSetClipRect(r_, r); }
+    bool read(const SDL_Rect& r, std::vector<uint32_t>& out) override {
+        out.resize(static_cast<size_t>(r.w) * r.h);
+        if (SDL_RenderReadPixels(r_, &r, SDL_PIXELFORMAT_ARGB8888, out.data(), r.w * 4) == 0)
+            return true;
+        Log::Error(std::string("Reading the screen failed: ") + SDL_GetError());
+        return false;
+    }
+
+    bool beginTarget(RenderTexture& rt, bool keep) override {
+        for (auto it = targets_.begin(); it != targets_.end();) {
+            if (it->second.rt.expired() || it->second.w != it->first->width() ||
+                it->second.h != it->first->height()) {
+                SDL_DestroyTexture(it->second.texture);
+                it = targets_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto it = targets_.find(&rt);
+        SDL_Texture* t = it != targets_.end() ? it->second.texture : nullptr;
+        if (!t) {
+            t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                  rt.width(), rt.height());
+            if (!t) return false;
+            targets_[&rt] = Target{rt.weak_from_this(), t, rt.width(), rt.height()};
+        }
+        if (SDL_SetRenderTarget(r_, t) != 0) return false;
+        if (keep) {
+            std::string error;
+            toDeviceTexels(*rt.texture(), scratch_);
+            SDL_Texture* old = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888,
+                                                 SDL_TEXTUREACCESS_STATIC, rt.width(), rt.height());
+            if (old) {
+                SDL_UpdateTexture(old, nullptr, scratch_.data(), rt.width() * 4);
+                SDL_RenderCopy(r_, old, nullptr, nullptr);
+                SDL_DestroyTexture(old);
+            }
+        }
+        return true;
+    }
+    void endTarget() override { SDL_SetRenderTarget(r_, nullptr); }
+
+  private:
+    struct Target {
+        std::weak_ptr<RenderTexture> rt;
+        SDL_Texture* texture;
+        int w, h;
+    };
+    SDL_Renderer* r_;
+    std::vector<uint32_t> scratch_;
+    std::vector<SDL_Vertex> verts_;
+    std::map<const RenderTexture*, Target> targets_;
+};
+
+class CpuDevice final : public RenderContext::Device {
+  public:
+    CpuDevice(int w, int h) { resize(w, h); }
+    bool cpu() const override { return true; }
+    void resize(int w, int h) override {
+        screen_.assign(static_cast<size_t>(w) * h, 0xFF000000u);
+        w_ = w;
+        h_ = h;
+        raster_.SetTarget(screen_.data(), w, h, w);
+    }
+    const uint32_t* pixels() const override { return screen_.data(); }
+
+    void* upload(void* handle, const Texture2D& t, std::string&) override {
+        auto* tex = static_cast<SoftTexture*>(handle);
+        if (!tex) {
+            auto owned = std::make_unique<SoftTexture>();
+            tex = owned.get();
+            textures_[tex] = std::move(owned);
+        }
+        toDeviceTexels(t, scratch_);
+        tex->Assign(scratch_.data(), t.width(), t.height(), t.wrapMode == TextureWrapMode::Repeat);
+        return tex;
+    }
+    void setFilter(void* handle, const Texture2D& t) override {
+        auto* tex = static_cast<SoftTexture*>(handle);
+        tex->bilinear = t.filterMode != FilterMode::Point;
+        tex->SetRepeat(t.wrapMode == TextureWrapMode::Repeat);
+    }
+    // Textures still alive when the device goes are freed with it (their handles then belong
+    // to a dead context and are never used again).
+    void destroy(void* handle) override { textures_.erase(static_cast<SoftTexture*>(handle)); }
+    void draw(void* handle, const std::vector<SoftVertex>& v,
+              const std::vector<int>& idx) override {
+        raster_.DrawTriangles(v.data(), idx.data(), static_cast<int>(idx.size()),
+                              static_cast<const SoftTexture*>(handle));
+    }
+    void fill(const SDL_Rect& r, uint32_t argb) override {
+        raster_.Fill(r.x, r.y, r.x + r.w, r.y + r.h, argb);
+    }
+    void put(void* handle, const SDL_Rect& r) override {
+        raster_.Put(*static_cast<SoftTexture*>(handle), r.x, r.y, r.x + r.w, r.y + r.h);
+    }
+    void clip(const SDL_Rect* r) override {
+        if (r)
+            raster_.SetClip(r->x, r->y, r->x + r->w, r->y + r->h);
+        else
+            raster_.ResetClip();
+    }
+    bool read(const SDL_Rect& r, std::vector<uint32_t>& out) override {
+        out.resize(static_cast<size_t>(r.w) * r.h);
+        for (int y = 0; y < r.h; ++y)
+            std::copy_n(raster_.pixels() + static_cast<size_t>(r.y + y) * raster_.pitch() + r.x,
+                        r.w, out.begin() + static_cast<ptrdiff_t>(y) * r.w);
+        return true;
+    }
+    bool beginTarget(RenderTexture& rt, bool keep) override {
+        if (keep)
+            toDeviceTexels(*rt.texture(), target_);
+        else
+            target_.assign(static_cast<size_t>(rt.width()) * rt.height(), 0);
+        raster_.SetTarget(target_.data(), rt.width(), rt.height(), rt.width());
+        return true;
+    }
+    void endTarget() override { raster_.SetTarget(screen_.data(), w_, h_, w_); }
+
+  private:
+    std::map<SoftTexture*, std::unique_ptr<SoftTexture>> textures_;
+    std::vector<uint32_t> scratch_;
+    std::vector<uint32_t> screen_;
+    std::vector<uint32_t> target_;
+    int w_ = 0, h_ = 0;
+    SoftRaster raster_;
+};
+
 }  // namespace
 
 struct RenderContext::Queue {
-    SDL_Texture* texture = nullptr;
-    std::vector<SDL_Vertex> vertices;
+    void* texture = nullptr;
+    std::vector<SoftVertex> vertices;
     std::vector<int> indices;
 };
 
 RenderContext::RenderContext(SDL_Renderer* renderer, int width, int height)
-    : renderer_(renderer), width_(width), height_(height), id_(nextContextId()), queue_(new Queue) {
+    : device_(new SdlDevice(renderer)),
+      width_(width),
+      height_(height),
+      id_(nextContextId()),
+      queue_(new Queue) {
     liveContexts()[id_] = this;
     Texture2D::backendRelease = &releaseTextureHandle;
     SDL_RendererInfo info{};
-    software_ = SDL_GetRendererInfo(renderer_, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    splitLarge_ = SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE);
+}
+
+RenderContext::RenderContext(int width, int height)
+    : device_(new CpuDevice(std::max(width, 1), std::max(height, 1))),
+      width_(std::max(width, 1)),
+      height_(std::max(height, 1)),
+      id_(nextContextId()),
+      queue_(new Queue) {
+    liveContexts()[id_] = this;
+    Texture2D::backendRelease = &releaseTextureHandle;
 }
 
 RenderContext::~RenderContext() {
     liveContexts().erase(id_);
     delete queue_;
-    // The device textures go with the renderer, which the backend destroys after this.
+    // Device textures go with the device (SDL's with their renderer, which the backend
+    // destroys after this).
+    delete device_;
+}
+
+bool RenderContext::cpu() const {
+    return device_->cpu();
+}
+const uint32_t* RenderContext::cpuPixels() const {
+    return device_->pixels();
 }
 
 void RenderContext::SetTargetSize(int width, int height) {
     Flush();
-    width_ = width;
-    height_ = height;
+    width_ = std::max(width, 1);
+    height_ = std::max(height, 1);
+    device_->resize(width_, height_);
+    clip_.reset();
+    device_->clip(nullptr);
 }
 
 void RenderContext::ReleaseHandle(void* handle) {
-    auto* tex = static_cast<SDL_Texture*>(handle);
-    if (queue_->texture == tex) Flush();
-    SDL_DestroyTexture(tex);
+    if (queue_->texture == handle) Flush();
+    device_->destroy(handle);
 }
 
-SDL_Texture* RenderContext::Upload(const Texture2D& texture) {
+void* RenderContext::upload(const Texture2D& texture) {
     auto& t = const_cast<Texture2D&>(texture);  // the cache fields are the backend's
-    const int w = t.width(), h = t.height();
-    if (w == 0 || h == 0) return nullptr;
-    auto* handle = static_cast<SDL_Texture*>(t.backendOwner == id_ ? t.backendHandle : nullptr);
-    if (handle && t.backendVersion == t.version()) return handle;
-
-    if (handle) {
-        int tw = 0, th = 0;
-        SDL_QueryTexture(handle, nullptr, nullptr, &tw, &th);
-        if (tw != w || th != h) {
-            ReleaseHandle(handle);
-            handle = nullptr;
-        }
+    if (t.width() == 0 || t.height() == 0) return nullptr;
+    void* handle = t.backendOwner == id_ ? t.backendHandle : nullptr;
+    if (handle && t.backendVersion == t.version()) {
+        device_->setFilter(handle, t);
+        return handle;
     }
-    if (!handle) {
-        handle =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-        if (!handle) {
-            // Too large for this device, or out of memory: the sprite is not drawn.
-            if (t.backendVersion != t.version())
-                Log::Error(std::string("Texture upload failed: ") + SDL_GetError(), t.name());
-            t.backendVersion = t.version();
-            t.backendHandle = nullptr;
-            t.backendOwner = 0;
-            return nullptr;
-        }
-        SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
+    if (!handle && t.backendOwner == id_ && t.backendVersion == t.version())
+        return nullptr;  // failed before at this version; said so then
+    if (handle && queue_->texture == handle) Flush();  // queued quads must see the old pixels
+    std::string error;
+    void* fresh = device_->upload(handle, t, error);
+    if (!fresh) {
+        // Too large for this device, or out of memory: it is not drawn.
+        Log::Error("Texture upload failed: " + error, t.name());
+        t.backendHandle = nullptr;
+        t.backendOwner = id_;
+        t.backendVersion = t.version();
+        return nullptr;
     }
-    if (queue_->texture == handle) Flush();  // the queued quads must see the old pixels
-    SDL_SetTextureScaleMode(
-        handle, t.filterMode == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    // Bottom row first -> top row first, RGBA bytes -> ARGB words (the software target's
-    // format, so its blits need no conversion).
-    scratch_.resize(static_cast<size_t>(w) * h);
-    const auto& px = t.GetPixels32();
-    for (int y = 0; y < h; ++y) {
-        const Color32* src = &px[static_cast<size_t>(h - 1 - y) * w];
-        uint32_t* dst = &scratch_[static_cast<size_t>(y) * w];
-        for (int x = 0; x < w; ++x) {
-            const Color32 c = src[x];
-            dst[x] = (uint32_t(c.a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
-        }
-    }
-    SDL_UpdateTexture(handle, nullptr, scratch_.data(), w * 4);
-    t.backendHandle = handle;
+    device_->setFilter(fresh, t);
+    t.backendHandle = fresh;
     t.backendOwner = id_;
     t.backendVersion = t.version();
     ++stats_.textureUploads;
-    return handle;
+    return fresh;
 }
 
-void RenderContext::flushIfNot(SDL_Texture* texture) {
+void RenderContext::flushIfNot(void* texture) {
     if (queue_->texture != texture) Flush();
     queue_->texture = texture;
 }
 
-void RenderContext::pushQuad(const Vector2 corners[4], const Vector2 uvs[4], SDL_Color c) {
+void RenderContext::pushQuad(const Vector2 corners[4], const Vector2 uvs[4], uint32_t rgba) {
     const int base = static_cast<int>(queue_->vertices.size());
     for (int i = 0; i < 4; ++i) {
-        SDL_Vertex v;
-        v.position = SDL_FPoint{corners[i].x, static_cast<float>(height_) - corners[i].y};
-        v.color = c;
-        v.tex_coord = SDL_FPoint{uvs[i].x, 1.f - uvs[i].y};
-        queue_->vertices.push_back(v);
+        queue_->vertices.push_back(SoftVertex{
+            corners[i].x, static_cast<float>(height_) - corners[i].y, uvs[i].x, 1.f - uvs[i].y,
+            uint8_t(rgba >> 24), uint8_t(rgba >> 16), uint8_t(rgba >> 8), uint8_t(rgba)});
     }
     for (int i : {0, 1, 2, 0, 2, 3}) queue_->indices.push_back(base + i);
 }
 
 void RenderContext::DrawQuad(const Texture2D* texture, const Vector2 corners[4],
                              const Vector2 uvs[4], Color color) {
-    SDL_Texture* tex = nullptr;
+    void* tex = nullptr;
     if (texture) {
-        tex = Upload(*texture);
+        tex = upload(*texture);
         if (!tex) return;
     }
     if (color.a <= 0) return;
     flushIfNot(tex);
-    const SDL_Color c = toSdl(color);
+    const Color32 c32 = color.ToColor32();
+    const uint32_t rgba =
+        (uint32_t(c32.r) << 24) | (uint32_t(c32.g) << 16) | (uint32_t(c32.b) << 8) | c32.a;
     ++stats_.quads;
 
     // SDL 2.26's software rasteriser interpolates texture coordinates in 32-bit integers:
     // 8 x triangle area x texture side overflows past 2^31 and crashes it (a 768-pixel board
-    // scaled to a 1080-pixel screen is enough). Such quads are cut into a grid of smaller ones
-    // (exact for the parallelograms sprites project to); cells off the target are dropped.
+    // scaled to a 1080-pixel screen is enough). On that renderer such quads are cut into a grid
+    // of smaller ones (exact for the parallelograms sprites project to); cells off the target
+    // are dropped. Our own CPU rasteriser has no such limit.
     int n = 1;
-    if (tex && software_) {
+    if (tex && splitLarge_) {
         const float area =
             0.5f * std::fabs((corners[0].x - corners[2].x) * (corners[1].y - corners[3].y) -
                              (corners[1].x - corners[3].x) * (corners[0].y - corners[2].y));
         const double side = std::max(texture->width(), texture->height());
-        const double load = 4.0 * area * side / 1.0e9;  // n^2 cells keep every triangle below 1e9
+        const double load = 4.0 * area * side / 1.0e9;  // n^2 cells keep each triangle below 1e9
         if (load > 1) n = static_cast<int>(std::ceil(std::sqrt(load)));
     }
     if (n == 1) {
-        pushQuad(corners, uvs, c);
+        pushQuad(corners, uvs, rgba);
         return;
     }
     // Bilinear in the corners: s runs bottom -> top (corner 0 -> 1), t left -> right (0 -> 3).
-    auto at = [&](const Vector2 q[4], float s, float t) {
+    auto at = [](const Vector2 q[4], float s, float t) {
         const Vector2 left = q[0] + (q[1] - q[0]) * s;
         const Vector2 right = q[3] + (q[2] - q[3]) * s;
         return left + (right - left) * t;
@@ -199,7 +452,7 @@ void RenderContext::DrawQuad(const Texture2D* texture, const Vector2 corners[4],
             if (maxX < 0 || maxY < 0 || minX > width_ || minY > height_) continue;
             const Vector2 uu[4] = {at(uvs, s0, t0), at(uvs, s1, t0), at(uvs, s1, t1),
                                    at(uvs, s0, t1)};
-            pushQuad(cc, uu, c);
+            pushQuad(cc, uu, rgba);
         }
     }
 }
@@ -222,30 +475,30 @@ void RenderContext::DrawRect(Rect rect, Color color) {
 
 void RenderContext::Fill(Rect rect, Color color) {
     Flush();
-    const SDL_Rect r = toSdlRect(rect, height_);
-    const Color32 c = color.ToColor32();
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    SDL_RenderFillRect(renderer_, &r);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    device_->fill(toDevice(rect, height_), argbOf(color.ToColor32()));
+}
+
+void RenderContext::PutPixels(const Texture2D& image, Rect rect) {
+    void* tex = upload(image);
+    if (!tex) return;
+    Flush();
+    device_->put(tex, toDevice(rect, height_));
 }
 
 void RenderContext::SetClipRect(std::optional<Rect> rect) {
     Flush();
     clip_ = rect;
     if (rect) {
-        const SDL_Rect r = toSdlRect(*rect, height_);
-        SDL_RenderSetClipRect(renderer_, &r);
+        const SDL_Rect r = toDevice(*rect, height_);
+        device_->clip(&r);
     } else {
-        SDL_RenderSetClipRect(renderer_, nullptr);
+        device_->clip(nullptr);
     }
 }
 
 void RenderContext::Flush() {
     if (queue_->indices.empty()) return;
-    SDL_RenderGeometry(renderer_, queue_->texture, queue_->vertices.data(),
-                       static_cast<int>(queue_->vertices.size()), queue_->indices.data(),
-                       static_cast<int>(queue_->indices.size()));
+    device_->draw(queue_->texture, queue_->vertices, queue_->indices);
     ++stats_.geometryCalls;
     queue_->vertices.clear();
     queue_->indices.clear();
@@ -253,26 +506,40 @@ void RenderContext::Flush() {
 
 std::vector<Color32> RenderContext::ReadPixels(Rect rect) {
     Flush();
-    SDL_Rect r = toSdlRect(rect, height_);
+    const SDL_Rect r = toDevice(rect, height_);
     const SDL_Rect full{0, 0, width_, height_};
     SDL_Rect clipped;
     if (!SDL_IntersectRect(&r, &full, &clipped)) return {};
-    std::vector<uint32_t> raw(static_cast<size_t>(clipped.w) * clipped.h);
-    if (SDL_RenderReadPixels(renderer_, &clipped, SDL_PIXELFORMAT_ARGB8888, raw.data(),
-                             clipped.w * 4) != 0) {
-        Log::Error(std::string("Reading the screen failed: ") + SDL_GetError());
-        return {};
-    }
-    std::vector<Color32> out(raw.size());
-    for (int y = 0; y < clipped.h; ++y) {
-        const uint32_t* src = &raw[static_cast<size_t>(clipped.h - 1 - y) * clipped.w];
-        Color32* dst = &out[static_cast<size_t>(y) * clipped.w];
-        for (int x = 0; x < clipped.w; ++x) {
-            const uint32_t p = src[x];
-            dst[x] = Color32{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)};
-        }
-    }
-    return out;
+    std::vector<uint32_t> raw;
+    if (!device_->read(clipped, raw)) return {};
+    return fromDevice(raw.data(), clipped.w, clipped.h, clipped.w);
+}
+
+bool RenderContext::BeginTarget(RenderTexture& target, bool keepContents) {
+    if (target_) return false;  // one target at a time
+    Flush();
+    if (!device_->beginTarget(target, keepContents)) return false;
+    target_ = &target;
+    screenWidth_ = width_;
+    screenHeight_ = height_;
+    width_ = target.width();
+    height_ = target.height();
+    clip_.reset();
+    device_->clip(nullptr);
+    return true;
+}
+
+void RenderContext::EndTarget() {
+    if (!target_) return;
+    auto px = ReadPixels(Rect(0, 0, static_cast<float>(width_), static_cast<float>(height_)));
+    if (px.size() == target_->pixels32().size()) target_->pixels32() = std::move(px);
+    target_->texture()->Apply();
+    device_->endTarget();
+    target_ = nullptr;
+    width_ = screenWidth_;
+    height_ = screenHeight_;
+    clip_.reset();
+    device_->clip(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

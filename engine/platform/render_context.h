@@ -32,8 +32,6 @@
 #include "engine/render/texture2d.h"
 
 struct SDL_Renderer;
-struct SDL_Texture;
-struct SDL_Color;
 
 namespace engine {
 
@@ -43,10 +41,15 @@ struct DrawStats {
     int textureUploads = 0;  // textures created or refreshed
 };
 
+class RenderTexture;
+
 class RenderContext {
   public:
-    // Draws through renderer into a target of width x height pixels. Does not own renderer.
+    // Draws through an SDL renderer (a GPU window) into a target of width x height pixels.
+    // Does not own renderer.
     RenderContext(SDL_Renderer* renderer, int width, int height);
+    // Draws on the CPU into its own width x height ARGB buffer (headless, software windows).
+    RenderContext(int width, int height);
     ~RenderContext();
     RenderContext(const RenderContext&) = delete;
     RenderContext& operator=(const RenderContext&) = delete;
@@ -64,6 +67,8 @@ class RenderContext {
     void DrawRect(Rect rect, Color color);
     // Fills rect with color, replacing what was there (no blending).
     void Fill(Rect rect, Color color);
+    // Replaces the pixels of rect with image (scaled to fit, no blending).
+    void PutPixels(const Texture2D& image, Rect rect);
 
     // Later draws are cut to rect (screen pixels); nullopt draws everywhere. The clip of a
     // pass is reset before the next pass runs.
@@ -77,28 +82,37 @@ class RenderContext {
     // first. Flushes first.
     std::vector<Color32> ReadPixels(Rect rect);
 
+    // Later draws go into target (its size becomes this context's size) until EndTarget,
+    // which reads the pixels back into it. keepContents starts from what target holds.
+    bool BeginTarget(RenderTexture& target, bool keepContents);
+    void EndTarget();
+
     const DrawStats& stats() const { return stats_; }
     void ResetStats() { stats_ = {}; }
 
     // Backend side.
-    SDL_Renderer* sdlRenderer() const { return renderer_; }
-    void SetTargetSize(int width, int height);      // after a resize or a change of render target
-    SDL_Texture* Upload(const Texture2D& texture);  // the device texture, refreshed if needed
+    bool cpu() const;                           // drawing on the CPU
+    const uint32_t* cpuPixels() const;          // CPU: the ARGB frame, top row first
+    void SetTargetSize(int width, int height);  // after a resize
     uint32_t id() const { return id_; }
     void ReleaseHandle(void* handle);  // a texture died
 
-  private:
-    void flushIfNot(SDL_Texture* texture);
-    void pushQuad(const Vector2 corners[4], const Vector2 uvs[4], SDL_Color c);
+    struct Device;  // the two ways of drawing, in the .cpp
 
-    SDL_Renderer* renderer_;
+  private:
+    void* upload(const Texture2D& texture);  // the device texture, refreshed if needed
+    void flushIfNot(void* texture);
+    void pushQuad(const Vector2 corners[4], const Vector2 uvs[4], uint32_t rgba);
+
+    Device* device_;
     int width_;
     int height_;
+    int screenWidth_ = 0, screenHeight_ = 0;  // while drawing into a target
+    RenderTexture* target_ = nullptr;
     uint32_t id_;
-    bool software_ = false;  // SDL's software rasteriser, with its limits
+    bool splitLarge_ = false;  // SDL's software rasteriser, with its limits
     std::optional<Rect> clip_;
     DrawStats stats_;
-    std::vector<uint32_t> scratch_;  // upload conversion buffer
     struct Queue;
     Queue* queue_;
 };

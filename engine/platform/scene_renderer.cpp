@@ -1,9 +1,6 @@
 #include "engine/platform/scene_renderer.h"
 
-#include <SDL.h>
-
 #include <algorithm>
-#include <map>
 #include <memory>
 
 #include "engine/render/camera.h"
@@ -120,53 +117,6 @@ void drawSprites(RenderContext& ctx, const Camera& cam, Rect pr, std::vector<Ite
     ctx.Flush();
 }
 
-// Render-target textures made for cameras with a targetTexture, per context.
-struct TargetEntry {
-    std::weak_ptr<RenderTexture> rt;
-    SDL_Texture* texture;
-    int w, h;
-};
-std::map<uint32_t, std::map<const RenderTexture*, TargetEntry>>& targetCache() {
-    static std::map<uint32_t, std::map<const RenderTexture*, TargetEntry>> cache;
-    return cache;
-}
-
-SDL_Texture* targetFor(RenderContext& ctx, const std::shared_ptr<RenderTexture>& rt) {
-    auto& cache = targetCache()[ctx.id()];
-    for (auto it = cache.begin(); it != cache.end();) {
-        if (it->second.rt.expired()) {
-            SDL_DestroyTexture(it->second.texture);
-            it = cache.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    auto it = cache.find(rt.get());
-    if (it != cache.end() && it->second.w == rt->width() && it->second.h == rt->height())
-        return it->second.texture;
-    if (it != cache.end()) {
-        SDL_DestroyTexture(it->second.texture);
-        cache.erase(it);
-    }
-    SDL_Texture* t = SDL_CreateTexture(ctx.sdlRenderer(), SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_TARGET, rt->width(), rt->height());
-    if (t) cache[rt.get()] = TargetEntry{rt, t, rt->width(), rt->height()};
-    return t;
-}
-
-// Replaces the pixels of area with image (no blending), as a post-process result must.
-void putPixels(RenderContext& ctx, const Texture2D& image, Rect area) {
-    SDL_Texture* tex = ctx.Upload(image);
-    if (!tex) return;
-    ctx.Flush();
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-    const SDL_Rect dst{static_cast<int>(area.x),
-                       static_cast<int>(ctx.height() - area.y - area.height),
-                       static_cast<int>(area.width), static_cast<int>(area.height)};
-    SDL_RenderCopy(ctx.sdlRenderer(), tex, nullptr, &dst);
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-}
-
 void runPostProcess(RenderContext& ctx, Camera& cam, Rect pr) {
     const int w = static_cast<int>(pr.width), h = static_cast<int>(pr.height);
     if (w <= 0 || h <= 0) return;
@@ -178,7 +128,7 @@ void runPostProcess(RenderContext& ctx, Camera& cam, Rect pr) {
     dst->pixels32() = src->GetPixels32();  // a hook that writes nothing leaves the frame as is
     cam.onRenderImage(*src, *dst);
     dst->texture()->Apply();
-    putPixels(ctx, *dst->texture(), pr);
+    ctx.PutPixels(*dst->texture(), pr);
     RenderTexture::ReleaseTemporary(src);
     RenderTexture::ReleaseTemporary(dst);
 }
@@ -194,28 +144,10 @@ void drawInto(RenderContext& ctx, Camera& cam, std::vector<Item>& items) {
 
 void drawToTarget(RenderContext& ctx, Camera& cam, std::vector<Item>& items) {
     const std::shared_ptr<RenderTexture> rt = cam.targetTexture;
-    SDL_Texture* target = targetFor(ctx, rt);
-    if (!target) return;
-    ctx.Flush();
-    const int sw = ctx.width(), sh = ctx.height();
-    SDL_SetRenderTarget(ctx.sdlRenderer(), target);
-    ctx.SetTargetSize(rt->width(), rt->height());
-    // The target keeps what it held; upload it so a Depth-only camera draws over it.
-    SDL_Texture* old =
-        cam.clearFlags == CameraClearFlags::SolidColor ? nullptr : ctx.Upload(*rt->texture());
-    if (old) {
-        SDL_SetTextureBlendMode(old, SDL_BLENDMODE_NONE);
-        SDL_RenderCopy(ctx.sdlRenderer(), old, nullptr, nullptr);
-        SDL_SetTextureBlendMode(old, SDL_BLENDMODE_BLEND);
-    }
+    // A camera that does not clear draws over what the target held.
+    if (!ctx.BeginTarget(*rt, cam.clearFlags != CameraClearFlags::SolidColor)) return;
     drawInto(ctx, cam, items);
-    auto px = ctx.ReadPixels(
-        Rect(0, 0, static_cast<float>(rt->width()), static_cast<float>(rt->height())));
-    if (px.size() == rt->pixels32().size()) rt->pixels32() = std::move(px);
-    rt->texture()->Apply();
-    SDL_SetRenderTarget(ctx.sdlRenderer(), nullptr);
-    ctx.SetTargetSize(sw, sh);
-    ctx.SetClipRect(std::nullopt);
+    ctx.EndTarget();
 }
 
 }  // namespace
@@ -238,14 +170,6 @@ void SceneRenderer::DrawCameras(RenderContext& ctx) {
 void SceneRenderer::DrawCamera(RenderContext& ctx, Camera& camera) {
     std::vector<Item> items = gatherSprites();
     drawInto(ctx, camera, items);
-}
-
-void SceneRenderer::Release(RenderContext& ctx) {
-    auto& all = targetCache();
-    auto it = all.find(ctx.id());
-    if (it == all.end()) return;
-    for (auto& [key, e] : it->second) SDL_DestroyTexture(e.texture);
-    all.erase(it);
 }
 
 }  // namespace engine

@@ -26,8 +26,6 @@ class SceneRenderer {
     static void DrawCameras(RenderContext& ctx);
     // One camera into the current target of ctx (tests, tools).
     static void DrawCamera(RenderContext& ctx, Camera& camera);
-    // Frees the render-target textures made for ctx (before its renderer goes).
-    static void Release(RenderContext& ctx);
 };
 
 }  // namespace engine

@@ -11,7 +11,6 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/platform/backend.h"
-#include "engine/platform/scene_renderer.h"
 #include "engine/render/screen.h"
 #include "engine/scene/world.h"
 
@@ -94,7 +93,6 @@ int mouseButtonFromSdl(Uint8 b) {
 class SdlBackend final : public Backend {
   public:
     ~SdlBackend() override {
-        if (ctx_) SceneRenderer::Release(*ctx_);
         ctx_.reset();
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -112,17 +110,19 @@ class SdlBackend final : public Backend {
             SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              std::max(o.width, 1), std::max(o.height, 1), SDL_WINDOW_RESIZABLE);
         if (!window_) return fail(error);
-        if (!o.forceSoftware) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-        if (!renderer_) {
-            if (!o.forceSoftware)
+        if (!o.forceSoftware) {
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+            if (!renderer_)
                 Log::Info(std::string("No GPU renderer (") + SDL_GetError() +
                           "), drawing in software");
-            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         }
-        if (!renderer_) return fail(error);
         int w = 0, h = 0;
-        SDL_GetRendererOutputSize(renderer_, &w, &h);
-        ctx_ = std::make_unique<RenderContext>(renderer_, w, h);
+        outputSize(w, h);
+        // Without a GPU the frame is drawn on the CPU (as headless) and copied to the window.
+        if (renderer_)
+            ctx_ = std::make_unique<RenderContext>(renderer_, w, h);
+        else
+            ctx_ = std::make_unique<RenderContext>(w, h);
         Screen::SetSize(w, h);
         dpiOverride_ = o.dpi;
         updateDpi();
@@ -137,10 +137,25 @@ class SdlBackend final : public Backend {
     const char* name() const override { return "sdl"; }
     bool closeRequested() const override { return closeRequested_; }
     RenderContext& context() override { return *ctx_; }
-    void Present() override { SDL_RenderPresent(renderer_); }
-    bool keepsLastFrame() const override { return false; }
+    void Present() override {
+        if (renderer_) {
+            SDL_RenderPresent(renderer_);
+            return;
+        }
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface || surface->w != ctx_->width() || surface->h != ctx_->height()) return;
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        SDL_ConvertPixels(ctx_->width(), ctx_->height(), SDL_PIXELFORMAT_ARGB8888,
+                          ctx_->cpuPixels(), ctx_->width() * 4, surface->format->format,
+                          surface->pixels, surface->pitch);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurface(window_);
+    }
+    // A CPU frame stays in its buffer; a GPU back buffer is gone after presenting.
+    bool keepsLastFrame() const override { return !renderer_; }
 
     std::string rendererName() const override {
+        if (!renderer_) return "cpu";
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(renderer_, &info);
         return info.name ? info.name : "unknown";
@@ -203,9 +218,16 @@ class SdlBackend final : public Backend {
             Screen::dpi = 96.f;
     }
 
+    void outputSize(int& w, int& h) const {
+        if (renderer_)
+            SDL_GetRendererOutputSize(renderer_, &w, &h);
+        else
+            SDL_GetWindowSize(window_, &w, &h);
+    }
+
     void syncSize() {
         int w = 0, h = 0;
-        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        outputSize(w, h);
         if (w <= 0 || h <= 0) return;  // minimised
         if (w != ctx_->width() || h != ctx_->height()) ctx_->SetTargetSize(w, h);
         // Taller than wide turns the device to portrait (Screen::SetSize decides).

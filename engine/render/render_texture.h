@@ -12,7 +12,7 @@
 
 namespace engine {
 
-class RenderTexture {
+class RenderTexture : public std::enable_shared_from_this<RenderTexture> {
   public:
     RenderTexture(int width, int height);
 

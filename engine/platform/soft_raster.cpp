@@ -1,0 +1,279 @@
+#include "engine/platform/soft_raster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+// x * y / 255 for bytes, exact for 0 and 255.
+inline uint32_t mul255(uint32_t x, uint32_t y) {
+    const uint32_t t = x * y + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Blends a non-premultiplied ARGB source over dst.
+inline uint32_t blend(uint32_t src, uint32_t dst) {
+    const uint32_t a = src >> 24;
+    if (a == 255) return src;
+    if (a == 0) return dst;
+    const uint32_t ia = 255 - a;
+    // Two channels at a time: red and blue in one word, green in another.
+    const uint32_t rbS = src & 0x00FF00FFu, gS = (src >> 8) & 0xFFu;
+    const uint32_t rbD = dst & 0x00FF00FFu, gD = (dst >> 8) & 0xFFu;
+    uint32_t rb = rbS * a + rbD * ia + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t g = gS * a + gD * ia + 0x80u;
+    g = ((g + (g >> 8)) >> 8) & 0xFFu;
+    const uint32_t outA = a + mul255(dst >> 24, ia);
+    return (outA << 24) | rb | (g << 8);
+}
+
+inline uint32_t modulate(uint32_t c, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    return (mul255(c >> 24, a) << 24) | (mul255((c >> 16) & 0xFF, r) << 16) |
+           (mul255((c >> 8) & 0xFF, g) << 8) | mul255(c & 0xFF, b);
+}
+
+inline int wrapOrClamp(int i, int n, bool repeat) {
+    if (repeat) {
+        i %= n;
+        return i < 0 ? i + n : i;
+    }
+    return i < 0 ? 0 : (i >= n ? n - 1 : i);
+}
+
+// Bilinear mix of four ARGB texels with 8-bit weights.
+inline uint32_t lerp4(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t wx,
+                      uint32_t wy) {
+    auto lerp = [](uint32_t p, uint32_t q, uint32_t w) {
+        const uint32_t iw = 256 - w;
+        const uint32_t rb = (((p & 0x00FF00FFu) * iw + (q & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+        const uint32_t ag =
+            ((((p >> 8) & 0x00FF00FFu) * iw + ((q >> 8) & 0x00FF00FFu) * w)) & 0xFF00FF00u;
+        return rb | ag;
+    };
+    return lerp(lerp(c00, c10, wx), lerp(c01, c11, wx), wy);
+}
+
+// Where the edge a-b crosses the row y; the same end points in the same order give the same x.
+inline float edgeX(const SoftVertex& a, const SoftVertex& b, float y) {
+    const SoftVertex& p = (a.y < b.y || (a.y == b.y && a.x < b.x)) ? a : b;
+    const SoftVertex& q = (&p == &a) ? b : a;
+    if (q.y == p.y) return p.x;
+    return p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y);
+}
+
+struct Span {
+    uint32_t* row;
+    int x0, x1;
+    int64_t fu, fv, du, dv;  // 16.16 texel coordinates and their step per pixel
+    uint32_t mod;            // ARGB colour multiplied in (when Mod)
+};
+
+// One row of a textured triangle. Safe: every sample lies inside the texture and its border.
+template <bool Bilinear, bool Safe, bool Mod>
+void span(const Span& s, const SoftTexture& t) {
+    const uint32_t* tx = t.texels.data();
+    const int stride = t.stride(), tw = t.width, th = t.height;
+    const bool rep = t.repeat;
+    const uint32_t mr = (s.mod >> 16) & 0xFF, mg = (s.mod >> 8) & 0xFF, mb = s.mod & 0xFF,
+                   ma = s.mod >> 24;
+    int64_t fu = s.fu, fv = s.fv;
+    if (Bilinear) {
+        fu -= 32768;  // texel centres sit at half-texel offsets
+        fv -= 32768;
+    }
+    for (int x = s.x0; x < s.x1; ++x, fu += s.du, fv += s.dv) {
+        uint32_t c;
+        if (Bilinear) {
+            int bx = static_cast<int>(fu >> 16), by = static_cast<int>(fv >> 16);
+            const uint32_t wx = static_cast<uint32_t>((fu >> 8) & 0xFF);
+            const uint32_t wy = static_cast<uint32_t>((fv >> 8) & 0xFF);
+            if (Safe) {
+                const uint32_t* p = tx + static_cast<std::ptrdiff_t>(by + 1) * stride + (bx + 1);
+                c = lerp4(p[0], p[1], p[stride], p[stride + 1], wx, wy);
+            } else {
+                const int x0 = wrapOrClamp(bx, tw, rep), x1 = wrapOrClamp(bx + 1, tw, rep);
+                const int y0 = wrapOrClamp(by, th, rep), y1 = wrapOrClamp(by + 1, th, rep);
+                c = lerp4(t.at(x0, y0), t.at(x1, y0), t.at(x0, y1), t.at(x1, y1), wx, wy);
+            }
+        } else {
+            const int ix = static_cast<int>(fu >> 16), iy = static_cast<int>(fv >> 16);
+            c = Safe ? tx[static_cast<std::ptrdiff_t>(iy + 1) * stride + (ix + 1)]
+                     : t.at(wrapOrClamp(ix, tw, rep), wrapOrClamp(iy, th, rep));
+        }
+        if (Mod) c = modulate(c, mr, mg, mb, ma);
+        s.row[x] = blend(c, s.row[x]);
+    }
+}
+
+}  // namespace
+
+void SoftRaster::SetTarget(uint32_t* pixels, int width, int height, int pitch) {
+    pixels_ = pixels;
+    width_ = width;
+    height_ = height;
+    pitch_ = pitch;
+    ResetClip();
+}
+
+void SoftRaster::SetClip(int x0, int y0, int x1, int y1) {
+    cx0_ = std::clamp(x0, 0, width_);
+    cy0_ = std::clamp(y0, 0, height_);
+    cx1_ = std::clamp(x1, cx0_, width_);
+    cy1_ = std::clamp(y1, cy0_, height_);
+}
+
+void SoftRaster::ResetClip() {
+    SetClip(0, 0, width_, height_);
+}
+
+void SoftRaster::Fill(int x0, int y0, int x1, int y1, uint32_t argb) {
+    x0 = std::max(x0, cx0_);
+    y0 = std::max(y0, cy0_);
+    x1 = std::min(x1, cx1_);
+    y1 = std::min(y1, cy1_);
+    for (int y = y0; y < y1; ++y)
+        std::fill(pixels_ + y * pitch_ + x0, pixels_ + y * pitch_ + x1, argb);
+}
+
+void SoftRaster::Put(const SoftTexture& image, int x0, int y0, int x1, int y1) {
+    if (image.width == 0 || image.height == 0 || x1 <= x0 || y1 <= y0) return;
+    const int w = x1 - x0, h = y1 - y0;
+    for (int y = std::max(y0, cy0_); y < std::min(y1, cy1_); ++y) {
+        const int sy = static_cast<int>(static_cast<int64_t>(y - y0) * image.height / h);
+        uint32_t* dst = pixels_ + y * pitch_;
+        for (int x = std::max(x0, cx0_); x < std::min(x1, cx1_); ++x)
+            dst[x] = image.at(static_cast<int>(static_cast<int64_t>(x - x0) * image.width / w), sy);
+    }
+}
+
+void SoftRaster::DrawTriangles(const SoftVertex* v, const int* indices, int indexCount,
+                               const SoftTexture* texture) {
+    for (int i = 0; i + 2 < indexCount; i += 3)
+        triangle(v[indices[i]], v[indices[i + 1]], v[indices[i + 2]], texture);
+}
+
+void SoftRaster::triangle(const SoftVertex& a, const SoftVertex& b, const SoftVertex& c,
+                          const SoftTexture* tex) {
+    if (a.a == 0 || cx1_ <= cx0_ || cy1_ <= cy0_) return;
+    // Sorted by y: top t, middle m, bottom w.
+    const SoftVertex* t = &a;
+    const SoftVertex* m = &b;
+    const SoftVertex* w = &c;
+    if (m->y < t->y) std::swap(t, m);
+    if (w->y < m->y) std::swap(m, w);
+    if (m->y < t->y) std::swap(t, m);
+    const float det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    if (!(std::fabs(det) > 1e-12f)) return;  // degenerate (or NaN)
+
+    const int yStart = std::max(cy0_, static_cast<int>(std::ceil(t->y - 0.5f)));
+    const int yEnd = std::min(cy1_, static_cast<int>(std::ceil(w->y - 0.5f)));
+    if (yStart >= yEnd) return;
+
+    // Texture coordinates are affine in screen space: u = u0 + dudx (x - x0) + dudy (y - y0).
+    float dudx = 0, dudy = 0, dvdx = 0, dvdy = 0;
+    if (tex) {
+        dudx = ((b.u - a.u) * (c.y - a.y) - (c.u - a.u) * (b.y - a.y)) / det;
+        dudy = ((c.u - a.u) * (b.x - a.x) - (b.u - a.u) * (c.x - a.x)) / det;
+        dvdx = ((b.v - a.v) * (c.y - a.y) - (c.v - a.v) * (b.y - a.y)) / det;
+        dvdy = ((c.v - a.v) * (b.x - a.x) - (b.v - a.v) * (c.x - a.x)) / det;
+    }
+    const uint32_t cr = a.r, cg = a.g, cb = a.b, ca = a.a;
+    const bool white = cr == 255 && cg == 255 && cb == 255 && ca == 255;
+    const uint32_t flat = (ca << 24) | (cr << 16) | (cg << 8) | cb;
+    // The middle vertex lies left or right of the long edge t-w.
+    const bool midLeft = edgeX(*t, *w, m->y) > m->x;
+
+    for (int y = yStart; y < yEnd; ++y) {
+        const float yc = y + 0.5f;
+        const float xLong = edgeX(*t, *w, yc);
+        const float xShort = yc < m->y ? edgeX(*t, *m, yc) : edgeX(*m, *w, yc);
+        const float xl = midLeft ? xShort : xLong;
+        const float xr = midLeft ? xLong : xShort;
+        const int x0 = std::max(cx0_, static_cast<int>(std::ceil(xl - 0.5f)));
+        const int x1 = std::min(cx1_, static_cast<int>(std::ceil(xr - 0.5f)));
+        if (x0 >= x1) continue;
+        uint32_t* row = pixels_ + y * pitch_;
+        if (!tex) {
+            if (ca == 255)
+                std::fill(row + x0, row + x1, flat);
+            else
+                for (int x = x0; x < x1; ++x) row[x] = blend(flat, row[x]);
+            continue;
+        }
+        // 16.16 fixed point texel coordinates along the row.
+        const float xc = x0 + 0.5f;
+        const float u = a.u + dudx * (xc - a.x) + dudy * (yc - a.y);
+        const float v = a.v + dvdx * (xc - a.x) + dvdy * (yc - a.y);
+        const float scaleU = tex->width * 65536.f, scaleV = tex->height * 65536.f;
+        Span sp;
+        sp.row = row;
+        sp.x0 = x0;
+        sp.x1 = x1;
+        sp.fu = static_cast<int64_t>(std::floor(u * scaleU));
+        sp.fv = static_cast<int64_t>(std::floor(v * scaleV));
+        sp.du = static_cast<int64_t>(dudx * scaleU);
+        sp.dv = static_cast<int64_t>(dvdx * scaleV);
+        sp.mod = white ? 0 : (ca << 24) | (cr << 16) | (cg << 8) | cb;
+        // The span samples inside the texture (plus its border) at both ends, so everywhere
+        // between: no wrap or clamp per pixel.
+        const int64_t endU = sp.fu + sp.du * (x1 - 1 - x0), endV = sp.fv + sp.dv * (x1 - 1 - x0);
+        const int64_t loU = std::min(sp.fu, endU), hiU = std::max(sp.fu, endU);
+        const int64_t loV = std::min(sp.fv, endV), hiV = std::max(sp.fv, endV);
+        const int64_t limU = int64_t(tex->width) << 16, limV = int64_t(tex->height) << 16;
+        const bool safe =
+            loU >= -32768 && hiU < limU + 32768 - 1 && loV >= -32768 && hiV < limV + 32768 - 1;
+        const bool mod = !white;
+        if (tex->bilinear) {
+            if (safe)
+                mod ? span<true, true, true>(sp, *tex) : span<true, true, false>(sp, *tex);
+            else
+                mod ? span<true, false, true>(sp, *tex) : span<true, false, false>(sp, *tex);
+        } else {
+            if (safe)
+                mod ? span<false, true, true>(sp, *tex) : span<false, true, false>(sp, *tex);
+            else
+                mod ? span<false, false, true>(sp, *tex) : span<false, false, false>(sp, *tex);
+        }
+    }
+}
+
+void SoftTexture::Assign(const uint32_t* rows, int w, int h, bool repeatBorder) {
+    width = w;
+    height = h;
+    const int s = w + 2;
+    texels.resize(static_cast<size_t>(s) * (h + 2));
+    for (int y = 0; y < h; ++y)
+        std::copy_n(rows + static_cast<size_t>(y) * w, w, texels.begin() + (y + 1) * s + 1);
+    repeat = !repeatBorder;  // force the border to be written
+    SetRepeat(repeatBorder);
+}
+
+void SoftTexture::SetRepeat(bool on) {
+    if (repeat == on && !texels.empty()) return;
+    repeat = on;
+    const int w = width, h = height, s = w + 2;
+    if (w == 0 || h == 0) return;
+    auto src = [&](int x, int y) {
+        if (on) {
+            x = (x + w) % w;
+            y = (y + h) % h;
+        } else {
+            x = std::clamp(x, 0, w - 1);
+            y = std::clamp(y, 0, h - 1);
+        }
+        return texels[static_cast<size_t>(y + 1) * s + x + 1];
+    };
+    for (int y = 0; y < h; ++y) {
+        texels[static_cast<size_t>(y + 1) * s] = src(-1, y);
+        texels[static_cast<size_t>(y + 1) * s + w + 1] = src(w, y);
+    }
+    for (int x = -1; x <= w; ++x) {
+        texels[static_cast<size_t>(x + 1)] = src(x, -1);
+        texels[static_cast<size_t>(h + 1) * s + x + 1] = src(x, h);
+    }
+}
+
+}  // namespace engine
