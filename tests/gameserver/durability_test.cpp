@@ -1,4 +1,5 @@
 // Killing the server outright loses no purchase it has answered.
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -13,7 +14,8 @@ TEST(Durability, KillNineDuringPurchasesLosesNoAnsweredPurchase) {
     auto dir = makeTempDir("kill9");
     gs::Config config;
     config.dataDir = dir.string();
-    const int categories = 400;
+    const int categories = 3000;
+    const int buyers = 4;
     std::vector<std::int64_t> ids;
     {
         auto db = gs::openSqlite(config.databasePath(), 1);
@@ -38,22 +40,41 @@ TEST(Durability, KillNineDuringPurchasesLosesNoAnsweredPurchase) {
                 tx.exec("UPDATE users SET money = 100000 WHERE email = 'k@example.com'");
             });
         }
+        // Several buyers keep purchases in flight; the kill comes once a good number were
+        // answered, so it always lands in the middle of the stream.
         std::atomic<bool> killed{false};
+        std::atomic<int> next{0};
+        std::mutex mu;
+        std::vector<std::thread> threads;
+        for (int b = 0; b < buyers; ++b) {
+            threads.emplace_back([&] {
+                httplib::Client bc("127.0.0.1", server.port());
+                for (int i = next++; i < categories && !killed; i = next++) {
+                    // Price 1, not 0: the sign-in window must not turn these into replays.
+                    Json body = {{"token", token},
+                                 {"catalog_id_array", {std::to_string(ids[i])}},
+                                 {"catalog_price", 1}};
+                    auto r = bc.Post(("/api/Api.php?action=buyCatalog&token=" + kAppToken).c_str(),
+                                     body.dump(), "application/json");
+                    if (r && r->status == 200 && Json::parse(r->body)["result"] == true) {
+                        std::lock_guard lock(mu);
+                        answered.push_back(ids[i]);
+                    }
+                }
+            });
+        }
         std::thread killer([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            for (;;) {
+                {
+                    std::lock_guard lock(mu);
+                    if (answered.size() >= 100) break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             server.kill9();
             killed = true;
         });
-        // The sign-in window must not make these look like price-0 replays: they pay 1 coin.
-        for (int i = 0; i < categories && !killed; ++i) {
-            Json body = {{"token", token},
-                         {"catalog_id_array", {std::to_string(ids[i])}},
-                         {"catalog_price", 1}};
-            auto r = c.Post(("/api/Api.php?action=buyCatalog&token=" + kAppToken).c_str(),
-                            body.dump(), "application/json");
-            if (r && r->status == 200 && Json::parse(r->body)["result"] == true)
-                answered.push_back(ids[i]);
-        }
+        for (auto& t : threads) t.join();
         killer.join();
     }
     ASSERT_GT(answered.size(), 0u);
@@ -70,8 +91,8 @@ TEST(Durability, KillNineDuringPurchasesLosesNoAnsweredPurchase) {
     for (const auto& cat : cats["result"])
         if (cat["isBuy"] == true) owned.insert(cat["id"].get<std::string>());
     for (auto id : answered) EXPECT_TRUE(owned.count(std::to_string(id))) << "lost purchase " << id;
-    // At most the one purchase in flight at the kill may have been stored without its answer.
-    EXPECT_LE(owned.size(), answered.size() + 1);
+    // At most the purchases in flight at the kill may have been stored without their answer.
+    EXPECT_LE(owned.size(), answered.size() + buyers);
     auto info = c.Post(("/api/Api.php?action=getInfoTokenGlobal&token=" + kAppToken).c_str(),
                        Json{{"token", token}}.dump(), "application/json");
     ASSERT_TRUE(info);
