@@ -15,20 +15,26 @@ float AnimationClip::Curve::Evaluate(float t) const {
     if (keys.empty()) return 0;
     if (t <= keys.front().time) return keys.front().value;
     if (t >= keys.back().time) return keys.back().value;
-    auto it = std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Key& k) { return v < k.time; });
+    auto it = std::upper_bound(keys.begin(), keys.end(), t,
+                               [](float v, const Key& k) { return v < k.time; });
     const Key& b = *it;
     const Key& a = *(it - 1);
     float span = b.time - a.time;
     float u = span > 0 ? (t - a.time) / span : 1;
     switch (interpolation) {
-        case Interpolation::Step: return a.value;
-        case Interpolation::Smooth: u = u * u * (3 - 2 * u); break;
-        case Interpolation::Linear: break;
+        case Interpolation::Step:
+            return a.value;
+        case Interpolation::Smooth:
+            u = u * u * (3 - 2 * u);
+            break;
+        case Interpolation::Linear:
+            break;
     }
     return a.value + (b.value - a.value) * u;
 }
 
-void AnimationClip::AddKey(const std::string& path, Property p, float time, float value, Interpolation interp) {
+void AnimationClip::AddKey(const std::string& path, Property p, float time, float value,
+                           Interpolation interp) {
     auto it = std::find_if(curves.begin(), curves.end(),
                            [&](const Curve& c) { return c.path == path && c.property == p; });
     if (it == curves.end()) {
@@ -53,7 +59,8 @@ void AnimationClip::AddScaleKey(const std::string& path, float t, float x, float
     AddKey(path, Property::ScaleZ, t, z);
 }
 
-void AnimationClip::AddColorKey(const std::string& path, float t, float r, float g, float b, float a) {
+void AnimationClip::AddColorKey(const std::string& path, float t, float r, float g, float b,
+                                float a) {
     AddKey(path, Property::ColorR, t, r);
     AddKey(path, Property::ColorG, t, g);
     AddKey(path, Property::ColorB, t, b);
@@ -148,7 +155,9 @@ void Animation::LateUpdate() {
     apply(*clip, t);
 }
 
-void Animation::Sample(const AnimationClip& clip, float t) { apply(clip, t); }
+void Animation::Sample(const AnimationClip& clip, float t) {
+    apply(clip, t);
+}
 
 GameObject* Animation::target(const std::string& path) const {
     if (path.empty()) return gameObject();
@@ -164,13 +173,19 @@ void Animation::apply(const AnimationClip& clip, float t) {
         float v = curve.Evaluate(t);
         Transform* tr = go->transform();
         switch (curve.property) {
-            case P::PositionX: case P::PositionY: case P::PositionZ: {
+            case P::PositionX:
+            case P::PositionY:
+            case P::PositionZ: {
                 Vector3 p = tr->localPosition();
-                (curve.property == P::PositionX ? p.x : curve.property == P::PositionY ? p.y : p.z) = v;
+                (curve.property == P::PositionX   ? p.x
+                 : curve.property == P::PositionY ? p.y
+                                                  : p.z) = v;
                 tr->setLocalPosition(p);
                 break;
             }
-            case P::ScaleX: case P::ScaleY: case P::ScaleZ: {
+            case P::ScaleX:
+            case P::ScaleY:
+            case P::ScaleZ: {
                 Vector3 s = tr->localScale();
                 (curve.property == P::ScaleX ? s.x : curve.property == P::ScaleY ? s.y : s.z) = v;
                 tr->setLocalScale(s);
@@ -181,18 +196,25 @@ void Animation::apply(const AnimationClip& clip, float t) {
                 tr->setLocalEulerAngles({e.x, e.y, v});
                 break;
             }
-            case P::ColorR: case P::ColorG: case P::ColorB: case P::Alpha: {
+            case P::ColorR:
+            case P::ColorG:
+            case P::ColorB:
+            case P::Alpha: {
                 if (curve.property == P::Alpha)
                     if (auto* g = go->GetComponent<CanvasGroup>()) {
                         g->alpha = v;
                         break;
                     }
                 Color* c = nullptr;
-                if (auto* g = go->GetComponent<Graphic>()) c = &g->color;
-                else if (auto* s = go->GetComponent<SpriteRenderer>()) c = &s->color;
+                if (auto* g = go->GetComponent<Graphic>())
+                    c = &g->color;
+                else if (auto* s = go->GetComponent<SpriteRenderer>())
+                    c = &s->color;
                 if (!c) break;
-                (curve.property == P::ColorR ? c->r : curve.property == P::ColorG ? c->g
-                 : curve.property == P::ColorB ? c->b : c->a) = v;
+                (curve.property == P::ColorR   ? c->r
+                 : curve.property == P::ColorG ? c->g
+                 : curve.property == P::ColorB ? c->b
+                                               : c->a) = v;
                 break;
             }
             case P::Active:

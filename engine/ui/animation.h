@@ -24,13 +24,20 @@ namespace engine {
 class GameObject;
 
 class AnimationClip {
-public:
+  public:
     enum class Property {
-        PositionX, PositionY, PositionZ,  // local position (a UI element's anchored position moves with it)
-        ScaleX, ScaleY, ScaleZ,
-        RotationZ,                        // degrees about the view axis
-        ColorR, ColorG, ColorB, Alpha,    // graphic colour (alpha: a CanvasGroup when there is one)
-        Active                            // >= 0.5 active
+        PositionX,
+        PositionY,
+        PositionZ,  // local position (a UI element's anchored position moves with it)
+        ScaleX,
+        ScaleY,
+        ScaleZ,
+        RotationZ,  // degrees about the view axis
+        ColorR,
+        ColorG,
+        ColorB,
+        Alpha,  // graphic colour (alpha: a CanvasGroup when there is one)
+        Active  // >= 0.5 active
     };
     enum class Interpolation { Linear = 0, Smooth = 1, Step = 2 };
     enum class WrapMode { Once = 0, Loop = 1, PingPong = 2, ClampForever = 3 };
@@ -62,9 +69,9 @@ public:
 };
 
 class Animation : public Component {
-public:
+  public:
     std::vector<std::shared_ptr<AnimationClip>> clips;  // in order: Play(index) counts here
-    std::string defaultClip;      // played on start when playAutomatically
+    std::string defaultClip;                            // played on start when playAutomatically
     bool playAutomatically = false;
     bool useUnscaledTime = false;
     float speed = 1;
@@ -90,7 +97,7 @@ public:
     void Start() override;
     void LateUpdate() override;
 
-private:
+  private:
     void apply(const AnimationClip& clip, float t);
     GameObject* target(const std::string& path) const;
 

@@ -37,8 +37,8 @@ struct Walk {
 
     void visit(GameObject* go, size_t layer, float alpha, bool blocks, bool clipped, Rect clip) {
         if (!go->activeInHierarchy()) return;
-        if (Canvas* c = go->GetComponent<Canvas>(); c && c->enabled() && !c->isRootCanvas() &&
-                                                    c->overrideSorting) {
+        if (Canvas* c = go->GetComponent<Canvas>();
+            c && c->enabled() && !c->isRootCanvas() && c->overrideSorting) {
             layers.push_back({c->sortingOrder, seq++, {}});
             layer = layers.size() - 1;
         }
@@ -80,11 +80,14 @@ bool CanvasGroup::InteractableAt(const GameObject* go) {
     return true;
 }
 
-const std::vector<Canvas*>& Canvas::all() { return registry(); }
+const std::vector<Canvas*>& Canvas::all() {
+    return registry();
+}
 
 void Canvas::InstallDrawPass() {
+    // Tests and tools clear every pass between runs; that is the one case to re-register in.
     static bool installed = false;
-    if (installed) return;
+    if (installed && DrawPasses::count() > 0) return;
     installed = true;
     DrawPasses::Add([](RenderContext& ctx) { Canvas::DrawAll(ctx); }, kDrawPassOrder);
 }
@@ -99,7 +102,9 @@ void Canvas::OnEnable() {
     if (isRootCanvas()) updateRoot();
 }
 
-Canvas::~Canvas() { std::erase(registry(), this); }
+Canvas::~Canvas() {
+    std::erase(registry(), this);
+}
 
 bool Canvas::isRootCanvas() const {
     Transform* p = transform()->parent();
@@ -108,11 +113,14 @@ bool Canvas::isRootCanvas() const {
 
 Canvas* Canvas::rootCanvas() const {
     Canvas* c = const_cast<Canvas*>(this);
-    while (!c->isRootCanvas()) c = c->transform()->parent()->gameObject()->GetComponentInParent<Canvas>();
+    while (!c->isRootCanvas())
+        c = c->transform()->parent()->gameObject()->GetComponentInParent<Canvas>();
     return c;
 }
 
-RectTransform* Canvas::rectTransform() const { return RectTransform::Of(gameObject()); }
+RectTransform* Canvas::rectTransform() const {
+    return RectTransform::Of(gameObject());
+}
 
 int Canvas::renderOrder() const {
     if (isRootCanvas() || overrideSorting) return sortingOrder;
@@ -127,7 +135,8 @@ float Canvas::scaleFactor() const {
         case ScaleMode::ConstantPixelSize:
             return constantScaleFactor > 0 ? constantScaleFactor : 1;
         case ScaleMode::ConstantPhysicalSize:
-            return (Screen::dpi > 0 ? Screen::dpi : 96.f) / (referenceDpi > 0 ? referenceDpi : 160.f);
+            return (Screen::dpi > 0 ? Screen::dpi : 96.f) /
+                   (referenceDpi > 0 ? referenceDpi : 160.f);
         case ScaleMode::ScaleWithScreenSize:
             break;
     }

@@ -28,7 +28,7 @@ enum class ScaleMode { ConstantPixelSize = 0, ScaleWithScreenSize = 1, ConstantP
 enum class ScreenMatchMode { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
 
 class Canvas : public Component {
-public:
+  public:
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     int sortingOrder = 0;
     bool overrideSorting = false;  // nested canvases only
@@ -65,10 +65,10 @@ public:
     // What a canvas draws, in drawing order (bottom first): tests and the hit test read it.
     struct Item {
         Graphic* graphic;
-        float alpha;           // product of the canvas groups above
-        bool blocksRaycasts;   // false under a canvas group that lets hits through
+        float alpha;          // product of the canvas groups above
+        bool blocksRaycasts;  // false under a canvas group that lets hits through
         bool clipped;
-        Rect clip;             // screen rectangle the graphic is cut to (masks above)
+        Rect clip;  // screen rectangle the graphic is cut to (masks above)
     };
     static std::vector<Item> CollectDrawOrder();
 
@@ -77,7 +77,7 @@ public:
     void OnEnable() override;
     void LateUpdate() override;
 
-private:
+  private:
     void updateRoot();
     Vector2 lastSize_{-1, -1};
 };

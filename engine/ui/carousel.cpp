@@ -25,9 +25,16 @@ std::vector<RectTransform*> Carousel::panels() const {
     return out;
 }
 
-int Carousel::panelCount() const { return static_cast<int>(panels().size()); }
+int Carousel::panelCount() const {
+    return static_cast<int>(panels().size());
+}
+
+void Carousel::Awake() {
+    if (!scrollRect) scrollRect = gameObject()->GetComponent<ScrollRect>();
+}
 
 void Carousel::AddPanel(GameObject* panel) {
+    if (!scrollRect) scrollRect = gameObject()->GetComponent<ScrollRect>();
     ScrollRect* sr = scrollRect.get();
     if (!panel || !sr || !sr->content) return;
     panel->transform()->SetParent(sr->content->transform(), false);
@@ -43,7 +50,9 @@ float Carousel::panelCenterX(RectTransform* p) const {
     return (a.x + b.x) * 0.5f;
 }
 
-float Carousel::viewCenterX() const { return scrollRect->viewRect()->rect().center().x; }
+float Carousel::viewCenterX() const {
+    return scrollRect->viewRect()->rect().center().x;
+}
 
 int Carousel::NearestPanel() const {
     if (!scrollRect) return -1;
@@ -101,11 +110,14 @@ void Carousel::ApplyStyles() {
         int d = std::abs(i - sel);
         GameObject* go = ps[i]->gameObject();
         if (changeColor) {
-            Color panel = d == 0 ? colorPanel : d == 1 ? Color{0.95f, 0.95f, 0.95f, 1} : Color{0.55f, 0.55f, 0.61f, 1};
+            Color panel = d == 0   ? colorPanel
+                          : d == 1 ? Color{0.95f, 0.95f, 0.95f, 1}
+                                   : Color{0.55f, 0.55f, 0.61f, 1};
             Color label = d == 0 ? Color::white() : d == 1 ? Color::gray() : Color::black();
             if (Graphic* g = go->GetComponent<Graphic>()) g->color = panel;
             if (go->transform()->childCount() > 0)
-                if (Text* t = go->transform()->GetChild(0)->gameObject()->GetComponent<Text>()) t->color = label;
+                if (Text* t = go->transform()->GetChild(0)->gameObject()->GetComponent<Text>())
+                    t->color = label;
         }
         if (changeSize) {
             float k = d == 0 ? 0 : d == 1 ? changeScale : 1.5f * changeScale;
@@ -123,15 +135,28 @@ void Carousel::LateUpdate() {
     if (sr->dragging()) {
         requested_ = -1;
         moving_ = true;
+        wasDragging_ = true;
         target_ = NearestPanel();
         onPanelChanging.Invoke(target_);
         return;
     }
-    if (std::abs(sr->velocity().x) > settleVelocity && requested_ < 0) {
-        moving_ = true;
-        target_ = NearestPanel();
-        onPanelChanging.Invoke(target_);
-        return;
+    if (wasDragging_) {
+        // Released: a flick carries on as far as inertia would take it, then snaps there.
+        wasDragging_ = false;
+        float travel = 0;
+        if (sr->inertia && sr->decelerationRate > 0 && sr->decelerationRate < 1)
+            travel = sr->velocity().x / -std::log(sr->decelerationRate);
+        float vc = viewCenterX();
+        int best = 0;
+        float bestD = 0;
+        for (int i = 0; i < n; ++i) {
+            float d = std::abs(panelCenterX(ps[i]) + travel - vc);
+            if (i == 0 || d < bestD) {
+                best = i;
+                bestD = d;
+            }
+        }
+        requested_ = best;
     }
     sr->StopMovement();
     target_ = std::clamp(requested_ >= 0 ? requested_ : NearestPanel(), 0, n - 1);

@@ -2,14 +2,12 @@
 // A snapping carousel: a horizontal scroll view whose content's children are panels; after a
 // drag it settles with one panel centred in the view and reports that panel's index.
 //
-//   dragged, or still gliding faster than settleVelocity  -> moving: onPanelChanging(nearest)
-//                                                            every frame
-//   released and slow                                      -> eases to the nearest panel (or
-//                                                            the one GoToPanel asked for)
-//   arrived                                                -> settled: when the index differs
-//                                                            from the last settled one,
-//                                                            currentIndex changes and
-//                                                            onPanelChanged(index) is raised
+//   dragged                 -> moving: onPanelChanging(nearest) every frame
+//   released                -> eases to the panel nearest to where the release velocity
+//                              would have carried the content (a flick goes further), or to
+//                              the one GoToPanel asked for; onPanelChanging(target) meanwhile
+//   arrived                 -> settled: when the index differs from the last settled one,
+//                              currentIndex changes and onPanelChanged(index) is raised
 // With changeColor / changeSize the panels are tinted and scaled by their distance from the
 // settled one (when the carousel starts and each time it settles):
 //   the settled panel      colorPanel,          label white, scale s
@@ -25,10 +23,9 @@
 namespace engine {
 
 class Carousel : public Component {
-public:
+  public:
     Ref<ScrollRect> scrollRect;  // the ScrollRect on the same object when not set
     float snapSpeed = 12;        // fraction of the remaining way per second (exponential ease)
-    float settleVelocity = 150;  // canvas units per second
     bool changeColor = false;
     Color colorPanel = Color::white();
     bool changeSize = false;
@@ -51,10 +48,11 @@ public:
     // Re-applies the tint and size table around the current panel.
     void ApplyStyles();
 
+    void Awake() override;
     void Start() override;
     void LateUpdate() override;
 
-private:
+  private:
     std::vector<RectTransform*> panels() const;
     float panelCenterX(RectTransform* panel) const;  // in the view's local space
     float viewCenterX() const;
@@ -63,6 +61,7 @@ private:
     int target_ = 0;
     int requested_ = -1;
     bool moving_ = true;
+    bool wasDragging_ = false;
     Vector3 baseScale_ = Vector3::one();
     bool baseScaleKnown_ = false;
 };

@@ -35,11 +35,16 @@ EventSystem* EventSystem::current() {
 }
 
 void EventSystem::OnEnable() {
-    if (std::find(systems().begin(), systems().end(), this) == systems().end()) systems().push_back(this);
+    if (std::find(systems().begin(), systems().end(), this) == systems().end())
+        systems().push_back(this);
 }
 
-void EventSystem::OnDisable() { std::erase(systems(), this); }
-EventSystem::~EventSystem() { std::erase(systems(), this); }
+void EventSystem::OnDisable() {
+    std::erase(systems(), this);
+}
+EventSystem::~EventSystem() {
+    std::erase(systems(), this);
+}
 
 std::vector<GameObject*> EventSystem::RaycastAll(Vector2 screen) {
     std::vector<GameObject*> out;
@@ -52,7 +57,9 @@ bool EventSystem::IsPointerOverUI() {
     return !RaycastAll(primaryPointer()).empty();
 }
 
-bool EventSystem::IsPointerOverGameObject() const { return IsPointerOverUI(); }
+bool EventSystem::IsPointerOverGameObject() const {
+    return IsPointerOverUI();
+}
 
 bool EventSystem::IsPointerOverGameObject(int pointerId) const {
     Canvas::ForceUpdateCanvases();
@@ -83,13 +90,16 @@ void EventSystem::SetSelectedGameObject(GameObject* go) {
     selecting_ = true;
     GameObject* old = selected_.get();
     selected_.reset();
-    if (old) ExecuteEvents::Execute<IDeselectHandler>(old, [](IDeselectHandler& h) { h.OnDeselect(); });
+    if (old)
+        ExecuteEvents::Execute<IDeselectHandler>(old, [](IDeselectHandler& h) { h.OnDeselect(); });
     selected_ = go;
     if (go) ExecuteEvents::Execute<ISelectHandler>(go, [](ISelectHandler& h) { h.OnSelect(); });
     selecting_ = false;
 }
 
-void EventSystem::Update() { Process(); }
+void EventSystem::Update() {
+    Process();
+}
 
 void EventSystem::Process() {
     if (processedFrame_ == Time::frameCount) return;
@@ -105,14 +115,19 @@ void EventSystem::Process() {
         }
     } else if (!Application::isMobilePlatform()) {
         Vector3 m = Input::mousePosition();
-        raw.push_back({-1, {m.x, m.y}, Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0),
-                       Input::GetMouseButton(0), Input::mouseScrollDelta()});
+        raw.push_back({-1,
+                       {m.x, m.y},
+                       Input::GetMouseButtonDown(0),
+                       Input::GetMouseButtonUp(0),
+                       Input::GetMouseButton(0),
+                       Input::mouseScrollDelta()});
     }
     hadTouches_ = !touches.empty();
 
     // A pointer that vanished without an end (a lost touch) is released over nothing.
     for (auto it = pointers_.begin(); it != pointers_.end();) {
-        bool present = std::any_of(raw.begin(), raw.end(), [&](const RawPointer& r) { return r.id == it->first; });
+        bool present = std::any_of(raw.begin(), raw.end(),
+                                   [&](const RawPointer& r) { return r.id == it->first; });
         if (!present) {
             releasePointer(it->second, nullptr);
             handleEnterExit(it->second, nullptr);
@@ -126,16 +141,19 @@ void EventSystem::Process() {
 
 void EventSystem::handleEnterExit(PointerEventData& d, GameObject* target) {
     std::vector<GameObject*> chain;
-    for (Transform* t = target ? target->transform() : nullptr; t; t = t->parent()) chain.push_back(t->gameObject());
+    for (Transform* t = target ? target->transform() : nullptr; t; t = t->parent())
+        chain.push_back(t->gameObject());
     std::vector<GameObject*> old;
     for (auto& r : d.hovered)
         if (GameObject* g = r.get()) old.push_back(g);
     for (GameObject* g : old)
         if (!contains(chain, g))
-            ExecuteEvents::Execute<IPointerExitHandler>(g, [&](IPointerExitHandler& h) { h.OnPointerExit(d); });
+            ExecuteEvents::Execute<IPointerExitHandler>(
+                g, [&](IPointerExitHandler& h) { h.OnPointerExit(d); });
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         if (!contains(old, *it))
-            ExecuteEvents::Execute<IPointerEnterHandler>(*it, [&](IPointerEnterHandler& h) { h.OnPointerEnter(d); });
+            ExecuteEvents::Execute<IPointerEnterHandler>(
+                *it, [&](IPointerEnterHandler& h) { h.OnPointerEnter(d); });
     d.hovered.clear();
     for (GameObject* g : chain) d.hovered.emplace_back(g);
     d.pointerEnter = target;
@@ -143,10 +161,12 @@ void EventSystem::handleEnterExit(PointerEventData& d, GameObject* target) {
 
 void EventSystem::releasePointer(PointerEventData& d, GameObject* over) {
     if (GameObject* press = d.pointerPress.get()) {
-        ExecuteEvents::Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
+        ExecuteEvents::Execute<IPointerUpHandler>(press,
+                                                  [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
         GameObject* upHandler = ExecuteEvents::GetEventHandler<IPointerClickHandler>(over);
         if (press == upHandler && d.eligibleForClick)
-            ExecuteEvents::Execute<IPointerClickHandler>(press, [&](IPointerClickHandler& h) { h.OnPointerClick(d); });
+            ExecuteEvents::Execute<IPointerClickHandler>(
+                press, [&](IPointerClickHandler& h) { h.OnPointerClick(d); });
     }
     d.eligibleForClick = false;
     d.pointerPress.reset();
@@ -204,13 +224,15 @@ void EventSystem::processPointer(const RawPointer& p) {
                 // A handler may hand the gesture to another one (a vertical list passing a
                 // sideways swipe to its page container) by changing pointerDrag.
                 GameObject* drag = d.pointerDrag.get();
-                ExecuteEvents::Execute<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(d); });
+                ExecuteEvents::Execute<IBeginDragHandler>(
+                    drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(d); });
                 d.dragging = true;
             }
         }
         if (d.dragging) {
             if (GameObject* press = d.pointerPress.get(); press && press != d.pointerDrag.get()) {
-                ExecuteEvents::Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
+                ExecuteEvents::Execute<IPointerUpHandler>(
+                    press, [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
                 d.eligibleForClick = false;
                 d.pointerPress.reset();
                 d.rawPointerPress.reset();
@@ -226,7 +248,8 @@ void EventSystem::processPointer(const RawPointer& p) {
     }
 
     if (p.scroll.sqrMagnitude() > 0)
-        ExecuteEvents::ExecuteHierarchy<IScrollHandler>(over, [&](IScrollHandler& h) { h.OnScroll(d); });
+        ExecuteEvents::ExecuteHierarchy<IScrollHandler>(over,
+                                                        [&](IScrollHandler& h) { h.OnScroll(d); });
 
     if (!mouse && p.up) pointers_.erase(p.id);
 }

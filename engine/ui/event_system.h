@@ -40,11 +40,11 @@ struct PointerEventData {
     Vector2 delta;
     Vector2 pressPosition;
     Vector2 scrollDelta;
-    Ref<GameObject> pointerEnter;    // top-most hit under the pointer
-    Ref<GameObject> pointerPress;    // what received PointerDown (and may get the click)
+    Ref<GameObject> pointerEnter;  // top-most hit under the pointer
+    Ref<GameObject> pointerPress;  // what received PointerDown (and may get the click)
     Ref<GameObject> rawPointerPress;
-    Ref<GameObject> pointerDrag;     // what receives the drag events
-    Ref<GameObject> lastPress;       // for double clicks
+    Ref<GameObject> pointerDrag;  // what receives the drag events
+    Ref<GameObject> lastPress;    // for double clicks
     bool eligibleForClick = false;
     bool dragging = false;
     bool useDragThreshold = true;
@@ -54,18 +54,54 @@ struct PointerEventData {
     bool IsPointerMoving() const { return delta.sqrMagnitude() > 0; }
 };
 
-struct IPointerEnterHandler { virtual ~IPointerEnterHandler() = default; virtual void OnPointerEnter(PointerEventData&) = 0; };
-struct IPointerExitHandler { virtual ~IPointerExitHandler() = default; virtual void OnPointerExit(PointerEventData&) = 0; };
-struct IPointerDownHandler { virtual ~IPointerDownHandler() = default; virtual void OnPointerDown(PointerEventData&) = 0; };
-struct IPointerUpHandler { virtual ~IPointerUpHandler() = default; virtual void OnPointerUp(PointerEventData&) = 0; };
-struct IPointerClickHandler { virtual ~IPointerClickHandler() = default; virtual void OnPointerClick(PointerEventData&) = 0; };
-struct IInitializePotentialDragHandler { virtual ~IInitializePotentialDragHandler() = default; virtual void OnInitializePotentialDrag(PointerEventData&) = 0; };
-struct IBeginDragHandler { virtual ~IBeginDragHandler() = default; virtual void OnBeginDrag(PointerEventData&) = 0; };
-struct IDragHandler { virtual ~IDragHandler() = default; virtual void OnDrag(PointerEventData&) = 0; };
-struct IEndDragHandler { virtual ~IEndDragHandler() = default; virtual void OnEndDrag(PointerEventData&) = 0; };
-struct IScrollHandler { virtual ~IScrollHandler() = default; virtual void OnScroll(PointerEventData&) = 0; };
-struct ISelectHandler { virtual ~ISelectHandler() = default; virtual void OnSelect() = 0; };
-struct IDeselectHandler { virtual ~IDeselectHandler() = default; virtual void OnDeselect() = 0; };
+struct IPointerEnterHandler {
+    virtual ~IPointerEnterHandler() = default;
+    virtual void OnPointerEnter(PointerEventData&) = 0;
+};
+struct IPointerExitHandler {
+    virtual ~IPointerExitHandler() = default;
+    virtual void OnPointerExit(PointerEventData&) = 0;
+};
+struct IPointerDownHandler {
+    virtual ~IPointerDownHandler() = default;
+    virtual void OnPointerDown(PointerEventData&) = 0;
+};
+struct IPointerUpHandler {
+    virtual ~IPointerUpHandler() = default;
+    virtual void OnPointerUp(PointerEventData&) = 0;
+};
+struct IPointerClickHandler {
+    virtual ~IPointerClickHandler() = default;
+    virtual void OnPointerClick(PointerEventData&) = 0;
+};
+struct IInitializePotentialDragHandler {
+    virtual ~IInitializePotentialDragHandler() = default;
+    virtual void OnInitializePotentialDrag(PointerEventData&) = 0;
+};
+struct IBeginDragHandler {
+    virtual ~IBeginDragHandler() = default;
+    virtual void OnBeginDrag(PointerEventData&) = 0;
+};
+struct IDragHandler {
+    virtual ~IDragHandler() = default;
+    virtual void OnDrag(PointerEventData&) = 0;
+};
+struct IEndDragHandler {
+    virtual ~IEndDragHandler() = default;
+    virtual void OnEndDrag(PointerEventData&) = 0;
+};
+struct IScrollHandler {
+    virtual ~IScrollHandler() = default;
+    virtual void OnScroll(PointerEventData&) = 0;
+};
+struct ISelectHandler {
+    virtual ~ISelectHandler() = default;
+    virtual void OnSelect() = 0;
+};
+struct IDeselectHandler {
+    virtual ~IDeselectHandler() = default;
+    virtual void OnDeselect() = 0;
+};
 
 // Finding and calling handlers on objects (active and enabled components only).
 struct ExecuteEvents {
@@ -74,7 +110,8 @@ struct ExecuteEvents {
         std::vector<H*> out;
         if (!go || !go->activeInHierarchy()) return out;
         for (auto& c : go->components())
-            if (auto* h = dynamic_cast<H*>(c.get()); h && c->isActiveAndEnabled() && !c->destroyRequested())
+            if (auto* h = dynamic_cast<H*>(c.get());
+                h && c->isActiveAndEnabled() && !c->destroyRequested())
                 out.push_back(h);
         return out;
     }
@@ -101,7 +138,7 @@ struct ExecuteEvents {
 };
 
 class EventSystem : public Component {
-public:
+  public:
     // Movement (in pixels at 160 dpi; scaled with the screen's dpi) before a press becomes a drag.
     float pixelDragThreshold = 10;
     // Seconds between two clicks that count as a double click.
@@ -133,7 +170,7 @@ public:
     void OnDisable() override;
     void Update() override;
 
-private:
+  private:
     struct RawPointer {
         int id;
         Vector2 pos;

@@ -70,9 +70,11 @@ std::vector<FontFace> queryChain(const std::string& family, const std::string& l
     std::vector<FontFace> out;
     FcPattern* pat = FcPatternCreate();
     if (!pat) return out;
-    FcPatternAddString(pat, FC_FAMILY,
-                       reinterpret_cast<const FcChar8*>(family.empty() ? "sans-serif" : family.c_str()));
-    if (!lang.empty()) FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang.c_str()));
+    FcPatternAddString(
+        pat, FC_FAMILY,
+        reinterpret_cast<const FcChar8*>(family.empty() ? "sans-serif" : family.c_str()));
+    if (!lang.empty())
+        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang.c_str()));
     FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
@@ -111,7 +113,9 @@ std::vector<FontFace> queryChain(const std::string& family, const std::string& l
 
 }  // namespace
 
-bool FontLibrary::Available() { return lib().init(); }
+bool FontLibrary::Available() {
+    return lib().init();
+}
 
 const std::vector<FontFace>& FontLibrary::Chain(const std::string& family, const std::string& lang,
                                                 bool bold, bool italic) {
@@ -126,8 +130,9 @@ const std::vector<FontFace>& FontLibrary::Chain(const std::string& family, const
     return l.chains.emplace(key, std::move(chain)).first->second;
 }
 
-const std::vector<FontFace>& FontLibrary::ChainForFile(const std::string& file, const std::string& lang,
-                                                       bool bold, bool italic) {
+const std::vector<FontFace>& FontLibrary::ChainForFile(const std::string& file,
+                                                       const std::string& lang, bool bold,
+                                                       bool italic) {
     Library& l = lib();
     std::string key = "file:" + file + "|" + lang + "|" + (bold ? "b" : "") + (italic ? "i" : "");
     auto it = l.chains.find(key);
@@ -146,7 +151,8 @@ _TTF_Font* FontLibrary::Open(const FontFace& face, int pixelSize) {
     Library& l = lib();
     if (!l.init()) return nullptr;
     pixelSize = std::max(1, std::min(pixelSize, 1000));
-    int style = (face.syntheticBold ? TTF_STYLE_BOLD : 0) | (face.syntheticItalic ? TTF_STYLE_ITALIC : 0);
+    int style =
+        (face.syntheticBold ? TTF_STYLE_BOLD : 0) | (face.syntheticItalic ? TTF_STYLE_ITALIC : 0);
     FontKey key{face.file, face.index, pixelSize, style};
     auto it = l.fonts.find(key);
     if (it != l.fonts.end()) return it->second;
@@ -184,6 +190,8 @@ std::u32string FontLibrary::MissingGlyphs(const std::string& text, const std::st
     return missing;
 }
 
-void FontLibrary::ClearCache() { lib().closeAll(); }
+void FontLibrary::ClearCache() {
+    lib().closeAll();
+}
 
 }  // namespace engine

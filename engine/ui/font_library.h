@@ -16,21 +16,22 @@ namespace engine {
 
 struct FontFace {
     std::string file;
-    int index = 0;              // face inside a collection (.ttc)
+    int index = 0;  // face inside a collection (.ttc)
     bool syntheticBold = false;
     bool syntheticItalic = false;
     std::string family;
 };
 
 class FontLibrary {
-public:
+  public:
     // Faces to try, in order, for text of this family ("" = sans-serif) and language code
     // ("en", "ru", "ko", "ja"; "" = no preference). Cached; empty when no font is installed.
     static const std::vector<FontFace>& Chain(const std::string& family, const std::string& lang,
                                               bool bold, bool italic);
     // A chain made of one explicit font file (then the language's chain as fallback).
-    static const std::vector<FontFace>& ChainForFile(const std::string& file, const std::string& lang,
-                                                     bool bold, bool italic);
+    static const std::vector<FontFace>& ChainForFile(const std::string& file,
+                                                     const std::string& lang, bool bold,
+                                                     bool italic);
     // An open font at a pixel size (cached; owned by the library). nullptr when it won't open.
     static _TTF_Font* Open(const FontFace& face, int pixelSize);
     // Index of the first face in chain that has a glyph for cp; -1 when none has.

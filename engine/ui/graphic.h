@@ -28,7 +28,7 @@ struct UiQuad {
 };
 
 class Graphic : public Component {
-public:
+  public:
     Color color = Color::white();
     // A graphic that ignores hits lets the pointer through to what lies below it.
     bool raycastTarget = true;
@@ -51,10 +51,10 @@ public:
     void Awake() override;
     void Update() override;
 
-protected:
+  protected:
     virtual void PopulateMesh(std::vector<UiQuad>& out) const = 0;
 
-private:
+  private:
     Color tint_ = Color::white();
     Color tintFrom_ = Color::white();
     Color tintTo_ = Color::white();
@@ -65,7 +65,7 @@ private:
 
 // Changes the mesh of the graphic on the same object (outlines, shadows).
 class MeshEffect : public Component {
-public:
+  public:
     virtual void ModifyMesh(std::vector<UiQuad>& quads) const = 0;
 };
 

@@ -16,8 +16,12 @@ Rect spriteUv(const Sprite& s) {
 }
 }  // namespace
 
-float Image::preferredWidth() const { return sprite ? sprite->rect().width : 0; }
-float Image::preferredHeight() const { return sprite ? sprite->rect().height : 0; }
+float Image::preferredWidth() const {
+    return sprite ? sprite->rect().width : 0;
+}
+float Image::preferredHeight() const {
+    return sprite ? sprite->rect().height : 0;
+}
 
 void Image::SetNativeSize() {
     if (!sprite) return;
@@ -106,7 +110,8 @@ void Image::PopulateMesh(std::vector<UiQuad>& out) const {
 
 void RawImage::SetNativeSize() {
     if (!texture) return;
-    rectTransform()->setSizeDelta({texture->width() * uvRect.width, texture->height() * uvRect.height});
+    rectTransform()->setSizeDelta(
+        {texture->width() * uvRect.width, texture->height() * uvRect.height});
 }
 
 void RawImage::PopulateMesh(std::vector<UiQuad>& out) const {

@@ -18,36 +18,36 @@ struct SpriteBorder {
 };
 
 class Image : public Graphic, public LayoutSource {
-public:
+  public:
     enum class Type { Simple = 0, Sliced = 1, Filled = 2 };
     enum class FillMethod { Horizontal = 0, Vertical = 1 };
 
     std::shared_ptr<Sprite> sprite;
     Type type = Type::Simple;
-    SpriteBorder border;            // Sliced
+    SpriteBorder border;                // Sliced
     float pixelsPerUnitMultiplier = 1;  // Sliced: border pixels per canvas unit
-    bool fillCenter = true;         // Sliced
-    bool preserveAspect = false;    // Simple: letterbox the sprite inside the rectangle
+    bool fillCenter = true;             // Sliced
+    bool preserveAspect = false;        // Simple: letterbox the sprite inside the rectangle
     FillMethod fillMethod = FillMethod::Horizontal;
-    float fillAmount = 1;           // Filled, 0..1
-    bool fillOrigin = false;        // Filled: false fills from the left/bottom
+    float fillAmount = 1;     // Filled, 0..1
+    bool fillOrigin = false;  // Filled: false fills from the left/bottom
 
     // Native size: the sprite's pixel size (a flat image has none: 0).
     float preferredWidth() const override;
     float preferredHeight() const override;
     void SetNativeSize();
 
-protected:
+  protected:
     void PopulateMesh(std::vector<UiQuad>& out) const override;
 };
 
 class RawImage : public Graphic {
-public:
+  public:
     std::shared_ptr<Texture2D> texture;  // null: a flat colour
     Rect uvRect{0, 0, 1, 1};
     void SetNativeSize();
 
-protected:
+  protected:
     void PopulateMesh(std::vector<UiQuad>& out) const override;
 };
 

@@ -16,8 +16,12 @@ namespace {
 constexpr double kRepeatDelay = 0.5;
 constexpr double kRepeatInterval = 0.04;
 
-bool isAsciiLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
+bool isAsciiLetter(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char32_t c) {
+    return c >= '0' && c <= '9';
+}
 }  // namespace
 
 std::string& InputField::localClipboard() {
@@ -40,16 +44,30 @@ void InputField::Awake() {
 void InputField::setContentType(ContentType t) {
     contentType_ = t;
     switch (t) {
-        case ContentType::IntegerNumber: validation_ = CharacterValidation::Integer; break;
-        case ContentType::DecimalNumber: validation_ = CharacterValidation::Decimal; break;
-        case ContentType::Alphanumeric: validation_ = CharacterValidation::Alphanumeric; break;
-        case ContentType::Name: validation_ = CharacterValidation::Name; break;
-        case ContentType::EmailAddress: validation_ = CharacterValidation::EmailAddress; break;
-        case ContentType::Pin: validation_ = CharacterValidation::Digits; break;
+        case ContentType::IntegerNumber:
+            validation_ = CharacterValidation::Integer;
+            break;
+        case ContentType::DecimalNumber:
+            validation_ = CharacterValidation::Decimal;
+            break;
+        case ContentType::Alphanumeric:
+            validation_ = CharacterValidation::Alphanumeric;
+            break;
+        case ContentType::Name:
+            validation_ = CharacterValidation::Name;
+            break;
+        case ContentType::EmailAddress:
+            validation_ = CharacterValidation::EmailAddress;
+            break;
+        case ContentType::Pin:
+            validation_ = CharacterValidation::Digits;
+            break;
         case ContentType::Standard:
         case ContentType::Autocorrected:
         case ContentType::Password:
-        case ContentType::Custom: validation_ = CharacterValidation::None; break;
+        case ContentType::Custom:
+            validation_ = CharacterValidation::None;
+            break;
     }
     if (t != ContentType::Custom && t != ContentType::Standard && t != ContentType::Autocorrected)
         lineType = LineType::SingleLine;
@@ -61,7 +79,8 @@ bool InputField::isPassword() const {
 }
 
 bool InputField::Accepts(const std::u32string& t, int pos, char32_t ch) const {
-    if (ch == '\n') return lineType == LineType::MultiLineNewline && validation_ == CharacterValidation::None;
+    if (ch == '\n')
+        return lineType == LineType::MultiLineNewline && validation_ == CharacterValidation::None;
     if (ch < 0x20 || ch == 0x7F) return false;
     switch (validation_) {
         case CharacterValidation::None:
@@ -105,7 +124,8 @@ void InputField::SetTextWithoutNotify(const std::string& value) {
     for (char32_t c : in) {
         if (characterLimit > 0 && static_cast<int>(out.size()) >= characterLimit) break;
         // Code may set any text the field could hold; line breaks only where lines are allowed.
-        if (c == '\n' ? lineType == LineType::MultiLineNewline : (c >= 0x20 && c != 0x7F)) out.push_back(c);
+        if (c == '\n' ? lineType == LineType::MultiLineNewline : (c >= 0x20 && c != 0x7F))
+            out.push_back(c);
     }
     chars_ = std::move(out);
     text_ = utf8::Encode(chars_);
@@ -139,8 +159,12 @@ void InputField::moveCaret(int pos, bool shift) {
     ForceLabelUpdate();
 }
 
-void InputField::MoveTextEnd(bool shift) { moveCaret(static_cast<int>(chars_.size()), shift); }
-void InputField::MoveTextStart(bool shift) { moveCaret(0, shift); }
+void InputField::MoveTextEnd(bool shift) {
+    moveCaret(static_cast<int>(chars_.size()), shift);
+}
+void InputField::MoveTextStart(bool shift) {
+    moveCaret(0, shift);
+}
 
 void InputField::SelectAll() {
     anchor_ = 0;
@@ -153,7 +177,9 @@ void InputField::Select() {
     ActivateInputField();
 }
 
-Rect InputField::screenRect() const { return RectTransform::Of(gameObject())->worldRect(); }
+Rect InputField::screenRect() const {
+    return RectTransform::Of(gameObject())->worldRect();
+}
 
 void InputField::ActivateInputField() {
     if (focused_ || !isActiveAndEnabled() || !IsInteractable()) return;
@@ -191,8 +217,12 @@ void InputField::OnDisable() {
     Selectable::OnDisable();
 }
 
-void InputField::OnSelect() { ActivateInputField(); }
-void InputField::OnDeselect() { DeactivateInputField(); }
+void InputField::OnSelect() {
+    ActivateInputField();
+}
+void InputField::OnDeselect() {
+    DeactivateInputField();
+}
 
 void InputField::OnPointerDown(PointerEventData& e) {
     Selectable::OnPointerDown(e);
@@ -303,7 +333,8 @@ void InputField::processKeys() {
     if (Input::GetKeyDown(KeyCode::End)) MoveTextEnd(shift);
     if (ctrl && Input::GetKeyDown(KeyCode::A)) SelectAll();
     // A password never leaves the field through the clipboard.
-    if (ctrl && (Input::GetKeyDown(KeyCode::C) || Input::GetKeyDown(KeyCode::X)) && hasSelection() && !isPassword()) {
+    if (ctrl && (Input::GetKeyDown(KeyCode::C) || Input::GetKeyDown(KeyCode::X)) &&
+        hasSelection() && !isPassword()) {
         std::string sel = selectedText();
         if (clipboardSet)
             clipboardSet(sel);
@@ -415,7 +446,8 @@ void InputField::updateCaretGraphics() {
         rt->setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
         rt->setPivot({0.5f, 0.5f});
         rt->setSizeDelta({local.width, local.height});
-        rt->setAnchoredPosition({local.center().x - tr.center().x, local.center().y - tr.center().y});
+        rt->setAnchoredPosition(
+            {local.center().x - tr.center().x, local.center().y - tr.center().y});
     };
     Image* car = caretImage_.get();
     if (car) {

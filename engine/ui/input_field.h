@@ -30,13 +30,29 @@ class InputField : public Selectable,
                    public IPointerClickHandler,
                    public ISelectHandler,
                    public IDeselectHandler {
-public:
-    enum class ContentType { Standard = 0, Autocorrected = 1, IntegerNumber = 2, DecimalNumber = 3,
-                             Alphanumeric = 4, Name = 5, EmailAddress = 6, Password = 7, Pin = 8,
-                             Custom = 9 };
+  public:
+    enum class ContentType {
+        Standard = 0,
+        Autocorrected = 1,
+        IntegerNumber = 2,
+        DecimalNumber = 3,
+        Alphanumeric = 4,
+        Name = 5,
+        EmailAddress = 6,
+        Password = 7,
+        Pin = 8,
+        Custom = 9
+    };
     enum class LineType { SingleLine = 0, MultiLineSubmit = 1, MultiLineNewline = 2 };
-    enum class CharacterValidation { None = 0, Integer = 1, Decimal = 2, Alphanumeric = 3, Name = 4,
-                                     EmailAddress = 5, Digits = 6 };
+    enum class CharacterValidation {
+        None = 0,
+        Integer = 1,
+        Decimal = 2,
+        Alphanumeric = 3,
+        Name = 4,
+        EmailAddress = 5,
+        Digits = 6
+    };
 
     Ref<Text> textComponent;
     Ref<Graphic> placeholder;
@@ -63,7 +79,7 @@ public:
     static inline std::function<void(const std::string&)> clipboardSet;
 
     const std::string& text() const { return text_; }
-    void setText(const std::string& value);          // filtered and limited; notifies
+    void setText(const std::string& value);  // filtered and limited; notifies
     void SetTextWithoutNotify(const std::string& value);
 
     ContentType contentType() const { return contentType_; }
@@ -103,7 +119,7 @@ public:
     void OnPointerDown(PointerEventData& e) override;
     void OnPointerClick(PointerEventData& e) override;
 
-private:
+  private:
     void insert(const std::u32string& s);
     void deleteSelection();
     void changed(const std::u32string& before);

@@ -10,7 +10,9 @@
 namespace engine {
 
 namespace {
-float axisOf(Vector2 v, int axis) { return axis == 0 ? v.x : v.y; }
+float axisOf(Vector2 v, int axis) {
+    return axis == 0 ? v.x : v.y;
+}
 }  // namespace
 
 bool LayoutUtility::Ignored(RectTransform* rt) {
@@ -45,19 +47,23 @@ float LayoutUtility::GetMinSize(RectTransform* rt, int axis) {
 
 float LayoutUtility::GetFlexibleSize(RectTransform* rt, int axis) {
     auto* le = rt->gameObject()->GetComponent<LayoutElement>();
-    if (le && le->enabled()) return std::max(0.f, axis == 0 ? le->flexibleWidth : le->flexibleHeight);
+    if (le && le->enabled())
+        return std::max(0.f, axis == 0 ? le->flexibleWidth : le->flexibleHeight);
     return 0;
 }
 
-RectTransform* LayoutGroup::rectTransform() const { return RectTransform::Of(gameObject()); }
+RectTransform* LayoutGroup::rectTransform() const {
+    return RectTransform::Of(gameObject());
+}
 
 std::vector<RectTransform*> LayoutGroup::layoutChildren() const {
     std::vector<RectTransform*> out;
     for (Transform* ch : transform()->children()) {
         GameObject* go = ch->gameObject();
         if (!go->activeSelf() || go->destroyRequested()) continue;
-        auto* rt = go->GetComponent<RectTransform>();
-        if (!rt || LayoutUtility::Ignored(rt)) continue;
+        // Whatever is put under a layout group is laid out as a UI element.
+        auto* rt = RectTransform::Of(go);
+        if (LayoutUtility::Ignored(rt)) continue;
         out.push_back(rt);
     }
     return out;
@@ -102,7 +108,8 @@ float HorizontalOrVerticalLayoutGroup::preferred(int axis) const {
     float pad = axis == 0 ? padding.horizontal() : padding.vertical();
     float total = 0;
     for (RectTransform* c : children) {
-        float s = control ? LayoutUtility::GetPreferredSize(c, axis) : axisOf(c->rect().size(), axis);
+        float s =
+            control ? LayoutUtility::GetPreferredSize(c, axis) : axisOf(c->rect().size(), axis);
         if (mainAxis)
             total += s;
         else
@@ -150,8 +157,10 @@ void HorizontalOrVerticalLayoutGroup::layoutAxis(int axis) {
     float totalFlex = 0;
     for (size_t i = 0; i < children.size(); ++i) {
         RectTransform* c = children[i];
-        pref[i] = control ? LayoutUtility::GetPreferredSize(c, axis) : axisOf(c->rect().size(), axis);
-        flex[i] = std::max(expand ? 1.f : 0.f, control ? LayoutUtility::GetFlexibleSize(c, axis) : 0.f);
+        pref[i] =
+            control ? LayoutUtility::GetPreferredSize(c, axis) : axisOf(c->rect().size(), axis);
+        flex[i] =
+            std::max(expand ? 1.f : 0.f, control ? LayoutUtility::GetFlexibleSize(c, axis) : 0.f);
         total += pref[i];
         totalFlex += flex[i];
     }
@@ -185,12 +194,16 @@ void GridLayoutGroup::cellCounts(int n, int& cols, int& rows) const {
         cols = (n + rows - 1) / rows;
     } else {
         float stepX = cellSize.x + spacing.x, stepY = cellSize.y + spacing.y;
-        cols = stepX <= 0 ? std::max(1, n)
-                          : std::max(1, static_cast<int>(std::floor(
-                                            (r.width - padding.horizontal() + spacing.x + 0.001f) / stepX)));
-        int rowsFit = stepY <= 0 ? std::max(1, n)
-                                 : std::max(1, static_cast<int>(std::floor(
-                                                   (r.height - padding.vertical() + spacing.y + 0.001f) / stepY)));
+        cols =
+            stepX <= 0
+                ? std::max(1, n)
+                : std::max(1, static_cast<int>(std::floor(
+                                  (r.width - padding.horizontal() + spacing.x + 0.001f) / stepX)));
+        int rowsFit =
+            stepY <= 0
+                ? std::max(1, n)
+                : std::max(1, static_cast<int>(std::floor(
+                                  (r.height - padding.vertical() + spacing.y + 0.001f) / stepY)));
         if (startAxis == Axis::Horizontal) {
             rows = (n + cols - 1) / cols;
         } else {
@@ -258,8 +271,8 @@ float GridLayoutGroup::preferredHeight() const {
     int n = static_cast<int>(layoutChildren().size());
     int cols, rows;
     cellCounts(n, cols, rows);
-    rows = std::max(rows, 1);
-    return padding.vertical() + rows * cellSize.y + (rows - 1) * spacing.y;
+    if (n == 0) rows = 0;
+    return padding.vertical() + rows * cellSize.y + std::max(0, rows - 1) * spacing.y;
 }
 
 // ---- fitting and the pass -----------------------------------------------------------------
@@ -280,9 +293,8 @@ void ContentSizeFitter::Apply() {
             if (!found) continue;
             s = LayoutUtility::GetPreferredSize(rt, axis);
         }
-        rt->SetSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal
-                                                : RectTransform::Axis::Vertical,
-                                      s);
+        rt->SetSizeWithCurrentAnchors(
+            axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical, s);
     }
 }
 

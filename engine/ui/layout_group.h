@@ -18,14 +18,14 @@ class RectTransform;
 
 // Something that knows its own preferred size (texts, layout groups, images).
 class LayoutSource {
-public:
+  public:
     virtual ~LayoutSource() = default;
     virtual float preferredWidth() const = 0;
     virtual float preferredHeight() const = 0;
 };
 
 class LayoutElement : public Component {
-public:
+  public:
     bool ignoreLayout = false;
     float minWidth = -1, minHeight = -1;
     float preferredWidth = -1, preferredHeight = -1;  // -1: not set
@@ -42,7 +42,7 @@ struct LayoutUtility {
 };
 
 class LayoutGroup : public Component, public LayoutSource {
-public:
+  public:
     RectOffset padding;
     TextAnchor childAlignment = TextAnchor::UpperLeft;
 
@@ -50,7 +50,7 @@ public:
     virtual void SetLayout() = 0;
     RectTransform* rectTransform() const;
 
-protected:
+  protected:
     std::vector<RectTransform*> layoutChildren() const;
     // Offset from the start edge (left, or top) for content of requiredSpace along axis.
     float startOffset(int axis, float requiredSpace) const;
@@ -58,9 +58,9 @@ protected:
 };
 
 class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
-public:
+  public:
     float spacing = 0;
-    bool childControlWidth = false;   // set the children's widths (else keep them)
+    bool childControlWidth = false;  // set the children's widths (else keep them)
     bool childControlHeight = false;
     bool childForceExpandWidth = false;  // spread the free space over the children
     bool childForceExpandHeight = false;
@@ -70,22 +70,22 @@ public:
     float preferredWidth() const override { return preferred(0); }
     float preferredHeight() const override { return preferred(1); }
 
-protected:
+  protected:
     explicit HorizontalOrVerticalLayoutGroup(bool vertical) : vertical_(vertical) {}
 
-private:
+  private:
     float preferred(int axis) const;
     void layoutAxis(int axis);
     bool vertical_;
 };
 
 class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
-public:
+  public:
     HorizontalLayoutGroup() : HorizontalOrVerticalLayoutGroup(false) {}
 };
 
 class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
-public:
+  public:
     VerticalLayoutGroup() : HorizontalOrVerticalLayoutGroup(true) {}
 };
 
@@ -93,7 +93,7 @@ public:
 // FixedColumnCount: constraintCount columns; FixedRowCount: that many rows; Flexible: as many
 // columns as fit the width.
 class GridLayoutGroup : public LayoutGroup {
-public:
+  public:
     enum class Corner { UpperLeft = 0, UpperRight = 1, LowerLeft = 2, LowerRight = 3 };
     enum class Axis { Horizontal = 0, Vertical = 1 };
     enum class Constraint { Flexible = 0, FixedColumnCount = 1, FixedRowCount = 2 };
@@ -112,12 +112,12 @@ public:
     int columnCount() const;
     int rowCount() const;
 
-private:
+  private:
     void cellCounts(int n, int& cols, int& rows) const;
 };
 
 class ContentSizeFitter : public Component {
-public:
+  public:
     enum class FitMode { Unconstrained = 0, MinSize = 1, PreferredSize = 2 };
     FitMode horizontalFit = FitMode::Unconstrained;
     FitMode verticalFit = FitMode::Unconstrained;

@@ -3,7 +3,8 @@
 namespace engine {
 
 namespace {
-void appendCopies(std::vector<UiQuad>& quads, const Vector2* offsets, int count, Color c, bool useAlpha) {
+void appendCopies(std::vector<UiQuad>& quads, const Vector2* offsets, int count, Color c,
+                  bool useAlpha) {
     std::vector<UiQuad> copies;
     copies.reserve(quads.size() * count);
     for (int k = 0; k < count; ++k) {

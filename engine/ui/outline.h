@@ -8,7 +8,7 @@
 namespace engine {
 
 class Outline : public MeshEffect {
-public:
+  public:
     Color effectColor{0, 0, 0, 0.5f};
     Vector2 effectDistance{1, -1};
     bool useGraphicAlpha = true;
@@ -17,7 +17,7 @@ public:
 
 // One copy, offset once: a drop shadow.
 class Shadow : public MeshEffect {
-public:
+  public:
     Color effectColor{0, 0, 0, 0.5f};
     Vector2 effectDistance{1, -1};
     bool useGraphicAlpha = true;

@@ -15,7 +15,9 @@ RectTransform* PageSwipe::view() const {
     return RectTransform::Of(gameObject());
 }
 
-float PageSwipe::pageWidth() const { return view()->rect().width; }
+float PageSwipe::pageWidth() const {
+    return view()->rect().width;
+}
 
 bool PageSwipe::moving() const {
     RectTransform* c = content.get();
@@ -93,7 +95,8 @@ void PageSwipe::GoToPage(int index, bool animate) {
     bool changed = index != page_;
     page_ = index;
     if (!animate)
-        if (RectTransform* c = content.get()) c->setAnchoredPosition({-page_ * pageWidth(), c->anchoredPosition().y});
+        if (RectTransform* c = content.get())
+            c->setAnchoredPosition({-page_ * pageWidth(), c->anchoredPosition().y});
     updateDots();
     if (changed) onPageChanged.Invoke(page_);
 }
@@ -123,7 +126,9 @@ void PageSwipe::LateUpdate() {
     c->setAnchoredPosition({ap.x + d * k, ap.y});
 }
 
-void PageSwipe::OnInitializePotentialDrag(PointerEventData&) { velocity_ = 0; }
+void PageSwipe::OnInitializePotentialDrag(PointerEventData&) {
+    velocity_ = 0;
+}
 
 void PageSwipe::OnBeginDrag(PointerEventData& e) {
     RectTransform* c = content.get();

@@ -23,10 +23,10 @@ class PageSwipe : public Component,
                   public IBeginDragHandler,
                   public IDragHandler,
                   public IEndDragHandler {
-public:
+  public:
     Ref<RectTransform> content;
-    Ref<RectTransform> viewport;    // this object when not set
-    Ref<RectTransform> pagination;  // where the dots go; none: no dots
+    Ref<RectTransform> viewport;        // this object when not set
+    Ref<RectTransform> pagination;      // where the dots go; none: no dots
     std::shared_ptr<Sprite> dotSprite;  // null: square dots
     float dotSize = 16;
     float dotSpacing = 14;
@@ -57,7 +57,7 @@ public:
     void OnDrag(PointerEventData& e) override;
     void OnEndDrag(PointerEventData& e) override;
 
-private:
+  private:
     RectTransform* view() const;
     float pageWidth() const;
     void updateDots();

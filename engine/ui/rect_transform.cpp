@@ -20,7 +20,9 @@ RectTransform* RectTransform::Of(GameObject* go) {
     return go->AddComponent<RectTransform>();
 }
 
-void RectTransform::Awake() { reconcile(); }
+void RectTransform::Awake() {
+    Sync();
+}
 
 RectTransform* RectTransform::parentRect() const {
     Transform* p = transform()->parent();
@@ -44,16 +46,24 @@ Vector2 RectTransform::anchorReference() const {
 }
 
 void RectTransform::reconcile() const {
-    Vector3 lp = transform()->localPosition();
-    if (!hasWritten_) {
-        // First look: whatever placement the object already had becomes the anchored position.
-        Vector2 ref = anchorReference();
-        anchoredPosition_ = {lp.x - ref.x, lp.y - ref.y};
+    // Nothing written yet: a new element starts at anchoredPosition 0, like any new UI element.
+    if (!hasWritten_) return;
+    Transform* t = transform();
+    Vector3 lp = t->localPosition();
+    Transform* parent = t->parent();
+    bool moved = lp.x != written_.x || lp.y != written_.y;
+    if (parent != writtenParent_) {
+        // Re-parented: keeping the world placement changed the local position, and that
+        // placement is what counts; re-parenting without it keeps the anchored position.
+        if (moved) {
+            Vector2 ref = anchorReference();
+            anchoredPosition_ = {lp.x - ref.x, lp.y - ref.y};
+        }
+        writtenParent_ = parent;
         written_ = {lp.x, lp.y};
-        hasWritten_ = true;
         return;
     }
-    if (lp.x != written_.x || lp.y != written_.y) {
+    if (moved) {
         anchoredPosition_ += Vector2{lp.x - written_.x, lp.y - written_.y};
         written_ = {lp.x, lp.y};
     }
@@ -65,6 +75,7 @@ void RectTransform::write() {
     Vector3 np{ref.x + anchoredPosition_.x, ref.y + anchoredPosition_.y, lp.z};
     if (np.x != lp.x || np.y != lp.y) transform()->setLocalPosition(np);
     written_ = {np.x, np.y};
+    writtenParent_ = transform()->parent();
     hasWritten_ = true;
 }
 

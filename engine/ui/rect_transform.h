@@ -16,9 +16,10 @@
 namespace engine {
 
 class GameObject;
+class Transform;
 
 class RectTransform : public Component {
-public:
+  public:
     enum class Axis { Horizontal = 0, Vertical = 1 };
     enum class Edge { Left = 0, Right = 1, Top = 2, Bottom = 3 };
 
@@ -71,7 +72,7 @@ public:
 
     void Awake() override;
 
-private:
+  private:
     Vector2 anchorReference() const;
     void reconcile() const;
     void write();
@@ -81,8 +82,9 @@ private:
     Vector2 pivot_{0.5f, 0.5f};
     Vector2 sizeDelta_{100, 100};
     mutable Vector2 anchoredPosition_;
-    mutable Vector2 written_;      // local x/y this component last wrote to the Transform
+    mutable Vector2 written_;  // local x/y this component last wrote to the Transform
     mutable bool hasWritten_ = false;
+    mutable Transform* writtenParent_ = nullptr;  // compared only, never followed
 };
 
 }  // namespace engine

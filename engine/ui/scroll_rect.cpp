@@ -16,8 +16,12 @@ float rubberDelta(float overStretching, float viewSize) {
     return (1 - (1 / ((std::abs(overStretching) * 0.55f / viewSize) + 1))) * viewSize *
            (overStretching < 0 ? -1.f : 1.f);
 }
-float axisOf(Vector3 v, int a) { return a == 0 ? v.x : v.y; }
-float& axisRef(Vector2& v, int a) { return a == 0 ? v.x : v.y; }
+float axisOf(Vector3 v, int a) {
+    return a == 0 ? v.x : v.y;
+}
+float& axisRef(Vector2& v, int a) {
+    return a == 0 ? v.x : v.y;
+}
 }  // namespace
 
 void ScrollRect::Awake() {
@@ -28,11 +32,13 @@ void ScrollRect::Start() {
     Ref<ScrollRect> self(this);
     if (Scrollbar* h = horizontalScrollbar.get())
         h->onValueChanged.AddPersistentListener([self](float v) {
-            if (ScrollRect* s = self.get(); s && !s->updatingScrollbars_) s->setHorizontalNormalizedPosition(v);
+            if (ScrollRect* s = self.get(); s && !s->updatingScrollbars_)
+                s->setHorizontalNormalizedPosition(v);
         });
     if (Scrollbar* v = verticalScrollbar.get())
         v->onValueChanged.AddPersistentListener([self](float val) {
-            if (ScrollRect* s = self.get(); s && !s->updatingScrollbars_) s->setVerticalNormalizedPosition(val);
+            if (ScrollRect* s = self.get(); s && !s->updatingScrollbars_)
+                s->setVerticalNormalizedPosition(val);
         });
     if (RectTransform* c = content.get()) prevPosition_ = c->anchoredPosition();
     started_ = true;
@@ -130,14 +136,16 @@ void ScrollRect::setContentAnchoredPosition(Vector2 p) {
 float ScrollRect::horizontalNormalizedPosition() const {
     updateBounds();
     float cs = contentBounds_.size().x, vs = viewBounds_.size().x;
-    if (cs <= vs || std::abs(cs - vs) < 1e-4f) return viewBounds_.min().x > contentBounds_.min().x ? 1.f : 0.f;
+    if (cs <= vs || std::abs(cs - vs) < 1e-4f)
+        return viewBounds_.min().x > contentBounds_.min().x ? 1.f : 0.f;
     return (viewBounds_.min().x - contentBounds_.min().x) / (cs - vs);
 }
 
 float ScrollRect::verticalNormalizedPosition() const {
     updateBounds();
     float cs = contentBounds_.size().y, vs = viewBounds_.size().y;
-    if (cs <= vs || std::abs(cs - vs) < 1e-4f) return viewBounds_.min().y > contentBounds_.min().y ? 1.f : 0.f;
+    if (cs <= vs || std::abs(cs - vs) < 1e-4f)
+        return viewBounds_.min().y > contentBounds_.min().y ? 1.f : 0.f;
     return (viewBounds_.min().y - contentBounds_.min().y) / (cs - vs);
 }
 
@@ -163,7 +171,9 @@ void ScrollRect::setNormalizedAxis(float v, int axis) {
     updateScrollbars();
 }
 
-void ScrollRect::OnInitializePotentialDrag(PointerEventData&) { velocity_ = {}; }
+void ScrollRect::OnInitializePotentialDrag(PointerEventData&) {
+    velocity_ = {};
+}
 
 void ScrollRect::OnBeginDrag(PointerEventData& e) {
     if (!isActiveAndEnabled()) return;
@@ -171,11 +181,13 @@ void ScrollRect::OnBeginDrag(PointerEventData& e) {
     bool sideways = std::abs(d.x) > std::abs(d.y);
     if ((sideways && !horizontal) || (!sideways && !vertical)) {
         Transform* p = transform()->parent();
-        if (GameObject* up = p ? ExecuteEvents::GetEventHandler<IDragHandler>(p->gameObject()) : nullptr) {
+        if (GameObject* up =
+                p ? ExecuteEvents::GetEventHandler<IDragHandler>(p->gameObject()) : nullptr) {
             e.pointerDrag = up;
             ExecuteEvents::Execute<IInitializePotentialDragHandler>(
                 up, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(e); });
-            ExecuteEvents::Execute<IBeginDragHandler>(up, [&](IBeginDragHandler& h) { h.OnBeginDrag(e); });
+            ExecuteEvents::Execute<IBeginDragHandler>(
+                up, [&](IBeginDragHandler& h) { h.OnBeginDrag(e); });
             return;
         }
     }
@@ -200,7 +212,9 @@ void ScrollRect::OnDrag(PointerEventData& e) {
     setContentAnchoredPosition(position);
 }
 
-void ScrollRect::OnEndDrag(PointerEventData&) { dragging_ = false; }
+void ScrollRect::OnEndDrag(PointerEventData&) {
+    dragging_ = false;
+}
 
 void ScrollRect::OnScroll(PointerEventData& e) {
     if (!isActiveAndEnabled() || !content) return;
@@ -217,7 +231,8 @@ void ScrollRect::OnScroll(PointerEventData& e) {
         delta.y = 0;
     }
     Vector2 position = content->anchoredPosition() + delta * scrollSensitivity;
-    if (movementType == MovementType::Clamped) position += CalculateOffset(position - content->anchoredPosition());
+    if (movementType == MovementType::Clamped)
+        position += CalculateOffset(position - content->anchoredPosition());
     setContentAnchoredPosition(position);
     updateBounds();
 }
@@ -237,7 +252,8 @@ void ScrollRect::LateUpdate() {
             if (movementType == MovementType::Elastic && off != 0) {
                 float speed = v;
                 float smooth = elasticity > 0 ? elasticity : 0.0001f;
-                pos = math::SmoothDamp(pos, pos + off, speed, smooth, std::numeric_limits<float>::infinity(), dt);
+                pos = math::SmoothDamp(pos, pos + off, speed, smooth,
+                                       std::numeric_limits<float>::infinity(), dt);
                 if (std::abs(speed) < 1) speed = 0;
                 v = speed;
             } else if (inertia) {
@@ -275,12 +291,18 @@ void ScrollRect::updateScrollbars() {
     updateBounds();
     if (Scrollbar* h = horizontalScrollbar.get()) {
         float cs = contentBounds_.size().x;
-        h->setSize(cs > 0 ? std::clamp((viewBounds_.size().x - std::abs(CalculateOffset({}).x)) / cs, 0.f, 1.f) : 1.f);
+        h->setSize(cs > 0
+                       ? std::clamp((viewBounds_.size().x - std::abs(CalculateOffset({}).x)) / cs,
+                                    0.f, 1.f)
+                       : 1.f);
         h->SetValueWithoutNotify(horizontalNormalizedPosition());
     }
     if (Scrollbar* v = verticalScrollbar.get()) {
         float cs = contentBounds_.size().y;
-        v->setSize(cs > 0 ? std::clamp((viewBounds_.size().y - std::abs(CalculateOffset({}).y)) / cs, 0.f, 1.f) : 1.f);
+        v->setSize(cs > 0
+                       ? std::clamp((viewBounds_.size().y - std::abs(CalculateOffset({}).y)) / cs,
+                                    0.f, 1.f)
+                       : 1.f);
         v->SetValueWithoutNotify(verticalNormalizedPosition());
     }
     updatingScrollbars_ = false;

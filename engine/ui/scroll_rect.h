@@ -27,7 +27,7 @@ class ScrollRect : public Component,
                    public IDragHandler,
                    public IEndDragHandler,
                    public IScrollHandler {
-public:
+  public:
     enum class MovementType { Unrestricted = 0, Elastic = 1, Clamped = 2 };
 
     Ref<RectTransform> content;
@@ -48,7 +48,9 @@ public:
     void StopMovement() { velocity_ = {}; }
     bool dragging() const { return dragging_; }
 
-    Vector2 normalizedPosition() const { return {horizontalNormalizedPosition(), verticalNormalizedPosition()}; }
+    Vector2 normalizedPosition() const {
+        return {horizontalNormalizedPosition(), verticalNormalizedPosition()};
+    }
     void setNormalizedPosition(Vector2 p);
     float horizontalNormalizedPosition() const;
     float verticalNormalizedPosition() const;
@@ -70,7 +72,7 @@ public:
     void OnEndDrag(PointerEventData& e) override;
     void OnScroll(PointerEventData& e) override;
 
-private:
+  private:
     void updateBounds() const;
     void setContentAnchoredPosition(Vector2 p);
     void setNormalizedAxis(float v, int axis);

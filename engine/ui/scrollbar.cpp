@@ -5,10 +5,16 @@
 
 namespace engine {
 
-void Scrollbar::Start() { updateVisuals(); }
+void Scrollbar::Start() {
+    updateVisuals();
+}
 
-void Scrollbar::setValue(float v) { set(v, true); }
-void Scrollbar::SetValueWithoutNotify(float v) { set(v, false); }
+void Scrollbar::setValue(float v) {
+    set(v, true);
+}
+void Scrollbar::SetValueWithoutNotify(float v) {
+    set(v, false);
+}
 
 void Scrollbar::setSize(float s) {
     s = std::clamp(s, 0.f, 1.f);
@@ -65,14 +71,17 @@ void Scrollbar::OnPointerDown(PointerEventData& e) {
     RectTransform* h = handleRect.get();
     // Pressing the handle keeps the grab point under the finger; pressing the track jumps.
     if (h && h->ContainsScreenPoint(e.position)) {
-        Vector2 hc = RectTransform::Of(gameObject())->ScreenToLocal(h->LocalToScreen(h->rect().center()));
+        Vector2 hc =
+            RectTransform::Of(gameObject())->ScreenToLocal(h->LocalToScreen(h->rect().center()));
         grabOffset_ = RectTransform::Of(gameObject())->ScreenToLocal(e.position) - hc;
     } else {
         valueFromPointer(e.position);
     }
 }
 
-void Scrollbar::OnInitializePotentialDrag(PointerEventData& e) { e.useDragThreshold = false; }
+void Scrollbar::OnInitializePotentialDrag(PointerEventData& e) {
+    e.useDragThreshold = false;
+}
 void Scrollbar::OnBeginDrag(PointerEventData&) {}
 
 void Scrollbar::OnDrag(PointerEventData& e) {

@@ -11,13 +11,16 @@ void Selectable::Awake() {
     if (auto* img = dynamic_cast<Image*>(targetGraphic.get())) normalSprite_ = img->sprite;
 }
 
-void Selectable::OnEnable() { applyState(true); }
+void Selectable::OnEnable() {
+    applyState(true);
+}
 
 void Selectable::OnDisable() {
     pointerInside_ = pointerDown_ = false;
     applied_ = false;
     // A disabled control shows its plain look again (as when it was never touched).
-    if (Graphic* g = targetGraphic.get(); g && transition == Transition::ColorTint) g->CrossFadeColor(Color::white(), 0);
+    if (Graphic* g = targetGraphic.get(); g && transition == Transition::ColorTint)
+        g->CrossFadeColor(Color::white(), 0);
 }
 
 void Selectable::setInteractable(bool on) {
@@ -27,7 +30,9 @@ void Selectable::setInteractable(bool on) {
     applyState(false);
 }
 
-bool Selectable::IsInteractable() const { return interactable_ && CanvasGroup::InteractableAt(gameObject()); }
+bool Selectable::IsInteractable() const {
+    return interactable_ && CanvasGroup::InteractableAt(gameObject());
+}
 
 Selectable::SelectionState Selectable::currentSelectionState() const {
     if (!IsInteractable()) return SelectionState::Disabled;
@@ -42,11 +47,25 @@ void Selectable::applyState(bool instant) {
     Color c;
     std::shared_ptr<Sprite> sp = normalSprite_;
     switch (st) {
-        case SelectionState::Normal: c = colors.normalColor; break;
-        case SelectionState::Highlighted: c = colors.highlightedColor; sp = spriteState.highlightedSprite; break;
-        case SelectionState::Pressed: c = colors.pressedColor; sp = spriteState.pressedSprite; break;
-        case SelectionState::Selected: c = colors.selectedColor; sp = spriteState.selectedSprite; break;
-        case SelectionState::Disabled: c = colors.disabledColor; sp = spriteState.disabledSprite; break;
+        case SelectionState::Normal:
+            c = colors.normalColor;
+            break;
+        case SelectionState::Highlighted:
+            c = colors.highlightedColor;
+            sp = spriteState.highlightedSprite;
+            break;
+        case SelectionState::Pressed:
+            c = colors.pressedColor;
+            sp = spriteState.pressedSprite;
+            break;
+        case SelectionState::Selected:
+            c = colors.selectedColor;
+            sp = spriteState.selectedSprite;
+            break;
+        case SelectionState::Disabled:
+            c = colors.disabledColor;
+            sp = spriteState.disabledSprite;
+            break;
     }
     c = c * colors.colorMultiplier;
     Graphic* g = targetGraphic.get();
@@ -65,7 +84,9 @@ void Selectable::applyState(bool instant) {
     appliedColor_ = c;
 }
 
-void Selectable::Update() { applyState(false); }
+void Selectable::Update() {
+    applyState(false);
+}
 
 void Selectable::OnPointerEnter(PointerEventData&) {
     pointerInside_ = true;
@@ -90,6 +111,8 @@ void Button::Press() {
     onClick.Invoke();
 }
 
-void Button::OnPointerClick(PointerEventData&) { Press(); }
+void Button::OnPointerClick(PointerEventData&) {
+    Press();
+}
 
 }  // namespace engine

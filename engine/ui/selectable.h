@@ -38,9 +38,15 @@ class Selectable : public Component,
                    public IPointerExitHandler,
                    public IPointerDownHandler,
                    public IPointerUpHandler {
-public:
+  public:
     enum class Transition { None = 0, ColorTint = 1, SpriteSwap = 2 };
-    enum class SelectionState { Normal = 0, Highlighted = 1, Pressed = 2, Selected = 3, Disabled = 4 };
+    enum class SelectionState {
+        Normal = 0,
+        Highlighted = 1,
+        Pressed = 2,
+        Selected = 3,
+        Disabled = 4
+    };
 
     Transition transition = Transition::ColorTint;
     ColorBlock colors;
@@ -64,11 +70,11 @@ public:
     void OnPointerDown(PointerEventData&) override;
     void OnPointerUp(PointerEventData&) override;
 
-protected:
+  protected:
     void setHasSelection(bool on) { hasSelection_ = on; }
     void applyState(bool instant);
 
-private:
+  private:
     bool interactable_ = true;
     bool pointerInside_ = false;
     bool pointerDown_ = false;
@@ -80,7 +86,7 @@ private:
 };
 
 class Button : public Selectable, public IPointerClickHandler {
-public:
+  public:
     Event<> onClick;
     // A click made by code (what a tap does), when the button is active and interactable.
     void Press();

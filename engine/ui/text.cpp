@@ -88,7 +88,8 @@ Vector2 Text::LayoutToLocal(Vector2 px) const {
 Vector2 Text::LocalToLayout(Vector2 local) const {
     Rect r = rectTransform()->rect();
     float ppu = pixelsPerUnit();
-    return {(local.x - contentOffset.x - r.xMin()) * ppu, (r.yMax() - (local.y - contentOffset.y)) * ppu};
+    return {(local.x - contentOffset.x - r.xMin()) * ppu,
+            (r.yMax() - (local.y - contentOffset.y)) * ppu};
 }
 
 int Text::FindIntersectingWord(Vector2 screen) const {

@@ -20,7 +20,7 @@ enum class HorizontalWrapMode { Wrap = 0, Overflow = 1 };
 enum class VerticalWrapMode { Truncate = 0, Overflow = 1 };
 
 class Text : public Graphic, public LayoutSource {
-public:
+  public:
     Text() { raycastTarget = false; }
 
     std::string text;
@@ -43,7 +43,7 @@ public:
 
     // Layout of the current text in pixels (origin at the rectangle's top-left, y down).
     const TextLayout& layout() const;
-    float pixelsPerUnit() const;  // canvas scale the glyphs are rendered at
+    float pixelsPerUnit() const;             // canvas scale the glyphs are rendered at
     float preferredWidth() const override;   // canvas units, one unwrapped line per paragraph
     float preferredHeight() const override;  // canvas units, wrapped to the current width
     int lineCount() const { return static_cast<int>(layout().lines.size()); }
@@ -63,10 +63,10 @@ public:
     // The texture the text is drawn from (rendered on demand); tests read its pixels.
     const RenderedText& rendered() const;
 
-protected:
+  protected:
     void PopulateMesh(std::vector<UiQuad>& out) const override;
 
-private:
+  private:
     TextSettings settings() const;
     std::string layoutKey(const TextSettings& s) const;
     mutable std::string layoutKey_;

@@ -23,13 +23,27 @@ bool namedColor(std::string_view n, Color& out) {
         Color c;
     };
     static const Named kNames[] = {
-        {"white", {1, 1, 1, 1}},        {"black", {0, 0, 0, 1}},       {"red", {1, 0, 0, 1}},
-        {"green", {0, 0.5f, 0, 1}},     {"lime", {0, 1, 0, 1}},        {"blue", {0, 0, 1, 1}},
-        {"yellow", {1, 1, 0, 1}},       {"cyan", {0, 1, 1, 1}},        {"aqua", {0, 1, 1, 1}},
-        {"magenta", {1, 0, 1, 1}},      {"fuchsia", {1, 0, 1, 1}},     {"grey", {0.5f, 0.5f, 0.5f, 1}},
-        {"gray", {0.5f, 0.5f, 0.5f, 1}}, {"orange", {1, 0.65f, 0, 1}}, {"purple", {0.5f, 0, 0.5f, 1}},
-        {"brown", {0.65f, 0.16f, 0.16f, 1}}, {"navy", {0, 0, 0.5f, 1}}, {"teal", {0, 0.5f, 0.5f, 1}},
-        {"olive", {0.5f, 0.5f, 0, 1}},  {"maroon", {0.5f, 0, 0, 1}},   {"silver", {0.75f, 0.75f, 0.75f, 1}},
+        {"white", {1, 1, 1, 1}},
+        {"black", {0, 0, 0, 1}},
+        {"red", {1, 0, 0, 1}},
+        {"green", {0, 0.5f, 0, 1}},
+        {"lime", {0, 1, 0, 1}},
+        {"blue", {0, 0, 1, 1}},
+        {"yellow", {1, 1, 0, 1}},
+        {"cyan", {0, 1, 1, 1}},
+        {"aqua", {0, 1, 1, 1}},
+        {"magenta", {1, 0, 1, 1}},
+        {"fuchsia", {1, 0, 1, 1}},
+        {"grey", {0.5f, 0.5f, 0.5f, 1}},
+        {"gray", {0.5f, 0.5f, 0.5f, 1}},
+        {"orange", {1, 0.65f, 0, 1}},
+        {"purple", {0.5f, 0, 0.5f, 1}},
+        {"brown", {0.65f, 0.16f, 0.16f, 1}},
+        {"navy", {0, 0, 0.5f, 1}},
+        {"teal", {0, 0.5f, 0.5f, 1}},
+        {"olive", {0.5f, 0.5f, 0, 1}},
+        {"maroon", {0.5f, 0, 0, 1}},
+        {"silver", {0.75f, 0.75f, 0.75f, 1}},
     };
     for (const auto& k : kNames)
         if (n == k.name) {
@@ -57,7 +71,8 @@ struct OpenTag {
 };
 
 bool noLineStart(char32_t c) {
-    static const std::u32string_view k = U"、。，．,.!?！？)]}）」』】〕〉》ーぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ・：；:;";
+    static const std::u32string_view k =
+        U"、。，．,.!?！？)]}）」』】〕〉》ーぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ・：；:;";
     return k.find(c) != std::u32string_view::npos;
 }
 bool noLineEnd(char32_t c) {
@@ -79,9 +94,12 @@ std::vector<StyledChar> ParseRichText(const std::u32string& text, bool richText,
         if (richText && c == '<') {
             size_t close = text.find('>', i + 1);
             if (close != std::u32string::npos && close - i <= 64) {
-                std::string tag = utf8::Encode(std::u32string_view(text).substr(i + 1, close - i - 1));
+                std::string tag =
+                    utf8::Encode(std::u32string_view(text).substr(i + 1, close - i - 1));
                 bool handled = true;
-                auto push = [&](TagKind k) { stack.push_back({k, bold, italic, colored, color, size}); };
+                auto push = [&](TagKind k) {
+                    stack.push_back({k, bold, italic, colored, color, size});
+                };
                 auto pop = [&](TagKind k) {
                     if (stack.empty() || stack.back().kind != k) return false;
                     const OpenTag& t = stack.back();
@@ -152,8 +170,9 @@ TextLayout LayoutText(const std::string& utf8Text, const TextSettings& s) {
     auto chainFor = [&](bool b, bool i) -> const std::vector<FontFace>& {
         int k = (b ? 1 : 0) | (i ? 2 : 0);
         if (!chains[k])
-            chains[k] = s.fontFile.empty() ? &FontLibrary::Chain(s.family, s.language, b, i)
-                                           : &FontLibrary::ChainForFile(s.fontFile, s.language, b, i);
+            chains[k] = s.fontFile.empty()
+                            ? &FontLibrary::Chain(s.family, s.language, b, i)
+                            : &FontLibrary::ChainForFile(s.fontFile, s.language, b, i);
         return *chains[k];
     };
     const auto& base = chainFor(s.bold, s.italic);
@@ -188,7 +207,8 @@ TextLayout LayoutText(const std::string& utf8Text, const TextSettings& s) {
         if (font) {
             int minx, maxx, miny, maxy, adv = 0;
             char32_t m = sc.cp == '\t' ? U' ' : sc.cp;
-            if (TTF_GlyphMetrics32(font, static_cast<Uint32>(m), &minx, &maxx, &miny, &maxy, &adv) == 0)
+            if (TTF_GlyphMetrics32(font, static_cast<Uint32>(m), &minx, &maxx, &miny, &maxy,
+                                   &adv) == 0)
                 g.advance = static_cast<float>(adv) * (sc.cp == '\t' ? 4.f : 1.f);
             if (font == prevFont && prevCp)
                 g.advance += static_cast<float>(TTF_GetFontKerningSizeGlyphs32(
@@ -228,7 +248,8 @@ TextLayout LayoutText(const std::string& utf8Text, const TextSettings& s) {
             continue;
         }
         if (i > start && canBreakBefore(i)) lastBreak = i;
-        if (s.wrap && s.width > 0 && i > start && !utf8::IsSpace(g.cp) && x + g.advance > s.width + 0.01f) {
+        if (s.wrap && s.width > 0 && i > start && !utf8::IsSpace(g.cp) &&
+            x + g.advance > s.width + 0.01f) {
             int b = lastBreak > start ? lastBreak : i;
             ranges.push_back({start, b});
             start = b;
@@ -265,7 +286,8 @@ TextLayout LayoutText(const std::string& utf8Text, const TextSettings& s) {
         line.width = w;
         line.top = y;
         // The first line always shows; later ones only while they fit the box.
-        if (s.truncate && s.height > 0 && !L.lines.empty() && y + line.height > s.height + 0.5f) break;
+        if (s.truncate && s.height > 0 && !L.lines.empty() && y + line.height > s.height + 0.5f)
+            break;
         y += line.height;
         L.lines.push_back(line);
     }
@@ -393,31 +415,35 @@ RenderedText RasterizeText(const TextLayout& L, const TextSettings& s) {
             std::string run;
             while (j < end && j < n) {
                 const LaidGlyph& g = L.glyphs[j];
-                if (utf8::IsSpace(g.cp) || g.cp < 0x20 || g.face != g0.face || g.pixelSize != g0.pixelSize ||
-                    g.bold != g0.bold || g.italic != g0.italic || g.colored != g0.colored ||
-                    (g.colored && !(g.color == g0.color)))
+                if (utf8::IsSpace(g.cp) || g.cp < 0x20 || g.face != g0.face ||
+                    g.pixelSize != g0.pixelSize || g.bold != g0.bold || g.italic != g0.italic ||
+                    g.colored != g0.colored || (g.colored && !(g.color == g0.color)))
                     break;
                 utf8::Append(run, g.cp);
                 ++j;
             }
-            const auto& chain = s.fontFile.empty()
-                                    ? FontLibrary::Chain(s.family, s.language, g0.bold, g0.italic)
-                                    : FontLibrary::ChainForFile(s.fontFile, s.language, g0.bold, g0.italic);
+            const auto& chain =
+                s.fontFile.empty()
+                    ? FontLibrary::Chain(s.family, s.language, g0.bold, g0.italic)
+                    : FontLibrary::ChainForFile(s.fontFile, s.language, g0.bold, g0.italic);
             TTF_Font* font = g0.face < static_cast<int>(chain.size())
                                  ? FontLibrary::Open(chain[g0.face], g0.pixelSize)
                                  : nullptr;
-            SDL_Surface* surf = font ? TTF_RenderUTF8_Blended(font, run.c_str(), SDL_Color{255, 255, 255, 255})
-                                     : nullptr;
+            SDL_Surface* surf =
+                font ? TTF_RenderUTF8_Blended(font, run.c_str(), SDL_Color{255, 255, 255, 255})
+                     : nullptr;
             if (surf) {
                 int dx = static_cast<int>(std::lround(g0.x - ox));
-                int dy = static_cast<int>(std::lround(line.top + line.ascent - TTF_FontAscent(font) - oy));
+                int dy = static_cast<int>(
+                    std::lround(line.top + line.ascent - TTF_FontAscent(font) - oy));
                 Color32 tc = g0.color.ToColor32();
                 bool fast = surf->format->format == SDL_PIXELFORMAT_ARGB8888;
                 SDL_LockSurface(surf);
                 for (int sy = 0; sy < surf->h; ++sy) {
                     int ty = dy + sy;
                     if (ty < 0 || ty >= h) continue;
-                    const uint8_t* row = static_cast<const uint8_t*>(surf->pixels) + sy * surf->pitch;
+                    const uint8_t* row =
+                        static_cast<const uint8_t*>(surf->pixels) + sy * surf->pitch;
                     for (int sx = 0; sx < surf->w; ++sx) {
                         int tx = dx + sx;
                         if (tx < 0 || tx >= w) continue;
@@ -455,13 +481,15 @@ RenderedText RasterizeText(const TextLayout& L, const TextSettings& s) {
     auto& px = out.coverage->pixels32();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            px[static_cast<size_t>(h - 1 - y) * w + x] = {255, 255, 255, cov[static_cast<size_t>(y) * w + x]};
+            px[static_cast<size_t>(h - 1 - y) * w + x] = {255, 255, 255,
+                                                          cov[static_cast<size_t>(y) * w + x]};
     out.coverage->Apply();
     if (anyColored) {
         out.colored = std::make_shared<Texture2D>(w, h);
         auto& cp = out.colored->pixels32();
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) cp[static_cast<size_t>(h - 1 - y) * w + x] = tint[static_cast<size_t>(y) * w + x];
+            for (int x = 0; x < w; ++x)
+                cp[static_cast<size_t>(h - 1 - y) * w + x] = tint[static_cast<size_t>(y) * w + x];
         out.colored->Apply();
     }
     out.box = {ox, oy, static_cast<float>(w), static_cast<float>(h)};

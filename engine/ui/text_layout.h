@@ -35,10 +35,10 @@ struct TextSettings {
 
 struct LaidGlyph {
     char32_t cp = 0;
-    float x = 0;        // left edge, pixels from the box's left
+    float x = 0;  // left edge, pixels from the box's left
     float advance = 0;
-    int line = -1;      // -1: not shown (truncated)
-    int face = -1;      // index into the face chain, -1: no face has it
+    int line = -1;  // -1: not shown (truncated)
+    int face = -1;  // index into the face chain, -1: no face has it
     int pixelSize = 0;
     bool bold = false, italic = false;
     bool colored = false;  // from a <color> tag
@@ -64,7 +64,7 @@ struct TextLayout {
     std::u32string plain;
     float contentWidth = 0;  // widest line
     float contentHeight = 0;
-    int missingGlyphs = 0;   // characters no face could draw (shown as the first face's box)
+    int missingGlyphs = 0;  // characters no face could draw (shown as the first face's box)
     bool fontsAvailable = false;
 
     // Caret at glyph index i (0..glyphs.size()): left edge of glyph i, or the right edge of the

@@ -23,8 +23,12 @@ void Toggle::setGroup(ToggleGroup* g) {
     }
 }
 
-void Toggle::setIsOn(bool on) { set(on, true); }
-void Toggle::SetIsOnWithoutNotify(bool on) { set(on, false); }
+void Toggle::setIsOn(bool on) {
+    set(on, true);
+}
+void Toggle::SetIsOnWithoutNotify(bool on) {
+    set(on, false);
+}
 
 void Toggle::set(bool on, bool notify) {
     if (isOn_ == on) return;
@@ -70,7 +74,9 @@ void ToggleGroup::NotifyToggleOn(Toggle* on) {
         if (Toggle* t = r.get(); t && t != on && t->isOn()) t->setIsOn(false);
 }
 
-bool ToggleGroup::AnyTogglesOn() const { return !ActiveToggles().empty(); }
+bool ToggleGroup::AnyTogglesOn() const {
+    return !ActiveToggles().empty();
+}
 
 std::vector<Toggle*> ToggleGroup::ActiveToggles() const {
     std::vector<Toggle*> out;

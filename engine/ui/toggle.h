@@ -17,7 +17,7 @@ namespace engine {
 class ToggleGroup;
 
 class Toggle : public Selectable, public IPointerClickHandler {
-public:
+  public:
     enum class ToggleTransition { None = 0, Fade = 1 };
 
     Ref<Graphic> graphic;  // the check mark: shown while on
@@ -25,7 +25,7 @@ public:
     Event<bool> onValueChanged;
 
     bool isOn() const { return isOn_; }
-    void setIsOn(bool on);                // raises onValueChanged when it changes
+    void setIsOn(bool on);  // raises onValueChanged when it changes
     void SetIsOnWithoutNotify(bool on);
     ToggleGroup* group() const { return group_.get(); }
     void setGroup(ToggleGroup* g);
@@ -33,7 +33,7 @@ public:
     void OnEnable() override;
     void OnPointerClick(PointerEventData&) override;
 
-private:
+  private:
     void set(bool on, bool notify);
     void showGraphic(bool instant);
     bool isOn_ = false;
@@ -41,7 +41,7 @@ private:
 };
 
 class ToggleGroup : public Component {
-public:
+  public:
     bool allowSwitchOff = false;
     void NotifyToggleOn(Toggle* t);  // turns the others off
     bool AnyTogglesOn() const;
@@ -49,16 +49,16 @@ public:
     void Register(Toggle* t);
     void Unregister(Toggle* t);
 
-private:
+  private:
     std::vector<Ref<Toggle>> toggles_;
 };
 
 class ToggleSwitch : public Component {
-public:
-    Ref<Toggle> toggle;          // the Toggle on the same object when not set
-    Ref<RectTransform> handle;   // the knob
-    Ref<Graphic> background;     // the track
-    float handleOffX = -20;      // knob anchored x when off / on
+  public:
+    Ref<Toggle> toggle;         // the Toggle on the same object when not set
+    Ref<RectTransform> handle;  // the knob
+    Ref<Graphic> background;    // the track
+    float handleOffX = -20;     // knob anchored x when off / on
     float handleOnX = 20;
     Color offColor{0.6f, 0.6f, 0.6f, 1};
     Color onColor{0.30f, 0.76f, 0.42f, 1};
@@ -74,7 +74,7 @@ public:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     void bind();
     void apply();
     Ref<Toggle> bound_;

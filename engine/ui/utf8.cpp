@@ -79,7 +79,9 @@ std::string Encode(std::u32string_view s) {
     return out;
 }
 
-size_t Length(std::string_view s) { return Decode(s).size(); }
+size_t Length(std::string_view s) {
+    return Decode(s).size();
+}
 
 size_t ByteOffset(std::string_view s, size_t index) {
     std::u32string d = Decode(s);
@@ -98,12 +100,12 @@ bool IsSpace(char32_t c) {
 }
 
 bool IsCjk(char32_t c) {
-    return (c >= 0x2E80 && c <= 0x2FDF) ||   // radicals
-           (c >= 0x3000 && c <= 0x30FF) ||   // CJK punctuation, Hiragana, Katakana
-           (c >= 0x3400 && c <= 0x4DBF) ||   // extension A
-           (c >= 0x4E00 && c <= 0x9FFF) ||   // unified ideographs
-           (c >= 0xF900 && c <= 0xFAFF) ||   // compatibility ideographs
-           (c >= 0xFF00 && c <= 0xFFEF) ||   // full-width forms
+    return (c >= 0x2E80 && c <= 0x2FDF) ||  // radicals
+           (c >= 0x3000 && c <= 0x30FF) ||  // CJK punctuation, Hiragana, Katakana
+           (c >= 0x3400 && c <= 0x4DBF) ||  // extension A
+           (c >= 0x4E00 && c <= 0x9FFF) ||  // unified ideographs
+           (c >= 0xF900 && c <= 0xFAFF) ||  // compatibility ideographs
+           (c >= 0xFF00 && c <= 0xFFEF) ||  // full-width forms
            (c >= 0x20000 && c <= 0x2FFFF);
 }
 

@@ -1,0 +1,242 @@
+// Text input: focus, typing, backspace, masking, content rules, the character limit, the caret,
+// IME composition and the end of editing.
+#include "engine/ui/utf8.h"
+#include "ui_fixture.h"
+
+namespace engine::testing {
+namespace {
+
+class InputFieldTest : public UiTest {
+  protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        canvas = MakeCanvas();
+        GameObject* go = Box(canvas->transform(), "Field", {100, 100, 300, 60});
+        go->AddComponent<Image>();
+        GameObject* label = GameObject::Create("Text", go->transform());
+        RectTransform::Of(label)->Stretch();
+        label->AddComponent<Text>()->fontSize = 24;
+        GameObject* ph = GameObject::Create("Placeholder", go->transform());
+        RectTransform::Of(ph)->Stretch();
+        auto* phText = ph->AddComponent<Text>();
+        phText->text = "E-mail";
+        field = go->AddComponent<InputField>();
+        field->placeholder = phText;
+        field->onValueChanged.AddListener([this](std::string v) { changes.push_back(v); });
+        field->onEndEdit.AddListener([this](std::string v) { ends.push_back(v); });
+        Frame();
+    }
+    void Tap(Vector2 p) {
+        MouseDown(p);
+        Frame();
+        MouseUp(p);
+        Frame();
+    }
+    void Type(const std::string& s) {
+        Input::QueueText(s);
+        Frame();
+    }
+    void Key(KeyCode k) {
+        Input::QueueKey(k, true);
+        Frame();
+        Input::QueueKey(k, false);
+        Frame();
+    }
+    std::string label() const { return field->textComponent->text; }
+
+    Canvas* canvas = nullptr;
+    InputField* field = nullptr;
+    std::vector<std::string> changes, ends;
+    const Vector2 inside{250, 130};
+};
+
+TEST_F(InputFieldTest, TapFocusesTypingEditsAtTheEndAndBackspaceDeletes) {
+    field->setText("abc");
+    changes.clear();
+    Type("ignored");  // not focused yet
+    EXPECT_EQ(field->text(), "abc");
+    Tap(inside);
+    ASSERT_TRUE(field->isFocused());
+    EXPECT_EQ(field->caretPosition(), 3);  // the caret goes to the end on activation
+    Type("de");
+    Type("f");
+    EXPECT_EQ(field->text(), "abcdef");
+    EXPECT_EQ(label(), "abcdef");
+    Key(KeyCode::Backspace);
+    EXPECT_EQ(field->text(), "abcde");
+    EXPECT_EQ(field->caretPosition(), 5);
+    Key(KeyCode::Left);
+    Key(KeyCode::Left);
+    Key(KeyCode::Backspace);
+    EXPECT_EQ(field->text(), "abde");
+    Key(KeyCode::Delete);
+    EXPECT_EQ(field->text(), "abe");
+    Key(KeyCode::End);
+    Type("!");
+    EXPECT_EQ(field->text(), "abe!");
+    EXPECT_EQ(changes,
+              (std::vector<std::string>{"abcde", "abcdef", "abcde", "abde", "abe", "abe!"}));
+    EXPECT_FALSE(field->placeholder->enabled());
+}
+
+TEST_F(InputFieldTest, HeldBackspaceRepeats) {
+    field->setText("abcdefghij");
+    field->ActivateInputField();
+    Input::QueueKey(KeyCode::Backspace, true);
+    Frame();
+    EXPECT_EQ(field->text(), "abcdefghi");
+    Frame(29);  // half a second: the repeat starts
+    Frame(6);
+    EXPECT_LT(utf8::Length(field->text()), 9u);
+    Input::QueueKey(KeyCode::Backspace, false);
+    Frame();
+    std::string after = field->text();
+    Frame(30);
+    EXPECT_EQ(field->text(), after);
+}
+
+TEST_F(InputFieldTest, PasswordIsMaskedOneStarPerCharacter) {
+    field->setContentType(InputField::ContentType::Password);
+    field->ActivateInputField();
+    Type("pä55wörd");
+    EXPECT_EQ(field->text(), "pä55wörd");
+    EXPECT_EQ(label(), "********");
+    // The eye button shows it as plain letters and digits, and hides it again.
+    field->setContentType(InputField::ContentType::Alphanumeric);
+    EXPECT_EQ(label(), "pä55wörd");
+    field->setContentType(InputField::ContentType::Password);
+    EXPECT_EQ(label(), "********");
+    // A masked text is never copied out.
+    std::string copied = "nothing";
+    InputField::clipboardSet = [&](const std::string& v) { copied = v; };
+    Input::QueueKey(KeyCode::LeftControl, true);
+    Input::QueueKey(KeyCode::A, true);
+    Frame();
+    Input::QueueKey(KeyCode::C, true);
+    Frame();
+    Input::QueueKey(KeyCode::A, false);
+    Input::QueueKey(KeyCode::C, false);
+    Input::QueueKey(KeyCode::LeftControl, false);
+    Frame();
+    InputField::clipboardSet = nullptr;
+    EXPECT_TRUE(field->hasSelection());
+    EXPECT_EQ(copied, "nothing");
+}
+
+TEST_F(InputFieldTest, ContentTypesAndTheLimitFilterWhatIsTyped) {
+    struct Case {
+        InputField::ContentType type;
+        int limit;
+        std::string typed;
+        std::string result;
+    } cases[] = {
+        {InputField::ContentType::Standard, 0, "Hello, мир! 안녕 こんにちは",
+         "Hello, мир! 안녕 こんにちは"},
+        {InputField::ContentType::Standard, 5, "abcdefgh", "abcde"},
+        {InputField::ContentType::Standard, 4, "日本語の文字",
+         "日本語の"},  // characters, not bytes
+        {InputField::ContentType::IntegerNumber, 0, "-12a3-4.5", "-12345"},
+        {InputField::ContentType::IntegerNumber, 3, "9876", "987"},
+        {InputField::ContentType::DecimalNumber, 0, "-1.2.3,4", "-1.234"},
+        {InputField::ContentType::Alphanumeric, 0, "ab_c-9 é@Z", "abc9Z"},
+        {InputField::ContentType::Pin, 4, "12a345", "1234"},
+        {InputField::ContentType::EmailAddress, 0, "me..x@@mail.com", "me.x@mail.com"},
+        {InputField::ContentType::Standard, 0, "tab\there\x01", "tabhere"},
+    };
+    for (const Case& k : cases) {
+        field->DeactivateInputField();
+        field->setContentType(k.type);
+        field->characterLimit = k.limit;
+        field->SetTextWithoutNotify("");
+        field->ActivateInputField();
+        // Characters arrive one SDL text event at a time, as a keyboard types them.
+        for (char32_t c : utf8::Decode(k.typed))
+            Input::QueueText(utf8::Encode(std::u32string(1, c)));
+        Frame();
+        EXPECT_EQ(field->text(), k.result) << k.typed;
+    }
+}
+
+TEST_F(InputFieldTest, ImeCompositionShowsAtTheCaretUntilCommitted) {
+    field->setText("東京");
+    field->ActivateInputField();
+    Key(KeyCode::Left);  // caret between the two characters
+    Input::SetComposition("か");
+    Frame();
+    EXPECT_EQ(field->text(), "東京");
+    EXPECT_EQ(label(), "東か京");
+    EXPECT_FALSE(field->placeholder->enabled());
+    Input::SetComposition("");
+    Input::QueueText("下");
+    Frame();
+    EXPECT_EQ(field->text(), "東下京");
+    EXPECT_EQ(label(), "東下京");
+    EXPECT_EQ(field->caretPosition(), 2);
+}
+
+TEST_F(InputFieldTest, EditingEndsOnReturnOnATapElsewhereAndEscapeRestores) {
+    field->setText("start");
+    Tap(inside);
+    Type("+1");
+    Key(KeyCode::Return);
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(ends, std::vector<std::string>{"start+1"});
+
+    Tap(inside);
+    ASSERT_TRUE(field->isFocused());
+    Type("+2");
+    Tap({700, 500});  // somewhere else
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(ends.back(), "start+1+2");
+
+    Tap(inside);
+    Type("oops");
+    Key(KeyCode::Escape);
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_TRUE(field->wasCanceled());
+    EXPECT_EQ(field->text(), "start+1+2");
+    EXPECT_EQ(ends.back(), "start+1+2");
+    EXPECT_EQ(ends.size(), 3u);
+}
+
+TEST_F(InputFieldTest, CaretMovesToTheEndAndBlinks) {
+    field->setText("12");
+    field->ActivateInputField();
+    Key(KeyCode::Home);
+    EXPECT_EQ(field->caretPosition(), 0);
+    Type("0");
+    EXPECT_EQ(field->text(), "012");
+    field->MoveTextEnd(false);
+    EXPECT_EQ(field->caretPosition(), 3);
+    Type("3");
+    EXPECT_EQ(field->text(), "0123");
+    field->MoveTextStart(true);  // a shift-move selects
+    EXPECT_EQ(field->selectedText(), "0123");
+    Type("x");
+    EXPECT_EQ(field->text(), "x");
+    bool seenOn = false, seenOff = false;
+    for (int i = 0; i < 90; ++i) {
+        Frame();
+        (field->caretVisible() ? seenOn : seenOff) = true;
+    }
+    EXPECT_TRUE(seenOn);
+    EXPECT_TRUE(seenOff);
+    // The caret sits right after the last character.
+    Rect caret = field->textComponent->CaretLocalRect(1);
+    Rect xBox = field->textComponent->CaretLocalRect(0);
+    EXPECT_GT(caret.x, xBox.x);
+}
+
+TEST_F(InputFieldTest, NonInteractableFieldDoesNotFocus) {
+    field->setInteractable(false);
+    Tap(inside);
+    EXPECT_FALSE(field->isFocused());
+    field->setInteractable(true);
+    field->ActivateInputField();
+    field->setInteractable(false);
+    Frame();
+    EXPECT_FALSE(field->isFocused());
+}
+
+}  // namespace
+}  // namespace engine::testing
