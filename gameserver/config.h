@@ -15,6 +15,10 @@ struct Config {
     int port = 8080;
     std::string publicUrl;  // base of the links in answers; empty: http://host:port
     std::string apiPath = "/api/Api.php";
+    // HTTPS when both are set (PEM files); plain HTTP otherwise, for loopback or behind a proxy.
+    std::string tlsCert;
+    std::string tlsKey;
+    bool usesTls() const { return !tlsCert.empty() && !tlsKey.empty(); }
     std::string filesMount = "/files";
     // The app token every client build carries in its query string (a build setting there).
     std::string appToken = "qmw52k8zpxlnbc43jvhs0tyruea71do";

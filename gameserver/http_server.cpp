@@ -138,7 +138,17 @@ void HttpServer::routes() {
 }
 
 bool HttpServer::bind() {
-    server_ = std::make_unique<httplib::Server>();
+    if (config_.usesTls()) {
+        auto tls =
+            std::make_unique<httplib::SSLServer>(config_.tlsCert.c_str(), config_.tlsKey.c_str());
+        if (!tls->is_valid()) {
+            std::cerr << "cannot use the TLS certificate or key\n";
+            return false;
+        }
+        server_ = std::move(tls);
+    } else {
+        server_ = std::make_unique<httplib::Server>();
+    }
     routes();
     // The library listens with a backlog of 5: a burst of new connections (64 clients at once)
     // overflows it and connections are dropped after the client has sent its request. The
@@ -159,7 +169,8 @@ bool HttpServer::bind() {
     server_->set_socket_options(httplib::default_socket_options);
     if (api_->publicUrl().empty()) {
         std::string host = config_.host == "0.0.0.0" ? "127.0.0.1" : config_.host;
-        api_->setPublicUrl("http://" + host + ":" + std::to_string(port_));
+        api_->setPublicUrl((config_.usesTls() ? "https://" : "http://") + host + ":" +
+                           std::to_string(port_));
     }
     return true;
 }

@@ -29,6 +29,7 @@ common options:
   --db CONNINFO      PostgreSQL connection string; SQLite in the data directory when absent
 serve options:
   --host H --port P (0: any free port) --public-url URL --threads N --quiet
+  --tls-cert FILE --tls-key FILE   serve HTTPS (PEM)
   --google-jwks FILE|URL --google-client-id ID (repeatable)
   --apple-jwks FILE|URL --apple-audience ID (repeatable)
   --facebook-app-id ID --facebook-debug-url URL
@@ -94,6 +95,8 @@ gs::Config configFrom(const Args& a) {
     c.host = a.get("--host", c.host);
     c.port = static_cast<int>(number(a.get("--port", std::to_string(c.port)), "--port"));
     c.publicUrl = a.get("--public-url");
+    c.tlsCert = a.get("--tls-cert");
+    c.tlsKey = a.get("--tls-key");
     c.threads =
         static_cast<int>(number(a.get("--threads", std::to_string(c.threads)), "--threads"));
     c.accessLog = !a.flags.count("--quiet");
@@ -137,6 +140,11 @@ int serve(const gs::Config& c) {
     }
     std::cout << "listening on " << c.host << " port " << server.port() << " (" << db->engineName()
               << ")" << std::endl;
+    bool loopback = c.host == "127.0.0.1" || c.host == "localhost" || c.host == "::1";
+    if (!loopback && !c.usesTls())
+        std::cerr << "warning: plain HTTP on " << c.host
+                  << ": passwords and tokens cross the network unencrypted; use --tls-cert and "
+                     "--tls-key or a TLS proxy\n";
     if (c.publicUrl.empty() && c.host == "0.0.0.0")
         std::cerr
             << "note: links in answers point at 127.0.0.1; set --public-url for other devices\n";
