@@ -20,16 +20,16 @@ float flaredNeck(float v, float half, float r) {
 // Point (u, v): u along the edge, v up from the piece's edge, in pixels.
 bool insideSmooth(float u, float v) {
     const float du = u - kCenter;
-    const float headV = 28.f, headR = 19.f;
+    const float headV = 26.f, headR = 21.f;
     if (du * du + (v - headV) * (v - headV) <= headR * headR) return true;
-    return v >= 0 && v <= headV && std::fabs(du) <= flaredNeck(v, 11.f, 8.f);
+    return v >= 0 && v <= headV && std::fabs(du) <= flaredNeck(v, 10.f, 7.f);
 }
 
 bool insideSquare(float u, float v) {
     const float du = std::fabs(u - kCenter);
-    if (v >= 0 && v <= 20.f && du <= flaredNeck(v, 10.f, 5.f)) return true;
+    if (v >= 0 && v <= 20.f && du <= flaredNeck(v, 9.f, 4.f)) return true;
     // Square head with slightly rounded corners.
-    const float half = 19.f, bottom = 17.f, top = 46.f, corner = 3.f;
+    const float half = 19.f, bottom = 18.f, top = 46.f, corner = 4.f;
     if (v < bottom || v > top || du > half) return false;
     const float cu = du - (half - corner);
     const float cv = v < bottom + corner ? (bottom + corner) - v : v - (top - corner);

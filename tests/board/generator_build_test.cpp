@@ -10,6 +10,7 @@
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
 #include "board/puzzle_move_controller.h"
+#include "engine/core/md5.h"
 #include "engine/core/random.h"
 #include "engine/render/camera.h"
 #include "engine/render/image_ops.h"
@@ -387,6 +388,25 @@ TEST_F(GeneratorTest, BuiltPuzzleKeepsNoFloatMasks) {
         EXPECT_FALSE(e.hasMask());
         ASSERT_TRUE(e.texture);
     }
+}
+
+// Cutting from a fixed seed is pinned: codes, block sizes, pivots and every pixel. A change here
+// changes every saved puzzle's pieces, so it must be deliberate.
+TEST_F(GeneratorTest, CuttingFromAFixedSeedIsPinned) {
+    generator->cols = 6;
+    generator->rows = 4;
+    generator->SetArrowPiece();
+    ASSERT_NE(generator->CreatePuzzleFromImage(Picture(613, 409, 9)), nullptr);
+    std::string bytes;
+    for (const PuzzleElement& e : generator->puzzleGrid()) {
+        bytes += std::to_string(e.top) + std::to_string(e.left) + std::to_string(e.bottom) +
+                 std::to_string(e.right) + "|" + std::to_string(e.texture->width()) + "x" +
+                 std::to_string(e.texture->height()) + "|" + std::to_string(e.pivot.x) + "," +
+                 std::to_string(e.pivot.y) + "|";
+        const auto& px = e.texture->GetPixels32();
+        bytes.append(reinterpret_cast<const char*>(px.data()), px.size() * sizeof(px[0]));
+    }
+    EXPECT_EQ(engine::Md5Hex(bytes), "959cdf7ebf60c0032eb1836b8322fda2");
 }
 
 TEST_F(GeneratorTest, ImageScaleResamplesBeforeCutting) {
