@@ -203,9 +203,7 @@ TEST_F(EndToEndTest, NeighboursDroppedTogetherAwayFromTheBoardFormAGroupPlacedIn
     auto pivotOf = [&](int id) {
         return pc->pieces[static_cast<size_t>(id)]->transform->position();
     };
-    auto pressOn = [&](int id) {
-        // Scattered pieces overlap; look for a spot of the piece that picks it, as a player
-        // would try another spot of the piece they want.
+    auto findSpot = [&](int id, Vector3& spotOut) {
         const engine::Bounds b = PieceBounds(*pc->pieces[static_cast<size_t>(id)]);
         for (float fy = 0.5f; fy < 1.f; fy += 0.1f)
             for (float fx = 0.5f; fx < 1.f; fx += 0.1f)
@@ -213,9 +211,31 @@ TEST_F(EndToEndTest, NeighboursDroppedTogetherAwayFromTheBoardFormAGroupPlacedIn
                     for (float sy : {1.f, -1.f}) {
                         const Vector3 at(b.center.x + sx * (fx - 0.5f) * b.size().x,
                                          b.center.y + sy * (fy - 0.5f) * b.size().y, 0);
-                        if (pc->GetPointedPieceId(at, true) == id) return Press(Screen(at));
+                        if (pc->GetPointedPieceId(at, true) == id) {
+                            spotOut = at;
+                            return true;
+                        }
                     }
-        return -1;
+        return false;
+    };
+    int cleared = 0;
+    auto pressOn = [&](int id) {
+        // Scattered pieces overlap; look for a spot of the piece that picks it, as a player
+        // would try another spot of the piece they want. When the scatter buried it whole,
+        // lift what lies on top of it away first, as a player would.
+        Vector3 at;
+        for (int tries = 0; tries < 24 && !findSpot(id, at); ++tries) {
+            const Vector3 c = PieceBounds(*pc->pieces[static_cast<size_t>(id)]).center;
+            const int top = Press(Screen(c));
+            if (top < 0) return -1;
+            Vector3 away(pc->puzzleBounds.max().x + 2.f + 1.5f * static_cast<float>(cleared++ % 6),
+                         pc->puzzleBounds.min().y - 3.f, 0);
+            Vector3 d = away - pc->pieces[static_cast<size_t>(top)]->transform->position();
+            d.z = 0;
+            DragBy(d);
+        }
+        if (!findSpot(id, at)) return -1;
+        return Press(Screen(at));
     };
     auto solvedOffset = [&](int id, int from) {
         return pc->pieces[static_cast<size_t>(id)]->startPosition -
