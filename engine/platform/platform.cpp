@@ -30,7 +30,7 @@ void drawFrame() {
     RenderContext& ctx = state().backend->context();
     SceneRenderer::DrawCameras(ctx);
     DrawPasses::RunAll(ctx);
-    ctx.Flush();
+    ctx.Finish();
 }
 
 void stopLoop() {

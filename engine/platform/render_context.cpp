@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/platform/soft_raster.h"
@@ -95,6 +96,7 @@ struct RenderContext::Device {
     virtual void endTarget() = 0;
     virtual void resize(int, int) {}
     virtual const uint32_t* pixels() const { return nullptr; }
+    virtual void finish() {}  // everything recorded is drawn
 };
 
 namespace {
@@ -221,21 +223,28 @@ class SdlDevice final : public RenderContext::Device {
     std::map<const RenderTexture*, Target> targets_;
 };
 
+// Draws on the CPU. Commands are recorded and run when pixels are needed (a read, a change of
+// target, the end of the frame), split into bands of rows that threads draw at once: every
+// band walks all commands in order, so the result is the same as drawing them one by one.
 class CpuDevice final : public RenderContext::Device {
   public:
     CpuDevice(int w, int h) { resize(w, h); }
     bool cpu() const override { return true; }
     void resize(int w, int h) override {
+        cmds_.clear();
         screen_.assign(static_cast<size_t>(w) * h, 0xFF000000u);
         w_ = w;
         h_ = h;
-        raster_.SetTarget(screen_.data(), w, h, w);
+        setTarget(screen_.data(), w, h);
     }
     const uint32_t* pixels() const override { return screen_.data(); }
+    void finish() override { execute(); }
 
     void* upload(void* handle, const Texture2D& t, std::string&) override {
         auto* tex = static_cast<SoftTexture*>(handle);
-        if (!tex) {
+        if (tex) {
+            execute();  // recorded draws must see the old texels
+        } else {
             auto owned = std::make_unique<SoftTexture>();
             tex = owned.get();
             textures_[tex] = std::move(owned);
@@ -246,53 +255,143 @@ class CpuDevice final : public RenderContext::Device {
     }
     void setFilter(void* handle, const Texture2D& t) override {
         auto* tex = static_cast<SoftTexture*>(handle);
-        tex->bilinear = t.filterMode != FilterMode::Point;
-        tex->SetRepeat(t.wrapMode == TextureWrapMode::Repeat);
+        const bool bilinear = t.filterMode != FilterMode::Point;
+        const bool repeat = t.wrapMode == TextureWrapMode::Repeat;
+        if (tex->bilinear == bilinear && tex->repeat == repeat) return;
+        execute();
+        tex->bilinear = bilinear;
+        tex->SetRepeat(repeat);
     }
     // Textures still alive when the device goes are freed with it (their handles then belong
     // to a dead context and are never used again).
-    void destroy(void* handle) override { textures_.erase(static_cast<SoftTexture*>(handle)); }
+    void destroy(void* handle) override {
+        execute();
+        textures_.erase(static_cast<SoftTexture*>(handle));
+    }
     void draw(void* handle, const std::vector<SoftVertex>& v,
               const std::vector<int>& idx) override {
-        raster_.DrawTriangles(v.data(), idx.data(), static_cast<int>(idx.size()),
-                              static_cast<const SoftTexture*>(handle));
+        Cmd c{Cmd::Draw,
+              static_cast<SoftTexture*>(handle),
+              static_cast<int>(idx_.size()),
+              static_cast<int>(idx.size()),
+              {},
+              0};
+        const int base = static_cast<int>(verts_.size());
+        verts_.insert(verts_.end(), v.begin(), v.end());
+        for (int i : idx) idx_.push_back(base + i);
+        cmds_.push_back(c);
     }
     void fill(const SDL_Rect& r, uint32_t argb) override {
-        raster_.Fill(r.x, r.y, r.x + r.w, r.y + r.h, argb);
+        cmds_.push_back(Cmd{Cmd::Fill, nullptr, 0, 0, r, argb});
     }
     void put(void* handle, const SDL_Rect& r) override {
-        raster_.Put(*static_cast<SoftTexture*>(handle), r.x, r.y, r.x + r.w, r.y + r.h);
+        cmds_.push_back(Cmd{Cmd::Put, static_cast<SoftTexture*>(handle), 0, 0, r, 0});
     }
     void clip(const SDL_Rect* r) override {
-        if (r)
-            raster_.SetClip(r->x, r->y, r->x + r->w, r->y + r->h);
-        else
-            raster_.ResetClip();
+        cmds_.push_back(Cmd{r ? Cmd::Clip : Cmd::NoClip, nullptr, 0, 0, r ? *r : SDL_Rect{}, 0});
     }
     bool read(const SDL_Rect& r, std::vector<uint32_t>& out) override {
+        execute();
         out.resize(static_cast<size_t>(r.w) * r.h);
         for (int y = 0; y < r.h; ++y)
-            std::copy_n(raster_.pixels() + static_cast<size_t>(r.y + y) * raster_.pitch() + r.x,
-                        r.w, out.begin() + static_cast<ptrdiff_t>(y) * r.w);
+            std::copy_n(target_px_ + static_cast<size_t>(r.y + y) * tw_ + r.x, r.w,
+                        out.begin() + static_cast<ptrdiff_t>(y) * r.w);
         return true;
     }
     bool beginTarget(RenderTexture& rt, bool keep) override {
+        execute();
         if (keep)
             toDeviceTexels(*rt.texture(), target_);
         else
             target_.assign(static_cast<size_t>(rt.width()) * rt.height(), 0);
-        raster_.SetTarget(target_.data(), rt.width(), rt.height(), rt.width());
+        setTarget(target_.data(), rt.width(), rt.height());
         return true;
     }
-    void endTarget() override { raster_.SetTarget(screen_.data(), w_, h_, w_); }
+    void endTarget() override {
+        execute();
+        setTarget(screen_.data(), w_, h_);
+    }
 
   private:
+    struct Cmd {
+        enum Kind { Draw, Fill, Put, Clip, NoClip } kind;
+        SoftTexture* tex;
+        int i0, count;  // Draw: index range
+        SDL_Rect rect;  // Fill, Put, Clip
+        uint32_t argb;  // Fill
+    };
+
+    void setTarget(uint32_t* px, int w, int h) {
+        target_px_ = px;
+        tw_ = w;
+        th_ = h;
+    }
+
+    // Runs the commands for rows [y0, y1).
+    void runBand(int y0, int y1) const {
+        SoftRaster r;
+        r.SetTarget(target_px_, tw_, th_, tw_);
+        SDL_Rect clip{0, 0, tw_, th_};
+        auto applyClip = [&] {
+            r.SetClip(clip.x, std::max(clip.y, y0), clip.x + clip.w, std::min(clip.y + clip.h, y1));
+        };
+        applyClip();
+        for (const Cmd& c : cmds_) {
+            switch (c.kind) {
+                case Cmd::Draw:
+                    r.DrawTriangles(verts_.data(), idx_.data() + c.i0, c.count, c.tex);
+                    break;
+                case Cmd::Fill:
+                    r.Fill(c.rect.x, c.rect.y, c.rect.x + c.rect.w, c.rect.y + c.rect.h, c.argb);
+                    break;
+                case Cmd::Put:
+                    r.Put(*c.tex, c.rect.x, c.rect.y, c.rect.x + c.rect.w, c.rect.y + c.rect.h);
+                    break;
+                case Cmd::Clip:
+                    clip = c.rect;
+                    applyClip();
+                    break;
+                case Cmd::NoClip:
+                    clip = SDL_Rect{0, 0, tw_, th_};
+                    applyClip();
+                    break;
+            }
+        }
+    }
+
+    void execute() {
+        if (cmds_.empty()) return;
+        // Bands of at least 64 rows; small targets and light frames stay on this thread.
+        const int hw = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        const int bands = idx_.size() > 600 ? std::clamp(std::min(hw, th_ / 64), 1, 16) : 1;
+        if (bands <= 1) {
+            runBand(0, th_);
+        } else {
+            std::vector<std::thread> workers;
+            workers.reserve(static_cast<size_t>(bands - 1));
+            auto rows = [&](int b) {
+                return static_cast<int>(static_cast<int64_t>(th_) * b / bands);
+            };
+            for (int b = 1; b < bands; ++b)
+                workers.emplace_back([this, y0 = rows(b), y1 = rows(b + 1)] { runBand(y0, y1); });
+            runBand(0, rows(1));
+            for (auto& w : workers) w.join();
+        }
+        cmds_.clear();
+        verts_.clear();
+        idx_.clear();
+    }
+
     std::map<SoftTexture*, std::unique_ptr<SoftTexture>> textures_;
     std::vector<uint32_t> scratch_;
     std::vector<uint32_t> screen_;
     std::vector<uint32_t> target_;
     int w_ = 0, h_ = 0;
-    SoftRaster raster_;
+    uint32_t* target_px_ = nullptr;
+    int tw_ = 0, th_ = 0;
+    std::vector<Cmd> cmds_;
+    std::vector<SoftVertex> verts_;
+    std::vector<int> idx_;
 };
 
 }  // namespace
@@ -336,8 +435,14 @@ RenderContext::~RenderContext() {
 bool RenderContext::cpu() const {
     return device_->cpu();
 }
-const uint32_t* RenderContext::cpuPixels() const {
+const uint32_t* RenderContext::cpuPixels() {
+    Finish();
     return device_->pixels();
+}
+
+void RenderContext::Finish() {
+    Flush();
+    device_->finish();
 }
 
 void RenderContext::SetTargetSize(int width, int height) {

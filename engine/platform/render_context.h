@@ -91,8 +91,10 @@ class RenderContext {
     void ResetStats() { stats_ = {}; }
 
     // Backend side.
-    bool cpu() const;                           // drawing on the CPU
-    const uint32_t* cpuPixels() const;          // CPU: the ARGB frame, top row first
+    bool cpu() const;             // drawing on the CPU
+    const uint32_t* cpuPixels();  // CPU: the ARGB frame, top row first (finishes it)
+    // Everything queued is drawn (the end of a frame; the CPU device draws lazily).
+    void Finish();
     void SetTargetSize(int width, int height);  // after a resize
     uint32_t id() const { return id_; }
     void ReleaseHandle(void* handle);  // a texture died

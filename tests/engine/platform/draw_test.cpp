@@ -284,6 +284,35 @@ TEST_F(DrawTest, LargeTextureOnAPhoneScreenDrawsWithoutSeams) {
     EXPECT_EQ(off, 0);
 }
 
+TEST_F(DrawTest, ManySpritesDrawnInBandsLandWhereTheyShould) {
+    // Hundreds of quads make the CPU target draw in bands of rows on several threads; every
+    // sprite must still show its own colour, including those cut by band edges.
+    Platform::Shutdown();
+    Open(640, 480);
+    MakeCamera();
+    std::vector<std::pair<Vector3, Color32>> expect;
+    for (int row = 0; row < 15; ++row)
+        for (int col = 0; col < 20; ++col) {
+            const Color c(col / 19.f, row / 14.f, 0.5f, 1);
+            const Vector3 pos{-6.3f + col * 0.66f, -4.6f + row * 0.66f, 0};
+            MakeSprite("s", Solid(c), pos, 0.6f);
+            expect.emplace_back(pos, c.ToColor32());
+        }
+    // One large half-transparent sprite over everything, drawn last.
+    SpriteRenderer* veil = MakeSprite("veil", Solid(Color::white()), {0, 0, 0}, 20);
+    veil->sortingOrder = 1;
+    veil->color = Color(1, 1, 1, 0.25f);
+    Platform::Step();
+    EXPECT_EQ(Platform::lastFrameStats().quads, 301);
+    auto shot = Platform::CaptureScreen();
+    for (const auto& [pos, c] : expect) {
+        const Color32 got = PixelAtWorld(shot, pos);
+        // c * 0.75 + white * 0.25
+        EXPECT_NEAR(got.r, c.r * 0.75 + 64, 2) << pos.x << "," << pos.y;
+        EXPECT_NEAR(got.g, c.g * 0.75 + 64, 2) << pos.x << "," << pos.y;
+    }
+}
+
 TEST_F(DrawTest, NoCameraShowsBlack) {
     MakeSprite("s", Solid(Color::red()), {0, 0, 0});
     Platform::Step();
