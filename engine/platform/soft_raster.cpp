@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 
 namespace {
@@ -26,8 +30,9 @@ inline uint32_t blend(uint32_t src, uint32_t dst) {
     rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
     uint32_t g = gS * a + gD * ia + 0x80u;
     g = ((g + (g >> 8)) >> 8) & 0xFFu;
-    const uint32_t outA = a + mul255(dst >> 24, ia);
-    return (outA << 24) | rb | (g << 8);
+    uint32_t al = a * 255 + (dst >> 24) * ia + 0x80u;
+    al = (al + (al >> 8)) >> 8;
+    return (al << 24) | rb | (g << 8);
 }
 
 inline uint32_t modulate(uint32_t c, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
@@ -72,8 +77,78 @@ struct Span {
 };
 
 // One row of a textured triangle. Safe: every sample lies inside the texture and its border.
+#if defined(__SSE2__)
+// The common case, four channels at once: bilinear or nearest samples inside the texture,
+// blended over the row. Same arithmetic (and so the same bytes) as the scalar code.
+template <bool Bilinear, bool Mod>
+void spanSse(const Span& s, const SoftTexture& t) {
+    const uint32_t* tx = t.texels.data();
+    const int stride = t.stride();
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi16(0x80);
+    const __m128i mod = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(s.mod)), zero);
+    int64_t fu = s.fu, fv = s.fv;
+    if (Bilinear) {
+        fu -= 32768;
+        fv -= 32768;
+    }
+    for (int x = s.x0; x < s.x1; ++x, fu += s.du, fv += s.dv) {
+        const int bx = static_cast<int>(fu >> 16), by = static_cast<int>(fv >> 16);
+        const uint32_t* p = tx + static_cast<std::ptrdiff_t>(by + 1) * stride + (bx + 1);
+        __m128i c;
+        if (Bilinear) {
+            const int wx = static_cast<int>((fu >> 8) & 0xFF);
+            const int wy = static_cast<int>((fv >> 8) & 0xFF);
+            // Two texels per row: p[0], p[1] (an unaligned 8-byte load).
+            const __m128i top =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+            const __m128i bot = _mm_unpacklo_epi8(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)), zero);
+            const __m128i left = _mm_unpacklo_epi64(top, bot);   // p[0], p[stride]
+            const __m128i right = _mm_unpackhi_epi64(top, bot);  // p[1], p[stride + 1]
+            const __m128i h = _mm_srli_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(static_cast<short>(256 - wx))),
+                              _mm_mullo_epi16(right, _mm_set1_epi16(static_cast<short>(wx)))),
+                8);
+            const __m128i wv = _mm_set_epi16(
+                static_cast<short>(wy), static_cast<short>(wy), static_cast<short>(wy),
+                static_cast<short>(wy), static_cast<short>(256 - wy), static_cast<short>(256 - wy),
+                static_cast<short>(256 - wy), static_cast<short>(256 - wy));
+            const __m128i v = _mm_mullo_epi16(h, wv);
+            c = _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), 8);
+        } else {
+            c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[0])), zero);
+        }
+        if (Mod) {
+            __m128i m = _mm_add_epi16(_mm_mullo_epi16(c, mod), round);
+            c = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_epi16(m, 8)), 8);
+        }
+        const int a = _mm_extract_epi16(c, 3);
+        if (a == 0) continue;
+        if (a == 255) {
+            s.row[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, zero)));
+            continue;
+        }
+        const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(s.row[x])), zero);
+        const __m128i sm = _mm_set_epi16(0, 0, 0, 0, 255, static_cast<short>(a),
+                                         static_cast<short>(a), static_cast<short>(a));
+        const __m128i dm = _mm_set1_epi16(static_cast<short>(255 - a));
+        __m128i r =
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, sm), _mm_mullo_epi16(d, dm)), round);
+        r = _mm_srli_epi16(_mm_add_epi16(r, _mm_srli_epi16(r, 8)), 8);
+        s.row[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, zero)));
+    }
+}
+#endif
+
 template <bool Bilinear, bool Safe, bool Mod>
 void span(const Span& s, const SoftTexture& t) {
+#if defined(__SSE2__)
+    if constexpr (Safe) {
+        spanSse<Bilinear, Mod>(s, t);
+        return;
+    }
+#endif
     const uint32_t* tx = t.texels.data();
     const int stride = t.stride(), tw = t.width, th = t.height;
     const bool rep = t.repeat;
