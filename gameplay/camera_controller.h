@@ -1,0 +1,80 @@
+#pragma once
+// Pan and zoom of the game camera: one finger (or the mouse) pans, two fingers pinch-zoom, a
+// double tap toggles between the initial framing and a close-up of the tapped spot. Pan and zoom
+// stay within limits relative to the initial framing; the pan box widens as the player zooms in.
+// After every camera update the piece tray is told to re-fit itself (ZoomAdjust).
+//
+// Zoom-limit pairs (x, y): the orthographic size stays within [initialZoom + y, initialZoom + x].
+#include "engine/core/vector.h"
+#include "engine/render/camera.h"
+#include "engine/scene/component.h"
+#include "engine/scene/object.h"
+#include "engine/scene/routine.h"
+#include "engine/scene/transform.h"
+
+namespace board {
+class PuzzleMoveController;
+}
+
+namespace gameplay {
+
+class CameraController : public engine::Component {
+  public:
+    // ---- Settings ----
+    float zoomSpeed = 1;    // size change per screen pixel of finger distance change: / 100
+    float defaultZoom = 0;  // 0 keeps the size the camera has
+    engine::Vector2 horizontalZoomLimits{6, -6};
+    engine::Vector2 verticalZoomLimits{4, -6};
+    engine::Vector2 tabletVerticalZoom{0, 0};
+    engine::Vector2 tabletHorizontalZoom{0, 0};
+    bool doubleClickZooming = true;
+    bool disableZooming = false;
+    engine::Vector3 defaultPositions{0, 0, 0};
+    engine::Vector2 panLimits{10, 8};  // half-size of the pan box at orthographic size 6
+    bool disablePanning = false;
+    engine::Vector2 currentPanLimits{10, 8};
+
+    // ---- State ----
+    engine::Ref<engine::Camera> controlledCamera;
+    engine::Vector2 zoomLimits{3, -3};
+    engine::Ref<engine::Transform> cameraTransform;
+    float initialZoom = 0;
+    engine::Vector3 initialPosition;
+    engine::Vector3 deltaPosition;
+    engine::Vector3 oldPointerPosition;  // (0, 0, 1): re-anchor on the next frame
+    float doubleClickMaxDelay = 0.3f;
+    float doubleClickDelay = 0;
+    bool inMovement = false;
+    engine::Ref<board::PuzzleMoveController> moveController;
+
+    CameraController();
+
+    void Awake() override;
+    void Start() override;
+    void LateUpdate() override;
+
+    void ReInit();
+    void MoveCameraWithinLimits(engine::Vector2 delta);
+    void MoveCameraWithinLimits(float dx, float dy) { MoveCameraWithinLimits({dx, dy}); }
+    void ReturnCamera(bool resetZoom);
+    void SetInitialZoom(float zoom) { initialZoom = zoom; }
+    void SetInitialPosition(engine::Vector3 position) { initialPosition = position; }
+    void SetDefaultZoom();
+    engine::Routine SmoothZooming(float seconds);
+    bool IsCameraMoved() const { return inMovement; }
+
+    // The camera being driven (null before the start-up step found one).
+    engine::Camera* camera() const { return camera_.get(); }
+
+  private:
+    void startUp();
+    engine::Vector3 pointerWorld() const;
+    engine::Ref<engine::Camera> camera_;
+};
+
+// Connects the board's tray and outline grid to the gameplay components that sit above the board
+// (the camera controller, the device type, the sprite outliner). Idempotent; the camera controller
+// and the toolbar call it, and it runs once at load time.
+void InstallBoardHooks();
+
+}  // namespace gameplay

@@ -1,0 +1,86 @@
+#pragma once
+// The in-game toolbar's handlers. The game scene has three toolbars (portrait phone, landscape
+// phone, landscape tablet), each a GameMenu with the same handlers bound to its buttons.
+//
+// Once per frame: a press that starts off the UI hides "ThemesPanel" and lets the camera pan; a
+// press on the UI stops panning for that gesture and refreshes the references below by tag
+// ("Background", "Puzzle_Main", "Puzzle_Background", "ThemePanel"), so the handlers act on what
+// was found at the press on their own button.
+//
+// Guide-picture cycle (View): state 0 -> (0, 0, 0, 0.3), 1 -> (1, 1, 1, 1), 2 -> (1, 1, 1, 0.5).
+#include <string>
+#include <vector>
+
+#include "engine/core/color.h"
+#include "engine/scene/component.h"
+#include "engine/scene/event.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/object.h"
+
+namespace board {
+class PuzzleController;
+class PuzzleMoveController;
+}  // namespace board
+namespace content {
+class MoneyManager;
+}
+namespace engine {
+class Image;
+}
+
+namespace gameplay {
+
+class GameController;
+class CameraController;
+
+class GameMenu : public engine::Component {
+  public:
+    engine::Ref<GameController> gameController;
+    engine::Ref<board::PuzzleController> puzzleController;
+    engine::Ref<board::PuzzleMoveController> puzzleMoveController;
+    engine::Ref<engine::GameObject> puzzle_image;
+    engine::Ref<engine::GameObject> background;
+    std::vector<engine::Ref<engine::GameObject>> _backgrounds;
+    static inline engine::Color colorBottom = engine::Color::white();  // shared by all toolbars
+    engine::Ref<content::MoneyManager> money;
+    engine::Ref<CameraController> cameraController;
+    engine::Ref<engine::GameObject> notMoneyPanel;
+    engine::Ref<engine::Image> bottom;
+    engine::Event<> successPurchase;
+    engine::Event<> failedPurchase;
+    engine::Event<> themeHide;
+    bool borderState = true;
+    int viewState = 0;
+
+    GameMenu();
+
+    void Start() override;
+    void Update() override;
+
+    void Shuffle();
+    void Assemble();
+    void Grid();
+    void Border();
+    void View();
+    void SetView();
+    void Hint();
+    void BuyHints();
+    void HideNotMoneyPanel();
+    void Pause();
+    void Continue();
+    void Restart();
+    void Back(const std::string& sceneName);
+    void DisablePanning();
+    void EnablePanning();
+    void SetBackground(int index);
+    void HideBackground();
+    void ChangeColorBottom(engine::GameObject* swatch);
+    void UpdateColorBottom();
+    static bool IsPointerOverUIObject();
+
+  private:
+    void refreshReferences();
+    static CameraController* mainCameraController();
+};
+
+}  // namespace gameplay

@@ -1,0 +1,19 @@
+#pragma once
+// Swaps the pause button's picture: the play picture while paused, the pause picture in play.
+#include <memory>
+
+#include "engine/render/sprite.h"
+#include "engine/scene/component.h"
+
+namespace gameplay {
+
+class PauseButton : public engine::Component {
+  public:
+    std::shared_ptr<engine::Sprite> pauseSprite;
+    std::shared_ptr<engine::Sprite> playSprite;
+
+    void Pause();  // shows playSprite on the image of this object
+    void Play();   // shows pauseSprite
+};
+
+}  // namespace gameplay

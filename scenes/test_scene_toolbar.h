@@ -1,0 +1,80 @@
+#pragma once
+// The game scene's toolbars and the buttons of its pause, hints and finish panels. The game scene
+// builder (test_scene.cpp) makes the canvases and panels and calls these to fill them; every
+// button is bound to the GameMenu handlers of its layout.
+//
+// Three layouts, each a GameMenu on its own toolbar object, switched by the screen:
+//   portrait phone     "ToolBar"                  bar along the top, bottom bar at the bottom
+//   landscape phone    "ToolBarHorizontal"        bar along the left edge
+//   landscape tablet   "ToolBarHorizontalTablet"  bar along the left edge, larger buttons
+// Buttons per bar: pause, shuffle, assemble (gather into the tray), grid, border, view (guide
+// picture), themes (opens "ThemesPanel"), hint (with its counter badge); the clock text sits on
+// the bar.
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/render/sprite.h"
+
+namespace engine {
+class Button;
+class GameObject;
+class Image;
+class Text;
+}  // namespace engine
+namespace content {
+class MoneyManager;
+}
+namespace gameplay {
+class CameraController;
+class GameController;
+class GameMenu;
+}  // namespace gameplay
+
+namespace scenes {
+
+// Layout order of every triple below: portrait phone, landscape phone, landscape tablet.
+enum ToolbarLayout { kPortraitPhone = 0, kLandscapePhone = 1, kLandscapeTablet = 2 };
+
+struct ToolbarInputs {
+    engine::GameObject* gameCanvas = nullptr;     // the canvas "Game" (toolbars go under it)
+    engine::GameObject* notMoneyPanel = nullptr;  // the not-enough-money panel, if any
+    gameplay::GameController* gameController = nullptr;
+    content::MoneyManager* money = nullptr;
+    gameplay::CameraController* cameraController = nullptr;
+    // Folder of theme backgrounds under the built-in resources; empty: plain colour themes only.
+    std::string themesFolder = "Backgrounds";
+};
+
+struct ToolbarParts {
+    std::array<gameplay::GameMenu*, 3> menus{};
+    std::array<engine::GameObject*, 3> bars{};          // the toolbar objects
+    std::array<engine::GameObject*, 3> timerObjects{};  // for the game controller's clock triple
+    std::array<engine::Text*, 3> timerTexts{};
+    std::array<engine::Text*, 3> hintCounters{};  // counter -> badge -> hint button
+    std::array<engine::Button*, 3> pauseButtons{};
+    std::array<engine::Image*, 3> bottoms{};    // the bottom bars whose colour the player picks
+    engine::GameObject* themesPanel = nullptr;  // "ThemesPanel" (a Panel, hidden)
+};
+
+// Builds the three toolbars under inputs.gameCanvas and the themes panel "ThemesPanel". The
+// layouts are switched by a CanvasUI-like rule each frame (portrait phone bar in portrait, the
+// phone or tablet landscape bar otherwise).
+ToolbarParts BuildToolbars(const ToolbarInputs& inputs);
+
+// Continue, restart and leave buttons of the pause panel (under the canvas "Pause"), bound to
+// menu's Continue, Restart and leaveGame.
+void BuildPauseButtons(engine::GameObject* pausePanel, gameplay::GameMenu* menu,
+                       std::function<void()> leaveGame);
+
+// The buy button (90 coins for 5 hints, GameMenu::BuyHints) and a close button of "HintsPanel",
+// and the close button of the not-enough-money panel (GameMenu::HideNotMoneyPanel).
+void BuildHintsPanelButtons(engine::GameObject* hintsPanel, engine::GameObject* notMoneyPanel,
+                            gameplay::GameMenu* menu);
+
+// The finish screen's buttons: the bonus bag (bonus), play again (menu's Restart) and leave.
+void BuildFinishButtons(engine::GameObject* finishPanel, gameplay::GameMenu* menu,
+                        std::function<void()> bonus, std::function<void()> leaveGame);
+
+}  // namespace scenes
