@@ -19,10 +19,12 @@ std::string numberPlaceholders(const std::string& sql) {
     out.reserve(sql.size() + 16);
     int n = 0;
     for (char c : sql) {
-        if (c == '?')
-            out += "$" + std::to_string(++n);
-        else
-            out += c;
+        if (c == '?') {
+            out.push_back('$');
+            out.append(std::to_string(++n));
+        } else {
+            out.push_back(c);
+        }
     }
     return out;
 }

@@ -84,7 +84,7 @@ TEST_F(Accounts, LoginFailureIsByteIdenticalForUnknownMailAndWrongPassword) {
 TEST_F(Accounts, FailedLoginsAreThrottledPerAccount) {
     registerPlayer("target@example.com", "right");
     for (int i = 0; i < config.loginFailuresPerAccount; ++i)
-        EXPECT_EQ(login("target@example.com", "guess" + std::to_string(i)).result()["errorType"],
+        EXPECT_EQ(login("target@example.com", numbered("guess", i)).result()["errorType"],
                   "wrong_credentials");
     // Even the right password is refused while the account is throttled.
     Reply r = login("target@example.com", "right");

@@ -167,7 +167,7 @@ TEST_F(Coins, SignInSynchronisationWindow) {
 TEST_F(Coins, ParallelBuysWithBalanceForOne) {
     const int n = 12;
     std::vector<std::int64_t> cats;
-    for (int i = 0; i < n; ++i) cats.push_back(category("Race " + std::to_string(i), 40, 0));
+    for (int i = 0; i < n; ++i) cats.push_back(category(numbered("Race ", i), 40, 0));
     setBalance("buyer@example.com", 40);
     std::atomic<int> succeeded{0};
     std::vector<std::thread> threads;

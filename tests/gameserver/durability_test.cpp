@@ -22,7 +22,7 @@ TEST(Durability, KillNineDuringPurchasesLosesNoAnsweredPurchase) {
         gs::migrate(*db);
         gs::Admin admin(config, *db);
         for (int i = 0; i < categories; ++i)
-            ids.push_back(admin.ensureCategory("C" + std::to_string(i), 1));
+            ids.push_back(admin.ensureCategory(numbered("C", i), 1));
     }
     std::string token;
     std::vector<std::int64_t> answered;

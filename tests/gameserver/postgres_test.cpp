@@ -20,7 +20,7 @@ class PgCluster {
     bool ok() const { return ok_; }
     const std::string& why() const { return why_; }
     std::string newDatabase() {
-        std::string name = "t" + std::to_string(++count_);
+        std::string name = numbered("t", ++count_);
         std::string cmd = "PGHOST=127.0.0.1 PGPORT=" + std::to_string(port_) +
                           " PGUSER=postgres psql -q -d postgres -c 'CREATE DATABASE " + name +
                           "' >/dev/null 2>&1";
@@ -111,7 +111,7 @@ TEST_F(OnPostgres, CatalogueBuyAndAcknowledge) {
 TEST_F(OnPostgres, ParallelBuysWithBalanceForOne) {
     const int n = 12;
     std::vector<std::int64_t> cats;
-    for (int i = 0; i < n; ++i) cats.push_back(category("Race " + std::to_string(i), 40, 0));
+    for (int i = 0; i < n; ++i) cats.push_back(category(numbered("Race ", i), 40, 0));
     std::string token = settledPlayer("race@example.com");
     setBalance("race@example.com", 40);
     std::atomic<int> succeeded{0};
@@ -133,7 +133,7 @@ TEST_F(OnPostgres, ParallelBuysWithBalanceForOne) {
 
 TEST_F(OnPostgres, TwoServerProcessesServeOnePlayerConsistently) {
     std::vector<std::int64_t> cats;
-    for (int i = 0; i < 10; ++i) cats.push_back(category("Shared " + std::to_string(i), 10, 0));
+    for (int i = 0; i < 10; ++i) cats.push_back(category(numbered("Shared ", i), 10, 0));
     std::string token = settledPlayer("shared@example.com");
     server->stop();
     setBalance("shared@example.com", 50);

@@ -29,6 +29,13 @@ inline std::filesystem::path makeTempDir(const std::string& tag) {
     return made;
 }
 
+// prefix + number; written out because g++ 12 warns falsely (-Wrestrict) on "literal" + to_string.
+inline std::string numbered(const std::string& prefix, long long i) {
+    std::string s = prefix;
+    s += std::to_string(i);
+    return s;
+}
+
 struct Reply {
     int status = 0;
     std::string body;
