@@ -179,6 +179,8 @@ SpriteRenderer* DemoDragController::pick(Vector3 world) const {
 void DemoDragController::Update() {
     Camera* cam = GetComponent<Camera>();
     if (!cam) return;
+    // Keep the whole board (12 x 8 units and a margin) in view when the device turns upright.
+    cam->orthographicSize = std::max(5.f, 6.6f / cam->aspect());
     if (topOrder_ == 0)
         for (GameObject* go : GameObject::FindGameObjectsWithTag("Draggable"))
             if (auto* r = go->GetComponent<SpriteRenderer>())
