@@ -175,6 +175,7 @@ class GameController : public engine::Component {
     void writeHintCount(int count);
     void loadEntry(const engine::Json& entry);
     void loadNotFound(const std::string& name, bool fillPark);
+    int enableCount_ = 0;  // tells a nested enabling (a puzzle handed back at once) apart
 };
 
 }  // namespace gameplay

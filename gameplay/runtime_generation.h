@@ -8,6 +8,7 @@
 //   0: 6 2x3 2   1: 24 4x6 6   2: 35 5x7 8    3: 54 6x9 12
 //   4: 96 8x12 20 5: 150 10x15 36 6: 216 12x18 42 7: 294 14x21 50
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -81,9 +82,9 @@ class RuntimeGeneration : public engine::Component {
 
 class CountPieceController : public engine::Component {
   public:
-    // One carousel panel with a child "Text" (piece count) and a child "Price" with its own
-    // child "Text" (coins paid). The template is kept inactive; copies are activated.
-    engine::Ref<engine::GameObject> prefab;
+    // Makes one carousel panel, as a template would be copied: a child "Text" (piece count) and
+    // a child "Price" with its own child "Text" (coins paid).
+    std::function<engine::GameObject*()> prefab;
     engine::Vector2 count{6, 8};  // panels on a phone (x) and on a tablet (y)
     engine::Ref<engine::Carousel> scroll;
 

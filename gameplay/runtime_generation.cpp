@@ -1,0 +1,240 @@
+#include "gameplay/runtime_generation.h"
+
+#include <string>
+
+#include "board/puzzle_controller.h"
+#include "board/puzzle_generator.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/io/files.h"
+#include "engine/io/prefs.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/ui/carousel.h"
+#include "engine/ui/image.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "gameplay/game_controller.h"
+#include "gameplay/great_screen_manager.h"
+#include "gameplay/save_controller.h"
+#include "server/server_properties.h"
+
+namespace gameplay {
+namespace {
+
+constexpr GridSize kGrids[8] = {{2, 3},  {4, 6},   {5, 7},   {6, 9},
+                                {8, 12}, {10, 15}, {12, 18}, {14, 21}};
+constexpr int kPieces[8] = {6, 24, 35, 54, 96, 150, 216, 294};
+
+// The generator's own failure message names the location it could not use.
+constexpr const char* kGeneratorLoadFailure = "Probably this is wrong external source: ";
+
+std::string localFileOf(const std::string& url) {
+    constexpr const char* kFile = "file://";
+    if (url.rfind(kFile, 0) == 0) return url.substr(7);
+    return {};
+}
+
+}  // namespace
+
+GridSize GridForIndex(int index) {
+    if (index < 0 || index > 7) return kGrids[0];
+    return kGrids[index];
+}
+
+GridSize GridForPieces(int pieces) {
+    for (int i = 0; i < 8; ++i)
+        if (kPieces[i] == pieces) return kGrids[i];
+    return {};
+}
+
+int PiecesForRows(int rows) {
+    for (int i = 0; i < 8; ++i)
+        if (kGrids[i].rows == rows) return kPieces[i];
+    return 0;
+}
+
+// ---- RuntimeGeneration ----
+
+void RuntimeGeneration::Awake() {
+    if (engine::Prefs::HasKey("StartGame") && gameController) gameController->setEnabled(true);
+}
+
+void RuntimeGeneration::Start() {
+    // A resumed game may already be generating (the controller was enabled at waking).
+    if (loadingPanel && !generating_) loadingPanel->SetActive(false);
+}
+
+void RuntimeGeneration::GeneratePuzzle() {
+    if (loadingPanel) loadingPanel->SetActive(true);
+    if (failedPanel) failedPanel->SetActive(false);
+    if (!puzzleGenerator || !gameController) {
+        engine::Log::Warning("Please assign <i>puzzleGenerator</i> and <i>gameController</i> to " +
+                             gameObject()->name() + " <b>RuntimeGenerator</b>");
+        return;
+    }
+    GameController* gc = gameController.get();
+    gc->setEnabled(false);
+    if (gc->puzzle) engine::Destroy(gc->puzzle->gameObject());
+    if (gc->background) engine::Destroy(gc->background->gameObject());
+    gc->puzzle.reset();
+    gc->background.reset();
+
+    ++generation_;
+    generating_ = true;
+    if (image) {
+        gc->puzzle = puzzleGenerator->CreatePuzzleFromImage(image);
+    } else {
+        if (engine::Prefs::HasKey("Path")) pathToImage = engine::Prefs::GetString("Path");
+        puzzleGenerator->CreateFromExternalImage(pathToImage);
+    }
+    StartCoroutine(StartPuzzleWhenReady());
+}
+
+engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
+    const int mine = generation_;
+    const std::string wanted = pathToImage;
+    const double deadline = engine::Time::realtimeSinceStartup() + loadTimeout;
+
+    // The generator reports a picture it cannot use only in its log; listen for it so a bad
+    // location ends the wait at once instead of at the time limit.
+    auto failed = std::make_shared<bool>(false);
+    const int sink = engine::Log::AddSink([failed, wanted](const engine::LogEntry& e) {
+        if (e.level == engine::LogLevel::Warning &&
+            e.message == std::string(kGeneratorLoadFailure) + wanted)
+            *failed = true;
+    });
+    struct SinkGuard {
+        int id;
+        ~SinkGuard() { engine::Log::RemoveSink(id); }
+    } guard{sink};
+
+    if (!image) {
+        const std::string file = localFileOf(wanted);
+        if (wanted.empty())
+            *failed = true;
+        else if (!file.empty() && !engine::Files::Exists(file))
+            *failed = true;
+    }
+
+    while (!puzzleGenerator || !puzzleGenerator->puzzle) {
+        if (mine != generation_) co_return;  // a newer generation took over
+        if (*failed) {
+            failLoading(wanted.empty() ? "No picture was chosen (the preference \"Path\" is empty)"
+                                       : "The picture at " + wanted + " could not be loaded");
+            co_return;
+        }
+        if (engine::Time::realtimeSinceStartup() > deadline) {
+            failLoading("The picture at " + wanted + " did not arrive within " +
+                        std::to_string(static_cast<int>(loadTimeout)) + " seconds");
+            co_return;
+        }
+        co_await engine::NextFrame();
+    }
+    if (mine != generation_) co_return;
+
+    board::PuzzleController* p = puzzleGenerator->puzzle.get();
+    if (clearOldSaves) {
+        SaveController sc;
+        sc.RemoveSave(p->gameObject()->name());
+    }
+    GameController* gc = gameController.get();
+    if (!gc) co_return;
+    gc->puzzle = p;
+    gc->setEnabled(true);
+    if (gc->background && gc->background->material)
+        gc->background->material->color = engine::Color(1, 1, 1, 1);
+    if (shuffleButton) {
+        engine::Ref<board::PuzzleGenerator_Runtime> gen = puzzleGenerator;
+        shuffleButton->onClick.AddListener([gen] {
+            if (gen && gen->puzzle) gen->puzzle->ShufflePuzzle();
+        });
+    }
+    generating_ = false;
+    if (loadingPanel) loadingPanel->SetActive(false);
+}
+
+void RuntimeGeneration::failLoading(const std::string& why) {
+    generating_ = false;
+    engine::Log::Error("Tessellar::RuntimeGeneration: " + why);
+    if (loadingPanel) loadingPanel->SetActive(false);
+    if (failedMessage) failedMessage->text = "The picture could not be loaded.";
+    if (failedPanel) failedPanel->SetActive(true);
+    loadFailed.Invoke();
+}
+
+// ---- CountPieceController ----
+
+void CountPieceController::Start() {
+    const int n = GreatScreenManager::GetDeviceType() == GreatScreenManager::Tablet
+                      ? static_cast<int>(count.y)
+                      : static_cast<int>(count.x);
+    GeneratePanels(n);
+}
+
+void CountPieceController::GeneratePanels(int n) {
+    if (!prefab || !scroll) return;
+    for (int index = 0; index < n; ++index) {
+        const auto it = Server::ServerProperties::CountPieces.find(index);
+        if (it == Server::ServerProperties::CountPieces.end()) break;
+        engine::GameObject* panel = prefab();
+        if (!panel) return;
+        if (engine::Transform* t = panel->transform()->Find("Text"))
+            if (auto* text = t->gameObject()->GetComponent<engine::Text>())
+                text->text = std::to_string(it->second);
+        if (engine::Transform* t = panel->transform()->Find("Price/Text"))
+            if (auto* text = t->gameObject()->GetComponent<engine::Text>())
+                text->text = std::to_string(Server::ServerProperties::WinPrice.at(it->second));
+        panel->SetActive(true);
+        scroll->AddPanel(panel);
+    }
+}
+
+// ---- PieceCountCarousel ----
+
+void PieceCountCarousel::Start() {
+    if (!carousel) carousel = GetComponent<engine::Carousel>();
+    if (!puzzleGenerator)
+        if (engine::Camera* cam = engine::Camera::main())
+            puzzleGenerator = cam->gameObject()->GetComponent<board::PuzzleGenerator_Runtime>();
+    if (!carousel) return;
+    engine::Ref<PieceCountCarousel> self(this);
+    carousel->onPanelChanged.AddPersistentListener([self](int index) {
+        if (self) self->OnPanelSettled(index);
+    });
+    carousel->onPanelChanging.AddPersistentListener([self](int index) {
+        if (self) self->panelChanging.Invoke(index);
+    });
+    // A carousel that settled before this component started would otherwise leave the grid at
+    // the generator's defaults.
+    if (carousel->currentIndex() >= 0) OnPanelSettled(carousel->currentIndex());
+}
+
+void PieceCountCarousel::OnPanelSettled(int index) {
+    engine::Log::Info("CurrentPanel " + std::to_string(index));
+    if (puzzleGenerator) {
+        const GridSize g = GridForIndex(index);
+        puzzleGenerator->rows = g.rows;
+        puzzleGenerator->cols = g.cols;
+    }
+    panelChanged.Invoke(index);
+}
+
+// ---- GridPreview ----
+
+void GridPreview::Start() {
+    if (!rawImage) rawImage = GetComponent<engine::RawImage>();
+}
+
+void GridPreview::SetGrid() {
+    if (!puzzleGenerator || !rawImage) return;
+    for (int i = 0; i < 8; ++i) {
+        if (kGrids[i].rows == puzzleGenerator->rows) {
+            if (_sprites[static_cast<size_t>(i)])
+                rawImage->texture = _sprites[static_cast<size_t>(i)];
+            return;
+        }
+    }
+}
+
+}  // namespace gameplay

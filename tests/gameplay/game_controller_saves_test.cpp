@@ -1,0 +1,134 @@
+// The game controller's own members on the save file.
+#include <gtest/gtest.h>
+
+#include "board/puzzle_controller.h"
+#include "engine/io/files.h"
+#include "gameplay/save_controller.h"
+#include "gameplay_fixture.h"
+
+namespace gameplay::testing {
+namespace {
+
+using engine::Json;
+
+class SavedGamesTest : public GameplayTest {
+  protected:
+    static Json Entry(const std::string& name, int pieces, int type, bool rotation) {
+        return Json{{"name", name},       {"positions", ""},
+                    {"game_state", ""},   {"img_path", ""},
+                    {"pieces", pieces},   {"game_progress", 0},
+                    {"time", 12.5f},      {"timer_enabled", true},
+                    {"piece_type", type}, {"rotation_enabled", rotation}};
+    }
+    static void WriteSaves(const Json& saves) {
+        ASSERT_TRUE(SaveController::WriteDocument(Json{{"saves", saves}}));
+    }
+};
+
+TEST_F(SavedGamesTest, SavingTwiceLeavesOneEntryAtTheEnd) {
+    board::PuzzleController* pc = StartGame(6, 4);
+    ASSERT_NE(pc, nullptr);
+    const std::string name = pc->gameObject()->name();
+    WriteSaves(Json::array({Entry(name, 24, 0, false), Entry("other", 6, 0, false)}));
+    gc->Save();
+    gc->Save();
+    SaveController sc;
+    const Json saves = sc.GetSaves();
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(saves[0]["name"], "other");
+    EXPECT_EQ(saves[1]["name"], name);
+    // Members in the file's order.
+    std::vector<std::string> keys;
+    for (auto it = saves[1].begin(); it != saves[1].end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "positions", "game_state", "img_path",
+                                              "pieces", "game_progress", "time", "timer_enabled",
+                                              "piece_type", "rotation_enabled"}));
+    EXPECT_EQ(saves[1]["pieces"], 24);
+    EXPECT_EQ(saves[1]["timer_enabled"], true);
+}
+
+TEST_F(SavedGamesTest, ProgressIsTruncatedAndFinishedGamesReadOne) {
+    board::PuzzleController* pc = StartGame(6, 4);
+    ASSERT_NE(pc, nullptr);
+    SaveController sc;
+    const std::string name = pc->gameObject()->name();
+    ASSERT_EQ(pc->movedPieces.size(), 24u);
+    // Three pieces home: 21 of 24 loose, 12.5 % truncated.
+    for (int i = 0; i < 3; ++i) pc->ReturnPiece(pc->movedPieces.front(), 0);
+    ASSERT_EQ(pc->movedPieces.size(), 21u);
+    gc->Save();
+    EXPECT_EQ((*sc.GetSaveOrNull(name))["game_progress"], 12);
+    EXPECT_EQ(sc.SaveExists(name), 2);
+    EXPECT_EQ(gc->ExistLevel(), 2);
+    pc->ReturnAll(0);
+    gc->Save();
+    EXPECT_EQ((*sc.GetSaveOrNull(name))["game_progress"], 100);
+    EXPECT_EQ(sc.SaveExists(name), 1);
+}
+
+TEST_F(SavedGamesTest, SetCountPiecesSetsGridShapeAndRotation) {
+    struct Case {
+        int pieces, type;
+        bool rotation;
+        int rows, cols, shape;
+    } cases[] = {
+        {54, 1, true, 6, 9, 1},  {6, 0, false, 2, 3, 0}, {294, 2, true, 14, 21, 2},
+        {100, 0, true, 5, 3, 0},  // not in the table: grid kept, shape and rotation set
+        {24, 7, false, 4, 6, 2},  // an unknown type is the arrow
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pieces);
+        generator->rows = 5;
+        generator->cols = 3;
+        generator->randomizeRotation = !c.rotation;
+        WriteSaves(Json::array({Entry("p", c.pieces, c.type, c.rotation)}));
+        gc->SetCountPieces("p");
+        EXPECT_EQ(generator->rows, c.rows);
+        EXPECT_EQ(generator->cols, c.cols);
+        EXPECT_EQ(generator->GetPieceType(), c.shape);
+        EXPECT_EQ(generator->randomizeRotation, c.rotation);
+    }
+    generator->rows = 5;
+    gc->SetCountPieces("missing");
+    EXPECT_EQ(generator->rows, 5);
+}
+
+TEST_F(SavedGamesTest, ResumedGameWithPositionsIsNotScatteredAgain) {
+    board::PuzzleController* pc = StartGame(6, 4);
+    ASSERT_NE(pc, nullptr);
+    Frames(40);
+    pc->ReturnPiece(pc->movedPieces.front(), 0);
+    const std::string positions = pc->SavePositions();
+    const std::string name = pc->gameObject()->name();
+    gc->timer = 0;
+    gc->Save();
+
+    // The controller re-enabled on the same puzzle restores it rather than laying it out anew.
+    gc->setEnabled(false);
+    gc->setEnabled(true);
+    EXPECT_EQ(pc->SavePositions(), positions);
+    EXPECT_EQ(pc->movedPieces.size(), 23u);
+
+    // With the positions gone, the save only reads 1 and the loose pieces are laid out anew;
+    // the piece in place stays there.
+    Json doc = SaveController::ReadDocument();
+    doc["saves"][0]["positions"] = "";
+    ASSERT_TRUE(SaveController::WriteDocument(doc));
+    EXPECT_EQ(gc->ExistLevel(), 1);
+    gc->setEnabled(false);
+    gc->setEnabled(true);
+    EXPECT_EQ(pc->movedPieces.size(), 23u);
+}
+
+TEST_F(SavedGamesTest, LoadWithoutEntryStartsTheClockAtTimerAndFillsTheTray) {
+    engine::LogCapture capture;
+    gc->timer = 42;
+    board::PuzzleController* pc = StartGame(6, 4);
+    ASSERT_NE(pc, nullptr);
+    EXPECT_TRUE(capture.Contains("No saved data found for: " + pc->gameObject()->name()));
+    EXPECT_NEAR(gc->ClockValue(), 42, 0.1);
+    EXPECT_EQ(pc->parkedPieces.size(), 24u);
+}
+
+}  // namespace
+}  // namespace gameplay::testing

@@ -1,0 +1,259 @@
+#include "gameplay/game_controller.h"
+
+#include <gtest/gtest.h>
+
+#include "board/puzzle_controller.h"
+#include "content/money_manager.h"
+#include "engine/core/log.h"
+#include "engine/render/sprite.h"
+#include "engine/ui/text.h"
+#include "gameplay_fixture.h"
+#include "server/local_server.h"
+
+namespace gameplay::testing {
+namespace {
+
+using engine::Vector2;
+using engine::Vector3;
+
+TEST(GameClock, ShowsMinutesAndTwoDigitSeconds) {
+    struct Case {
+        double t;
+        const char* text;
+    } cases[] = {{0, "0:00"},     {5, "0:05"},     {59.99, "0:59"}, {60, "1:00"},
+                 {3661, "61:01"}, {-61.5, "1:01"}, {7505, "125:05"}};
+    for (const Case& c : cases) EXPECT_EQ(GameController::FormatClock(c.t), c.text) << c.t;
+}
+
+class GameControllerTest : public GameplayTest {
+  protected:
+    engine::Text* AddClockText() {
+        auto* go = engine::GameObject::Create("TimeText");
+        auto* t = go->AddComponent<engine::Text>();
+        gc->timerCounterUI = t;
+        return t;
+    }
+    Vector2 ScreenOf(Vector3 world) const {
+        const Vector3 s = cam->WorldToScreenPoint(world);
+        return {s.x, s.y};
+    }
+};
+
+TEST_F(GameControllerTest, ClockStartsAtTimerAndCountsScaledTime) {
+    engine::Text* clock = AddClockText();
+    gc->timer = 0;
+    ASSERT_NE(StartGame(3, 2), nullptr);
+    EXPECT_EQ(clock->text, "0:00");
+    Frames(60);
+    EXPECT_EQ(clock->text, "0:01");
+    // Sixty seconds on the clock, then an hour more.
+    gc->timerTime = static_cast<float>(60 - engine::Time::time);
+    Frame();
+    EXPECT_EQ(clock->text, "1:00");
+    gc->timerTime = static_cast<float>(3661 - engine::Time::time);
+    Frame();
+    EXPECT_EQ(clock->text, "61:01");
+}
+
+TEST_F(GameControllerTest, PauseStopsInputAndClockAndContinueResumesFromTheSameValue) {
+    engine::Text* clock = AddClockText();
+    board::PuzzleController* pc = StartGame(3, 2);
+    ASSERT_NE(pc, nullptr);
+    Frames(70);
+    const std::string before = clock->text;
+    const double shown = gc->ClockValue();
+
+    gc->Pause();
+    EXPECT_EQ(engine::Time::timeScale, 0.f);
+    // A press on a loose piece while paused.
+    const int id = pc->movedPieces.back();
+    const Vector2 at = ScreenOf(pc->pieces[static_cast<size_t>(id)]->renderer->bounds().center);
+    engine::Input::QueueMouseMove(at);
+    engine::Input::QueueMouseButton(0, true);
+    Frames(120);
+    EXPECT_EQ(pc->GetCurrentPiece(), nullptr);
+    EXPECT_EQ(clock->text, before);
+    engine::Input::QueueMouseButton(0, false);
+    Frame();
+
+    gc->Pause();
+    EXPECT_EQ(engine::Time::timeScale, 1.f);
+    EXPECT_NEAR(gc->ClockValue(), shown, 1e-6);
+    // The same press now picks the piece up.
+    engine::Input::QueueMouseButton(0, true);
+    Frame();
+    EXPECT_NE(pc->GetCurrentPiece(), nullptr);
+}
+
+TEST_F(GameControllerTest, TapAsksForNinetyDegreesSwipeHeldTouchAndMouseForNone) {
+    ASSERT_NE(StartGame(3, 2), nullptr);
+    board::PuzzleController* pc = gc->puzzle.get();
+    struct Case {
+        const char* what;
+        Vector2 end;
+        engine::TouchPhase lastPhase;
+        float expected;
+    } cases[] = {
+        {"tap", {500, 1000}, engine::TouchPhase::Ended, 90},
+        {"small wobble", {505, 1004}, engine::TouchPhase::Ended, 90},
+        {"horizontal swipe", {700, 1000}, engine::TouchPhase::Ended, 0},
+        {"vertical swipe", {500, 1200}, engine::TouchPhase::Ended, 0},
+        {"held touch", {500, 1000}, engine::TouchPhase::Stationary, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::Input::Reset();
+        engine::Input::QueueTouch(1, {500, 1000}, engine::TouchPhase::Began);
+        engine::Input::BeginFrame();
+        pc->checkSwipe(engine::Input::GetTouch(0));  // the board's picking sees the start
+        EXPECT_EQ(gc->GetRotationDirection(), 0.f);
+        engine::Input::QueueTouch(1, c.end, c.lastPhase);
+        engine::Input::BeginFrame();
+        EXPECT_EQ(gc->GetRotationDirection(), c.expected);
+    }
+    engine::Input::Reset();
+    engine::Input::QueueMouseMove({500, 1000});
+    engine::Input::QueueMouseButton(0, true);
+    engine::Input::BeginFrame();
+    engine::Input::QueueMouseButton(0, false);
+    engine::Input::BeginFrame();
+    EXPECT_EQ(gc->GetRotationDirection(), 0.f);
+}
+
+class FinishTest : public GameControllerTest {
+  protected:
+    void SetUp() override {
+        GameControllerTest::SetUp();
+        auto* mm = engine::GameObject::Create("Money");
+        money = mm->AddComponent<content::MoneyManager>();
+        gc->money = money;
+        content::MoneyManager::_money = Server::LocalServer::kStartMoney;
+    }
+    // Every piece home at once, then frames until the finish screen (or a limit).
+    int Finish(board::PuzzleController* pc) {
+        pc->ReturnAll(0);
+        int frames = 0;
+        finishedAt = -1;
+        gc->FinishGame.AddPersistentListener([this, &frames] {
+            finishedAt = frames;
+            finishLoggedBefore = capture.Contains("Game finish!");
+            alphaAtFinish = gc->background
+                                ? (gc->background->material ? gc->background->material->color.a
+                                                            : gc->background->color.a)
+                                : -1;
+        });
+        for (; frames < 240 && !capture.Contains("Game finish!"); ++frames) Frame();
+        return frames;
+    }
+    int Coins() { return Server::LocalServer(dataDir_.string()).Money(); }
+
+    content::MoneyManager* money = nullptr;
+    engine::LogCapture capture;
+    int finishedAt = -1;
+    bool finishLoggedBefore = true;
+    float alphaAtFinish = -1;
+};
+
+TEST_F(FinishTest, PaysWinPriceByRowsSavesAndFadesInBeforeTheFinishCanvas) {
+    board::PuzzleController* pc = StartGame(6, 4);
+    ASSERT_NE(pc, nullptr);
+    Frames(3);              // the outline grid makes the guide picture
+    if (!gc->background) {  // made here when the grid does not (the controller picks it up)
+        pc->GenerateBackground(generator->GetSourceImage(), true, true);
+        Frames(1);
+    }
+    ASSERT_TRUE(gc->background) << "no guide picture";
+    EXPECT_NEAR(gc->background->material->color.a, 0.1f, 1e-6);
+    const int before = Coins();
+    const int frames = Finish(pc);
+    EXPECT_TRUE(capture.Contains("Game finish!"));
+    EXPECT_TRUE(gc->gameFinished);
+    EXPECT_EQ(Coins(), before + 6);
+    // The fade takes about 0.55 s at 60 fps and ends opaque; FinishGame comes first.
+    EXPECT_GE(finishedAt, 25);
+    EXPECT_LE(finishedAt, 60);
+    EXPECT_LT(frames, 62);
+    EXPECT_FALSE(finishLoggedBefore);
+    EXPECT_NEAR(alphaAtFinish, 1.f, 1e-4);
+    EXPECT_FALSE(pc->gameObject()->activeSelf());
+
+    SaveController sc;
+    auto entry = sc.GetSaveOrNull(pc->gameObject()->name());
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ((*entry)["game_progress"], 100);
+    EXPECT_EQ((*entry)["positions"], "");
+    EXPECT_EQ(sc.SaveExists(pc->gameObject()->name()), 1);
+
+    // The sequence runs once per scene.
+    const int after = Coins();
+    gc->ShowBackground();
+    Frames(5);
+    EXPECT_EQ(Coins(), after);
+}
+
+TEST_F(FinishTest, RowsOutsideTheTablePayNothingButStillSaveAndFinish) {
+    board::PuzzleController* pc = StartGame(4, 3);
+    ASSERT_NE(pc, nullptr);
+    Frames(3);
+    const int before = Coins();
+    Finish(pc);
+    EXPECT_TRUE(capture.Contains("Game finish!"));
+    EXPECT_EQ(Coins(), before);
+    SaveController sc;
+    auto entry = sc.GetSaveOrNull(pc->gameObject()->name());
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ((*entry)["game_progress"], 100);
+}
+
+TEST_F(GameControllerTest, ApplicationQuitSavesTheGameInProgressAndFlushesPrefs) {
+    board::PuzzleController* pc = StartGame(6, 4);
+    ASSERT_NE(pc, nullptr);
+    Frames(30);
+    engine::Prefs::SetInt("Hints", 4);
+    engine::World::BroadcastApplicationQuit();
+    SaveController sc;
+    auto entry = sc.GetSaveOrNull(pc->gameObject()->name());
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_NE((*entry)["positions"], "");
+    EXPECT_EQ(sc.SaveExists(pc->gameObject()->name()), 2);
+    engine::Prefs::Reload();
+    EXPECT_EQ(engine::Prefs::GetInt("Hints"), 4);
+}
+
+TEST_F(GameControllerTest, RestartPuzzleRemovesTheSaveAndShowsThePiecesAgain) {
+    board::PuzzleController* pc = StartGame(3, 2);
+    ASSERT_NE(pc, nullptr);
+    gc->Save();
+    SaveController sc;
+    ASSERT_EQ(sc.SaveExists(pc->gameObject()->name()), 2);
+    gc->gameFinished = true;
+    gc->RestartPuzzle();
+    EXPECT_EQ(sc.SaveExists(pc->gameObject()->name()), 0);
+    EXPECT_FALSE(gc->gameFinished);
+    EXPECT_EQ(engine::Time::timeScale, 1.f);
+    EXPECT_EQ(pc->movedPieces.size(), 6u);
+}
+
+TEST_F(GameControllerTest, NoBoardControllerWarnsAndDoesNotStart) {
+    engine::LogCapture capture;
+    EXPECT_FALSE(gc->StartPuzzle(nullptr));
+    EXPECT_TRUE(capture.Contains("should be assigned to <i>puzzle</i> property - please check"));
+    gc->setEnabled(true);
+    EXPECT_FALSE(gc->enabled());  // no puzzle at the end of enabling
+}
+
+TEST_F(GameControllerTest, MusicSwitchedOffForgetsTheTrackUntilOneIsChosen) {
+    gc->musicPlayer = controllerObj->AddComponent<engine::AudioSource>();
+    gc->musicMain = engine::AudioClipPtr();  // no device in tests: only the state is checked
+    gc->SetMusicActive(false);
+    EXPECT_FALSE(gc->musicPlayer->enabled());
+    gc->SetMusicActive(true);
+    EXPECT_TRUE(gc->musicPlayer->enabled());
+    EXPECT_EQ(gc->musicMain, nullptr);
+    EXPECT_EQ(engine::Prefs::GetInt("MusicPlayer"), 1);
+    gc->SetMusic((dataDir_ / "no-such-track.ogg").string());
+    EXPECT_FALSE(gc->musicPlayer->enabled());
+}
+
+}  // namespace
+}  // namespace gameplay::testing
