@@ -36,16 +36,18 @@ class PgCluster {
 
   private:
     PgCluster() {
-        port_ = 20000 + static_cast<int>(getpid() % 20000);
-        dir_ = "/tmp/gs-pg-" + std::to_string(getpid());
-        std::string cmd =
-            std::string(TESSELLAR_PG_SCRIPT) + " start " + dir_ + " " + std::to_string(port_);
-        started_ = std::system(cmd.c_str()) == 0;
-        if (!started_) {
-            why_ = "could not start a PostgreSQL cluster with " + cmd;
-            return;
+        // Below the ephemeral range (32768 and up), where a client socket may hold a port;
+        // another port is tried when one is taken.
+        for (int attempt = 0; attempt < 4 && !ok_; ++attempt) {
+            port_ = 20000 + static_cast<int>((getpid() * 7 + attempt * 977) % 12000);
+            dir_ = "/tmp/gs-pg-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+            std::string cmd =
+                std::string(TESSELLAR_PG_SCRIPT) + " start " + dir_ + " " + std::to_string(port_);
+            ok_ = started_ = std::system(cmd.c_str()) == 0;
+            if (!ok_)
+                why_ =
+                    "could not start a PostgreSQL cluster with " + cmd + " (see its output above)";
         }
-        ok_ = true;
     }
     int port_ = 0;
     int count_ = 0;
