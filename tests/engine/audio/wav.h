@@ -11,6 +11,7 @@ inline std::vector<uint8_t> MakeWav(double seconds, int rate = 22050, double hz 
     auto frames = static_cast<uint32_t>(seconds * rate);
     uint32_t dataBytes = frames * 2;
     std::vector<uint8_t> out;
+    out.reserve(44 + dataBytes);
     auto u32 = [&](uint32_t v) {
         for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
     };
@@ -18,7 +19,10 @@ inline std::vector<uint8_t> MakeWav(double seconds, int rate = 22050, double hz 
         out.push_back(static_cast<uint8_t>(v));
         out.push_back(static_cast<uint8_t>(v >> 8));
     };
-    auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    // Byte by byte: g++ 12 at -O2 warns falsely (stringop-overflow) on a 4-byte range insert.
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(t[i]));
+    };
     tag("RIFF");
     u32(36 + dataBytes);
     tag("WAVE");
