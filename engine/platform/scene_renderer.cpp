@@ -1,9 +1,12 @@
 #include "engine/platform/scene_renderer.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "engine/render/camera.h"
+#include "engine/render/graphics.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene/game_object.h"
@@ -24,7 +27,52 @@ struct Item {
     size_t seq;
 };
 
+// Sprite textures passed through their material's effect, kept until the texture, the
+// material or its colour change (a frame draws them as often as it likes for free).
+struct Baked {
+    std::weak_ptr<Material> material;
+    std::weak_ptr<Texture2D> texture;
+    uint64_t materialVersion, textureVersion;
+    Color color;
+    std::string shader;
+    std::shared_ptr<RenderTexture> result;
+};
+
+std::map<std::pair<const Material*, const Texture2D*>, Baked>& bakedCache() {
+    static std::map<std::pair<const Material*, const Texture2D*>, Baked> cache;
+    return cache;
+}
+
+void pruneBaked() {
+    std::erase_if(bakedCache(), [](const auto& kv) {
+        return kv.second.material.expired() || kv.second.texture.expired();
+    });
+}
+
+const Texture2D* effectTexture(const std::shared_ptr<Material>& m,
+                               const std::shared_ptr<Texture2D>& tex) {
+    Baked& b = bakedCache()[{m.get(), tex.get()}];
+    const bool fresh = b.result && !b.material.expired() && !b.texture.expired() &&
+                       b.materialVersion == m->version() && b.textureVersion == tex->version() &&
+                       b.color == m->color && b.shader == m->shaderName &&
+                       b.result->width() == tex->width() && b.result->height() == tex->height();
+    if (!fresh) {
+        if (!b.result || b.result->width() != tex->width() || b.result->height() != tex->height())
+            b.result = std::make_shared<RenderTexture>(tex->width(), tex->height());
+        b.result->setFilterMode(tex->filterMode);
+        Graphics::Blit(*tex, *b.result, *m);
+        b.material = m;
+        b.texture = tex;
+        b.materialVersion = m->version();
+        b.textureVersion = tex->version();
+        b.color = m->color;
+        b.shader = m->shaderName;
+    }
+    return b.result->texture().get();
+}
+
 std::vector<Item> gatherSprites() {
+    pruneBaked();
     std::vector<Item> items;
     const auto renderers = GameObject::FindObjectsOfType<SpriteRenderer>();
     items.reserve(renderers.size());
@@ -47,6 +95,12 @@ std::vector<Item> gatherSprites() {
         it.uv[3] = {u1, v0};
         const Material* m = r->material.get();
         it.color = m ? r->color * m->color : r->color;
+        if (m && Shader::Exists(m->shaderName)) {
+            // The effect owns the material's colour; the renderer's tint still applies.
+            it.texture = effectTexture(r->material, r->sprite->texture());
+            it.color = r->color;
+            if (!it.texture) continue;
+        }
         it.queue = m ? m->renderQueue : 3000;
         it.bucket = it.queue < 2500 ? 0 : 1;
         it.layer = SpriteRenderer::SortingLayerValue(r->sortingLayerName);

@@ -10,7 +10,10 @@
 //       e) distance along the camera's view, far to near (a smaller z is nearer)
 //       f) creation order
 //      each drawn as its four projected corners (a tilted sprite is a projected quad), tinted
-//      by renderer colour x material colour
+//      by renderer colour x material colour; a material whose shader names a registered
+//      effect (Shader::Register) draws the sprite's texture as passed through that effect,
+//      tinted by the renderer colour, re-running the effect only when the texture, the
+//      material's properties or its colour changed
 //   3 post-process hook (onRenderImage): the viewport's pixels go through the hook and the
 //      result replaces them
 // A camera with a targetTexture draws into that target instead of the screen (its pixels are

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/render/graphics.h"
 #include "engine/render/render_texture.h"
 #include "platform_fixture.h"
 
@@ -311,6 +312,43 @@ TEST_F(DrawTest, ManySpritesDrawnInBandsLandWhereTheyShould) {
         EXPECT_NEAR(got.r, c.r * 0.75 + 64, 2) << pos.x << "," << pos.y;
         EXPECT_NEAR(got.g, c.g * 0.75 + 64, 2) << pos.x << "," << pos.y;
     }
+}
+
+TEST_F(DrawTest, MaterialEffectRunsOnceUntilSomethingChanges) {
+    // A registered effect: swaps red and blue, adds the material's "_Green" to green.
+    int runs = 0;
+    Shader::Register(
+        "Test/Swap", [&](const Texture2D& src, RenderTexture& dst, const Material& m, int) {
+            ++runs;
+            for (size_t i = 0; i < dst.pixels32().size(); ++i) {
+                const Color32 c = src.GetPixels32()[i];
+                dst.pixels32()[i] =
+                    Color32{c.b, uint8_t(std::min(255.f, c.g + m.GetFloat("_Green"))), c.r, c.a};
+            }
+        });
+    MakeCamera();
+    auto tex = Solid(Color::red());
+    SpriteRenderer* a = MakeSprite("a", tex, {-2, 0, 0});
+    SpriteRenderer* b = MakeSprite("b", tex, {2, 0, 0});
+    auto m = std::make_shared<Material>("Test/Swap");
+    a->material = m;
+    b->material = m;
+    Platform::RunFrames(3);
+    EXPECT_EQ(runs, 1);  // one texture, one material: one run for both sprites, all frames
+    auto shot = Platform::CaptureScreen();
+    EXPECT_EQ(PixelAtWorld(shot, {-2, 0, 0}), kBlue);
+    EXPECT_EQ(PixelAtWorld(shot, {2, 0, 0}), kBlue);
+    m->SetFloat("_Green", 255);
+    Platform::Step();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(PixelAtWorld(Platform::CaptureScreen(), {2, 0, 0}), (Color32{0, 255, 255, 255}));
+    for (auto& p : tex->pixels32()) p = kGreen;
+    tex->Apply();
+    Platform::Step();
+    EXPECT_EQ(runs, 3);
+    Shader::Unregister("Test/Swap");
+    Platform::Step();  // no effect any more: drawn plainly
+    EXPECT_EQ(PixelAtWorld(Platform::CaptureScreen(), {2, 0, 0}), kGreen);
 }
 
 TEST_F(DrawTest, NoCameraShowsBlack) {
