@@ -61,12 +61,16 @@ engine::Json SaveController::ReadDocument() {
         if (!UsableEntry(e)) ++bad;
     if (bad > 0) {
         const std::string aside = SetAside(file, *text);
-        engine::Log::Warning("The save file held " + std::to_string(bad) +
-                             " unusable entries; they were skipped and the file kept as " + aside);
         engine::Json kept = engine::Json::array();
         for (auto& e : saves)
             if (UsableEntry(e)) kept.push_back(std::move(e));
         saves = std::move(kept);
+        // With the original safe aside, the file keeps only what readers can use, so the next
+        // read neither warns nor copies it again.
+        if (!aside.empty() && WriteDocument(doc))
+            engine::Log::Warning("The save file held " + std::to_string(bad) +
+                                 " unusable entries; they were skipped and the file kept as " +
+                                 aside);
     }
     return doc;
 }

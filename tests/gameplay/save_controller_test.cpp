@@ -128,6 +128,12 @@ TEST_F(SaveFileTest, MalformedEntriesAreSkippedAndTheOriginalKept) {
     auto aside = AsideFiles();
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(*engine::Files::ReadAllText(aside[0]), text);
+    // Read again: nothing more to set aside, and the usable entry is still there.
+    engine::LogCapture log;
+    SaveController again;
+    EXPECT_EQ(again.GetSaves().size(), 1u);
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0);
+    EXPECT_EQ(AsideFiles().size(), 1u);
 }
 
 }  // namespace
