@@ -99,11 +99,14 @@ std::shared_ptr<const JwksKeys> JwtVerifier::keys(bool forceReload) const {
     std::lock_guard lock(mu_);
     auto now = std::chrono::steady_clock::now();
     bool remote = source_.rfind("http://", 0) == 0 || source_.rfind("https://", 0) == 0;
-    // A remote set is fetched again at most once a minute even when asked to, so forged kids
-    // cannot turn the server into a request amplifier.
-    bool stale = !keys_ || (remote && now - loadedAt_ > std::chrono::hours(1)) ||
-                 (forceReload && now - loadedAt_ > std::chrono::minutes(1));
+    // A token naming a key the set lacks (the provider rotated its keys) fetches the set again,
+    // but at most once a minute, so forged key ids cannot turn the server into an amplifier.
+    bool forced = forceReload && keys_ &&
+                  (forcedAt_ == std::chrono::steady_clock::time_point{} ||
+                   now - forcedAt_ > std::chrono::minutes(1));
+    bool stale = !keys_ || (remote && now - loadedAt_ > std::chrono::hours(1)) || forced;
     if (!stale) return keys_;
+    if (forced) forcedAt_ = now;
     std::optional<std::string> text;
     if (remote) {
         text = httpGet(source_);

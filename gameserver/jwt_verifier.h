@@ -41,6 +41,7 @@ class JwtVerifier {
     mutable std::mutex mu_;
     mutable std::shared_ptr<const JwksKeys> keys_;
     mutable std::chrono::steady_clock::time_point loadedAt_{};
+    mutable std::chrono::steady_clock::time_point forcedAt_{};
 };
 
 std::optional<std::string> base64UrlDecode(const std::string& in);

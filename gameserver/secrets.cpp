@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace gs {
@@ -18,14 +19,28 @@ std::string toHex(const unsigned char* p, std::size_t n) {
 }
 }  // namespace
 
+class Secrets::Slot {
+  public:
+    explicit Slot(std::counting_semaphore<1024>& s) : s_(s) { s_.acquire(); }
+    ~Slot() { s_.release(); }
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+
+  private:
+    std::counting_semaphore<1024>& s_;
+};
+
 Secrets::Secrets(PasswordCost cost) : cost_(cost) {
     ensureSodium();
+    slots_ =
+        std::make_shared<std::counting_semaphore<1024>>(std::clamp(cost_.concurrency, 1, 1024));
     if (cost_.opsLimit < 2) cost_.opsLimit = 2;
     if (cost_.memLimitBytes < 19u * 1024u * 1024u) cost_.memLimitBytes = 19u * 1024u * 1024u;
     dummyHash_ = hashPassword(newAuthToken());
 }
 
 std::string Secrets::hashPassword(const std::string& password) const {
+    Slot slot(*slots_);
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str_alg(out, password.data(), password.size(), cost_.opsLimit,
                               cost_.memLimitBytes, crypto_pwhash_ALG_ARGON2ID13) != 0)
@@ -38,6 +53,7 @@ bool Secrets::verifyPassword(const std::string& hash, const std::string& passwor
         burnVerification(password);
         return false;
     }
+    Slot slot(*slots_);
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
@@ -46,6 +62,7 @@ bool Secrets::needsRehash(const std::string& hash) const {
 }
 
 void Secrets::burnVerification(const std::string& password) const {
+    Slot slot(*slots_);
     int wasted = crypto_pwhash_str_verify(dummyHash_.c_str(), password.data(), password.size());
     (void)wasted;
 }

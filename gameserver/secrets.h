@@ -1,6 +1,8 @@
 #pragma once
 // Passwords, auth tokens and one-time codes: generated, hashed and compared here only.
 #include <cstddef>
+#include <memory>
+#include <semaphore>
 #include <string>
 
 namespace gs {
@@ -9,6 +11,9 @@ struct PasswordCost {
     // OWASP's minimum for argon2id: 19 MiB, 2 passes, 1 lane (libsodium always uses 1 lane).
     unsigned long long opsLimit = 2;
     std::size_t memLimitBytes = 19u * 1024u * 1024u;
+    // Hashes computed at once; each holds memLimitBytes, so a burst of sign-ins cannot take
+    // the machine's memory (72 at once would need 1.4 GB).
+    int concurrency = 8;
 };
 
 class Secrets {
@@ -30,7 +35,9 @@ class Secrets {
     static bool equalConstantTime(const std::string& a, const std::string& b);
 
   private:
+    class Slot;
     PasswordCost cost_;
+    std::shared_ptr<std::counting_semaphore<1024>> slots_;
     std::string dummyHash_;
 };
 

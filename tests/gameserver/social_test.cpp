@@ -6,6 +6,7 @@
 #include <openssl/rsa.h>
 
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "server_fixture.h"
@@ -86,9 +87,11 @@ class SocialSignIn : public ServerFixture {
             res.set_content(Json{{"data", data}}.dump(), "application/json");
         });
         // Apple's key set comes from a URL, as in production; Google's from a file.
-        std::string jwksText = jwks.dump();
-        graph_.Get("/jwks", [jwksText](const httplib::Request&, httplib::Response& res) {
-            res.set_content(jwksText, "application/json");
+        appleKeys_ = jwks.dump();
+        graph_.Get("/jwks", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(keysMu_);
+            ++jwksFetches_;
+            res.set_content(appleKeys_, "application/json");
         });
         int port = graph_.bind_to_any_port("127.0.0.1");
         config.appleJwks = "http://127.0.0.1:" + std::to_string(port) + "/jwks";
@@ -123,6 +126,9 @@ class SocialSignIn : public ServerFixture {
     }
 
     Key key_;
+    std::mutex keysMu_;
+    std::string appleKeys_;
+    int jwksFetches_ = 0;
     httplib::Server graph_;
     std::thread graphThread_;
 };
@@ -219,6 +225,31 @@ TEST_F(SocialSignIn, FacebookTokensAreCheckedWithTheDebugEndpoint) {
         Reply r = post("authorizationFacebook", {{"token", bad}, {"languages", "en"}});
         EXPECT_EQ(r.result()["result"], false) << bad;
     }
+}
+
+TEST_F(SocialSignIn, RotatedAppleKeysAreFetchedAgainButNotForEveryUnknownKid) {
+    auto apple = [&](const std::string& kid, const Key& k) {
+        return post("authorizationApple",
+                    {{"id_token",
+                      jwt({{"alg", "RS256"}, {"kid", kid}},
+                          claims("com.example.tessellar", "https://appleid.apple.com"), k)}})
+            .result();
+    };
+    EXPECT_EQ(apple("k1", key_)["result"], true);
+    Key rotated;
+    {
+        std::lock_guard lock(keysMu_);
+        appleKeys_ = Json{{"keys", {rotated.jwk("k2")}}}.dump();
+    }
+    EXPECT_EQ(apple("k2", rotated)["result"], true) << "the new key set is fetched";
+    int fetches = 0;
+    {
+        std::lock_guard lock(keysMu_);
+        fetches = jwksFetches_;
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(apple(numbered("forged-", i), rotated)["result"], false);
+    std::lock_guard lock(keysMu_);
+    EXPECT_EQ(jwksFetches_, fetches) << "unknown key ids do not fetch again within a minute";
 }
 
 class SocialUnconfigured : public ServerFixture {};
