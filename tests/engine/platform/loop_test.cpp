@@ -1,5 +1,6 @@
 // The main loop: fixed steps, scripted input reaching the game, device settings, quitting,
 // screenshots, web requests pumped once a frame.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -232,7 +233,15 @@ TEST(SdlBackendTest, WindowDrawsAndTurnsOnResize) {
     EXPECT_EQ(Screen::width, 240);
     EXPECT_EQ(Screen::height, 400);
     EXPECT_EQ(Screen::orientation, ScreenOrientation::Portrait);
+    // Closing the window: the frame runs, OnApplicationQuit once, the loop stops.
+    InputRecorder* rec = recorder();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_FALSE(Platform::Step());
+    EXPECT_EQ(rec->quits, 1);
     Platform::Shutdown();
+    EXPECT_EQ(rec->quits, 1);
     World::Reset();
     Screen::SetSize(1280, 720);
 }
