@@ -11,6 +11,7 @@
 #include "engine/platform/platform.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
+#include "scenes/ui_gallery.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     }
 
     app::RegisterScenes();
+    scenes::RegisterUiGallery();
     const std::string scene = o.scene.empty() ? app::DefaultSceneName() : o.scene;
     if (!engine::SceneManager::Exists(scene)) {
         std::fprintf(stderr, "tessellar: there is no scene named \"%s\"\n", scene.c_str());

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/scene/transform.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/utf8.h"
@@ -12,7 +13,18 @@ namespace engine {
 float Text::pixelsPerUnit() const {
     Canvas* c = canvas();
     float s = c ? c->scaleFactor() : 1.f;
-    return s > 0 ? s : 1.f;
+    if (s <= 0) s = 1;
+    // A text inside a scaled element is rendered at the size it shows at, in steps of an eighth
+    // so that a pulsing button does not render its label again every frame.
+    if (c) {
+        float cs = c->rootCanvas()->transform()->lossyScale().y;
+        float ts = transform()->lossyScale().y;
+        if (cs > 0 && ts > 0) {
+            float rel = std::round(ts / cs * 8.f) / 8.f;
+            if (rel > 0) s *= rel;
+        }
+    }
+    return s;
 }
 
 TextSettings Text::settings() const {

@@ -210,8 +210,9 @@ TextLayout LayoutText(const std::string& utf8Text, const TextSettings& s) {
             if (TTF_GlyphMetrics32(font, static_cast<Uint32>(m), &minx, &maxx, &miny, &maxy,
                                    &adv) == 0)
                 g.advance = static_cast<float>(adv) * (sc.cp == '\t' ? 4.f : 1.f);
-            if (font == prevFont && prevCp)
-                g.advance += static_cast<float>(TTF_GetFontKerningSizeGlyphs32(
+            // Kerning moves this glyph, so it belongs to the advance of the one before.
+            if (font == prevFont && prevCp && !L.glyphs.empty())
+                L.glyphs.back().advance += static_cast<float>(TTF_GetFontKerningSizeGlyphs32(
                     font, static_cast<Uint32>(prevCp), static_cast<Uint32>(sc.cp)));
             skip[i] = static_cast<float>(TTF_FontLineSkip(font));
             ascent[i] = static_cast<float>(TTF_FontAscent(font));
@@ -402,77 +403,63 @@ RenderedText RasterizeText(const TextLayout& L, const TextSettings& s) {
     for (const LaidGlyph& g : L.glyphs) anyColored = anyColored || (g.colored && g.line >= 0);
     if (anyColored) tint.assign(static_cast<size_t>(w) * h, Color32{0, 0, 0, 0});
 
-    const int n = static_cast<int>(L.glyphs.size());
+    // Glyph by glyph, each at the pen position the layout gave it: the layout's carets and
+    // word boxes then match the pixels exactly (a whole-run render would kern on its own).
     for (const TextLine& line : L.lines) {
-        int i = line.first, end = line.first + line.count;
-        while (i < end) {
-            const LaidGlyph& g0 = L.glyphs[i];
-            if (utf8::IsSpace(g0.cp) || g0.cp < 0x20 || g0.face < 0) {
-                ++i;
-                continue;
-            }
-            int j = i;
-            std::string run;
-            while (j < end && j < n) {
-                const LaidGlyph& g = L.glyphs[j];
-                if (utf8::IsSpace(g.cp) || g.cp < 0x20 || g.face != g0.face ||
-                    g.pixelSize != g0.pixelSize || g.bold != g0.bold || g.italic != g0.italic ||
-                    g.colored != g0.colored || (g.colored && !(g.color == g0.color)))
-                    break;
-                utf8::Append(run, g.cp);
-                ++j;
-            }
+        for (int i = line.first; i < line.first + line.count; ++i) {
+            const LaidGlyph& g = L.glyphs[i];
+            if (utf8::IsSpace(g.cp) || g.cp < 0x20 || g.face < 0) continue;
             const auto& chain =
                 s.fontFile.empty()
-                    ? FontLibrary::Chain(s.family, s.language, g0.bold, g0.italic)
-                    : FontLibrary::ChainForFile(s.fontFile, s.language, g0.bold, g0.italic);
-            TTF_Font* font = g0.face < static_cast<int>(chain.size())
-                                 ? FontLibrary::Open(chain[g0.face], g0.pixelSize)
+                    ? FontLibrary::Chain(s.family, s.language, g.bold, g.italic)
+                    : FontLibrary::ChainForFile(s.fontFile, s.language, g.bold, g.italic);
+            TTF_Font* font = g.face < static_cast<int>(chain.size())
+                                 ? FontLibrary::Open(chain[g.face], g.pixelSize)
                                  : nullptr;
-            SDL_Surface* surf =
-                font ? TTF_RenderUTF8_Blended(font, run.c_str(), SDL_Color{255, 255, 255, 255})
-                     : nullptr;
-            if (surf) {
-                int dx = static_cast<int>(std::lround(g0.x - ox));
-                int dy = static_cast<int>(
-                    std::lround(line.top + line.ascent - TTF_FontAscent(font) - oy));
-                Color32 tc = g0.color.ToColor32();
-                bool fast = surf->format->format == SDL_PIXELFORMAT_ARGB8888;
-                SDL_LockSurface(surf);
-                for (int sy = 0; sy < surf->h; ++sy) {
-                    int ty = dy + sy;
-                    if (ty < 0 || ty >= h) continue;
-                    const uint8_t* row =
-                        static_cast<const uint8_t*>(surf->pixels) + sy * surf->pitch;
-                    for (int sx = 0; sx < surf->w; ++sx) {
-                        int tx = dx + sx;
-                        if (tx < 0 || tx >= w) continue;
-                        uint8_t a;
-                        if (fast) {
-                            uint32_t px;
-                            std::memcpy(&px, row + sx * 4, 4);
-                            a = static_cast<uint8_t>(px >> 24);
-                        } else {
-                            Uint8 r, gg, b;
-                            uint32_t px = 0;
-                            std::memcpy(&px, row + sx * surf->format->BytesPerPixel,
-                                        surf->format->BytesPerPixel);
-                            SDL_GetRGBA(px, surf->format, &r, &gg, &b, &a);
-                        }
-                        if (!a) continue;
-                        size_t k = static_cast<size_t>(ty) * w + tx;
-                        cov[k] = static_cast<uint8_t>(a + cov[k] * (255 - a) / 255);
-                        if (g0.colored) {
-                            Color32& t = tint[k];
-                            t = {tc.r, tc.g, tc.b,
-                                 static_cast<uint8_t>(a * tc.a / 255 + t.a * (255 - a) / 255)};
-                        }
+            if (!font) continue;
+            SDL_Surface* surf = TTF_RenderGlyph32_Blended(font, static_cast<Uint32>(g.cp),
+                                                          SDL_Color{255, 255, 255, 255});
+            if (!surf) continue;
+            // The surface starts at the leftmost ink when the glyph reaches left of its pen.
+            int minx = 0, maxx, miny, maxy, adv;
+            TTF_GlyphMetrics32(font, static_cast<Uint32>(g.cp), &minx, &maxx, &miny, &maxy, &adv);
+            int dx = static_cast<int>(std::lround(g.x - ox)) + std::min(0, minx);
+            int dy =
+                static_cast<int>(std::lround(line.top + line.ascent - TTF_FontAscent(font) - oy));
+            Color32 tc = g.color.ToColor32();
+            bool fast = surf->format->format == SDL_PIXELFORMAT_ARGB8888;
+            SDL_LockSurface(surf);
+            for (int sy = 0; sy < surf->h; ++sy) {
+                int ty = dy + sy;
+                if (ty < 0 || ty >= h) continue;
+                const uint8_t* row = static_cast<const uint8_t*>(surf->pixels) + sy * surf->pitch;
+                for (int sx = 0; sx < surf->w; ++sx) {
+                    int tx = dx + sx;
+                    if (tx < 0 || tx >= w) continue;
+                    uint8_t a;
+                    if (fast) {
+                        uint32_t px;
+                        std::memcpy(&px, row + sx * 4, 4);
+                        a = static_cast<uint8_t>(px >> 24);
+                    } else {
+                        Uint8 r, gg, b;
+                        uint32_t px = 0;
+                        std::memcpy(&px, row + sx * surf->format->BytesPerPixel,
+                                    surf->format->BytesPerPixel);
+                        SDL_GetRGBA(px, surf->format, &r, &gg, &b, &a);
+                    }
+                    if (!a) continue;
+                    size_t k = static_cast<size_t>(ty) * w + tx;
+                    cov[k] = static_cast<uint8_t>(a + cov[k] * (255 - a) / 255);
+                    if (g.colored) {
+                        Color32& t = tint[k];
+                        t = {tc.r, tc.g, tc.b,
+                             static_cast<uint8_t>(a * tc.a / 255 + t.a * (255 - a) / 255)};
                     }
                 }
-                SDL_UnlockSurface(surf);
-                SDL_FreeSurface(surf);
             }
-            i = j;
+            SDL_UnlockSurface(surf);
+            SDL_FreeSurface(surf);
         }
     }
 

@@ -14,6 +14,11 @@ void Toggle::OnEnable() {
     showGraphic(true);
 }
 
+// The check mark may be assigned after the toggle was added: show its state once it starts.
+void Toggle::Start() {
+    showGraphic(true);
+}
+
 void Toggle::setGroup(ToggleGroup* g) {
     if (ToggleGroup* old = group_.get()) old->Unregister(this);
     group_ = g;

@@ -31,6 +31,7 @@ class Toggle : public Selectable, public IPointerClickHandler {
     void setGroup(ToggleGroup* g);
 
     void OnEnable() override;
+    void Start() override;
     void OnPointerClick(PointerEventData&) override;
 
   private:
