@@ -100,8 +100,10 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(const engine::T
     // gets new shapes.
     engine::Random::InitState(currentMillisecond ? currentMillisecond() : realMillisecond());
 
-    const int tabWidth = subElement ? subElement->width() : 0;
-    elementBaseSize = std::clamp(elementBaseSize, 2 * tabWidth, 4 * tabWidth);
+    // Without a tab picture there is no range to clamp to; the cut reports the missing picture
+    // and the setting stays as it was.
+    if (const int tabWidth = subElement ? subElement->width() : 0; tabWidth > 0)
+        elementBaseSize = std::clamp(elementBaseSize, 2 * tabWidth, 4 * tabWidth);
     pixelsPerUnit = std::clamp(pixelsPerUnit, 10, 1024);
     cols = std::clamp(cols, 2, 35);
     rows = std::clamp(rows, 2, 35);

@@ -101,7 +101,10 @@ TEST_F(GeneratorLoadTest, ALocalPictureLoadsAndIsScaledTwice) {
     // Once by the load, once more by the cut.
     EXPECT_EQ(generator->GetSourceImage()->width(), 100);
     EXPECT_EQ(generator->GetSourceImage()->height(), 50);
-    EXPECT_EQ(generator->puzzle->transform()->childCount(), 8);
+    int pieces = 0;  // once started, the root may also hold the guide picture
+    for (engine::Transform* child : generator->puzzle->transform()->children())
+        pieces += child->gameObject()->name().rfind("piece_", 0) == 0;
+    EXPECT_EQ(pieces, 8);
 }
 
 TEST_F(GeneratorLoadTest, PicturesInMemoryThatCannotBeCutGiveTheWarningAndNoPuzzle) {
@@ -145,6 +148,7 @@ TEST_F(GeneratorLoadTest, MissingTabPictureIsAFailureNotACrash) {
     EXPECT_EQ(generator->CreatePuzzleFromImage(Picture(300, 300)), nullptr);
     EXPECT_TRUE(log.Contains("SOMETHING WENT WRONG!"));
     EXPECT_TRUE(NoPuzzleRoot());
+    EXPECT_EQ(generator->elementBaseSize, 200) << "nothing to clamp against";
 }
 
 TEST_F(GeneratorLoadTest, ThePictureJustInsideTheLimitIsCut) {
