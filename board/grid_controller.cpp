@@ -1,0 +1,109 @@
+#include "board/grid_controller.h"
+
+#include "board/puzzle_controller.h"
+#include "board/puzzle_generator.h"
+#include "engine/render/sprite_renderer.h"
+
+namespace board {
+
+void GridController::Start() {
+    GridGenerator();
+    if (grid) grid->SetActive(false);
+    generateGrid = true;
+}
+
+void GridController::OnDestroy() {
+    if (grid) engine::Destroy(grid.get());
+}
+
+void GridController::SetGrid() {
+    if (click) {
+        click = false;
+        HideGrid();
+    } else {
+        click = true;
+        ShowGrid();
+    }
+}
+
+void GridController::ShowGrid() {
+    if (generateGrid) {
+        if (grid) grid->SetActive(true);
+    } else {
+        GridGenerator();
+        generateGrid = true;
+    }
+}
+
+void GridController::HideGrid() {
+    if (grid) grid->SetActive(false);
+}
+
+bool GridController::isOverlapped(int id) const {
+    const int cols = generator ? generator->cols : 0;
+    if (cols <= 0) return false;
+    if (cols % 2 == 1) return id % 2 == 1;
+    const int row = id / cols;
+    return (row % 2 == 0 && id % 2 == 0) || (row % 2 == 1 && id % 2 == 1);
+}
+
+void GridController::GridGenerator() {
+    if (!generator || !controller) return;
+    if (!grid) grid = engine::GameObject::Create("Grid");
+    PuzzleController& board = *controller;
+    engine::Transform* root = board.thisTransform ? board.thisTransform.get() : transform();
+    // The outlines sit where the solved board sits; the grid is its own scene root.
+    grid->transform()->setPosition(root->position());
+    grid->transform()->setRotation(root->rotation());
+    grid->transform()->setLocalScale(root->lossyScale());
+
+    engine::SpriteRenderer* guide = board.GenerateBackground(
+        generator->GetSourceImage(), true, generator->anchoring == PuzzleAnchor::Center);
+    if (engine::GameObject* bg = engine::GameObject::FindWithTag("Puzzle_Background")) {
+        if (auto* r = bg->GetComponent<engine::SpriteRenderer>()) {
+            if (r->material)
+                r->material->color = engine::Color(1, 1, 1, 0.5f);
+            else
+                r->color = engine::Color(1, 1, 1, 0.5f);
+        }
+    }
+
+    if (outlineMaterial) {
+        outlineMaterial->SetColor("_OutlineColor", outlineColor);
+        outlineMaterial->SetFloat("_Size", 3);
+        outlineMaterial->SetFloat("_OutlineSize", 1.7f);
+    }
+    if (guide) {
+        engine::GameObject* copy = engine::GameObject::Create("GuideOutline");
+        copy->transform()->setPosition(guide->transform()->position());
+        copy->transform()->setRotation(guide->transform()->rotation());
+        copy->transform()->setLocalScale(guide->transform()->lossyScale());
+        copy->transform()->SetParent(grid->transform(), true);
+        auto* r = copy->AddComponent<engine::SpriteRenderer>();
+        r->sprite = guide->sprite;
+        r->material = outlineMaterial;
+        r->sortingOrder = 0;
+    }
+
+    for (int id = 0; id < static_cast<int>(board.pieces.size()); ++id) {
+        const PuzzlePiecePtr& p = board.pieces[static_cast<size_t>(id)];
+        if (!p || !p->transform || p->transform->childCount() == 0) continue;
+        engine::GameObject* shadow = p->transform->GetChild(0)->gameObject();
+        if (isOverlapped(id)) {
+            engine::Destroy(shadow);
+            continue;
+        }
+        if (addOutliner) addOutliner(shadow);
+        if (auto* r = shadow->GetComponent<engine::SpriteRenderer>()) {
+            r->material = outlineMaterial;
+            r->sortingOrder = 0;
+            r->color = engine::Color(1, 1, 1, 1);
+        }
+        shadow->transform()->SetParent(grid->transform(), false);
+        shadow->transform()->setLocalPosition(p->startPosition);
+        shadow->transform()->setLocalRotation(p->startRotation);
+        shadow->transform()->setLocalScale(engine::Vector3::one());
+    }
+}
+
+}  // namespace board

@@ -1,0 +1,666 @@
+#include "board/puzzle_move_controller.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "board/board_random.h"
+#include "board/list_shuffle.h"
+#include "board/puzzle_controller.h"
+#include "board/puzzle_generator.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "engine/render/screen.h"
+#include "engine/render/sprite_renderer.h"
+
+namespace board {
+namespace {
+
+using engine::Vector3;
+
+template <class T>
+bool contains(const std::vector<T>& v, const T& x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
+}
+template <class T>
+void removeFirst(std::vector<T>& v, const T& x) {
+    if (auto it = std::find(v.begin(), v.end(), x); it != v.end()) v.erase(it);
+}
+
+bool screenPortrait() {
+    return engine::Screen::height > engine::Screen::width;
+}
+bool screenLandscape() {
+    return engine::Screen::width > engine::Screen::height;
+}
+
+// Columns of the tuning tables: the generator's row counts.
+constexpr std::array<int, 8> kRows{2, 4, 5, 6, 8, 10, 12, 14};
+int rowColumn(int rows) {
+    for (size_t i = 0; i < kRows.size(); ++i)
+        if (kRows[i] == rows) return static_cast<int>(i);
+    return -1;
+}
+
+// Portrait X offset of a short row, by device and tray count (rows 1..4 tablet, 1..3 phone).
+constexpr float kTabletShortX[4][8] = {{2.5f, 3.2f, 3.7f, 3.7f, 3.7f, 4, 4, 4},
+                                       {1.9f, 2.7f, 2.8f, 2.8f, 2.9f, 3, 3.3f, 3},
+                                       {1, 1.6f, 2, 2, 2.3f, 2.5f, 2.3f, 2.5f},
+                                       {0.5f, 1, 1.5f, 1.3f, 1.5f, 1.8f, 1.6f, 2}};
+constexpr float kPhoneShortX[3][8] = {{1.3f, 1.5f, 1.7f, 1.7f, 1.7f, 2.2f, 2, 2},
+                                      {0, 0.9f, 1, 1, 1, 1.5f, 1.3f, 1.5f},
+                                      {-0.3f, 0, 0.5f, 0.5f, 0.5f, 0.8f, 0.6f, 1.5f}};
+
+// Portrait row geometry by rows.
+constexpr float kPortraitGap[8] = {-1.05f, 0.15f, 0.2f, 0.4f, 0.8f, 0.8f, 1, 1.1f};
+constexpr float kPortraitSize[8] = {0.19f, 0.19f, 0.1625f, 0.16f, 0.17f, 0.17f, 0.164f, 0.164f};
+constexpr float kPortraitX[8] = {-0.5f, 0, 0.3f, 0.3f, -0.2f, 0.2f, 0.3f, 0.3f};
+
+struct LandscapeRow {
+    float gap, size, x, y;
+};
+// Landscape row geometry by rows (a kKeep gap: that row count keeps the previous values).
+constexpr float kKeep = -1000;
+constexpr LandscapeRow kTabletLandscape[8] = {{-1, 0.25f, 3.5f, 1.5f},   {0.5f, 0.25f, 3.5f, 2.5f},
+                                              {1, 0.24f, 3.5f, 2.5f},    {1.2f, 0.25f, 3.5f, 1.5f},
+                                              {1.4f, 0.25f, 3.5f, 1.5f}, {1.5f, 0.25f, 3.5f, 1.5f},
+                                              {1.7f, 0.25f, 3.5f, 1.5f}, {1.7f, 0.25f, 3.5f, 1.5f}};
+constexpr LandscapeRow kPhoneLandscape[8] = {{0, 0.35f, 2.8f, 1.5f},    {1.4f, 0.35f, 2.8f, 2.5f},
+                                             {2.4f, 0.35f, 2.8f, 2.5f}, {2.4f, 0.35f, 2.8f, 1.5f},
+                                             {2.4f, 0.35f, 2.8f, 1.5f}, {2, 0.35f, 2.8f, 1.5f},
+                                             {kKeep, 0, 0, 0},          {kKeep, 0, 0, 0}};
+
+}  // namespace
+
+// ---- Helpers ----
+
+engine::Camera* PuzzleMoveController::mainCamera() const {
+    return engine::Camera::main();
+}
+
+Vector3 PuzzleMoveController::cornerWorld(float sx, float sy) const {
+    engine::Camera* cam = mainCamera();
+    return cam ? cam->ScreenToWorldPoint(Vector3(sx, sy, 0)) : Vector3(sx, sy, 0);
+}
+
+Vector3 PuzzleMoveController::cornerLocal(float sx, float sy) const {
+    engine::Camera* cam = mainCamera();
+    if (!cam) return Vector3(sx, sy, 0);
+    return cam->transform()->InverseTransformPoint(cornerWorld(sx, sy));
+}
+
+bool PuzzleMoveController::isTablet() const {
+    return deviceType && deviceType() == 1;
+}
+
+void PuzzleMoveController::setCameraPanning(bool disabled) {
+    if (_camera && setCameraPanningDisabled) setCameraPanningDisabled(_camera.get(), disabled);
+    cameraPanningOff_ = disabled;
+}
+
+bool PuzzleMoveController::cameraPanningOff() const {
+    if (_camera && cameraPanningDisabled) return cameraPanningDisabled(_camera.get());
+    return cameraPanningOff_;
+}
+
+std::vector<int> PuzzleMoveController::loosePieces() const {
+    if (!controller) return {};
+    return controller->enablePiecesGroups ? controller->ungroupedPieces : controller->movedPieces;
+}
+
+// ---- Lifecycle ----
+
+void PuzzleMoveController::Start() {
+    if (controller)
+        for (const PuzzlePiecePtr& p : controller->pieces)
+            if (p && p->renderer) p->renderer->sortingLayerName = "Default";
+    currentOffsetFromBorderX = offsetFromBorderX;
+    currentOffsetFromBorderY = offsetFromBorderY;
+    if (screenPortrait()) {
+        currenOrientation = true;
+        Anchoring = ScreenAnchoring::Down;
+    } else {
+        currenOrientation = false;
+        Anchoring = ScreenAnchoring::Right;
+    }
+    SetOffset(false);
+    ZoomAdjust();
+}
+
+void PuzzleMoveController::Update() {
+    if (!controller) return;
+    PuzzleController& board = *controller;
+    timer += engine::Time::deltaTime;
+
+    // Pieces the board flagged for the tray.
+    const std::vector<int> parked = board.parkedPieces;
+    bool attached = false;
+    for (int id : parked) {
+        if (id < 0 || id >= static_cast<int>(board.pieces.size())) continue;
+        PuzzlePiece& p = *board.pieces[static_cast<size_t>(id)];
+        if (p.toPark) {
+            p.toPark = false;
+            attachObject(id);
+            attached = true;
+        }
+    }
+    if (attached) Repark(-1);
+
+    // Pieces dragged out of the strip leave it, once nothing is sliding.
+    bool walkEnded = true;
+    bool anyLeft = false;
+    for (int id : parked) {
+        if (id < 0 || id >= static_cast<int>(board.pieces.size())) continue;
+        PuzzlePiece& p = *board.pieces[static_cast<size_t>(id)];
+        if (p.move.running()) {
+            walkEnded = false;
+            break;
+        }
+        if (!p.transform || !isOut(p.transform->position())) continue;
+        removeFirst(board.parkedPieces, id);
+        detachObject(id);
+        if (p.isClicked && board.randomizeRotation) RandomizeRotation(id);
+        anyLeft = true;
+    }
+    if (walkEnded && anyLeft) {
+        SetOffset(false);
+        Repark(-1);
+    }
+
+    // The device turned.
+    if (screenPortrait() && !currenOrientation) {
+        currenOrientation = true;
+        Anchoring = ScreenAnchoring::Down;
+        SetOffset(false);
+        currentOffsetFromBorderX = offsetFromBorderX;
+        currentOffsetFromBorderY = offsetFromBorderY;
+        Repark(-1);
+    } else if (screenLandscape() && currenOrientation) {
+        currenOrientation = false;
+        Anchoring = ScreenAnchoring::Right;
+        SetOffset(false);
+        const bool notch =
+            hasNotch
+                ? hasNotch()
+                : (engine::Screen::safeArea.width < static_cast<float>(engine::Screen::width) ||
+                   engine::Screen::safeArea.height < static_cast<float>(engine::Screen::height));
+        if (notch) OffsetFromBorderY(offsetFromBorderY + 0.2f);
+        currentOffsetFromBorderX = offsetFromBorderX;
+        currentOffsetFromBorderY = offsetFromBorderY;
+        Repark(-1);
+    }
+
+    // The frame of the picture is complete: the hidden pieces come back, once.
+    if (ShowBorderCapability && !BorderAssembled && isBorderAssembled(loosePieces())) {
+        BorderSet(true);
+        BorderAssembled = true;
+    }
+
+    engine::Camera* cam = mainCamera();
+    auto touchWorld = [&](engine::Vector2 screen) {
+        return cam ? cam->ScreenToWorldPoint(Vector3(screen.x, screen.y, 0))
+                   : Vector3(screen.x, screen.y, 0);
+    };
+
+    const std::vector<engine::Touch>& touches = engine::Input::touches();
+    bool in = false;
+    for (const engine::Touch& t : touches)
+        if (!isOut(touchWorld(t.position))) in = true;
+    board.isIn = in;
+
+    if (touches.empty()) {
+        setCameraPanning(false);
+        return;
+    }
+
+    const bool side = sideStrip();
+    for (const engine::Touch& t : touches) {
+        if (!isOut(touchWorld(board.fingerUp))) setCameraPanning(true);
+        if (isOut(touchWorld(t.position))) continue;
+        const Direction d = board.checkSwipe(t);
+        if (d != (side ? Direction::Vertical : Direction::Horizontal) || !cameraPanningOff())
+            continue;
+        const float amount = side ? board.vertisalMove() : board.horisontalMove();
+        stopMovesIfPresent();
+        const float S = cam ? cam->orthographicSize : 6.f;
+        if (S > 0) ScrollOffset(amount / (S / 6.f), 0);
+    }
+}
+
+// ---- Layout ----
+
+void PuzzleMoveController::ZoomAdjust() {
+    engine::Camera* cam = mainCamera();
+    if (!cam || cam->orthographicSize == lastOrtoSize) return;
+    lastOrtoSize = cam->orthographicSize;
+    stopMovesIfPresent();
+    Repark(0);
+}
+
+void PuzzleMoveController::Repark(float moveTime) {
+    if (!controller) return;
+    const std::vector<int> list = controller->parkedPieces;
+    DecomposePuzzle(true, list, moveTime);
+}
+
+void PuzzleMoveController::DecomposePuzzle(bool allowForUnassembled, const std::vector<int>& list,
+                                           float moveTime) {
+    if (!controller) return;
+    PuzzleController& board = *controller;
+    board.parkedPieces = std::vector<int>();
+    if (!board.IsAssembled() && !allowForUnassembled) return;
+
+    engine::Random::InitState(CurrentMillisecond());
+
+    const int count = static_cast<int>(board.pieces.size());
+    if (board.changeOnlyRotation) {
+        for (int id : list) {
+            if (id < 0 || id >= count) continue;
+            if (!contains(board.movedPieces, id)) board.movedPieces.push_back(id);
+            PuzzlePiece& p = *board.pieces[static_cast<size_t>(id)];
+            if (board.randomizeRotation && p.transform)
+                p.transform->setLocalRotation(p.startRotation);
+        }
+    } else {
+        engine::Camera* cam = mainCamera();
+        const float d = unit();
+        const float w = cam ? static_cast<float>(cam->pixelWidth()) : 0.f;
+        const float h = cam ? static_cast<float>(cam->pixelHeight()) : 0.f;
+        const Vector3 bl = cornerLocal(0, 0);
+        const Vector3 tl = cornerLocal(0, h);
+        const Vector3 br = cornerLocal(w, 0);
+        const float ownZ =
+            cam ? cam->transform()->InverseTransformPoint(transform()->position()).z : 0.f;
+
+        bool first = true;
+        float previousEnd = 0;  // along the strip, camera-local
+        for (int id : list) {
+            if (id < 0 || id >= count) continue;
+            PuzzlePiece& p = *board.pieces[static_cast<size_t>(id)];
+            if (!p.transform) continue;
+            if (p.renderer && !p.renderer->enabled()) continue;  // hidden by border mode
+
+            attachObject(id);
+            const engine::Vector3 s = p.size;
+            Vector3 target;
+            switch (Anchoring) {
+                case ScreenAnchoring::Down:
+                case ScreenAnchoring::Up: {
+                    const Vector3 E = Anchoring == ScreenAnchoring::Down ? bl : tl;
+                    target.y = Anchoring == ScreenAnchoring::Down
+                                   ? E.y + d * currentOffsetFromBorderY
+                                   : E.y - d * currentOffsetFromBorderY;
+                    const float start = first ? E.x + d * currentOffsetFromBorderX
+                                              : previousEnd + d * OffsetFromPiece;
+                    target.x = start + d * s.x / 2;
+                    previousEnd = target.x + d * s.x / 2;
+                    break;
+                }
+                case ScreenAnchoring::Right:
+                case ScreenAnchoring::Left: {
+                    const Vector3 E = Anchoring == ScreenAnchoring::Right ? br : bl;
+                    target.x = Anchoring == ScreenAnchoring::Right
+                                   ? E.x - d * currentOffsetFromBorderX
+                                   : E.x + d * currentOffsetFromBorderX;
+                    const float start = first ? E.y + d * currentOffsetFromBorderY
+                                              : previousEnd + d * OffsetFromPiece;
+                    target.y = start + d * s.y / 2;
+                    previousEnd = target.y + d * s.y / 2;
+                    break;
+                }
+            }
+            first = false;
+            board.parkedPieces.push_back(id);
+            target.z = ownZ - 1 - 0.001f * static_cast<float>(id + 1);
+            MovePiece(id, target, true, moveTime == -1 ? MoveTime : moveTime);
+            if (board.randomizeRotation) p.transform->setLocalRotation(p.startRotation);
+        }
+    }
+
+    unblockTime = timer + MoveTime + 0.5f;
+    if (board.enablePiecesGroups && board.ungroupedPieces.empty())
+        board.CreateUngroupedPiecesList();
+}
+
+void PuzzleMoveController::attachObject(int id) {
+    if (!controller || id < 0 || id >= static_cast<int>(controller->pieces.size())) return;
+    PuzzlePiece& p = *controller->pieces[static_cast<size_t>(id)];
+    engine::Camera* cam = mainCamera();
+    if (!p.transform || !cam) return;
+    const float s0 = controller->pieces[0]->size.y;
+    const float k = s0 > 0 ? cam->orthographicSize * parkedSize / s0 : parkedSize;
+    if (p.transform->parent() != cam->transform()) p.transform->SetParent(cam->transform(), true);
+    p.transform->setLocalScale(Vector3(k, k, 1));
+    if (p.renderer) p.renderer->sortingLayerName = "Foreground";
+}
+
+void PuzzleMoveController::detachObject(int id) {
+    if (!controller || id < 0 || id >= static_cast<int>(controller->pieces.size())) return;
+    PuzzlePiece& p = *controller->pieces[static_cast<size_t>(id)];
+    if (!p.transform) return;
+    p.transform->setLocalScale(Vector3::one());
+    engine::Transform* root = puzzleParent ? puzzleParent->transform() : transform();
+    p.transform->SetParent(root, true);
+    p.transform->setLocalScale(Vector3::one());
+    if (p.renderer) p.renderer->sortingLayerName = "Default";
+}
+
+bool PuzzleMoveController::isOut(Vector3 p) const {
+    engine::Camera* cam = mainCamera();
+    const float w = cam ? static_cast<float>(cam->pixelWidth()) : 0.f;
+    const float h = cam ? static_cast<float>(cam->pixelHeight()) : 0.f;
+    const float d = unit();
+    switch (Anchoring) {
+        case ScreenAnchoring::Left:
+            return p.x > cornerWorld(0, 0).x + d * (offsetFromBorderX + ejectOffset);
+        case ScreenAnchoring::Right:
+            return p.x < cornerWorld(w, 0).x - d * (offsetFromBorderX + ejectOffset);
+        case ScreenAnchoring::Up:
+            return p.y < cornerWorld(0, h).y - d * (offsetFromBorderY + ejectOffset);
+        case ScreenAnchoring::Down:
+            return p.y > cornerWorld(0, 0).y + d * (offsetFromBorderY + ejectOffset);
+    }
+    return true;
+}
+
+void PuzzleMoveController::MovePiece(int id, Vector3 target, bool localSpace, float time) {
+    if (!controller || id < 0 || id >= static_cast<int>(controller->pieces.size())) {
+        engine::Log::Warning(
+            "<color=red>WARNING</color>: No suitable piece for returning (all in place or "
+            "grouped)",
+            gameObject()->name());
+        return;
+    }
+    PuzzleController& board = *controller;
+    PuzzlePiece& p = *board.pieces[static_cast<size_t>(id)];
+    if (!p.transform) return;
+    if (time != 0) {
+        if (time < 0) time = board.movementTime;
+        if (p.move.running()) p.move.Stop();
+        p.isMoving = false;
+        p.move = StartCoroutine(p.Move(target, localSpace, time));
+    } else {
+        if (p.move.running()) p.move.Stop();
+        p.isMoving = false;
+        if (localSpace)
+            p.transform->setLocalPosition(target);
+        else
+            p.transform->setPosition(target);
+    }
+    if (target == p.startPosition) {
+        p.Assemble();
+        removeFirst(board.movedPieces, id);
+        removeFirst(board.ungroupedPieces, id);
+    } else if (!contains(board.movedPieces, id)) {
+        board.movedPieces.push_back(id);
+    }
+}
+
+void PuzzleMoveController::RandomizeRotation(int id) {
+    if (!controller || id < 0 || id >= static_cast<int>(controller->pieces.size())) return;
+    PuzzlePiece& p = *controller->pieces[static_cast<size_t>(id)];
+    if (!p.transform) return;
+    const int k = engine::Random::Range(0, 3);
+    p.transform->RotateAround(PieceBounds(p).center, Vector3(0, 0, 1),
+                              90.f * static_cast<float>(k));
+}
+
+// ---- Scrolling ----
+
+void PuzzleMoveController::ScrollOffset(float offset, float moveTime) {
+    const float allowed = isScrollable(offset);
+    if (sideStrip())
+        currentOffsetFromBorderY += allowed;
+    else
+        currentOffsetFromBorderX += allowed;
+    Repark(moveTime);
+}
+
+// Scroll requests and the limits are in units of d; the positions they come from are camera-
+// local world units, so they are divided by d (at the reference size 6 the two agree).
+float PuzzleMoveController::isScrollable(float offset) {
+    if (!controller || controller->parkedPieces.empty()) return 0;
+    if (offset <= 0) {
+        const float L = getReverseScrollLimit();
+        if (L > 0) return 0;
+        return std::max(offset, L);
+    }
+    const int firstId = controller->parkedPieces.front();
+    if (firstId < 0 || firstId >= static_cast<int>(controller->pieces.size())) return 0;
+    const PuzzlePiece& first = *controller->pieces[static_cast<size_t>(firstId)];
+    if (!first.transform) return 0;
+    const float d = unit();
+    if (d <= 0) return 0;
+    const Vector3 P = first.transform->localPosition();
+    float A;
+    if (sideStrip()) {
+        engine::Camera* cam = mainCamera();
+        const float w = cam ? static_cast<float>(cam->pixelWidth()) : 0.f;
+        const Vector3 E =
+            Anchoring == ScreenAnchoring::Right ? cornerLocal(w, 0) : cornerLocal(0, 0);
+        A = (E.y + d * offsetFromBorderY + d * first.size.y / 2) - P.y;
+    } else {
+        engine::Camera* cam = mainCamera();
+        const float h = cam ? static_cast<float>(cam->pixelHeight()) : 0.f;
+        const Vector3 E =
+            Anchoring == ScreenAnchoring::Down ? cornerLocal(0, 0) : cornerLocal(0, h);
+        A = (E.x + d * offsetFromBorderX + d * first.size.x / 2) - P.x;
+    }
+    A /= d;
+    if (A < 0) return 0;
+    return std::min(A, offset);
+}
+
+float PuzzleMoveController::getReverseScrollLimit() {
+    if (!controller || controller->parkedPieces.empty()) return 0;
+    const int lastId = controller->parkedPieces.back();
+    const int count = static_cast<int>(controller->pieces.size());
+    if (lastId < 0 || lastId >= count) return 0;
+    const PuzzlePiece& last = *controller->pieces[static_cast<size_t>(lastId)];
+    if (!last.transform) return 0;
+    const float d = unit();
+    if (d <= 0) return 0;
+    engine::Camera* cam = mainCamera();
+    const float w = cam ? static_cast<float>(cam->pixelWidth()) : 0.f;
+    const float h = cam ? static_cast<float>(cam->pixelHeight()) : 0.f;
+    const float s0y = controller->pieces[0]->size.y;
+    const engine::Vector3 s = last.size;
+    const Vector3 P = last.transform->localPosition();
+    float limit = 0;
+    switch (Anchoring) {
+        case ScreenAnchoring::Down:
+            limit = cornerLocal(w, 0).x - d * ScrollEndOffset * s0y - d * s.x / 2 * s0y - P.x;
+            break;
+        case ScreenAnchoring::Up:
+            limit = cornerLocal(w, h).x - d * ScrollEndOffset - d * s.x / 2 - P.x;
+            break;
+        case ScreenAnchoring::Right:
+            limit = cornerLocal(w, h).y - d * ScrollEndOffset - d * s.y / 2 - P.y;
+            break;
+        case ScreenAnchoring::Left:
+            limit = cornerLocal(0, h).y - d * ScrollEndOffset - d * s.y / 2 - P.y;
+            break;
+    }
+    return limit / d;
+}
+
+// ---- Tuning ----
+
+void PuzzleMoveController::setPortraitShortRow(int n) {
+    const int c = rowColumn(generator ? generator->rows : 0);
+    if (c < 0) return;
+    if (isTablet()) {
+        if (n >= 1 && n <= 4) OffsetFromBorderX(kTabletShortX[n - 1][c]);
+    } else if (n >= 1 && n <= 3) {
+        OffsetFromBorderX(kPhoneShortX[n - 1][c]);
+    }
+}
+
+void PuzzleMoveController::setLandscapeShortRow(int n) {
+    const bool tablet = isTablet();
+    switch (n) {
+        case 1:
+            OffsetFromBorderY(6);
+            break;
+        case 2:
+            OffsetFromBorderY(4);
+            break;
+        case 3:
+            OffsetFromBorderY(tablet ? 3.15f : 3.3f);
+            break;
+        case 4:
+            if (tablet) OffsetFromBorderY(3.3f);
+            break;
+        default:
+            break;
+    }
+}
+
+void PuzzleMoveController::setPortraitGeometry() {
+    ejectOffset = 0.8f;
+    const int c = rowColumn(generator ? generator->rows : 0);
+    if (c >= 0) {
+        OffsetFromPiece = kPortraitGap[c];
+        parkedSize = kPortraitSize[c];
+        OffsetFromBorderX(kPortraitX[c]);
+    }
+    OffsetFromBorderY(1.5f);
+}
+
+void PuzzleMoveController::setLandscapeGeometry() {
+    const bool tablet = isTablet();
+    const int c = rowColumn(generator ? generator->rows : 0);
+    if (c >= 0) {
+        const LandscapeRow& r = tablet ? kTabletLandscape[c] : kPhoneLandscape[c];
+        if (r.gap != kKeep) {
+            ejectOffset = 2;
+            OffsetFromPiece = r.gap;
+            parkedSize = r.size;
+            OffsetFromBorderX(r.x);
+            OffsetFromBorderY(r.y);
+        }
+    }
+    if (tablet) OffsetFromBorderX(1.9f);
+}
+
+void PuzzleMoveController::SetOffset(bool force) {
+    if (!controller) return;
+    const int n = static_cast<int>(controller->parkedPieces.size());
+    if (n != lastPiecesCount) {
+        lastPiecesCount = n;
+        const int shortMax = isTablet() ? 4 : 3;
+        if (n >= 1 && n <= shortMax) {
+            if (currenOrientation)
+                setPortraitShortRow(n);
+            else
+                setLandscapeShortRow(n);
+        } else if (n > 0) {
+            const float L = getReverseScrollLimit();
+            if (L > 0) ScrollOffset(L, -1);
+        }
+    }
+    if (currenOrientation != lastOrientation || force) {
+        lastOrientation = currenOrientation;
+        if (currenOrientation)
+            setPortraitGeometry();
+        else
+            setLandscapeGeometry();
+    }
+}
+
+// ---- Gathering and border mode ----
+
+void PuzzleMoveController::UpdatePark(int id) {
+    if (!controller) return;
+    PuzzleController& board = *controller;
+    if (id >= 0 && id < static_cast<int>(board.pieces.size())) {
+        const PuzzlePiece& p = *board.pieces[static_cast<size_t>(id)];
+        const std::vector<int> loose = loosePieces();
+        if (p.transform && !isOut(p.transform->position()) && !contains(board.parkedPieces, id) &&
+            contains(loose, id))
+            board.parkedPieces.push_back(id);
+    }
+    Repark(-1);
+}
+
+void PuzzleMoveController::MovePieces() {
+    if (!controller || unblockTime > timer) return;
+    std::vector<int> list = loosePieces();
+    IListExtensions::Shuffle(list);
+    DecomposePuzzle(true, list, -1);
+}
+
+bool PuzzleMoveController::isBorderElement(int id) const {
+    const int cols = generator ? generator->cols : 0;
+    const int rows = generator ? generator->rows : 0;
+    if (cols <= 0) return false;
+    const int c = id % cols;
+    return c == 0 || c == cols - 1 || id < cols || id >= cols * rows - cols;
+}
+
+bool PuzzleMoveController::isBorderAssembled(const std::vector<int>& list) const {
+    if (list.empty()) return false;
+    for (int id : list)
+        if (isBorderElement(id)) return false;
+    return true;
+}
+
+void PuzzleMoveController::BorderSet(bool show) {
+    const std::vector<int> loose = loosePieces();
+    if (show)
+        ShowNonBorder(loose);
+    else
+        HideNonBorder(loose);
+}
+
+void PuzzleMoveController::HideNonBorder(const std::vector<int>& list) {
+    if (!ShowBorderCapability || !controller) return;
+    PuzzleController& board = *controller;
+    for (int id : list) {
+        if (id < 0 || id >= static_cast<int>(board.pieces.size()) || isBorderElement(id)) continue;
+        PuzzlePiece& p = *board.pieces[static_cast<size_t>(id)];
+        if (p.renderer) p.renderer->setEnabled(false);
+        removeFirst(board.parkedPieces, id);
+    }
+    Repark(-1);
+}
+
+void PuzzleMoveController::ShowNonBorder(const std::vector<int>& list) {
+    if (!ShowBorderCapability || !controller) return;
+    PuzzleController& board = *controller;
+    std::vector<int> back;
+    for (int id : list) {
+        if (id < 0 || id >= static_cast<int>(board.pieces.size()) || isBorderElement(id)) continue;
+        PuzzlePiece& p = *board.pieces[static_cast<size_t>(id)];
+        if (p.renderer) p.renderer->setEnabled(true);
+        if (!contains(board.parkedPieces, id)) back.push_back(id);
+    }
+    IListExtensions::Shuffle(back);
+    board.parkedPieces.insert(board.parkedPieces.end(), back.begin(), back.end());
+    Repark(-1);
+}
+
+void PuzzleMoveController::stopMovesIfPresent() {
+    if (!controller) return;
+    for (int id : controller->parkedPieces) {
+        if (id < 0 || id >= static_cast<int>(controller->pieces.size())) continue;
+        PuzzlePiece& p = *controller->pieces[static_cast<size_t>(id)];
+        if (p.move.running()) p.move.Stop();
+        p.isMoving = false;
+    }
+}
+
+std::vector<int> PuzzleMoveController::isNothingMoving() const {
+    std::vector<int> moving;
+    if (!controller) return moving;
+    for (int id : controller->parkedPieces) {
+        if (id < 0 || id >= static_cast<int>(controller->pieces.size())) continue;
+        if (controller->pieces[static_cast<size_t>(id)]->move.running()) moving.push_back(id);
+    }
+    return moving;
+}
+
+}  // namespace board
