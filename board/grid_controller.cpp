@@ -68,7 +68,9 @@ void GridController::GridGenerator() {
         }
     }
 
-    if (outlineMaterial) {
+    // The outline effect's name is shared with the gameplay code that registers it.
+    if (!outlineMaterial) outlineMaterial = std::make_shared<engine::Material>("Sprites/Outline");
+    {
         outlineMaterial->SetColor("_OutlineColor", outlineColor);
         outlineMaterial->SetFloat("_Size", 3);
         outlineMaterial->SetFloat("_OutlineSize", 1.7f);

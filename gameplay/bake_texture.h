@@ -1,7 +1,6 @@
 #pragma once
 // Loads the picture chosen for play (the preference "Path") into two preview elements, once
 // through a picture filter when one is given.
-#include <functional>
 #include <memory>
 
 #include "engine/render/material.h"
@@ -22,10 +21,6 @@ class BakeTexture : public engine::Component {
     engine::Ref<engine::RawImage> outputTablet;
     engine::MaterialPtr publicShader;  // null: no filter
     bool isDone = true;
-
-    // Applies a filter material to a texture in place (drawn through it once). The snapshot
-    // filters install it; while it is empty a material leaves the picture as it is.
-    static inline std::function<void(engine::Texture2D&, const engine::Material&)> applyFilter;
 
     void Bake(engine::MaterialPtr material);
     engine::Routine LoadImage();

@@ -26,6 +26,12 @@ namespace gameplay {
 
 class BakeTexture;
 
+// The outline effect's shader name: outline materials (the generator's outlineMaterial) use it.
+// Properties: "_OutlineColor", "_Size" (outline width in texture pixels), "_OutlineSize".
+inline constexpr const char* kOutlineShader = "Sprites/Outline";
+// Registers the outline effect with the renderer (idempotent; also runs at load time).
+void RegisterOutlineShader();
+
 class RotateTexture : public engine::Component {
   public:
     engine::Ref<engine::RawImage> rawImage;

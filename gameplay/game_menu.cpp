@@ -1,0 +1,258 @@
+#include "gameplay/game_menu.h"
+
+#include "board/grid_controller.h"
+#include "board/puzzle_controller.h"
+#include "board/puzzle_move_controller.h"
+#include "content/money_manager.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
+#include "gameplay/camera_controller.h"
+#include "gameplay/game_controller.h"
+#include "gameplay/generate_ui_controller.h"
+#include "gameplay/panels_controller.h"
+#include "server/server_properties.h"
+
+namespace gameplay {
+namespace {
+
+bool primaryDown() {
+    if (engine::Input::touchCount() > 0)
+        return engine::Input::GetTouch(0).phase == engine::TouchPhase::Began;
+    return engine::Input::GetMouseButtonDown(0);
+}
+
+// The guide picture's colour lives on its material when it has one of its own (the board gives
+// it one), else on the renderer.
+void setSpriteColor(engine::GameObject* go, engine::Color c) {
+    if (!go) return;
+    auto* r = go->GetComponent<engine::SpriteRenderer>();
+    if (!r) return;
+    if (r->material)
+        r->material->color = c;
+    else
+        r->color = c;
+}
+
+board::PuzzleMoveController* trayOnMain() {
+    engine::GameObject* main = engine::GameObject::FindWithTag("Puzzle_Main");
+    return main ? main->GetComponent<board::PuzzleMoveController>() : nullptr;
+}
+
+}  // namespace
+
+GameMenu::GameMenu() {
+    InstallBoardHooks();
+}
+
+CameraController* GameMenu::mainCameraController() {
+    engine::Camera* cam = engine::Camera::main();
+    return cam ? cam->GetComponent<CameraController>() : nullptr;
+}
+
+void GameMenu::Start() {
+    PanelsController::Instance()->HideAll();
+    if (engine::GameObject* bg = engine::GameObject::FindWithTag("Background")) background = bg;
+}
+
+void GameMenu::Update() {
+    const bool down = primaryDown();
+    const bool overUI = down && IsPointerOverUIObject();
+    if (down && !overUI) {
+        PanelsController::Instance()->HidaOncePanel("ThemesPanel");
+        EnablePanning();
+    }
+    if (PanelsController::currentPanelId == 0 || PanelsController::currentPanelId == 2)
+        themeHide.Invoke();
+    if (overUI) {
+        DisablePanning();
+        refreshReferences();
+    }
+}
+
+void GameMenu::refreshReferences() {
+    if (engine::GameObject* bg = engine::GameObject::FindWithTag("Background")) background = bg;
+    if (engine::GameObject* main = engine::GameObject::FindWithTag("Puzzle_Main")) {
+        if (auto* c = main->GetComponent<board::PuzzleController>()) puzzleController = c;
+        if (auto* t = main->GetComponent<board::PuzzleMoveController>()) puzzleMoveController = t;
+    }
+    if (engine::GameObject* img = engine::GameObject::FindWithTag("Puzzle_Background"))
+        puzzle_image = img;
+    const std::vector<engine::GameObject*> themes =
+        engine::GameObject::FindGameObjectsWithTag("ThemePanel");
+    if (!themes.empty()) {
+        _backgrounds.clear();
+        for (engine::GameObject* t : themes) _backgrounds.emplace_back(t);
+    }
+}
+
+// ---- Board ----
+
+void GameMenu::Shuffle() {
+    if (puzzleController) puzzleController->ShufflePuzzle();
+}
+
+void GameMenu::Assemble() {
+    if (puzzleMoveController) puzzleMoveController->MovePieces();
+}
+
+void GameMenu::Grid() {
+    engine::GameObject* main = engine::GameObject::FindWithTag("Puzzle_Main");
+    if (!main) return;
+    if (auto* grid = main->GetComponent<board::GridController>()) grid->SetGrid();
+}
+
+void GameMenu::Border() {
+    board::PuzzleMoveController* tray = trayOnMain();
+    if (!tray) return;
+    borderState = !borderState;
+    tray->BorderSet(borderState);
+}
+
+void GameMenu::View() {
+    switch (viewState) {
+        case 0:
+            setSpriteColor(puzzle_image.get(), engine::Color(0, 0, 0, 0.3f));
+            viewState = 1;
+            break;
+        case 1:
+            setSpriteColor(puzzle_image.get(), engine::Color(1, 1, 1, 1));
+            viewState = 2;
+            break;
+        default:
+            setSpriteColor(puzzle_image.get(), engine::Color(1, 1, 1, 0.5f));
+            viewState = 0;
+            break;
+    }
+}
+
+void GameMenu::SetView() {
+    setSpriteColor(puzzle_image.get(), engine::Color(1, 1, 1, 1));
+}
+
+// ---- Hints ----
+
+void GameMenu::Hint() {
+    if (gameController && gameController->remainingHints() > 0) gameController->ShowHint();
+}
+
+void GameMenu::BuyHints() {
+    if (!content::MoneyManager::CanAfford(Server::ServerProperties::HintPrice)) {
+        failedPurchase.Invoke();
+        if (notMoneyPanel) notMoneyPanel->SetActive(true);
+        return;
+    }
+    successPurchase.Invoke();
+    if (gameController)
+        gameController->remainingHints(gameController->remainingHints() +
+                                       Server::ServerProperties::HintBuyCount);
+    content::MoneyManager* m = money.get();
+    if (!m) m = engine::GameObject::FindObjectOfType<content::MoneyManager>(true);
+    if (!m) m = gameObject()->AddComponent<content::MoneyManager>();
+    money = m;
+    m->SetMoney(content::MoneyManager::Money() - Server::ServerProperties::HintPrice);
+    if (gameController) gameController->UpdateHint();
+    PanelsController::Instance()->HideAll();
+}
+
+void GameMenu::HideNotMoneyPanel() {
+    if (notMoneyPanel) notMoneyPanel->SetActive(false);
+}
+
+// ---- Pause and scenes ----
+
+void GameMenu::Pause() {
+    CameraController* cam = cameraController ? cameraController.get() : mainCameraController();
+    if (cam) cam->disableZooming = true;
+    engine::Time::timeScale = 0;
+    if (gameController) gameController->PauseMusic();
+    GenerateUIController::Instance()->ShowCanvases({"Game", "Pause"});
+}
+
+void GameMenu::Continue() {
+    engine::Time::timeScale = 1;
+    if (gameController) gameController->PlayMusic();
+    GenerateUIController::Instance()->ShowCanvas("Game");
+    CameraController* cam = cameraController ? cameraController.get() : mainCameraController();
+    if (cam) cam->disableZooming = false;
+}
+
+void GameMenu::Restart() {
+    engine::Time::timeScale = 1;
+    engine::SceneManager::LoadScene("TestScene");
+}
+
+void GameMenu::Back(const std::string& sceneName) {
+    engine::SceneManager::LoadScene(sceneName);
+}
+
+void GameMenu::DisablePanning() {
+    if (CameraController* cam = mainCameraController()) cam->disablePanning = true;
+}
+
+void GameMenu::EnablePanning() {
+    if (CameraController* cam = mainCameraController()) cam->disablePanning = false;
+}
+
+// ---- Themes ----
+
+void GameMenu::SetBackground(int index) {
+    engine::GameObject* bg = engine::GameObject::FindWithTag("Background");
+    if (!bg) {
+        // Inactive objects are not found by tag; the last one seen still counts.
+        bg = background.get();
+        if (!bg) return;
+    }
+    background = bg;
+    const size_t slot = static_cast<size_t>(index) + 1;
+    if (index < -1 || slot >= _backgrounds.size() || !_backgrounds[slot]) return;
+    auto* picture = _backgrounds[slot]->GetComponent<engine::Image>();
+    if (!picture) return;
+    bg->SetActive(true);
+    if (auto* r = bg->GetComponent<engine::SpriteRenderer>()) {
+        r->sprite = picture->sprite;
+        if (!r->material) r->material = std::make_shared<engine::Material>();
+        r->material->renderQueue = 0;
+    } else if (auto* img = bg->GetComponent<engine::Image>()) {
+        img->sprite = picture->sprite;
+    }
+}
+
+void GameMenu::HideBackground() {
+    engine::GameObject* bg = background.get();
+    if (!bg) bg = engine::GameObject::FindWithTag("Background");
+    if (bg) {
+        if (auto* r = bg->GetComponent<engine::SpriteRenderer>())
+            r->sprite.reset();
+        else if (auto* img = bg->GetComponent<engine::Image>())
+            img->sprite.reset();
+    }
+    if (bottom) bottom->gameObject()->SetActive(false);
+}
+
+void GameMenu::ChangeColorBottom(engine::GameObject* swatch) {
+    if (!swatch) return;
+    auto* picture = swatch->GetComponent<engine::Image>();
+    if (!picture) return;
+    colorBottom = picture->color;
+    if (bottom) {
+        bottom->gameObject()->SetActive(true);
+        bottom->color = colorBottom;
+    }
+}
+
+void GameMenu::UpdateColorBottom() {
+    if (bottom) bottom->color = colorBottom;
+}
+
+bool GameMenu::IsPointerOverUIObject() {
+    const engine::Vector3 m = engine::Input::mousePosition();
+    return !engine::EventSystem::RaycastAll(engine::Vector2(m.x, m.y)).empty();
+}
+
+}  // namespace gameplay
