@@ -32,7 +32,12 @@ struct Library {
     std::map<FontKey, TTF_Font*> fonts;
     std::map<std::pair<std::string, int>, bool> failedOpen;
 
-    ~Library() { closeAll(); }
+    ~Library() {
+        closeAll();
+        // Fontconfig keeps its parsed configuration until told to let go; at exit that is the
+        // only thing left of it (and a leak checker would report it otherwise).
+        if (ok) FcFini();
+    }
     void closeAll() {
         // After someone else shut SDL_ttf down its faces are gone already.
         if (TTF_WasInit())

@@ -77,18 +77,30 @@ const RenderedText& Text::rendered() const {
 }
 
 float Text::preferredWidth() const {
+    // Layout groups ask every frame: measure again only when the text or its style changed.
     TextSettings s = settings();
     s.wrap = false;
     s.truncate = false;
     s.height = 0;
-    return LayoutText(text, s).contentWidth / s.unitScale;
+    s.width = 0;
+    std::string key = layoutKey(s);
+    if (key != prefWidthKey_) {
+        prefWidth_ = LayoutText(text, s).contentWidth / s.unitScale;
+        prefWidthKey_ = std::move(key);
+    }
+    return prefWidth_;
 }
 
 float Text::preferredHeight() const {
     TextSettings s = settings();
     s.truncate = false;
     s.height = 0;
-    return LayoutText(text, s).contentHeight / s.unitScale;
+    std::string key = layoutKey(s);
+    if (key != prefHeightKey_) {
+        prefHeight_ = LayoutText(text, s).contentHeight / s.unitScale;
+        prefHeightKey_ = std::move(key);
+    }
+    return prefHeight_;
 }
 
 Vector2 Text::LayoutToLocal(Vector2 px) const {

@@ -73,6 +73,8 @@ class Text : public Graphic, public LayoutSource {
     mutable TextLayout layout_;
     mutable std::string renderKey_;
     mutable RenderedText rendered_;
+    mutable std::string prefWidthKey_, prefHeightKey_;
+    mutable float prefWidth_ = 0, prefHeight_ = 0;
 };
 
 }  // namespace engine
