@@ -4,7 +4,7 @@
 namespace engine::testing {
 namespace {
 
-class AnimationTest : public UiTest {
+class UiAnimationTest : public UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
@@ -41,7 +41,7 @@ class AnimationTest : public UiTest {
     std::vector<std::string> ended;
 };
 
-TEST_F(AnimationTest, OnceClipRunsToItsLastKeyAndReportsTheEnd) {
+TEST_F(UiAnimationTest, OnceClipRunsToItsLastKeyAndReportsTheEnd) {
     ASSERT_TRUE(anim->Play("Appearing"));
     EXPECT_TRUE(anim->isPlaying());
     EXPECT_TRUE(anim->IsPlaying("Appearing"));
@@ -63,7 +63,7 @@ TEST_F(AnimationTest, OnceClipRunsToItsLastKeyAndReportsTheEnd) {
     EXPECT_EQ(ended.size(), 1u);
 }
 
-TEST_F(AnimationTest, PlayByIndexStopAndLoop) {
+TEST_F(UiAnimationTest, PlayByIndexStopAndLoop) {
     EXPECT_EQ(anim->GetClipByIndex(1)->name, "Spin");
     EXPECT_EQ(anim->GetClipByIndex(3), nullptr);
     EXPECT_FALSE(anim->Play(7));
@@ -91,7 +91,7 @@ TEST_F(AnimationTest, PlayByIndexStopAndLoop) {
     EXPECT_NEAR(RectTransform::Of(go)->anchoredPosition().y, 550, 0.01f);
 }
 
-TEST_F(AnimationTest, ScaledTimeStopsWhilePausedUnlessUnscaled) {
+TEST_F(UiAnimationTest, ScaledTimeStopsWhilePausedUnlessUnscaled) {
     anim->Play("Appearing");
     Time::timeScale = 0;
     Frame(30);
@@ -103,7 +103,7 @@ TEST_F(AnimationTest, ScaledTimeStopsWhilePausedUnlessUnscaled) {
     Time::timeScale = 1;
 }
 
-TEST_F(AnimationTest, CanvasGroupTakesTheAlpha) {
+TEST_F(UiAnimationTest, CanvasGroupTakesTheAlpha) {
     auto* group = go->AddComponent<CanvasGroup>();
     anim->Play("Appearing");
     Frame(15);

@@ -7,7 +7,7 @@ namespace {
 
 using State = Selectable::SelectionState;
 
-class ButtonTest : public UiTest {
+class UiButtonTest : public UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
@@ -52,7 +52,7 @@ constexpr Vector2 kIn{200, 140};
 constexpr Vector2 kIn2{120, 110};
 constexpr Vector2 kOut{500, 500};
 
-TEST_F(ButtonTest, PerFrameTable) {
+TEST_F(UiButtonTest, PerFrameTable) {
     struct Case {
         const char* name;
         bool interactable;
@@ -104,7 +104,7 @@ TEST_F(ButtonTest, PerFrameTable) {
     }
 }
 
-TEST_F(ButtonTest, TouchTapClicksAndLeavesNoHover) {
+TEST_F(UiButtonTest, TouchTapClicksAndLeavesNoHover) {
     Application::SetMobilePlatform(true);
     Input::SetTouchSupported(true);
     Input::QueueTouch(0, kIn, TouchPhase::Began);
@@ -130,7 +130,7 @@ TEST_F(ButtonTest, TouchTapClicksAndLeavesNoHover) {
     EXPECT_EQ(clicks, 2);
 }
 
-TEST_F(ButtonTest, ColoursFadeToTheStateAndThemeChangesApplyAtOnce) {
+TEST_F(UiButtonTest, ColoursFadeToTheStateAndThemeChangesApplyAtOnce) {
     button->colors.normalColor = {1, 1, 1, 1};
     button->colors.pressedColor = {0.5f, 0.5f, 0.5f, 1};
     button->colors.fadeDuration = 0.1f;
@@ -150,7 +150,7 @@ TEST_F(ButtonTest, ColoursFadeToTheStateAndThemeChangesApplyAtOnce) {
     EXPECT_NEAR(button->colors.pressedColor.r, 0.5f, 1e-6f);
 }
 
-TEST_F(ButtonTest, PointerOverUiSeesOnlyGraphicsThatTakeHits) {
+TEST_F(UiButtonTest, PointerOverUiSeesOnlyGraphicsThatTakeHits) {
     MouseMove(kIn);
     Frame();
     EXPECT_TRUE(EventSystem::IsPointerOverUI());
@@ -176,7 +176,7 @@ TEST_F(ButtonTest, PointerOverUiSeesOnlyGraphicsThatTakeHits) {
     EXPECT_FALSE(EventSystem::IsPointerOverUI());
 }
 
-TEST_F(ButtonTest, TopMostGraphicTakesTheHit) {
+TEST_F(UiButtonTest, TopMostGraphicTakesTheHit) {
     // A later sibling draws on top; a canvas with a higher sorting order is above all of this one.
     GameObject* cover = Box(canvas->transform(), "Cover", {150, 100, 200, 80});
     cover->AddComponent<Image>();
@@ -197,7 +197,7 @@ TEST_F(ButtonTest, TopMostGraphicTakesTheHit) {
     EXPECT_EQ(EventSystem::RaycastAll({120, 110}).front(), button->gameObject());
 }
 
-TEST_F(ButtonTest, DragPastTheThresholdInsideAScrollViewScrollsInsteadOfClicking) {
+TEST_F(UiButtonTest, DragPastTheThresholdInsideAScrollViewScrollsInsteadOfClicking) {
     GameObject* view = Box(canvas->transform(), "View", {400, 100, 300, 300});
     view->AddComponent<Image>();
     view->AddComponent<RectMask2D>();

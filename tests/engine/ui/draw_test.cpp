@@ -8,7 +8,7 @@
 namespace engine::testing {
 namespace {
 
-class DrawTest : public UiTest {
+class UiDrawTest : public UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
@@ -48,7 +48,7 @@ constexpr Color32 kRed{255, 0, 0, 255};
 constexpr Color32 kBlue{0, 0, 255, 255};
 constexpr Color32 kBlack{0, 0, 0, 255};
 
-TEST_F(DrawTest, ImagesLandOnTheirRectanglesLaterSiblingsOnTop) {
+TEST_F(UiDrawTest, ImagesLandOnTheirRectanglesLaterSiblingsOnTop) {
     Solid(canvas->transform(), "Red", {50, 50, 100, 100}, Color::red());
     Solid(canvas->transform(), "Blue", {100, 100, 100, 100}, Color::blue());
     auto s = Shot();
@@ -58,7 +58,7 @@ TEST_F(DrawTest, ImagesLandOnTheirRectanglesLaterSiblingsOnTop) {
     EXPECT_EQ(At(s, 210, 60), kBlack);
 }
 
-TEST_F(DrawTest, MaskCutsChildrenAndGroupAlphaFades) {
+TEST_F(UiDrawTest, MaskCutsChildrenAndGroupAlphaFades) {
     GameObject* view = Box(canvas->transform(), "View", {100, 100, 100, 100});
     view->AddComponent<RectMask2D>();
     Solid(view->transform(), "Wide", {-50, 20, 300, 40}, Color::red());
@@ -71,7 +71,7 @@ TEST_F(DrawTest, MaskCutsChildrenAndGroupAlphaFades) {
     EXPECT_NEAR(At(s, 150, 130).r, 128, 2);
 }
 
-TEST_F(DrawTest, HigherSortingOrderDrawsAboveAndSlicedBordersKeepTheirSize) {
+TEST_F(UiDrawTest, HigherSortingOrderDrawsAboveAndSlicedBordersKeepTheirSize) {
     auto* top = GameObject::Create("Top")->AddComponent<Canvas>();
     top->sortingOrder = 1;
     Solid(top->transform(), "Blue", {0, 0, 100, 100}, Color::blue());
@@ -101,7 +101,7 @@ TEST_F(DrawTest, HigherSortingOrderDrawsAboveAndSlicedBordersKeepTheirSize) {
     EXPECT_EQ(At(s, 250, 150), kRed);
 }
 
-TEST_F(DrawTest, TextDrawsInItsColourInsideItsRectangle) {
+TEST_F(UiDrawTest, TextDrawsInItsColourInsideItsRectangle) {
     GameObject* go = Box(canvas->transform(), "Label", {20, 100, 360, 100});
     auto* t = go->AddComponent<Text>();
     t->text = "Привет, 世界!";

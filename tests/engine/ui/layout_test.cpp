@@ -5,7 +5,7 @@
 namespace engine::testing {
 namespace {
 
-using LayoutTest = UiTest;
+using UiLayoutTest = UiTest;
 
 void ExpectRect(Rect got, Rect want, const std::string& what) {
     EXPECT_NEAR(got.x, want.x, 0.01f) << what;
@@ -14,7 +14,7 @@ void ExpectRect(Rect got, Rect want, const std::string& what) {
     EXPECT_NEAR(got.height, want.height, 0.01f) << what;
 }
 
-TEST_F(LayoutTest, GridCellsFillTheWidthForEveryColumnCount) {
+TEST_F(UiLayoutTest, GridCellsFillTheWidthForEveryColumnCount) {
     // The picture grid sizes its cells so that `columns` of them fill the grid's width:
     // cell = (width - left - right - spacing * (columns - 1)) / columns.
     struct Case {
@@ -64,7 +64,7 @@ TEST_F(LayoutTest, GridCellsFillTheWidthForEveryColumnCount) {
     }
 }
 
-TEST_F(LayoutTest, FlexibleGridFitsAsManyColumnsAsTheWidthHolds) {
+TEST_F(UiLayoutTest, FlexibleGridFitsAsManyColumnsAsTheWidthHolds) {
     struct Case {
         float width;
         float cell, spacing;
@@ -94,7 +94,7 @@ TEST_F(LayoutTest, FlexibleGridFitsAsManyColumnsAsTheWidthHolds) {
     }
 }
 
-TEST_F(LayoutTest, GridAlignmentAndStartCornerPlaceTheBlock) {
+TEST_F(UiLayoutTest, GridAlignmentAndStartCornerPlaceTheBlock) {
     Screen::SetSize(1000, 1000);
     Canvas* c = MakeCanvas();
     GameObject* grid = Box(c->transform(), "Grid", {0, 0, 500, 400});
@@ -118,7 +118,7 @@ TEST_F(LayoutTest, GridAlignmentAndStartCornerPlaceTheBlock) {
     ExpectRect(kids[1]->worldRect(), {0, 350, 100, 50}, "second from the right");
 }
 
-TEST_F(LayoutTest, ScrollContentGrowsWithItsRows) {
+TEST_F(UiLayoutTest, ScrollContentGrowsWithItsRows) {
     Screen::SetSize(1000, 1000);
     Canvas* c = MakeCanvas();
     auto* content = RectTransform::Of(GameObject::Create("Content", c->transform()));
@@ -150,7 +150,7 @@ TEST_F(LayoutTest, ScrollContentGrowsWithItsRows) {
     }
 }
 
-TEST_F(LayoutTest, RowsAndColumnsStackTheirChildren) {
+TEST_F(UiLayoutTest, RowsAndColumnsStackTheirChildren) {
     Screen::SetSize(1000, 1000);
     Canvas* c = MakeCanvas();
     GameObject* col = Box(c->transform(), "Column", {100, 100, 300, 600});

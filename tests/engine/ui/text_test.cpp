@@ -7,7 +7,7 @@
 namespace engine::testing {
 namespace {
 
-class TextTest : public UiTest {
+class UiTextTest : public UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
@@ -48,7 +48,7 @@ const Sample kSamples[] = {
     {"ja", "いろはにほへと ちりぬるを。カタカナ、個人情報保護方針と利用規約"},
 };
 
-TEST_F(TextTest, EveryCharacterOfEachLanguageHasARealGlyph) {
+TEST_F(UiTextTest, EveryCharacterOfEachLanguageHasARealGlyph) {
     ASSERT_TRUE(FontLibrary::Available());
     for (const Sample& s : kSamples) {
         std::u32string missing = FontLibrary::MissingGlyphs(s.line, s.lang);
@@ -69,7 +69,7 @@ TEST_F(TextTest, EveryCharacterOfEachLanguageHasARealGlyph) {
     }
 }
 
-TEST_F(TextTest, DejaVuAloneWouldDrawHangulAsBoxesSoTheChainFallsBack) {
+TEST_F(UiTextTest, DejaVuAloneWouldDrawHangulAsBoxesSoTheChainFallsBack) {
     // The Latin face of the English chain does not have Hangul or Kana; the chain finds a face
     // that does, so a Korean word in an English interface still shows.
     const auto& chain = FontLibrary::Chain("", "en", false, false);
@@ -85,7 +85,7 @@ TEST_F(TextTest, DejaVuAloneWouldDrawHangulAsBoxesSoTheChainFallsBack) {
             .empty());
 }
 
-TEST_F(TextTest, RichTextTagsStyleTheirRunsAndUnknownTagsStay) {
+TEST_F(UiTextTest, RichTextTagsStyleTheirRunsAndUnknownTagsStay) {
     Text* t = MakeText("<b>Bold</b> and <color=#FF0000>red</color> <i>it</i> <x>, a</b>",
                        {0, 0, 1200, 100});
     const TextLayout& L = t->layout();
@@ -105,7 +105,7 @@ TEST_F(TextTest, RichTextTagsStyleTheirRunsAndUnknownTagsStay) {
     EXPECT_EQ(StripRichText("<color=red><b>x</b></color>"), "x");
 }
 
-TEST_F(TextTest, WrappingKeepsLinesInsideTheBoxAndAlignmentPlacesThem) {
+TEST_F(UiTextTest, WrappingKeepsLinesInsideTheBoxAndAlignmentPlacesThem) {
     Text* t = MakeText("Please read our Privacy Policy and Terms of Use before you continue",
                        {0, 0, 260, 400});
     const TextLayout& L = t->layout();
@@ -138,7 +138,7 @@ TEST_F(TextTest, WrappingKeepsLinesInsideTheBoxAndAlignmentPlacesThem) {
     EXPECT_GT(t->preferredWidth(), 260);
 }
 
-TEST_F(TextTest, WordUnderAPointInAWrappedText) {
+TEST_F(UiTextTest, WordUnderAPointInAWrappedText) {
     // The privacy text's title words are found wherever the wrapping put them.
     Text* t =
         MakeText("By continuing you accept our Privacy Policy and the Terms of Use of this game.",
@@ -186,7 +186,7 @@ TEST_F(TextTest, WordUnderAPointInAWrappedText) {
     EXPECT_EQ(ja->WordAt(p), "個人情報保護方針");
 }
 
-TEST_F(TextTest, RenderedOnceUntilSomethingChanges) {
+TEST_F(UiTextTest, RenderedOnceUntilSomethingChanges) {
     Text* t = MakeText("Cached", {0, 0, 300, 60});
     auto first = t->rendered().coverage;
     ASSERT_TRUE(first);

@@ -11,7 +11,7 @@
 namespace engine::testing {
 namespace {
 
-class ToggleTest : public UiTest {
+class UiToggleTest : public UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
@@ -46,7 +46,7 @@ class ToggleTest : public UiTest {
     Canvas* canvas = nullptr;
 };
 
-TEST_F(ToggleTest, TapFlipsAndReportsAndTheMarkFollows) {
+TEST_F(UiToggleTest, TapFlipsAndReportsAndTheMarkFollows) {
     Toggle* t = MakeToggle("Sounds", {100, 100, 60, 60});
     std::vector<bool> seen;
     t->onValueChanged.AddListener([&](bool on) { seen.push_back(on); });
@@ -66,7 +66,7 @@ TEST_F(ToggleTest, TapFlipsAndReportsAndTheMarkFollows) {
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
 }
 
-TEST_F(ToggleTest, GroupKeepsExactlyOneOn) {
+TEST_F(UiToggleTest, GroupKeepsExactlyOneOn) {
     auto* group = GameObject::Create("Group")->AddComponent<ToggleGroup>();
     Toggle* a = MakeToggle("A", {0, 0, 50, 50});
     Toggle* b = MakeToggle("B", {100, 0, 50, 50});
@@ -84,7 +84,7 @@ TEST_F(ToggleTest, GroupKeepsExactlyOneOn) {
     EXPECT_FALSE(group->AnyTogglesOn());
 }
 
-TEST_F(ToggleTest, AnimatedSwitchSlidesAndRemembersItsState) {
+TEST_F(UiToggleTest, AnimatedSwitchSlidesAndRemembersItsState) {
     Prefs::SetInt("ToggleToggleMusic", 1);
     Toggle* t = MakeToggle("ToggleMusic", {100, 100, 100, 50});
     GameObject* knob = Box(t->transform(), "Knob", {0, 0, 40, 40});
