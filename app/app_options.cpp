@@ -35,6 +35,8 @@ std::string AppUsage() {
            "  --scene NAME        scene to start\n"
            "  --software          draw in software even when a GPU is available\n"
            "  --touch             headless: act as a touch screen device\n"
+           "  --picture FILE      play a puzzle of this picture file (PNG or JPEG)\n"
+           "  --server URL        game server endpoint: https://..., or http:// on this machine\n"
            "  --help              this text\n";
 }
 
@@ -102,6 +104,18 @@ ParseResult ParseAppOptions(const std::vector<std::string>& args) {
             o.dpi = d;
         } else if (a == "--scene") {
             if (!value(o.scene)) return r;
+        } else if (a == "--picture") {
+            if (!value(o.picture)) return r;
+            if (o.picture.empty()) {
+                r.error = "--picture needs a picture file";
+                return r;
+            }
+        } else if (a == "--server") {
+            if (!value(o.server)) return r;
+            if (o.server.empty()) {
+                r.error = "--server needs the server's URL";
+                return r;
+            }
         } else {
             r.error = "unknown option \"" + a + "\"";
             return r;

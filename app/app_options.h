@@ -10,6 +10,8 @@
 //   --scene NAME        the scene to start (default: the first scene of the build order)
 //   --software          window: draw in software even when a GPU renderer exists
 //   --touch             headless: a touch screen device (phone, tablet)
+//   --picture FILE      play a puzzle of this picture (stored as "Path", opens the game scene)
+//   --server URL        the game server's API endpoint (https://, or http:// on loopback)
 //   --help
 #include <optional>
 #include <string>
@@ -28,6 +30,8 @@ struct AppOptions {
     std::string scene;
     bool software = false;
     bool touch = false;
+    std::string picture;
+    std::string server;
     bool help = false;
 };
 

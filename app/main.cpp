@@ -1,9 +1,11 @@
 // tessellar: the game. See app_options.h for the command line.
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/app_options.h"
+#include "app/game_start.h"
 #include "app/scene_list.h"
 #include "engine/core/log.h"
 #include "engine/io/files.h"
@@ -11,7 +13,9 @@
 #include "engine/platform/platform.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
+#include "scenes/test_scene.h"
 #include "scenes/ui_gallery.h"
+#include "server/server_properties.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -36,11 +40,37 @@ int main(int argc, char** argv) {
         engine::Prefs::Reload();
     }
 
+    if (!o.server.empty() && !Server::ServerProperties::SetAddress(o.server)) {
+        std::fprintf(stderr,
+                     "tessellar: the server address \"%s\" is not accepted: use an https:// "
+                     "URL, or http:// to this machine (127.0.0.1, localhost or [::1])\n",
+                     o.server.c_str());
+        return 2;
+    }
+
     app::RegisterScenes();
     scenes::RegisterUiGallery();
-    const std::string scene = o.scene.empty() ? app::DefaultSceneName() : o.scene;
+    scenes::RegisterTestScene();
+    // The game starts in the game scene; --scene picks another one (the UI gallery, the demo).
+    const std::string scene = o.scene.empty() ? std::string(scenes::kTestSceneName) : o.scene;
     if (!engine::SceneManager::Exists(scene)) {
         std::fprintf(stderr, "tessellar: there is no scene named \"%s\"\n", scene.c_str());
+        return 2;
+    }
+    if (scene == scenes::kTestSceneName) {
+        // Without --picture the game plays one of the demo pictures, a different one from run
+        // to run.
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        const unsigned choice =
+            static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+        std::string error;
+        if (!app::PreparePicture(o.picture, choice, &error)) {
+            std::fprintf(stderr, "tessellar: %s\n", error.c_str());
+            return o.picture.empty() ? 1 : 2;
+        }
+    } else if (!o.picture.empty()) {
+        std::fprintf(stderr, "tessellar: --picture plays in the scene \"%s\"; leave out --scene\n",
+                     scenes::kTestSceneName);
         return 2;
     }
 

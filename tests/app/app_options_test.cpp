@@ -8,7 +8,8 @@ namespace {
 TEST(AppOptions, ParsesEveryOption) {
     const ParseResult r = ParseAppOptions({"--headless", "--frames", "120", "--screenshot", "x.png",
                                            "--data-dir", "/tmp/d", "--size", "2048x1536", "--dpi",
-                                           "264", "--scene", "Demo", "--software", "--touch"});
+                                           "264", "--scene", "Demo", "--software", "--touch",
+                                           "--picture", "p.png", "--server", "https://a.b/api"});
     ASSERT_TRUE(r.error.empty()) << r.error;
     const AppOptions& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -21,6 +22,8 @@ TEST(AppOptions, ParsesEveryOption) {
     EXPECT_EQ(o.scene, "Demo");
     EXPECT_TRUE(o.software);
     EXPECT_TRUE(o.touch);
+    EXPECT_EQ(o.picture, "p.png");
+    EXPECT_EQ(o.server, "https://a.b/api");
 }
 
 TEST(AppOptions, DefaultsAndZeroFrames) {
@@ -38,6 +41,7 @@ TEST(AppOptions, RejectsBadValues) {
         {"--frames", "-1"}, {"--frames", "1.5"}, {"--frames", ""},       {"--size", "100"},
         {"--size", "x100"}, {"--size", "100x"},  {"--size", "99999x10"}, {"--dpi", "0"},
         {"--dpi", "nan"},   {"--screenshot"},    {"--data-dir", ""},     {"extra"},
+        {"--picture", ""},  {"--server", ""},    {"--picture"},
     };
     for (const auto& args : bad) {
         std::string joined;

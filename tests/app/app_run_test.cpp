@@ -51,8 +51,8 @@ class AppRun : public ::testing::Test {
 TEST_F(AppRun, HeadlessRunWritesAScreenshotOfTheDemo) {
     const fs::path shot = dir_ / "demo.png";
     const fs::path data = dir_ / "data";
-    ASSERT_EQ(Run("--headless --frames 120 --screenshot '" + shot.string() + "' --data-dir '" +
-                  data.string() + "'"),
+    ASSERT_EQ(Run("--headless --scene Demo --frames 120 --screenshot '" + shot.string() +
+                  "' --data-dir '" + data.string() + "'"),
               0)
         << err_;
     ASSERT_TRUE(fs::exists(shot));
@@ -85,16 +85,50 @@ TEST_F(AppRun, BadCommandLinesAreRefusedWithAReason) {
         const char* args;
         const char* says;
     } cases[] = {
-        {"--frames abc", "--frames"},  {"--frames", "needs a value"},
-        {"--size 12", "--size"},       {"--size 0x100", "--size"},
-        {"--dpi -3", "--dpi"},         {"--scene NoSuchScene", "NoSuchScene"},
+        {"--frames abc", "--frames"},
+        {"--frames", "needs a value"},
+        {"--size 12", "--size"},
+        {"--size 0x100", "--size"},
+        {"--dpi -3", "--dpi"},
+        {"--scene NoSuchScene", "NoSuchScene"},
         {"--bogus", "unknown option"},
+        {"--picture", "needs a value"},
+        {"--picture /no/such/picture.png", "no picture file"},
+        {"--picture x.png --scene Demo", "--picture"},
+        {"--server http://example.com/api", "not accepted"},
+        {"--server ftp://127.0.0.1/", "not accepted"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         EXPECT_EQ(Run(std::string("--headless ") + c.args), 2);
         EXPECT_NE(err_.find(c.says), std::string::npos) << err_;
     }
+}
+
+// With no option the game scene opens on a demo picture made into the data directory; with
+// --picture it opens on that file. Either way "Path" holds the picture's file:// URL.
+TEST_F(AppRun, GameSceneOpensOnADemoPictureOrTheGivenOne) {
+    const fs::path data = dir_ / "data";
+    ASSERT_EQ(Run("--headless --frames 2 --data-dir '" + data.string() + "'"), 0) << err_;
+    size_t pictures = 0;
+    for (const auto& e : fs::directory_iterator(data / "DemoPictures"))
+        pictures += e.path().extension() == ".png";
+    EXPECT_EQ(pictures, 1u);  // only the one played is made
+    auto prefsText = [&] {
+        std::ifstream in(data / "prefs.json");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_NE(prefsText().find("file://" + (data / "DemoPictures").string()), std::string::npos)
+        << prefsText();
+
+    const fs::path picture = fs::directory_iterator(data / "DemoPictures")->path();
+    fs::copy_file(picture, dir_ / "mine.png");
+    ASSERT_EQ(Run("--headless --frames 2 --picture '" + (dir_ / "mine.png").string() +
+                  "' --server https://puzzles.example.org/api --data-dir '" + data.string() + "'"),
+              0)
+        << err_;
+    EXPECT_NE(prefsText().find("file://" + (dir_ / "mine.png").string()), std::string::npos)
+        << prefsText();
 }
 
 TEST_F(AppRun, UnwritableScreenshotFailsTheRun) {

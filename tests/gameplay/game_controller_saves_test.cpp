@@ -98,16 +98,23 @@ TEST_F(SavedGamesTest, ResumedGameWithPositionsIsNotScatteredAgain) {
     ASSERT_NE(pc, nullptr);
     Frames(40);
     pc->ReturnPiece(pc->movedPieces.front(), 0);
-    const std::string positions = pc->SavePositions();
-    const std::string name = pc->gameObject()->name();
+    std::vector<std::pair<int, engine::Vector3>> before;
+    for (int id : pc->movedPieces)
+        before.emplace_back(id, pc->pieces[static_cast<size_t>(id)]->transform->position());
     gc->timer = 0;
     gc->Save();
 
-    // The controller re-enabled on the same puzzle restores it rather than laying it out anew.
+    // The controller re-enabled on the same puzzle restores it rather than laying it out anew
+    // (the positions string rounds to seven digits, so places are compared within that).
     gc->setEnabled(false);
     gc->setEnabled(true);
-    EXPECT_EQ(pc->SavePositions(), positions);
-    EXPECT_EQ(pc->movedPieces.size(), 23u);
+    ASSERT_EQ(pc->movedPieces.size(), 23u);
+    for (const auto& [id, at] : before) {
+        const engine::Vector3 now = pc->pieces[static_cast<size_t>(id)]->transform->position();
+        EXPECT_NEAR(now.x, at.x, 1e-4) << id;
+        EXPECT_NEAR(now.y, at.y, 1e-4) << id;
+        EXPECT_NEAR(now.z, at.z, 1e-4) << id;
+    }
 
     // With the positions gone, the save only reads 1 and the loose pieces are laid out anew;
     // the piece in place stays there.
