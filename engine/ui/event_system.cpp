@@ -98,7 +98,9 @@ void EventSystem::SetSelectedGameObject(GameObject* go) {
 }
 
 void EventSystem::Update() {
-    Process();
+    // Two scenes loaded together may each bring one: only the current one turns input into
+    // events, or every tap would click twice.
+    if (current() == this) Process();
 }
 
 void EventSystem::Process() {

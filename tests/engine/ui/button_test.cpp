@@ -176,6 +176,15 @@ TEST_F(UiButtonTest, PointerOverUiSeesOnlyGraphicsThatTakeHits) {
     EXPECT_FALSE(EventSystem::IsPointerOverUI());
 }
 
+TEST_F(UiButtonTest, ASecondEventSystemDoesNotClickTwice) {
+    GameObject::Create("EventSystem (additive scene)")->AddComponent<EventSystem>();
+    MouseDown(kIn);
+    Frame();
+    MouseUp(kIn);
+    Frame();
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(UiButtonTest, TopMostGraphicTakesTheHit) {
     // A later sibling draws on top; a canvas with a higher sorting order is above all of this one.
     GameObject* cover = Box(canvas->transform(), "Cover", {150, 100, 200, 80});
