@@ -1,0 +1,302 @@
+// The piece tray: where the row lies on each screen, how pieces leave it, the scrolling limits,
+// the re-layout on zoom, gathering and the border mode.
+#include "board/puzzle_move_controller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "engine/scene/transform.h"
+#include "tests/gameplay/tray_fixture.h"
+
+namespace gameplay::testing {
+namespace {
+
+using board::ScreenAnchoring;
+using engine::Vector3;
+
+constexpr float kEps = 1e-3f;
+
+bool InTray(const board::PuzzleController* b, int id) {
+    return std::find(b->parkedPieces.begin(), b->parkedPieces.end(), id) != b->parkedPieces.end();
+}
+
+TEST_F(TrayTest, PortraitPhoneLaysOneRowAlongTheBottomEdge) {
+    MakePuzzle(9, 6);  // 54 pieces, rows 6
+    Settle();
+    ASSERT_EQ(tray->Anchoring, ScreenAnchoring::Down);
+    ASSERT_EQ(board->parkedPieces.size(), 54u);
+    // The portrait geometry for 6 rows.
+    EXPECT_FLOAT_EQ(tray->parkedSize, 0.16f);
+    EXPECT_FLOAT_EQ(tray->OffsetFromPiece, 0.4f);
+    EXPECT_FLOAT_EQ(tray->ejectOffset, 0.8f);
+    EXPECT_FLOAT_EQ(tray->OffsetFromBorderY(), 1.5f);
+
+    const Vector3 bl = Corner(0, 0);
+    const float s0 = Piece(0).size.y;
+    float previousEnd = 0;
+    for (size_t i = 0; i < board->parkedPieces.size(); ++i) {
+        const int id = board->parkedPieces[i];
+        board::PuzzlePiece& p = Piece(id);
+        ASSERT_EQ(p.transform->parent(), cam->transform()) << id;
+        EXPECT_EQ(p.renderer->sortingLayerName, "Foreground");
+        EXPECT_NEAR(p.transform->localScale().x, 6 * 0.16f / s0, kEps);
+        const Vector3 at = Local(id);
+        EXPECT_NEAR(at.y, bl.y + 1.5f, kEps);
+        const float start = i == 0 ? bl.x + tray->currentOffsetFromBorderX : previousEnd + 0.4f;
+        EXPECT_NEAR(at.x, start + p.size.x / 2, kEps) << "piece " << i;
+        previousEnd = at.x + p.size.x / 2;
+        // In front of the board (the root is 10 in front of the camera), never the same depth.
+        EXPECT_NEAR(at.z, 10 - 1 - 0.001f * static_cast<float>(id + 1), kEps);
+    }
+}
+
+TEST_F(TrayTest, LandscapePhoneLaysTheRowAlongTheRightEdge) {
+    SetScreen(2400, 1080, 400);
+    MakePuzzle(9, 6);
+    Settle();
+    ASSERT_EQ(tray->Anchoring, ScreenAnchoring::Right);
+    // A tray that starts in landscape keeps the generator's geometry (no orientation change).
+    EXPECT_FLOAT_EQ(tray->OffsetFromBorderX(), 0.5f);
+    const Vector3 br = Corner(W(), 0);
+    const int first = board->parkedPieces.front();
+    EXPECT_NEAR(Local(first).x, br.x - tray->currentOffsetFromBorderX, kEps);
+    EXPECT_NEAR(Local(first).y, br.y + tray->currentOffsetFromBorderY + Piece(first).size.y / 2,
+                kEps);
+    for (size_t i = 1; i < board->parkedPieces.size(); ++i) {
+        const int a = board->parkedPieces[i - 1];
+        const int b = board->parkedPieces[i];
+        EXPECT_NEAR(Local(b).x, Local(a).x, kEps);
+        EXPECT_NEAR(Local(b).y, Local(a).y + Piece(a).size.y / 2 + Piece(b).size.y / 2, kEps);
+    }
+}
+
+TEST_F(TrayTest, TurningToLandscapeMovesTheRowToTheRightEdgeWithTheLandscapeTable) {
+    MakePuzzle(9, 6);
+    Settle();
+    SetScreen(2400, 1080, 400);
+    Frame();
+    EXPECT_EQ(tray->Anchoring, ScreenAnchoring::Right);
+    EXPECT_FALSE(tray->currenOrientation);
+    Settle();
+    // Landscape phone, 6 rows.
+    EXPECT_FLOAT_EQ(tray->OffsetFromPiece, 2.4f);
+    EXPECT_FLOAT_EQ(tray->parkedSize, 0.35f);
+    EXPECT_FLOAT_EQ(tray->ejectOffset, 2.f);
+    EXPECT_FLOAT_EQ(tray->OffsetFromBorderX(), 2.8f);
+    const Vector3 br = Corner(W(), 0);
+    for (int id : board->parkedPieces) EXPECT_NEAR(Local(id).x, br.x - 2.8f, kEps);
+
+    SetScreen(1080, 2400, 400);
+    Frame();
+    Settle();
+    EXPECT_EQ(tray->Anchoring, ScreenAnchoring::Down);
+    const Vector3 bl = Corner(0, 0);
+    for (int id : board->parkedPieces) EXPECT_NEAR(Local(id).y, bl.y + 1.5f, kEps);
+}
+
+TEST_F(TrayTest, SixByNineOnAPortraitPhoneWithTwoPiecesLeftStartsOneUnitFromTheLeft) {
+    MakePuzzle(9, 6, /*fillTray=*/false);
+    for (int id : {4, 20, 33}) {
+        board->parkedPieces.push_back(id);
+        Piece(id).toPark = true;
+    }
+    Settle();
+    ASSERT_EQ(board->parkedPieces.size(), 3u);
+    // Drag the last one up past the strip's line.
+    const int leaving = board->parkedPieces.back();
+    const float line =
+        cam->ScreenToWorldPoint(Vector3(0, 0, 0)).y + (tray->offsetFromBorderY + tray->ejectOffset);
+    Piece(leaving).transform->setPosition(Vector3(0, line + 0.5f, 0));
+    Frame();
+    EXPECT_FALSE(InTray(board, leaving));
+    Settle();
+    ASSERT_EQ(board->parkedPieces.size(), 2u);
+    EXPECT_FLOAT_EQ(tray->OffsetFromBorderX(), 1.f);
+    const int first = board->parkedPieces.front();
+    EXPECT_NEAR(Local(first).x - Piece(first).size.x / 2, Corner(0, 0).x + 1.f, kEps);
+}
+
+TEST_F(TrayTest, APieceDraggedPastTheLineLeavesTheTrayTurnedByAQuarterMultiple) {
+    MakePuzzle(6, 4, /*fillTray=*/true, /*rotation=*/true);
+    Settle();
+    const float line =
+        cam->ScreenToWorldPoint(Vector3(0, 0, 0)).y + (tray->offsetFromBorderY + tray->ejectOffset);
+    const int stays = board->parkedPieces[0];
+    const int leaves = board->parkedPieces[1];
+    // Lifted a little, still under the line: stays.
+    Vector3 p = Piece(stays).transform->position();
+    Piece(stays).transform->setPosition(Vector3(p.x, line - 0.2f, p.z));
+    // Past the line, held by the player.
+    Piece(leaves).isClicked = true;
+    Piece(leaves).transform->setPosition(Vector3(1, line + 1, 0));
+    Frame();
+    EXPECT_TRUE(InTray(board, stays));
+    ASSERT_FALSE(InTray(board, leaves));
+    board::PuzzlePiece& out = Piece(leaves);
+    EXPECT_EQ(out.transform->parent(), board->transform());
+    EXPECT_EQ(out.renderer->sortingLayerName, "Default");
+    EXPECT_NEAR(out.transform->localScale().x, 1.f, kEps);
+    const float angle = std::fmod(out.transform->eulerAngles().z + 360.f, 360.f);
+    const bool quarter =
+        std::fabs(angle) < 0.1f || std::fabs(angle - 90) < 0.1f || std::fabs(angle - 180) < 0.1f;
+    EXPECT_TRUE(quarter) << angle;
+}
+
+TEST_F(TrayTest, NothingLeavesWhileASlideIsRunning) {
+    MakePuzzle(6, 4);
+    Settle();
+    tray->currentOffsetFromBorderX -= 3;
+    tray->Repark(1.f);  // a slow slide of every piece to new places
+    ASSERT_FALSE(tray->isNothingMoving().empty());
+    const int id = board->parkedPieces[3];
+    Piece(id).transform->setPosition(Vector3(0, 100, 0));
+    Frame();
+    EXPECT_TRUE(InTray(board, id));
+}
+
+TEST_F(TrayTest, ScrollingStopsAtTheFirstPiecesHomeAndAtTheEndOfTheRow) {
+    MakePuzzle(9, 6);
+    Settle();
+    const float home = tray->currentOffsetFromBorderX;
+    EXPECT_FLOAT_EQ(tray->isScrollable(3), 0);  // already at home: cannot move further right
+    const float L = tray->getReverseScrollLimit();
+    ASSERT_LT(L, 0);  // 54 pieces run past the screen
+    EXPECT_FLOAT_EQ(tray->isScrollable(-1), -1);
+    EXPECT_NEAR(tray->isScrollable(-1000), L, kEps);
+
+    tray->ScrollOffset(-1000, 0);
+    EXPECT_NEAR(tray->currentOffsetFromBorderX, home + L, kEps);
+    EXPECT_NEAR(tray->getReverseScrollLimit(), 0, kEps);
+    EXPECT_NEAR(tray->isScrollable(-1), 0, kEps);
+    // The last piece sits ScrollEndOffset (in units of s0.y) from the far edge.
+    const int last = board->parkedPieces.back();
+    const float s0 = Piece(0).size.y;
+    EXPECT_NEAR(Local(last).x + Piece(last).size.x / 2 * s0 + tray->ScrollEndOffset * s0,
+                Corner(W(), 0).x, kEps);
+
+    EXPECT_NEAR(tray->isScrollable(1000), home - tray->currentOffsetFromBorderX, kEps);
+    tray->ScrollOffset(1000, 0);
+    EXPECT_NEAR(tray->currentOffsetFromBorderX, home, kEps);
+}
+
+TEST_F(TrayTest, AnEmptyTrayDoesNotScroll) {
+    MakePuzzle(3, 2, /*fillTray=*/false);
+    Settle();
+    EXPECT_EQ(tray->isScrollable(-2), 0);
+    EXPECT_EQ(tray->isScrollable(2), 0);
+}
+
+TEST_F(TrayTest, SwipingSidewaysInsideTheBottomStripScrollsTheRowWithTheFinger) {
+    MakePuzzle(9, 6);
+    Settle();
+    const float before = tray->currentOffsetFromBorderX;
+    const float y = 120;  // inside the strip
+    engine::Input::QueueTouch(0, {900, y}, engine::TouchPhase::Began);
+    Frame();
+    EXPECT_TRUE(board->isIn);
+    engine::Input::QueueTouch(0, {700, y}, engine::TouchPhase::Moved);
+    Frame();
+    const float worldDelta = (cam->ScreenToWorldPoint(Vector3(700, y, 0)).x -
+                              cam->ScreenToWorldPoint(Vector3(900, y, 0)).x);
+    EXPECT_NEAR(tray->currentOffsetFromBorderX - before, worldDelta, kEps);
+    engine::Input::QueueTouch(0, {700, y}, engine::TouchPhase::Ended);
+    Frame();
+    Frame();
+    EXPECT_FALSE(board->isIn);
+}
+
+TEST_F(TrayTest, ZoomingReLaysTheTrayAtOnceKeepingScreenSizeAndPlace) {
+    MakePuzzle(6, 4);
+    Settle();
+    const int id = board->parkedPieces[2];
+    const Vector3 screenBefore = cam->WorldToScreenPoint(Piece(id).transform->position());
+    const float scaleBefore = Piece(id).transform->localScale().x;
+    cam->orthographicSize = 12;
+    tray->ZoomAdjust();
+    EXPECT_FLOAT_EQ(tray->lastOrtoSize, 12);
+    const Vector3 screenAfter = cam->WorldToScreenPoint(Piece(id).transform->position());
+    EXPECT_NEAR(screenAfter.x, screenBefore.x, 0.05f);
+    EXPECT_NEAR(screenAfter.y, screenBefore.y, 0.05f);
+    EXPECT_NEAR(Piece(id).transform->localScale().x, 2 * scaleBefore, kEps);
+}
+
+TEST_F(TrayTest, TheAssembleButtonGathersOnceWithinHalfASecondOfALayout) {
+    MakePuzzle(6, 4, /*fillTray=*/false);
+    Settle();
+    Frames(90);  // well past the start's layout
+    ASSERT_TRUE(board->parkedPieces.empty());
+    tray->MovePieces();
+    ASSERT_EQ(board->parkedPieces.size(), 24u);
+    const float unblock = tray->unblockTime;
+    EXPECT_NEAR(unblock, tray->timer + tray->MoveTime + 0.5f, kEps);
+    Frames(20);  // a third of a second later: a second press is ignored
+    const std::vector<int> order = board->parkedPieces;
+    tray->MovePieces();
+    EXPECT_FLOAT_EQ(tray->unblockTime, unblock);
+    EXPECT_EQ(board->parkedPieces, order);
+    Frames(45);  // past MoveTime + 0.5 s: it works again
+    tray->MovePieces();
+    EXPECT_GT(tray->unblockTime, unblock);
+}
+
+TEST_F(TrayTest, BorderModeShowsOnlyEdgePiecesUntilTheFrameIsDone) {
+    MakePuzzle(6, 4);  // 16 edge pieces, 8 inner ones (7..10, 13..16)
+    Settle();
+    const std::set<int> inner{7, 8, 9, 10, 13, 14, 15, 16};
+    for (int id = 0; id < 24; ++id) EXPECT_EQ(tray->isBorderElement(id), !inner.count(id)) << id;
+
+    tray->BorderSet(false);
+    Settle();
+    EXPECT_EQ(board->parkedPieces.size(), 16u);
+    for (int id : inner) {
+        EXPECT_FALSE(Piece(id).renderer->enabled());
+        EXPECT_FALSE(InTray(board, id));
+    }
+    EXPECT_FALSE(tray->BorderAssembled);
+
+    // Put every edge piece in its place.
+    for (int id = 0; id < 24; ++id)
+        if (!inner.count(id)) board->ReturnPiece(id, 0);
+    Frame();
+    EXPECT_TRUE(tray->BorderAssembled);
+    for (int id : inner) {
+        EXPECT_TRUE(Piece(id).renderer->enabled());
+        EXPECT_TRUE(InTray(board, id));
+    }
+    // At most once: hiding again later is not undone by itself.
+    tray->BorderSet(false);
+    Frame();
+    for (int id : inner) EXPECT_FALSE(Piece(id).renderer->enabled());
+}
+
+TEST_F(TrayTest, AMovedPieceWithABadIdWarnsAndMovesNothing) {
+    MakePuzzle(3, 2);
+    Settle();
+    std::vector<std::string> logs;
+    const int sink =
+        engine::Log::AddSink([&](const engine::LogEntry& e) { logs.push_back(e.message); });
+    tray->MovePiece(99, Vector3(0, 0, 0), true, 0);
+    engine::Log::RemoveSink(sink);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0],
+              "<color=red>WARNING</color>: No suitable piece for returning (all in place or "
+              "grouped)");
+}
+
+TEST_F(TrayTest, UpdateParkTakesBackOnlyLoosePiecesDroppedInsideTheStrip) {
+    MakePuzzle(6, 4, /*fillTray=*/false);
+    Settle();
+    const int id = board->movedPieces.front();
+    const Vector3 inStrip = cam->ScreenToWorldPoint(Vector3(540, 100, 0));
+    Piece(id).transform->setPosition(Vector3(inStrip.x, inStrip.y, 0));
+    const int other = board->movedPieces.back();
+    Piece(other).transform->setPosition(Vector3(0, 0, 0));  // the middle of the screen
+    tray->UpdatePark(id);
+    tray->UpdatePark(other);
+    EXPECT_TRUE(InTray(board, id));
+    EXPECT_FALSE(InTray(board, other));
+}
+
+}  // namespace
+}  // namespace gameplay::testing

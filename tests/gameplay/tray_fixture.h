@@ -1,0 +1,106 @@
+#pragma once
+// A world with the main camera (orthographic size 6, so the tray's unit d is one world unit) and
+// a generator; a puzzle cut straight from a picture in memory, without the game controller, so
+// the tray and the camera are driven on their own.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "board/puzzle_controller.h"
+#include "board/puzzle_generator.h"
+#include "board/puzzle_move_controller.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "engine/render/screen.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/world.h"
+#include "tests/gameplay/gameplay_fixture.h"
+#include "tools/demo_pictures.h"
+
+namespace gameplay::testing {
+
+class TrayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::World::Reset();
+        engine::Input::Reset();
+        engine::Time::timeScale = 1;
+        engine::Log::SetEcho(false);
+        SetScreen(1080, 2400, 400);  // a portrait phone
+        board::PuzzleGenerator_Runtime::currentMillisecond = [] { return 417; };
+        auto* camObj = engine::GameObject::Create("Main Camera");
+        camObj->setTag("MainCamera");
+        cam = camObj->AddComponent<engine::Camera>();
+        cam->orthographicSize = 6;
+        camObj->transform()->setPosition(engine::Vector3(0, 0, -10));
+        generator = camObj->AddComponent<board::PuzzleGenerator_Runtime>();
+        generator->smooth = KnobTexture(tools::KnobShape::Smooth);
+        generator->SetSmoothPiece();
+    }
+    void TearDown() override {
+        board::PuzzleGenerator_Runtime::currentMillisecond = nullptr;
+        engine::World::Reset();
+        engine::Input::Reset();
+        engine::Time::timeScale = 1;
+        engine::Log::SetEcho(true);
+    }
+
+    static void SetScreen(int w, int h, float dpi) {
+        engine::Screen::SetSize(w, h);
+        engine::Screen::dpi = dpi;
+    }
+
+    // A cols x rows puzzle scattered as a new game; fillTray puts every piece in the tray.
+    board::PuzzleController* MakePuzzle(int cols, int rows, bool fillTray = true,
+                                        bool rotation = false) {
+        generator->cols = cols;
+        generator->rows = rows;
+        generator->anchoring = board::PuzzleAnchor::Center;
+        if (rotation) generator->EnableRandomizeRotation();
+        board = generator->CreatePuzzleFromImage(
+            tools::MakeDemoPicture(cols * 100, rows * 100, tools::DemoPattern::Shapes, 3, "tray"));
+        EXPECT_NE(board, nullptr);
+        if (!board) return nullptr;
+        tray = board->GetComponent<board::PuzzleMoveController>();
+        board->DecomposePuzzle(true, nullptr);
+        if (fillTray) board->FillParkPieces();
+        return board;
+    }
+
+    void Frame() {
+        engine::FrameHooks hooks;
+        hooks.gatherInput = [] { engine::Input::BeginFrame(); };
+        engine::World::RunFrame(1.0 / 60.0, hooks);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
+    }
+    // Frames until no tray piece slides any more (at most three seconds).
+    void Settle() {
+        for (int i = 0; i < 180; ++i) {
+            Frame();
+            if (tray->isNothingMoving().empty()) break;
+        }
+        Frame();
+    }
+
+    board::PuzzlePiece& Piece(int id) { return *board->pieces[static_cast<size_t>(id)]; }
+    engine::Vector3 Local(int id) { return Piece(id).transform->localPosition(); }
+    // A screen corner in the camera's local space.
+    engine::Vector3 Corner(float sx, float sy) {
+        return cam->transform()->InverseTransformPoint(
+            cam->ScreenToWorldPoint(engine::Vector3(sx, sy, 0)));
+    }
+    float W() const { return static_cast<float>(engine::Screen::width); }
+    float H() const { return static_cast<float>(engine::Screen::height); }
+
+    engine::Camera* cam = nullptr;
+    board::PuzzleGenerator_Runtime* generator = nullptr;
+    board::PuzzleController* board = nullptr;
+    board::PuzzleMoveController* tray = nullptr;
+};
+
+}  // namespace gameplay::testing
