@@ -82,8 +82,11 @@ std::vector<engine::Color32> DemoPicturePixels(int width, int height, DemoPatter
             for (int k = 0; k < 3; ++k) rgb[k] = c0[k] + (c1[k] - c0[k]) * t;
             const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
             if (pattern == DemoPattern::Noise || pattern == DemoPattern::Mixed) {
-                const float n = valueNoise(fx, fy, noiseCell, seed) * 0.65f +
-                                valueNoise(fx, fy, noiseCell / 4, seed ^ 0x9e3779b9U) * 0.35f;
+                // Octaves on turned, shifted lattices, so no grid lines line up.
+                const float rx = fx * 0.8f - fy * 0.6f + 131.f, ry = fx * 0.6f + fy * 0.8f + 71.f;
+                const float n = valueNoise(fx, fy, noiseCell, seed) * 0.6f +
+                                valueNoise(rx, ry, noiseCell / 2.7f, seed ^ 0x9e3779b9U) * 0.28f +
+                                valueNoise(ry, -rx, noiseCell / 7.3f, seed ^ 0x85ebca6bU) * 0.12f;
                 const float weight = pattern == DemoPattern::Noise ? 1.f : 0.35f;
                 for (int k = 0; k < 3; ++k) {
                     const float tint = valueNoise(fx, fy, noiseCell * 2, seed + 7U * (k + 1));
