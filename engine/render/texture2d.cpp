@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace engine {
 
@@ -43,6 +44,48 @@ size_t SDLCALL sinkRead(SDL_RWops*, void*, size_t, size_t) {
 int SDLCALL sinkClose(SDL_RWops* ctx) {
     SDL_FreeRW(ctx);
     return 0;
+}
+
+uint32_t bigEndian(const std::vector<uint8_t>& b, size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | b[at + static_cast<size_t>(i)];
+    return v;
+}
+
+// The size a PNG or JPEG says it has, read from its header; nullopt for other or unreadable
+// headers (the decoder then judges the bytes). The decoders allocate the whole picture before
+// reading its pixels, so this is the only place to stop a few hundred bytes from claiming
+// gigabytes.
+std::optional<std::pair<uint32_t, uint32_t>> declaredSize(const std::vector<uint8_t>& b) {
+    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (b.size() >= 24 && std::memcmp(b.data(), kPng, 8) == 0 &&
+        std::memcmp(b.data() + 12, "IHDR", 4) == 0)
+        return std::pair{bigEndian(b, 16, 4), bigEndian(b, 20, 4)};
+    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return std::nullopt;
+    // JPEG: walk the marker segments up to the first start-of-frame.
+    size_t p = 2;
+    while (p + 4 <= b.size()) {
+        if (b[p] != 0xFF) return std::nullopt;
+        const uint8_t m = b[p + 1];
+        if (m == 0xFF) {  // fill byte
+            ++p;
+            continue;
+        }
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD8)) {  // markers without a length
+            p += 2;
+            continue;
+        }
+        if (m == 0xD9 || m == 0xDA) return std::nullopt;  // no frame header before the scan
+        const uint32_t len = bigEndian(b, p + 2, 2);
+        const bool frame = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+        if (frame) {
+            if (p + 9 > b.size()) return std::nullopt;
+            return std::pair{bigEndian(b, p + 7, 2), bigEndian(b, p + 5, 2)};
+        }
+        if (len < 2) return std::nullopt;
+        p += 2 + len;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -124,6 +167,11 @@ std::shared_ptr<Texture2D> Texture2D::LoadImage(const std::vector<uint8_t>& byte
         return nullptr;
     };
     if (bytes.empty()) return fail("no image data");
+    if (auto size = declaredSize(bytes)) {
+        const auto [w, h] = *size;
+        if (w > kMaxImageSide || h > kMaxImageSide || uint64_t(w) * h > uint64_t(kMaxImagePixels))
+            return fail("image too large: " + std::to_string(w) + "x" + std::to_string(h));
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return fail(SDL_GetError());
     SDL_Surface* loaded = IMG_Load_RW(rw, 1);

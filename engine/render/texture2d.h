@@ -16,7 +16,7 @@ enum class FilterMode { Point = 0, Bilinear = 1, Trilinear = 2 };
 enum class TextureWrapMode { Repeat = 0, Clamp = 1 };
 
 class Texture2D : public Object {
-public:
+  public:
     Texture2D(int width, int height);
     ~Texture2D() override;
 
@@ -32,14 +32,18 @@ public:
     Color GetPixelBilinear(float u, float v) const;
     const std::vector<Color32>& GetPixels32() const { return pixels_; }
     std::vector<Color32>& pixels32() { return pixels_; }  // direct access; call Apply() after
-    void SetPixels32(std::vector<Color32> px);  // size must be width*height
+    void SetPixels32(std::vector<Color32> px);            // size must be width*height
     std::vector<Color> GetPixels() const;
     void SetPixels(const std::vector<Color>& px);
     void Resize(int width, int height);  // contents cleared to transparent
     void Apply();
     uint64_t version() const { return version_; }  // bumps on every Apply (the backend's cue)
 
-    // PNG/JPEG bytes -> texture; nullptr when the bytes do not decode (error text in *error).
+    // PNG/JPEG bytes -> texture; nullptr when the bytes do not decode (error text in *error),
+    // or when the header claims more than kMaxImageSide on a side or kMaxImagePixels in all
+    // (refused before anything is allocated).
+    static constexpr int kMaxImageSide = 16384;
+    static constexpr int kMaxImagePixels = 16384 * 8192;  // 512 MB of RGBA
     static std::shared_ptr<Texture2D> LoadImage(const std::vector<uint8_t>& bytes,
                                                 std::string* error = nullptr);
     std::vector<uint8_t> EncodeToPNG() const;
@@ -53,7 +57,7 @@ public:
     using BackendRelease = void (*)(void* handle, uint32_t owner);
     static inline BackendRelease backendRelease = nullptr;
 
-private:
+  private:
     int width_;
     int height_;
     std::vector<Color32> pixels_;

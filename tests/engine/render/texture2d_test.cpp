@@ -105,17 +105,22 @@ TEST(Texture2DTest, PngFileIsTopRowFirstLikeEveryImageFile) {
     SDL_FreeSurface(rgba);
 }
 
-TEST(Texture2DTest, JpegDecodes) {
-    // A flat colour survives JPEG's loss within a few levels.
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 8, 32, SDL_PIXELFORMAT_RGBA32);
+// A w x h JPEG of one flat colour, as SDL_image writes it (JFIF segments before the frame).
+std::vector<uint8_t> flatJpeg(int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 100, 50, 255));
     std::vector<uint8_t> jpg(64 * 1024);
     SDL_RWops* rw = SDL_RWFromMem(jpg.data(), static_cast<int>(jpg.size()));
-    ASSERT_EQ(IMG_SaveJPG_RW(s, rw, 0, 95), 0) << IMG_GetError();
+    if (IMG_SaveJPG_RW(s, rw, 0, 95) != 0) ADD_FAILURE() << IMG_GetError();
     jpg.resize(static_cast<size_t>(SDL_RWtell(rw)));
     SDL_RWclose(rw);
     SDL_FreeSurface(s);
-    auto t = Texture2D::LoadImage(jpg);
+    return jpg;
+}
+
+TEST(Texture2DTest, JpegDecodes) {
+    // A flat colour survives JPEG's loss within a few levels.
+    auto t = Texture2D::LoadImage(flatJpeg(16, 8));
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->width(), 16);
     EXPECT_EQ(t->height(), 8);
@@ -137,6 +142,57 @@ TEST(Texture2DTest, BytesThatAreNoImageGiveNullAndAReason) {
         EXPECT_FALSE(error.empty());
     }
     EXPECT_EQ(Texture2D::LoadImage({1, 2, 3}), nullptr);  // error text optional
+}
+
+// A picture of a few hundred bytes may claim any size in its header; the decoders would
+// allocate (and clear) all of it before finding the data missing: 60000 x 60000 took 14 GB.
+TEST(Texture2DTest, HeadersClaimingHugeSizesAreRefusedBeforeDecoding) {
+    const auto png = pattern(4, 3)->EncodeToPNG();
+    const auto jpg = flatJpeg(16, 8);
+    // Offset of the JPEG frame header's height and width (after SOF0's marker and length).
+    size_t sof = 0;
+    for (size_t i = 2; i + 1 < jpg.size(); ++i)
+        if (jpg[i] == 0xFF && jpg[i + 1] == 0xC0) {
+            sof = i;
+            break;
+        }
+    ASSERT_GT(sof, 2u);
+    auto withPngSize = [&](uint32_t w, uint32_t h) {
+        auto b = png;
+        for (int i = 0; i < 4; ++i) {
+            b[16 + i] = uint8_t(w >> (24 - 8 * i));
+            b[20 + i] = uint8_t(h >> (24 - 8 * i));
+        }
+        return b;
+    };
+    auto withJpegSize = [&](uint16_t w, uint16_t h) {
+        auto b = jpg;
+        b[sof + 5] = uint8_t(h >> 8);
+        b[sof + 6] = uint8_t(h);
+        b[sof + 7] = uint8_t(w >> 8);
+        b[sof + 8] = uint8_t(w);
+        return b;
+    };
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {withPngSize(60000, 60000), "image too large: 60000x60000"},
+        {withPngSize(16385, 1), "image too large: 16385x1"},
+        {withPngSize(16384, 16384), "image too large: 16384x16384"},  // each side fits, not both
+        {withPngSize(0x7FFFFFFF, 2), "image too large: 2147483647x2"},
+        {withJpegSize(65000, 65000), "image too large: 65000x65000"},
+        {withJpegSize(1, 20000), "image too large: 1x20000"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(Texture2D::LoadImage(c.bytes, &error), nullptr) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+    // Pictures of a sensible size still decode through the same check.
+    EXPECT_NE(Texture2D::LoadImage(png), nullptr);
+    EXPECT_NE(Texture2D::LoadImage(jpg), nullptr);
 }
 
 }  // namespace
