@@ -18,6 +18,10 @@ using engine::Log;
 using engine::WebRequest;
 using engine::WebRequestPtr;
 
+// Background requests start this much later so that a screen's own requests go first. It is
+// real time: a paused game (time scale 0) must not hold the music sync or the sale check.
+constexpr double kBackgroundDelay = 1.0;
+
 // Puts isBusy back to false however the routine ends: finished, stopped, or destroyed with its
 // owner. It never writes to a talker that is already gone.
 class BusyGuard {
@@ -74,7 +78,7 @@ engine::Routine ServerTalker::PostJson(std::string action, Json data, int timeli
     BusyGuard guard(this, alive);
     isBusy = true;
     if (!prioritised) {
-        co_await engine::WaitSeconds(1.0);
+        co_await engine::WaitSecondsRealtime(kBackgroundDelay);
         if (alive.expired()) co_return;
     }
 
@@ -119,7 +123,7 @@ engine::Routine ServerTalker::GetJson(std::string action, bool prioritised) {
     BusyGuard guard(this, alive);
     isBusy = true;
     if (!prioritised) {
-        co_await engine::WaitSeconds(1.0);
+        co_await engine::WaitSecondsRealtime(kBackgroundDelay);
         if (alive.expired()) co_return;
     }
 
@@ -151,7 +155,7 @@ engine::Routine ServerTalker::GetJson(std::string action, bool prioritised) {
 }
 
 engine::Routine ServerTalker::SaveFile(std::string url, std::string saveLoc, bool prioritised) {
-    if (!prioritised) co_await engine::WaitSeconds(1.0);
+    if (!prioritised) co_await engine::WaitSecondsRealtime(kBackgroundDelay);
     WebRequestPtr req = WebRequest::Get(url);
     req->Send();
     co_await *req;

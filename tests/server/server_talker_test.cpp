@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/io/files.h"
 #include "engine/scene/game_object.h"
 #include "server/server_properties.h"
@@ -183,6 +184,26 @@ TEST_F(ServerTalkerTest, NotPrioritisedWaitsOneSecondBeforeSending) {
     EXPECT_TRUE(caller->talker.isBusy);
     ASSERT_TRUE(RunUntil([&] { return caller->answers == 1; }));
     EXPECT_EQ(server->requestCount(), 1u);
+    EXPECT_EQ(caller->answer, Json::parse(kAnswerA));
+}
+
+// The delay of a background request is network pacing, not a game timer: a paused game (time
+// scale 0) must not hold the music sync or the sale check, nor leave the talker busy.
+TEST_F(ServerTalkerTest, NotPrioritisedRequestsAndDownloadsStartWhileTheGameIsPaused) {
+    server->SetReply(Reply::Json(kAnswerA));
+    engine::Time::timeScale = 0;
+    caller->StartCoroutine(caller->Ask("getSaleAvailability", Json{{"token", "token"}}, -1,
+                                       /*prioritised=*/false, false));
+    const std::string target = dataDir + "/track.bin";
+    caller->StartCoroutine(ServerTalker::SaveFile(server->url("/music/a.mp3"), target, false));
+    RunFrames(45);
+    EXPECT_EQ(server->requestCount(), 0u);
+    const bool answered = RunUntil([&] { return caller->answers == 1; }, 5);
+    const bool downloaded = RunUntil([&] { return engine::Files::Exists(target); }, 5);
+    engine::Time::timeScale = 1;
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(downloaded);
+    EXPECT_FALSE(caller->talker.isBusy);
     EXPECT_EQ(caller->answer, Json::parse(kAnswerA));
 }
 
