@@ -29,6 +29,7 @@ engine::Routine BakeTexture::LoadImage() {
     const int mine = generation_;
     const std::string url = engine::Prefs::GetString("Path");
     std::shared_ptr<engine::WebRequest> request = engine::WebRequest::GetTexture(url);
+    request->Send();
     co_await *request;
     if (mine != generation_) co_return;  // a later Bake owns the previews now
 

@@ -1,0 +1,229 @@
+// The toolbar's handlers: the view cycle, presses on and off the UI, pause and continue, the
+// grid toggle, the border toggle, gathering, themes and the bottom bar, and buying hints.
+#include "gameplay/game_menu.h"
+
+#include <vector>
+
+#include "board/grid_controller.h"
+#include "content/money_manager.h"
+#include "engine/io/prefs.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "gameplay/camera_controller.h"
+#include "gameplay/generate_ui_controller.h"
+#include "gameplay/panels_controller.h"
+#include "tests/gameplay/tray_fixture.h"
+
+namespace gameplay::testing {
+namespace {
+
+using engine::Color;
+using engine::Vector2;
+
+class GameMenuTest : public TrayTest {
+  protected:
+    void SetUp() override {
+        TrayTest::SetUp();
+        cameraController = cam->gameObject()->AddComponent<CameraController>();
+        // A canvas with one toolbar button in the top-left corner.
+        auto* canvasObj = engine::GameObject::Create("Game");
+        canvasObj->AddComponent<engine::Canvas>();
+        canvasObj->AddComponent<CanvasUI>();
+        engine::RectTransform::Of(canvasObj);
+        button = engine::GameObject::Create("Button", canvasObj->transform());
+        auto* rt = engine::RectTransform::Of(button);
+        rt->setAnchors(Vector2(0, 1), Vector2(0, 1));
+        rt->setPivot(Vector2(0, 1));
+        rt->setSizeDelta(Vector2(200, 200));
+        rt->setAnchoredPosition(Vector2(0, 0));
+        button->AddComponent<engine::Image>();
+        themes = engine::GameObject::Create("ThemesPanel");
+        themes->AddComponent<Panel>();
+        auto* menuObj = engine::GameObject::Create("ToolBar");
+        menu = menuObj->AddComponent<GameMenu>();
+        menu->cameraController = cameraController;
+        Frame();
+    }
+    void Press(Vector2 at) {
+        engine::Input::QueueMouseMove(at);
+        engine::Input::QueueMouseButton(0, true);
+        Frame();
+    }
+    void Release() {
+        engine::Input::QueueMouseButton(0, false);
+        Frame();
+    }
+    Color GuideColor() {
+        auto* r = guide->GetComponent<engine::SpriteRenderer>();
+        return r->material->color;
+    }
+    CameraController* cameraController = nullptr;
+    engine::GameObject* button = nullptr;
+    engine::GameObject* themes = nullptr;
+    engine::GameObject* guide = nullptr;
+    GameMenu* menu = nullptr;
+};
+
+TEST_F(GameMenuTest, TheViewButtonCyclesThroughThreeLooksOfTheGuidePicture) {
+    guide = engine::GameObject::Create("Guide");
+    guide->setTag("Puzzle_Background");
+    auto* r = guide->AddComponent<engine::SpriteRenderer>();
+    r->material = std::make_shared<engine::Material>();
+    Press({100, 2300});  // on the button: the references are refreshed
+    Release();
+    ASSERT_EQ(menu->puzzle_image.get(), guide);
+    const std::vector<Color> expected{Color(0, 0, 0, 0.3f), Color(1, 1, 1, 1), Color(1, 1, 1, 0.5f),
+                                      Color(0, 0, 0, 0.3f)};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        menu->View();
+        const Color c = GuideColor();
+        EXPECT_FLOAT_EQ(c.r, expected[i].r) << "press " << i + 1;
+        EXPECT_FLOAT_EQ(c.a, expected[i].a) << "press " << i + 1;
+    }
+    EXPECT_EQ(menu->viewState, 1);
+    menu->SetView();
+    EXPECT_FLOAT_EQ(GuideColor().a, 1);
+}
+
+TEST_F(GameMenuTest, APressOnTheBoardHidesTheThemesAndPansAPressOnTheBarDoesNot) {
+    PanelsController::Instance()->ShowPanel("ThemesPanel");
+    Press({100, 2300});  // the toolbar button
+    EXPECT_TRUE(cameraController->disablePanning);
+    EXPECT_TRUE(themes->activeSelf());
+    Release();
+    Press({540, 1200});  // the board
+    EXPECT_FALSE(cameraController->disablePanning);
+    EXPECT_FALSE(themes->activeSelf());
+    Release();
+}
+
+TEST_F(GameMenuTest, PauseThenContinueRestoresTimeZoomingAndOnlyTheGameCanvas) {
+    auto* pause = engine::GameObject::Create("Pause");
+    pause->AddComponent<CanvasUI>();
+    GenerateUIController::Collect();
+    menu->Pause();
+    EXPECT_EQ(engine::Time::timeScale, 0);
+    EXPECT_TRUE(cameraController->disableZooming);
+    EXPECT_TRUE(GenerateUIController::IsShown("Game"));
+    EXPECT_TRUE(GenerateUIController::IsShown("Pause"));
+    menu->Continue();
+    EXPECT_EQ(engine::Time::timeScale, 1);
+    EXPECT_FALSE(cameraController->disableZooming);
+    EXPECT_TRUE(GenerateUIController::IsShown("Game"));
+    EXPECT_FALSE(GenerateUIController::IsShown("Pause"));
+}
+
+TEST_F(GameMenuTest, TheGridButtonShowsAndHidesTheSameOutlinesWithoutRebuilding) {
+    generator->useShadows = true;  // the outlines are made from the pieces' shadow copies
+    MakePuzzle(4, 2, false);
+    Frame();  // the grid controller builds the outlines, hidden
+    auto* grid = board->GetComponent<board::GridController>();
+    ASSERT_TRUE(grid->generateGrid);
+    ASSERT_FALSE(grid->grid->activeSelf());
+    const int outlines = grid->grid->transform()->childCount();
+    // The guide copy and a checkerboard half of the 8 pieces.
+    EXPECT_EQ(outlines, 1 + 4);
+    engine::Transform* first = grid->grid->transform()->GetChild(1);
+    menu->Grid();
+    EXPECT_TRUE(grid->grid->activeSelf());
+    menu->Grid();
+    EXPECT_FALSE(grid->grid->activeSelf());
+    menu->Grid();
+    EXPECT_TRUE(grid->grid->activeSelf());
+    EXPECT_EQ(grid->grid->transform()->childCount(), outlines);
+    EXPECT_EQ(grid->grid->transform()->GetChild(1), first);
+}
+
+TEST_F(GameMenuTest, OutlinedPiecesFormACheckerboard) {
+    MakePuzzle(3, 2, false);
+    auto* grid = board->GetComponent<board::GridController>();
+    for (int id = 0; id < 6; ++id) EXPECT_EQ(grid->isOverlapped(id), id % 2 == 1) << id;
+    generator->cols = 4;  // even columns: the pattern shifts every row
+    const std::vector<bool> even{true, false, true, false, false, true, false, true};
+    for (int id = 0; id < 8; ++id) EXPECT_EQ(grid->isOverlapped(id), even[id]) << id;
+}
+
+TEST_F(GameMenuTest, TheBorderButtonHidesThenShowsTheInnerPieces) {
+    MakePuzzle(6, 4);
+    Settle();
+    menu->Border();
+    EXPECT_FALSE(menu->borderState);
+    EXPECT_FALSE(Piece(8).renderer->enabled());
+    EXPECT_TRUE(Piece(0).renderer->enabled());
+    menu->Border();
+    EXPECT_TRUE(menu->borderState);
+    EXPECT_TRUE(Piece(8).renderer->enabled());
+}
+
+TEST_F(GameMenuTest, ShuffleAndAssembleUseTheBoardFoundAtThePress) {
+    menu->Assemble();  // nothing known yet: nothing happens
+    MakePuzzle(3, 2, false);
+    Frames(90);
+    menu->Assemble();
+    EXPECT_TRUE(board->parkedPieces.empty());
+    Press({100, 2300});
+    Release();
+    ASSERT_EQ(menu->puzzleMoveController.get(), tray);
+    menu->Assemble();
+    EXPECT_EQ(board->parkedPieces.size(), 6u);
+}
+
+TEST_F(GameMenuTest, ThemesAndTheBottomBar) {
+    auto* bg = engine::GameObject::Create("Backdrop");
+    bg->setTag("Background");
+    auto* r = bg->AddComponent<engine::SpriteRenderer>();
+    auto* themePanel = engine::GameObject::Create("Themes");
+    themePanel->setTag("ThemePanel");
+    auto* theme = engine::GameObject::Create("Theme0", themePanel->transform());
+    theme->setTag("ThemePanel");
+    auto* picture = theme->AddComponent<engine::Image>();
+    auto tex = std::make_shared<engine::Texture2D>(4, 4);
+    picture->sprite = engine::Sprite::Create(tex, engine::Rect(0, 0, 4, 4), Vector2(0.5f, 0.5f));
+    Press({100, 2300});
+    Release();
+    ASSERT_EQ(menu->_backgrounds.size(), 2u);
+    menu->SetBackground(0);
+    EXPECT_EQ(r->sprite, picture->sprite);
+    EXPECT_EQ(r->material->renderQueue, 0);
+    menu->SetBackground(5);  // no such theme: ignored
+    EXPECT_EQ(r->sprite, picture->sprite);
+
+    auto* bar = engine::GameObject::Create("Bottom")->AddComponent<engine::Image>();
+    menu->bottom = bar;
+    auto* swatch = engine::GameObject::Create("Swatch");
+    swatch->AddComponent<engine::Image>()->color = Color(0.2f, 0.4f, 0.6f, 1);
+    menu->HideBackground();
+    EXPECT_EQ(r->sprite, nullptr);
+    EXPECT_FALSE(bar->gameObject()->activeSelf());
+    menu->ChangeColorBottom(swatch);
+    EXPECT_TRUE(bar->gameObject()->activeSelf());
+    EXPECT_FLOAT_EQ(bar->color.g, 0.4f);
+    EXPECT_FLOAT_EQ(GameMenu::colorBottom.b, 0.6f);
+    bar->color = Color(1, 1, 1, 1);
+    menu->UpdateColorBottom();
+    EXPECT_FLOAT_EQ(bar->color.r, 0.2f);
+}
+
+TEST_F(GameMenuTest, BuyingHintsNeedsNinetyCoins) {
+    auto* panel = engine::GameObject::Create("NotMoney");
+    panel->SetActive(false);
+    menu->notMoneyPanel = panel;
+    int failed = 0, bought = 0;
+    menu->failedPurchase.AddListener([&] { ++failed; });
+    menu->successPurchase.AddListener([&] { ++bought; });
+    const int saved = content::MoneyManager::_money;
+    content::MoneyManager::_money = 89;
+    menu->BuyHints();
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(bought, 0);
+    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_EQ(content::MoneyManager::Money(), 89);
+    menu->HideNotMoneyPanel();
+    EXPECT_FALSE(panel->activeSelf());
+    content::MoneyManager::_money = saved;
+}
+
+}  // namespace
+}  // namespace gameplay::testing
