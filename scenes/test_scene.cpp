@@ -11,9 +11,13 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "engine/ui/ui.h"
+#include "gameplay/camera_controller.h"
 #include "gameplay/finish_game_manager.h"
 #include "gameplay/game_controller.h"
+#include "gameplay/game_menu.h"
+#include "gameplay/generate_ui_controller.h"
 #include "gameplay/great_screen_manager.h"
+#include "gameplay/panels_controller.h"
 #include "gameplay/runtime_generation.h"
 
 namespace scenes {
@@ -40,8 +44,11 @@ GameObject* Node(const std::string& name, GameObject* parent) {
     return GameObject::Create(name, parent ? parent->transform() : nullptr);
 }
 
-GameObject* MakeCanvas(const std::string& name, int order) {
+// A canvas the canvas switcher shows and hides by name (switched = true), or an overlay it leaves
+// alone.
+GameObject* MakeCanvas(const std::string& name, int order, bool switched = true) {
     GameObject* go = GameObject::Create(name);
+    if (switched) go->AddComponent<gameplay::CanvasUI>();
     auto* c = go->AddComponent<engine::Canvas>();
     c->scaleMode = engine::ScaleMode::ScaleWithScreenSize;
     c->referenceResolution = {1080, 1920};
@@ -99,6 +106,7 @@ void BuildTestScene() {
     generator->anchoring = board::PuzzleAnchor::Center;
     generator->rows = 2;
     generator->cols = 3;
+    auto* cameraController = camObj->AddComponent<gameplay::CameraController>();
 
     GameObject* sys = GameObject::Create("EventSystem");
     sys->AddComponent<engine::EventSystem>();
@@ -112,6 +120,8 @@ void BuildTestScene() {
     GameObject* gameCanvas = MakeCanvas("Game", 10);
     GameObject* pauseCanvas = MakeCanvas("Pause", 20);
     GameObject* finishCanvas = MakeCanvas("Finish", 30);
+    // Loading and failure cover whatever canvas is shown, so they live on their own.
+    GameObject* overlayCanvas = MakeCanvas("Overlay", 40, false);
 
     // ---- Set-up screen ----
     Panel("Backdrop", setupCanvas, kPanelColor);
@@ -197,12 +207,12 @@ void BuildTestScene() {
     engine::Button* start =
         MakeButton("StartButton", setupCanvas, "Start", {0.5f, 0.5f}, {0, -680}, {520, 150});
 
-    GameObject* loading = Node("LoadingPanel", setupCanvas);
+    GameObject* loading = Node("LoadingPanel", overlayCanvas);
     RectTransform::Of(loading)->Stretch();
     loading->AddComponent<engine::Image>()->color = Color(0, 0, 0, 0.85f);
     Label("Text", loading, "Loading...", 64, {0, 0}, {900, 140});
 
-    GameObject* failed = Node("FailedPanel", setupCanvas);
+    GameObject* failed = Node("FailedPanel", overlayCanvas);
     RectTransform::Of(failed)->Stretch();
     failed->AddComponent<engine::Image>()->color = Color(0.1f, 0.05f, 0.05f, 0.95f);
     engine::Text* failedText = Label("Text", failed, "", 52, {0, 120}, {950, 300});
@@ -226,6 +236,36 @@ void BuildTestScene() {
     engine::Text* hintCount = Label("Count", badge, "0", 40, {0, 0}, {70, 70});
     engine::Button* pauseButton =
         MakeButton("PauseButton", topBar, "II", {0, 0.5f}, {110, 0}, {160, 110});
+    auto* menu = topBar->AddComponent<gameplay::GameMenu>();
+    menu->money = money;
+    menu->cameraController = cameraController;
+
+    // The hints panel, opened by the hint button once no hints are left.
+    GameObject* hintsPanel = Node("HintsPanel", gameCanvas);
+    RectTransform::Of(hintsPanel)->Stretch();
+    hintsPanel->AddComponent<engine::Image>()->color = Color(0, 0, 0, 0.75f);
+    hintsPanel->AddComponent<gameplay::Panel>();
+    Label("Title", hintsPanel, "Get hints", 72, {0, 260}, {900, 120});
+    Label("Offer", hintsPanel, "5 hints for 90 coins", 52, {0, 120}, {900, 100});
+    engine::Button* buyHints =
+        MakeButton("BuyButton", hintsPanel, "Buy", {0.5f, 0.5f}, {0, -40}, {520, 150});
+    engine::Button* closeHints = MakeButton("CloseButton", hintsPanel, "Close", {0.5f, 0.5f},
+                                            {0, -230}, {520, 150}, Color(0.85f, 0.87f, 0.92f));
+    GameObject* notMoney = Node("NotMoneyPanel", hintsPanel);
+    Rect(notMoney, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -430}, {900, 120});
+    notMoney->AddComponent<engine::Image>()->color = Color(0.6f, 0.1f, 0.12f, 0.95f);
+    Label("Text", notMoney, "Not enough coins", 48, {0, 0}, {900, 120});
+    notMoney->SetActive(false);
+    menu->notMoneyPanel = notMoney;
+    engine::Ref<gameplay::GameMenu> menuRef(menu);
+    buyHints->onClick.AddPersistentListener([menuRef] {
+        if (menuRef) menuRef->BuyHints();
+    });
+    closeHints->onClick.AddPersistentListener([menuRef] {
+        if (menuRef) menuRef->HideNotMoneyPanel();
+        gameplay::PanelsController::Instance()->HideAll();
+    });
+    hintsPanel->SetActive(false);
 
     // ---- Pause canvas ----
     Panel("Backdrop", pauseCanvas, Color(0, 0, 0, 0.7f));
@@ -285,26 +325,26 @@ void BuildTestScene() {
     gc->hintCounterUI = hintCount;
     gc->hintLimit = 3;
     gc->timer = 0;
+    menu->gameController = gc;
     engine::Ref<gameplay::GameController> gcRef(gc);
     engine::Ref<gameplay::RuntimeGeneration> setupRef(setup);
-    engine::Ref<engine::GameObject> setupCanvasRef(setupCanvas), gameCanvasRef(gameCanvas);
     gc->FinishGame.AddPersistentListener([fm] {
         if (fm) fm->SetCoinsText();
     });
-    start->onClick.AddPersistentListener([setupRef, setupCanvasRef, gameCanvasRef] {
+    start->onClick.AddPersistentListener([setupRef] {
         if (!setupRef) return;
+        gameplay::GenerateUIController::Instance()->ShowCanvas("Game");
         setupRef->GeneratePuzzle();
-        if (gameCanvasRef) gameCanvasRef->SetActive(true);
     });
     setup->shuffleButton = nullptr;
-    hintButton->onClick.AddPersistentListener([gcRef] {
-        if (gcRef && gcRef->remainingHints() > 0) gcRef->ShowHint();
+    hintButton->onClick.AddPersistentListener([menuRef] {
+        if (menuRef) menuRef->Hint();
     });
-    pauseButton->onClick.AddPersistentListener([gcRef] {
-        if (gcRef) gcRef->Pause();
+    pauseButton->onClick.AddPersistentListener([menuRef] {
+        if (menuRef) menuRef->Pause();
     });
-    continueButton->onClick.AddPersistentListener([gcRef] {
-        if (gcRef) gcRef->Pause();
+    continueButton->onClick.AddPersistentListener([menuRef] {
+        if (menuRef) menuRef->Continue();
     });
     restartButton->onClick.AddPersistentListener([gcRef] {
         if (gcRef) gcRef->Restart();
@@ -318,9 +358,11 @@ void BuildTestScene() {
     finishLeave->onClick.AddPersistentListener(leave);
     controllerObj->SetActive(true);
 
-    gameCanvas->SetActive(engine::Prefs::HasKey("StartGame"));
-    pauseCanvas->SetActive(false);
-    finishCanvas->SetActive(false);
+    // The switchers gather the canvases and panels made above when they wake.
+    GameObject* switchers = GameObject::Create("Switchers");
+    switchers->AddComponent<gameplay::PanelsController>();
+    auto* canvases = switchers->AddComponent<gameplay::GenerateUIController>();
+    canvases->ShowCanvas(engine::Prefs::HasKey("StartGame") ? "Game" : "Setup");
 }
 
 void RegisterTestScene() {

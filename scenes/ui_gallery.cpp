@@ -367,7 +367,7 @@ void CarouselCard(RectTransform* body, const Art& art) {
         Text* count = Label(panel->transform(), std::to_string(pieces[i]), 48, kText,
                             TextAnchor::MiddleCenter, {0, 0.35f}, {1, 1});
         count->fontStyle = FontStyle::Bold;
-        Label(panel->transform(), std::to_string(coins[i]) + " coins", 22, kMuted,
+        Label(panel->transform(), std::to_string(coins[i]) + " coins", 22, {0.30f, 0.32f, 0.40f, 1},
               TextAnchor::MiddleCenter, {0, 0}, {1, 0.35f});
         carousel->AddPanel(panel);
     }

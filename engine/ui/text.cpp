@@ -143,17 +143,18 @@ int Text::CharacterIndexAtLocal(Vector2 local) const {
 void Text::PopulateMesh(std::vector<UiQuad>& out) const {
     if (text.empty()) return;
     const RenderedText& rt = rendered();
-    if (!rt.coverage) return;
     float ppu = pixelsPerUnit();
-    Vector2 tl = LayoutToLocal({rt.box.x, rt.box.y});
-    Rect quad{tl.x, tl.y - rt.box.height / ppu, rt.box.width / ppu, rt.box.height / ppu};
-    UiQuad q = UiQuad::FromRect(quad, {0, 0, 1, 1}, color, rt.coverage);
-    q.pixelSnap = true;
-    out.push_back(q);
-    if (rt.colored) {
-        UiQuad c = UiQuad::FromRect(quad, {0, 0, 1, 1}, {1, 1, 1, color.a}, rt.colored);
-        c.pixelSnap = true;
-        out.push_back(c);
+    for (const TextTile& tile : rt.tiles) {
+        Vector2 tl = LayoutToLocal({tile.box.x, tile.box.y});
+        Rect quad{tl.x, tl.y - tile.box.height / ppu, tile.box.width / ppu, tile.box.height / ppu};
+        UiQuad q = UiQuad::FromRect(quad, {0, 0, 1, 1}, color, tile.coverage);
+        q.pixelSnap = true;
+        out.push_back(q);
+        if (tile.colored) {
+            UiQuad c = UiQuad::FromRect(quad, {0, 0, 1, 1}, {1, 1, 1, color.a}, tile.colored);
+            c.pixelSnap = true;
+            out.push_back(c);
+        }
     }
 }
 

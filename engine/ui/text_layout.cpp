@@ -15,7 +15,9 @@ namespace engine {
 
 namespace {
 
-constexpr int kMaxTextureSide = 4096;
+constexpr int kMaxTextureWidth = 4096;
+constexpr int kMaxTextHeight = 65536;
+constexpr int kTileHeight = 2048;
 
 bool namedColor(std::string_view n, Color& out) {
     struct Named {
@@ -391,8 +393,8 @@ RenderedText RasterizeText(const TextLayout& L, const TextSettings& s) {
     const int pad = 2 + s.pixelSize / 6;
     float top = L.lines.front().top;
     float bottom = L.lines.back().top + L.lines.back().height;
-    int w = std::min(kMaxTextureSide, static_cast<int>(std::ceil(maxX - minX)) + 2 * pad);
-    int h = std::min(kMaxTextureSide, static_cast<int>(std::ceil(bottom - top)) + 2 * pad);
+    int w = std::min(kMaxTextureWidth, static_cast<int>(std::ceil(maxX - minX)) + 2 * pad);
+    int h = std::min(kMaxTextHeight, static_cast<int>(std::ceil(bottom - top)) + 2 * pad);
     if (w <= 0 || h <= 0) return out;
     float ox = std::floor(minX) - pad, oy = std::floor(top) - pad;
 
@@ -463,22 +465,33 @@ RenderedText RasterizeText(const TextLayout& L, const TextSettings& s) {
         }
     }
 
-    out.coverage = std::make_shared<Texture2D>(w, h);
-    out.coverage->filterMode = FilterMode::Bilinear;
-    auto& px = out.coverage->pixels32();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            px[static_cast<size_t>(h - 1 - y) * w + x] = {255, 255, 255,
-                                                          cov[static_cast<size_t>(y) * w + x]};
-    out.coverage->Apply();
-    if (anyColored) {
-        out.colored = std::make_shared<Texture2D>(w, h);
-        auto& cp = out.colored->pixels32();
-        for (int y = 0; y < h; ++y)
+    // Long texts (a whole policy at phone resolution) are taller than one texture may be:
+    // cut them into bands.
+    for (int y0 = 0; y0 < h; y0 += kTileHeight) {
+        int th = std::min(kTileHeight, h - y0);
+        TextTile tile;
+        tile.coverage = std::make_shared<Texture2D>(w, th);
+        tile.coverage->filterMode = FilterMode::Bilinear;
+        auto& px = tile.coverage->pixels32();
+        for (int y = 0; y < th; ++y)
             for (int x = 0; x < w; ++x)
-                cp[static_cast<size_t>(h - 1 - y) * w + x] = tint[static_cast<size_t>(y) * w + x];
-        out.colored->Apply();
+                px[static_cast<size_t>(th - 1 - y) * w + x] = {
+                    255, 255, 255, cov[static_cast<size_t>(y0 + y) * w + x]};
+        tile.coverage->Apply();
+        if (anyColored) {
+            tile.colored = std::make_shared<Texture2D>(w, th);
+            auto& cp = tile.colored->pixels32();
+            for (int y = 0; y < th; ++y)
+                for (int x = 0; x < w; ++x)
+                    cp[static_cast<size_t>(th - 1 - y) * w + x] =
+                        tint[static_cast<size_t>(y0 + y) * w + x];
+            tile.colored->Apply();
+        }
+        tile.box = {ox, oy + y0, static_cast<float>(w), static_cast<float>(th)};
+        out.tiles.push_back(std::move(tile));
     }
+    out.coverage = out.tiles.front().coverage;
+    out.colored = out.tiles.front().colored;
     out.box = {ox, oy, static_cast<float>(w), static_cast<float>(h)};
     return out;
 }

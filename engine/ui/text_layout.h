@@ -92,10 +92,18 @@ std::string StripRichText(const std::string& utf8);
 
 TextLayout LayoutText(const std::string& utf8, const TextSettings& s);
 
-struct RenderedText {
+struct TextTile {
     std::shared_ptr<Texture2D> coverage;  // every glyph in white
     std::shared_ptr<Texture2D> colored;   // only <color> runs, in their colours; may be null
     Rect box;                             // pixels, y down, relative to the text box
+};
+// A text's pixels, in bands of at most 2048 rows (a texture can only be so tall).
+struct RenderedText {
+    std::vector<TextTile> tiles;
+    // The first band, and the box around all of them.
+    std::shared_ptr<Texture2D> coverage;
+    std::shared_ptr<Texture2D> colored;
+    Rect box;
 };
 RenderedText RasterizeText(const TextLayout& layout, const TextSettings& s);
 

@@ -125,6 +125,7 @@ TEST_P(UiGalleryTest, TheButtonCountsTapsAndTheSwitchSlides) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, UiGalleryTest,
                          ::testing::Values(Device{"phone-portrait", 1080, 2400, 400, true},
+                                           Device{"phone-landscape", 2400, 1080, 400, true},
                                            Device{"tablet-landscape", 2048, 1536, 264, true},
                                            Device{"desktop", 1280, 720, 96, false}),
                          [](const auto& info) {

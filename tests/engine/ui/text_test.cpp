@@ -23,15 +23,18 @@ class UiTextTest : public UiTest {
     }
     // Pixels with ink inside a layout box (pixels, y down from the text's top-left).
     static int Ink(const Text& t, Rect box) {
-        const RenderedText& r = t.rendered();
         int n = 0;
-        for (int y = static_cast<int>(box.y); y < static_cast<int>(box.yMax()); ++y)
-            for (int x = static_cast<int>(box.x); x < static_cast<int>(box.xMax()); ++x) {
-                int tx = x - static_cast<int>(r.box.x), ty = y - static_cast<int>(r.box.y);
-                if (tx < 0 || ty < 0 || tx >= r.coverage->width() || ty >= r.coverage->height())
-                    continue;
-                if (r.coverage->GetPixel32(tx, r.coverage->height() - 1 - ty).a > 64) ++n;
-            }
+        for (const TextTile& tile : t.rendered().tiles) {
+            for (int y = static_cast<int>(box.y); y < static_cast<int>(box.yMax()); ++y)
+                for (int x = static_cast<int>(box.x); x < static_cast<int>(box.xMax()); ++x) {
+                    int tx = x - static_cast<int>(tile.box.x),
+                        ty = y - static_cast<int>(tile.box.y);
+                    if (tx < 0 || ty < 0 || tx >= tile.coverage->width() ||
+                        ty >= tile.coverage->height())
+                        continue;
+                    if (tile.coverage->GetPixel32(tx, tile.coverage->height() - 1 - ty).a > 64) ++n;
+                }
+        }
         return n;
     }
     Canvas* canvas = nullptr;
@@ -184,6 +187,28 @@ TEST_F(UiTextTest, WordUnderAPointInAWrappedText) {
     Vector2 p = RectTransform::Of(ja->gameObject())
                     ->LocalToScreen(ja->LayoutToLocal(title->boxes[0].center()));
     EXPECT_EQ(ja->WordAt(p), "個人情報保護方針");
+}
+
+TEST_F(UiTextTest, ALongTextIsCutIntoBandsWithNothingLost) {
+    std::string lines;
+    for (int i = 1; i <= 160; ++i) lines += "Line " + std::to_string(i) + "\n";
+    Text* t = MakeText(lines, {0, 0, 400, 100}, 40);
+    t->verticalOverflow = VerticalWrapMode::Overflow;
+    const RenderedText& r = t->rendered();
+    ASSERT_GE(r.tiles.size(), 3u);
+    float y = r.box.y;
+    for (const TextTile& tile : r.tiles) {
+        EXPECT_NEAR(tile.box.y, y, 1e-3f);  // bands follow each other without a gap
+        EXPECT_LE(tile.coverage->height(), 2048);
+        y += tile.box.height;
+    }
+    EXPECT_NEAR(y, r.box.yMax(), 1e-3f);
+    // The last line still has its ink.
+    const TextLayout& L = t->layout();
+    const TextLine& last = L.lines[L.lines.size() - 2];  // the final newline opens an empty line
+    EXPECT_GT(Ink(*t, {last.x, last.top, last.width, last.height}), 0);
+    std::vector<UiQuad> mesh = t->BuildMesh();
+    EXPECT_EQ(mesh.size(), r.tiles.size());
 }
 
 TEST_F(UiTextTest, RenderedOnceUntilSomethingChanges) {
