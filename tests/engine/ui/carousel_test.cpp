@@ -211,6 +211,25 @@ TEST_F(PageSwipeTest, AVerticalListInsideAPageHandsSidewaysSwipesToThePages) {
     EXPECT_EQ(swipe->currentPage(), 1);
 }
 
+TEST_F(PageSwipeTest, AVerticalDragOnThePagesScrollsTheListAroundThem) {
+    // Pages inside a vertical list (the gallery, a menu): up and down moves the list.
+    GameObject* outer = Box(swipe->transform()->parent(), "Outer", {0, 0, 800, 600});
+    auto* list = outer->AddComponent<ScrollRect>();
+    list->horizontal = false;
+    auto* listContent = RectTransform::Of(GameObject::Create("OuterContent", outer->transform()));
+    listContent->setAnchors({0, 1}, {1, 1});
+    listContent->setPivot({0.5f, 1});
+    listContent->setSizeDelta({0, 2000});
+    list->content = listContent;
+    swipe->transform()->SetParent(listContent->transform(), true);
+    Frame();
+    DragMouse({400, 200}, {410, 450}, 20);
+    Frame(30);
+    EXPECT_GT(listContent->anchoredPosition().y, 100);
+    EXPECT_EQ(swipe->currentPage(), 0);
+    EXPECT_FALSE(swipe->moving());
+}
+
 TEST_F(PageSwipeTest, RefreshAfterAPageGoesAwayRebuildsTheDots) {
     swipe->GoToPage(2, false);
     Destroy(content->transform()->GetChild(1)->gameObject());
