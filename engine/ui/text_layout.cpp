@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string_view>
 
+#include "engine/core/log.h"
 #include "engine/ui/font_library.h"
 #include "engine/ui/utf8.h"
 
@@ -201,7 +204,18 @@ TextLayout LayoutText(const std::string& utf8Text, const TextSettings& s) {
             char32_t probe = sc.cp == '\t' ? U' ' : sc.cp;
             g.face = FontLibrary::FaceFor(chain, probe);
             if (g.face < 0) {
-                if (sc.cp >= 0x20) ++L.missingGlyphs;
+                if (sc.cp >= 0x20) {
+                    ++L.missingGlyphs;
+                    // Once per character: a box on screen should be traceable to its cause.
+                    static std::set<char32_t> reported;
+                    if (reported.insert(sc.cp).second) {
+                        char code[16];
+                        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(sc.cp));
+                        Log::Warning(std::string("Text: no installed font has a glyph for ") +
+                                     code + " (language " +
+                                     (s.language.empty() ? "any" : s.language) + ")");
+                    }
+                }
                 g.face = 0;
             }
             font = FontLibrary::Open(chain[g.face], g.pixelSize);

@@ -1,5 +1,6 @@
 // Texts: real glyphs in the four interface languages, rich-text tags, wrapping and alignment,
 // and the word under a point.
+#include "engine/core/log.h"
 #include "engine/ui/font_library.h"
 #include "engine/ui/utf8.h"
 #include "ui_fixture.h"
@@ -86,6 +87,19 @@ TEST_F(UiTextTest, DejaVuAloneWouldDrawHangulAsBoxesSoTheChainFallsBack) {
         FontLibrary::MissingGlyphs(
             "PrivacyPolicyПолитикуконфиденциальности개인 정보 보호 정책을個人情報保護方針", "en")
             .empty());
+}
+
+TEST_F(UiTextTest, ACharacterNoFontHasIsCountedAndLoggedOnce) {
+    LogCapture log;
+    // A private-use code point of the last plane: no installed font draws it.
+    Text* t = MakeText("ok \U0010FFFD \U0010FFFD", {0, 0, 400, 60});
+    EXPECT_EQ(t->layout().missingGlyphs, 2);
+    EXPECT_TRUE(log.Contains("U+10FFFD"));
+    int lines = 0;
+    for (const LogEntry& e : log.entries())
+        lines += e.message.find("U+10FFFD") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(FontLibrary::MissingGlyphs("ok \U0010FFFD", "en"), std::u32string(1, U'\U0010FFFD'));
 }
 
 TEST_F(UiTextTest, RichTextTagsStyleTheirRunsAndUnknownTagsStay) {
