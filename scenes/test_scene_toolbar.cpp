@@ -1,0 +1,436 @@
+#include "scenes/test_scene_toolbar.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "content/money_manager.h"
+#include "engine/render/camera.h"
+#include "engine/render/screen.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/render/texture2d.h"
+#include "engine/scene/game_object.h"
+#include "engine/ui/ui.h"
+#include "gameplay/camera_controller.h"
+#include "gameplay/game_controller.h"
+#include "gameplay/game_menu.h"
+#include "gameplay/generate_backgrounds.h"
+#include "gameplay/great_screen_manager.h"
+#include "gameplay/panels_controller.h"
+#include "gameplay/pause_button.h"
+
+namespace scenes {
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::RectTransform;
+using engine::Vector2;
+
+const Color kBar{0.1f, 0.11f, 0.15f, 0.88f};
+const Color kButton{0.85f, 0.87f, 0.92f, 1};
+const Color kAccent{0.98f, 0.62f, 0.2f, 1};
+const Color kInk{0.1f, 0.1f, 0.12f, 1};
+
+GameObject* Node(const std::string& name, GameObject* parent) {
+    return GameObject::Create(name, parent ? parent->transform() : nullptr);
+}
+
+RectTransform* Place(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot,
+                     Vector2 pos, Vector2 size) {
+    RectTransform* rt = RectTransform::Of(go);
+    rt->setAnchors(anchorMin, anchorMax);
+    rt->setPivot(pivot);
+    rt->setSizeDelta(size);
+    rt->setAnchoredPosition(pos);
+    return rt;
+}
+
+engine::Text* Label(GameObject* parent, const std::string& text, int size, Color color) {
+    GameObject* go = Node("Text", parent);
+    RectTransform::Of(go)->Stretch();
+    auto* t = go->AddComponent<engine::Text>();
+    t->text = text;
+    t->fontSize = size;
+    t->color = color;
+    t->alignment = engine::TextAnchor::MiddleCenter;
+    t->raycastTarget = false;
+    return t;
+}
+
+engine::Button* Button(const std::string& name, GameObject* parent, const std::string& text,
+                       int fontSize, Color color = kButton) {
+    GameObject* go = Node(name, parent);
+    RectTransform::Of(go);
+    go->AddComponent<engine::Image>()->color = color;
+    auto* b = go->AddComponent<engine::Button>();
+    if (!text.empty()) Label(go, text, fontSize, kInk);
+    return b;
+}
+
+// A picture drawn by a rule, for the pause button's two faces and the theme swatches.
+template <class F>
+std::shared_ptr<engine::Sprite> Drawn(int w, int h, F&& rule) {
+    auto tex = std::make_shared<engine::Texture2D>(w, h);
+    std::vector<engine::Color32> px(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            px[static_cast<size_t>(y * w + x)] =
+                rule(static_cast<float>(x) / static_cast<float>(w - 1),
+                     static_cast<float>(y) / static_cast<float>(h - 1))
+                    .ToColor32();
+    tex->SetPixels32(std::move(px));
+    tex->Apply();
+    return engine::Sprite::Create(
+        tex, engine::Rect(0, 0, static_cast<float>(w), static_cast<float>(h)), {0.5f, 0.5f});
+}
+
+std::shared_ptr<engine::Sprite> PauseFace() {
+    return Drawn(64, 64, [](float u, float v) {
+        const bool bar =
+            v > 0.2f && v < 0.8f && ((u > 0.25f && u < 0.42f) || (u > 0.58f && u < 0.75f));
+        return bar ? kInk : kButton;
+    });
+}
+
+std::shared_ptr<engine::Sprite> PlayFace() {
+    return Drawn(64, 64, [](float u, float v) {
+        const bool tri = u > 0.3f && u < 0.78f && std::fabs(v - 0.5f) < (0.78f - u) * 0.62f;
+        return tri ? kInk : kButton;
+    });
+}
+
+// Theme backgrounds made in code when the resources hold none: soft two-colour gradients.
+std::vector<std::shared_ptr<engine::Sprite>> BuiltInThemes() {
+    const std::pair<Color, Color> pairs[] = {
+        {Color(0.16f, 0.2f, 0.3f), Color(0.3f, 0.36f, 0.5f)},
+        {Color(0.12f, 0.26f, 0.18f), Color(0.3f, 0.48f, 0.34f)},
+        {Color(0.34f, 0.2f, 0.14f), Color(0.6f, 0.42f, 0.3f)},
+        {Color(0.86f, 0.84f, 0.8f), Color(0.66f, 0.64f, 0.62f)},
+    };
+    std::vector<std::shared_ptr<engine::Sprite>> out;
+    for (const auto& [a, b] : pairs)
+        out.push_back(Drawn(96, 160, [a = a, b = b](float u, float v) {
+            const float t = 0.75f * v + 0.25f * u;
+            return Color(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1);
+        }));
+    return out;
+}
+
+// Shows the toolbar of the current screen layout and hides the two others.
+class ToolbarLayouts : public engine::Component {
+  public:
+    std::array<engine::Ref<GameObject>, 3> bars;
+
+    static int Current() {
+        if (engine::Screen::height > engine::Screen::width) return kPortraitPhone;
+        return gameplay::GreatScreenManager::GetDeviceType() == gameplay::GreatScreenManager::Tablet
+                   ? kLandscapeTablet
+                   : kLandscapePhone;
+    }
+    void Apply() {
+        const int current = Current();
+        for (int i = 0; i < 3; ++i)
+            if (GameObject* bar = bars[static_cast<size_t>(i)].get())
+                if (bar->activeSelf() != (i == current)) bar->SetActive(i == current);
+    }
+    void Awake() override { Apply(); }
+    void Update() override { Apply(); }
+};
+
+struct Metrics {
+    float button;  // square button side, canvas units
+    float gap;
+    int font;
+};
+
+// Binds a button to a handler of one toolbar.
+void Bind(engine::Button* b, gameplay::GameMenu* menu, void (gameplay::GameMenu::*handler)()) {
+    engine::Ref<gameplay::GameMenu> ref(menu);
+    b->onClick.AddPersistentListener([ref, handler] {
+        if (gameplay::GameMenu* m = ref.get()) (m->*handler)();
+    });
+}
+
+}  // namespace
+
+ToolbarParts BuildToolbars(const ToolbarInputs& in) {
+    ToolbarParts out;
+    if (!in.gameCanvas) return out;
+
+    // The theme background behind the board: a sprite under the camera, drawn first.
+    if (engine::Camera* cam = engine::Camera::main()) {
+        GameObject* bg = GameObject::Create("ThemeBackground", cam->transform());
+        bg->setTag("Background");
+        bg->transform()->setLocalPosition({0, 0, 40});
+        bg->transform()->setLocalScale({4, 4, 1});
+        bg->AddComponent<engine::SpriteRenderer>();
+    }
+
+    // ---- The themes panel ----
+    GameObject* themes = Node("ThemesPanel", in.gameCanvas);
+    Place(themes, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 760});
+    themes->AddComponent<engine::Image>()->color = Color(0.13f, 0.15f, 0.2f, 0.96f);
+    themes->AddComponent<gameplay::Panel>();
+    GameObject* title = Node("Title", themes);
+    Place(title, {0, 1}, {1, 1}, {0.5f, 1}, {0, -20}, {0, 90});
+    Label(title, "Themes", 56, Color::white());
+    // The parent of the theme buttons is tagged too: the buttons start at index 1.
+    GameObject* content = Node("Backgrounds", themes);
+    content->setTag("ThemePanel");
+    Place(content, {0, 1}, {1, 1}, {0.5f, 1}, {0, -130}, {-60, 330});
+    auto* grid = content->AddComponent<engine::GridLayoutGroup>();
+    grid->cellSize = {180, 300};
+    grid->spacing = {20, 20};
+    GameObject* templ = Node("Theme", themes);
+    templ->setTag("ThemePanel");
+    templ->SetActive(false);
+    auto* generated = themes->AddComponent<gameplay::GenerateBackgrounds>();
+    generated->pathToImage = in.themesFolder;
+    generated->panel = templ;
+    generated->content = content;
+    int themeCount = in.themesFolder.empty() ? 0 : generated->Generate();
+    if (themeCount == 0) {
+        for (const auto& sprite : BuiltInThemes()) {
+            GameObject* t = Node("Theme" + std::to_string(themeCount++), content);
+            t->setTag("ThemePanel");
+            RectTransform::Of(t);
+            t->AddComponent<engine::Image>()->sprite = sprite;
+        }
+    }
+    engine::Destroy(templ);
+    // Bottom-bar colours.
+    GameObject* swatches = Node("BottomColors", themes);
+    Place(swatches, {0, 0}, {1, 0}, {0.5f, 0}, {0, 40}, {-60, 140});
+    auto* row = swatches->AddComponent<engine::HorizontalLayoutGroup>();
+    row->spacing = 20;
+    row->childForceExpandWidth = true;
+    const Color colors[] = {Color(0.1f, 0.11f, 0.15f, 0.88f), Color(0.95f, 0.95f, 0.95f, 0.9f),
+                            Color(0.2f, 0.45f, 0.75f, 0.9f), Color(0.85f, 0.35f, 0.3f, 0.9f),
+                            Color(0.3f, 0.65f, 0.4f, 0.9f)};
+
+    // ---- The three toolbars ----
+    auto* layouts = in.gameCanvas->AddComponent<ToolbarLayouts>();
+    const char* names[3] = {"ToolBar", "ToolBarHorizontal", "ToolBarHorizontalTablet"};
+    const Metrics metrics[3] = {{130, 16, 30}, {110, 8, 26}, {140, 14, 32}};
+    std::vector<gameplay::GameMenu*> menus;
+    for (int L = 0; L < 3; ++L) {
+        const Metrics m = metrics[L];
+        const bool portrait = L == kPortraitPhone;
+        GameObject* bar = Node(names[L], in.gameCanvas);
+        // The toolbar object carries no picture of its own; its strips do.
+        RectTransform::Of(bar)->Stretch();
+        out.bars[static_cast<size_t>(L)] = bar;
+        layouts->bars[static_cast<size_t>(L)] = bar;
+        auto* menu = bar->AddComponent<gameplay::GameMenu>();
+        menu->gameController = in.gameController;
+        menu->money = in.money;
+        menu->cameraController = in.cameraController;
+        menu->notMoneyPanel = in.notMoneyPanel;
+        out.menus[static_cast<size_t>(L)] = menu;
+        menus.push_back(menu);
+
+        // The strip holding the buttons: along the top in portrait, the left edge otherwise.
+        GameObject* strip = Node("Strip", bar);
+        const float across = m.button + 2 * m.gap;
+        if (portrait)
+            Place(strip, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 2 * across - m.gap});
+        else
+            Place(strip, {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {across, 0});
+        strip->AddComponent<engine::Image>()->color = kBar;
+
+        // The bottom bar behind the tray (bottom edge in portrait, right edge otherwise).
+        GameObject* bottom = Node("Bottom", bar);
+        if (portrait)
+            Place(bottom, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 330});
+        else
+            Place(bottom, {1, 0}, {1, 1}, {1, 0.5f}, {0, 0},
+                  {L == kLandscapeTablet ? 330.f : 300.f, 0});
+        auto* bottomImage = bottom->AddComponent<engine::Image>();
+        bottomImage->color = gameplay::GameMenu::colorBottom;
+        bottomImage->color.a = 0.35f;
+        bottomImage->raycastTarget = false;
+        bottom->transform()->SetAsFirstSibling();
+        menu->bottom = bottomImage;
+        out.bottoms[static_cast<size_t>(L)] = bottomImage;
+
+        struct Item {
+            const char* name;
+            const char* text;
+            void (gameplay::GameMenu::*handler)();
+        };
+        const Item items[] = {{"ShuffleButton", "Mix", &gameplay::GameMenu::Shuffle},
+                              {"AssembleButton", "Tray", &gameplay::GameMenu::Assemble},
+                              {"GridButton", "Grid", &gameplay::GameMenu::Grid},
+                              {"BorderButton", "Edge", &gameplay::GameMenu::Border},
+                              {"ViewButton", "View", &gameplay::GameMenu::View},
+                              {"ThemesButton", "Theme", nullptr}};
+        // Slot positions: portrait puts pause, clock and hint on the first row and the six tools
+        // on the second; landscape stacks pause, clock, the tools and hint down the strip.
+        auto slot = [&](GameObject* go, int index, int rowIndex, Vector2 size) {
+            if (portrait) {
+                const float x = m.gap + static_cast<float>(index) * (m.button + m.gap);
+                const float y = -m.gap - static_cast<float>(rowIndex) * (m.button + m.gap);
+                Place(go, {0, 1}, {0, 1}, {0, 1}, {x, y}, size);
+            } else {
+                const float y = -m.gap - static_cast<float>(index) * (m.button + m.gap);
+                Place(go, {0, 1}, {0, 1}, {0, 1}, {m.gap, y}, size);
+            }
+        };
+
+        engine::Button* pause = Button("PauseButton", strip, "", m.font);
+        auto* face = pause->gameObject()->AddComponent<gameplay::PauseButton>();
+        face->pauseSprite = PauseFace();
+        face->playSprite = PlayFace();
+        pause->GetComponent<engine::Image>()->sprite = face->pauseSprite;
+        slot(pause->gameObject(), 0, 0, {m.button, m.button});
+        Bind(pause, menu, &gameplay::GameMenu::Pause);
+        {
+            engine::Ref<gameplay::PauseButton> f(face);
+            pause->onClick.AddPersistentListener([f] {
+                if (f) f->Pause();
+            });
+        }
+        out.pauseButtons[static_cast<size_t>(L)] = pause;
+
+        GameObject* timer = Node("Timer", strip);
+        engine::Text* clock = Label(timer, "0:00", portrait ? 56 : 40, Color::white());
+        if (portrait) {
+            Place(timer, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -m.gap}, {300, m.button});
+        } else {
+            slot(timer, 1, 0, {m.button, m.button * 0.6f});
+        }
+        out.timerObjects[static_cast<size_t>(L)] = timer;
+        out.timerTexts[static_cast<size_t>(L)] = clock;
+
+        int index = 0;
+        for (const Item& item : items) {
+            engine::Button* b = Button(item.name, strip, item.text, m.font);
+            if (portrait)
+                slot(b->gameObject(), index, 1, {m.button, m.button});
+            else
+                slot(b->gameObject(), index + 2, 0, {m.button, m.button * 0.8f});
+            if (!portrait) {
+                RectTransform* rt = RectTransform::Of(b->gameObject());
+                const float top = m.gap + (m.button + m.gap) + (0.6f * m.button + m.gap);
+                rt->setAnchoredPosition(
+                    {m.gap, -top - static_cast<float>(index) * (0.8f * m.button + m.gap)});
+            }
+            if (item.handler) {
+                Bind(b, menu, item.handler);
+            } else {
+                b->onClick.AddPersistentListener(
+                    [] { gameplay::PanelsController::Instance()->SetActivePanel("ThemesPanel"); });
+            }
+            ++index;
+        }
+
+        engine::Button* hint = Button("HintButton", strip, "Hint", m.font, kAccent);
+        if (portrait) {
+            Place(hint->gameObject(), {1, 1}, {1, 1}, {1, 1}, {-m.gap, -m.gap},
+                  {m.button * 1.4f, m.button});
+        } else {
+            Place(hint->gameObject(), {0, 0}, {0, 0}, {0, 0}, {m.gap, m.gap}, {m.button, m.button});
+        }
+        Bind(hint, menu, &gameplay::GameMenu::Hint);
+        GameObject* badge = Node("Badge", hint->gameObject());
+        Place(badge, {1, 1}, {1, 1}, {0.5f, 0.5f}, {-8, -8}, {56, 56});
+        badge->AddComponent<engine::Image>()->color = Color(0.85f, 0.15f, 0.2f);
+        out.hintCounters[static_cast<size_t>(L)] = Label(badge, "0", 30, Color::white());
+    }
+
+    // The swatches and theme buttons act on every toolbar, so each layout's bar follows.
+    std::vector<engine::Ref<gameplay::GameMenu>> refs(menus.begin(), menus.end());
+    for (const Color& c : colors) {
+        engine::Button* s = Button("Color", swatches, "", 20, c);
+        engine::Ref<GameObject> swatch(s->gameObject());
+        s->onClick.AddPersistentListener([refs, swatch] {
+            for (const auto& r : refs)
+                if (r && swatch) r->ChangeColorBottom(swatch.get());
+        });
+    }
+    for (int i = 0; i < content->transform()->childCount(); ++i) {
+        GameObject* t = content->transform()->GetChild(i)->gameObject();
+        auto* b = t->AddComponent<engine::Button>();
+        b->onClick.AddPersistentListener([refs, i] {
+            for (const auto& r : refs)
+                if (r) {
+                    r->SetBackground(i);
+                    break;  // one background for all layouts
+                }
+        });
+    }
+    themes->SetActive(false);
+    out.themesPanel = themes;
+    layouts->Apply();
+    return out;
+}
+
+void BuildPauseButtons(GameObject* pausePanel, gameplay::GameMenu* menu,
+                       std::function<void()> leaveGame) {
+    if (!pausePanel || !menu) return;
+    struct Row {
+        const char* name;
+        const char* text;
+        float y;
+    };
+    const Row rows[] = {{"ContinueButton", "Continue", 60},
+                        {"RestartButton", "Restart", -130},
+                        {"LeaveButton", "Leave", -320}};
+    engine::Button* buttons[3];
+    for (int i = 0; i < 3; ++i) {
+        buttons[i] = Button(rows[i].name, pausePanel, rows[i].text, 44, i == 0 ? kAccent : kButton);
+        Place(buttons[i]->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, rows[i].y},
+              {520, 150});
+    }
+    Bind(buttons[0], menu, &gameplay::GameMenu::Continue);
+    Bind(buttons[1], menu, &gameplay::GameMenu::Restart);
+    buttons[2]->onClick.AddPersistentListener([leave = std::move(leaveGame)] {
+        if (leave) leave();
+    });
+}
+
+void BuildHintsPanelButtons(GameObject* hintsPanel, GameObject* notMoneyPanel,
+                            gameplay::GameMenu* menu) {
+    if (!hintsPanel || !menu) return;
+    engine::Button* buy = Button("BuyButton", hintsPanel, "Buy 5 hints: 90 coins", 40, kAccent);
+    Place(buy->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {620, 150});
+    Bind(buy, menu, &gameplay::GameMenu::BuyHints);
+    engine::Button* close = Button("CloseButton", hintsPanel, "Close", 44);
+    Place(close->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -230}, {520, 150});
+    engine::Ref<gameplay::GameMenu> ref(menu);
+    close->onClick.AddPersistentListener([ref] {
+        if (ref) ref->HideNotMoneyPanel();
+        gameplay::PanelsController::Instance()->HideAll();
+    });
+    if (notMoneyPanel) {
+        menu->notMoneyPanel = notMoneyPanel;
+        engine::Button* ok = Button("OkButton", notMoneyPanel, "OK", 40);
+        Place(ok->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-10, 0}, {160, 100});
+        Bind(ok, menu, &gameplay::GameMenu::HideNotMoneyPanel);
+    }
+}
+
+void BuildFinishButtons(GameObject* finishPanel, gameplay::GameMenu* menu,
+                        std::function<void()> bonus, std::function<void()> leaveGame) {
+    if (!finishPanel || !menu) return;
+    engine::Button* bag = Button("BonusBag", finishPanel, "Bonus bag", 44, kAccent);
+    Place(bag->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -120}, {520, 150});
+    engine::Ref<engine::Button> bagRef(bag);
+    bag->onClick.AddPersistentListener([bagRef, give = std::move(bonus)] {
+        if (give) give();
+        if (bagRef) bagRef->setInteractable(false);  // one bag per puzzle
+    });
+    engine::Button* again = Button("PlayAgainButton", finishPanel, "Play again", 44);
+    Place(again->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -300}, {520, 150});
+    Bind(again, menu, &gameplay::GameMenu::Restart);
+    engine::Button* leave = Button("LeaveButton", finishPanel, "Leave", 44);
+    Place(leave->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -480}, {520, 150});
+    leave->onClick.AddPersistentListener([go = std::move(leaveGame)] {
+        if (go) go();
+    });
+}
+
+}  // namespace scenes
