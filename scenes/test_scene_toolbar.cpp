@@ -1,5 +1,6 @@
 #include "scenes/test_scene_toolbar.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -140,6 +141,23 @@ class ToolbarLayouts : public engine::Component {
     void Update() override { Apply(); }
 };
 
+// Keeps the theme background covering the camera's whole view at every zoom, whatever the
+// picture's shape.
+class CoverView : public engine::Component {
+  public:
+    void LateUpdate() override {
+        auto* r = GetComponent<engine::SpriteRenderer>();
+        engine::Camera* cam = engine::Camera::main();
+        if (!r || !r->sprite || !cam) return;
+        const Vector2 size = r->sprite->size();
+        if (size.x <= 0 || size.y <= 0) return;
+        const float h = 2 * cam->orthographicSize;
+        const float w = h * cam->aspect();
+        const float k = std::max(w / size.x, h / size.y) * 1.02f;
+        transform()->setLocalScale({k, k, 1});
+    }
+};
+
 struct Metrics {
     float button;  // square button side, canvas units
     float gap;
@@ -165,8 +183,8 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         GameObject* bg = GameObject::Create("ThemeBackground", cam->transform());
         bg->setTag("Background");
         bg->transform()->setLocalPosition({0, 0, 40});
-        bg->transform()->setLocalScale({4, 4, 1});
         bg->AddComponent<engine::SpriteRenderer>();
+        bg->AddComponent<CoverView>();
     }
 
     // ---- The themes panel ----
@@ -355,10 +373,11 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         GameObject* t = content->transform()->GetChild(i)->gameObject();
         auto* b = t->AddComponent<engine::Button>();
         b->onClick.AddPersistentListener([refs, i] {
+            // The bar of the layout on screen found the theme buttons at this press.
             for (const auto& r : refs)
-                if (r) {
+                if (r && r->gameObject()->activeInHierarchy()) {
                     r->SetBackground(i);
-                    break;  // one background for all layouts
+                    break;
                 }
         });
     }

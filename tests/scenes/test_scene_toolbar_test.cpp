@@ -1,0 +1,177 @@
+// The game scene's toolbars run headless on a portrait phone, a landscape phone and a landscape
+// tablet: the bar of the layout shows alone, its buttons lie on screen without overlapping and
+// answer taps, and the themes panel opens and closes. Screenshots go to the build directory.
+#include "scenes/test_scene_toolbar.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "engine/core/time.h"
+#include "engine/io/files.h"
+#include "engine/io/prefs.h"
+#include "engine/platform/headless_input.h"
+#include "engine/platform/platform.h"
+#include "engine/platform/render_context.h"
+#include "engine/render/camera.h"
+#include "engine/render/screen.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/world.h"
+#include "engine/ui/ui.h"
+#include "gameplay/camera_controller.h"
+#include "gameplay/game_menu.h"
+#include "gameplay/generate_ui_controller.h"
+#include "gameplay/panels_controller.h"
+
+namespace scenes {
+namespace {
+
+using namespace engine;
+
+struct Device {
+    const char* name;
+    int w, h;
+    float dpi;
+    int layout;
+};
+
+ToolbarParts gParts;
+
+void BuildToolbarScene() {
+    GameObject* camObj = GameObject::Create("Main Camera");
+    camObj->setTag("MainCamera");
+    camObj->transform()->setPosition({0, 0, -10});
+    auto* cam = camObj->AddComponent<Camera>();
+    cam->orthographicSize = 6;
+    auto* cc = camObj->AddComponent<gameplay::CameraController>();
+    GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+    GameObject* game = GameObject::Create("Game");
+    game->AddComponent<gameplay::CanvasUI>();
+    auto* canvas = game->AddComponent<Canvas>();
+    canvas->scaleMode = ScaleMode::ScaleWithScreenSize;
+    canvas->referenceResolution = {1080, 1920};
+    canvas->matchWidthOrHeight = 0.5f;
+    ToolbarInputs in;
+    in.gameCanvas = game;
+    in.cameraController = cc;
+    gParts = BuildToolbars(in);
+    GameObject* sw = GameObject::Create("Switchers");
+    sw->AddComponent<gameplay::PanelsController>();
+    sw->AddComponent<gameplay::GenerateUIController>()->ShowCanvas("Game");
+}
+
+class ToolbarSceneTest : public ::testing::TestWithParam<Device> {
+  protected:
+    void SetUp() override {
+        dataDir_ = std::filesystem::temp_directory_path() /
+                   ("tessellar-toolbar-" + std::to_string(getpid()) + "-" + GetParam().name);
+        std::filesystem::create_directories(dataDir_);
+        Files::SetPersistentDataPath(dataDir_.string());
+        Prefs::Reload();
+        Prefs::DeleteAll();
+        World::Reset();
+        const Device& d = GetParam();
+        PlatformOptions o;
+        o.backend = BackendKind::Headless;
+        o.width = d.w;
+        o.height = d.h;
+        o.dpi = d.dpi;
+        o.touchScreen = true;
+        std::string error;
+        ASSERT_TRUE(Platform::Init(o, &error)) << error;
+        if (!SceneManager::Exists("toolbar-test"))
+            SceneManager::Register("toolbar-test", &BuildToolbarScene);
+        SceneManager::LoadSceneImmediate("toolbar-test");
+        Platform::RunFrames(10);
+    }
+    void TearDown() override {
+        Platform::Shutdown();
+        World::Reset();
+        DrawPasses::Clear();
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir_, ec);
+    }
+    static void Tap(Vector2 at) {
+        HeadlessInput::TouchBegin(0, at);
+        Platform::Step();
+        HeadlessInput::TouchEnd(0, at);
+        Platform::Step();
+        Platform::Step();
+    }
+    static Vector2 Centre(const char* name) {
+        GameObject* bar = gParts.bars[static_cast<size_t>(GetParam().layout)];
+        Transform* t = bar->transform()->Find(std::string("Strip/") + name);
+        EXPECT_NE(t, nullptr) << name;
+        return t ? RectTransform::Of(t->gameObject())->worldRect().center() : Vector2();
+    }
+    std::filesystem::path dataDir_;
+};
+
+TEST_P(ToolbarSceneTest, TheLayoutsBarShowsAloneWithEveryButtonOnScreen) {
+    const Device& d = GetParam();
+    std::string error;
+    ASSERT_TRUE(Platform::Screenshot(
+        std::string(TESSELLAR_BINARY_DIR) + "/toolbar-" + d.name + ".png", &error))
+        << error;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(gParts.bars[static_cast<size_t>(i)]->activeSelf(), i == d.layout) << i;
+    GameObject* bar = gParts.bars[static_cast<size_t>(d.layout)];
+    std::vector<engine::Rect> rects;
+    for (Button* b : bar->GetComponentsInChildren<Button>()) {
+        const engine::Rect r = RectTransform::Of(b->gameObject())->worldRect();
+        EXPECT_GE(r.xMin(), -0.5f) << b->gameObject()->name();
+        EXPECT_GE(r.yMin(), -0.5f) << b->gameObject()->name();
+        EXPECT_LE(r.xMax(), static_cast<float>(d.w) + 0.5f) << b->gameObject()->name();
+        EXPECT_LE(r.yMax(), static_cast<float>(d.h) + 0.5f) << b->gameObject()->name();
+        for (const engine::Rect& o : rects)
+            EXPECT_FALSE(r.xMin() < o.xMax() && o.xMin() < r.xMax() && r.yMin() < o.yMax() &&
+                         o.yMin() < r.yMax())
+                << b->gameObject()->name() << " overlaps another button";
+        rects.push_back(r);
+    }
+    EXPECT_EQ(rects.size(), 8u);
+    EXPECT_FALSE(gParts.themesPanel->activeSelf());
+}
+
+TEST_P(ToolbarSceneTest, ButtonsAnswerTapsAndTheThemesPanelOpensAndCloses) {
+    gameplay::GameMenu* menu = gParts.menus[static_cast<size_t>(GetParam().layout)];
+    Tap(Centre("ViewButton"));
+    EXPECT_EQ(menu->viewState, 1);
+    Tap(Centre("ThemesButton"));
+    EXPECT_TRUE(gParts.themesPanel->activeSelf());
+    // A theme button sets the background behind the board.
+    GameObject* first =
+        gParts.themesPanel->transform()->Find("Backgrounds")->GetChild(0)->gameObject();
+    Tap(RectTransform::Of(first)->worldRect().center());
+    GameObject* bg = GameObject::FindWithTag("Background");
+    ASSERT_NE(bg, nullptr);
+    EXPECT_NE(bg->GetComponent<SpriteRenderer>()->sprite, nullptr);
+    std::string error;
+    ASSERT_TRUE(Platform::Screenshot(
+        std::string(TESSELLAR_BINARY_DIR) + "/toolbar-themes-" + GetParam().name + ".png", &error))
+        << error;
+    // A press on the board closes it.
+    Tap({static_cast<float>(GetParam().w) * 0.2f, static_cast<float>(GetParam().h) * 0.3f});
+    EXPECT_FALSE(gParts.themesPanel->activeSelf());
+    Tap(Centre("PauseButton"));
+    EXPECT_EQ(Time::timeScale, 0);
+    Time::timeScale = 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ToolbarSceneTest,
+                         ::testing::Values(Device{"portrait-phone", 1080, 2400, 400, 0},
+                                           Device{"landscape-phone", 2400, 1080, 400, 1},
+                                           Device{"landscape-tablet", 2048, 1536, 264, 2}),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& c : n)
+                                 if (c == '-') c = '_';
+                             return n;
+                         });
+
+}  // namespace
+}  // namespace scenes
