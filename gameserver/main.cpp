@@ -208,7 +208,17 @@ int run(const Args& a) {
 
 int main(int argc, char** argv) {
     Args a;
-    if (!parse(argc, argv, a)) {
+    if (argc >= 2) {
+        const std::string first = argv[1];
+        if (first == "--help" || first == "-h" || first == "help") {
+            usage();
+            return 0;
+        }
+    }
+    // An unknown command is refused before anything is opened, so a typo never leaves a new
+    // database behind in the current directory.
+    static const std::set<std::string> kCommands{"serve", "import", "demo", "set-offer", "users"};
+    if (!parse(argc, argv, a) || !kCommands.count(a.command)) {
         usage();
         return 2;
     }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 
 #include "server_fixture.h"
 #include "server_process.h"
@@ -86,6 +87,22 @@ TEST_F(Commands, DemoCatalogueIsServedAndItsPicturesAndTracksDecode) {
         SDL_FreeWAV(buf);
     }
     SDL_Quit();
+}
+
+// Help and typos answer at once and leave nothing behind in the directory they ran in.
+TEST_F(Commands, HelpAndUnknownCommandsOpenNoDatabase) {
+    const struct {
+        const char* args;
+        int status;
+    } cases[] = {{"--help", 0}, {"-h", 0}, {"help", 0}, {"frobnicate", 2}, {"serv --port 0", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string cmd = "cd " + dir_.string() + " && " + TESSELLAR_SERVER_BINARY + " " +
+                                c.args + " >/dev/null 2>&1";
+        const int status = std::system(cmd.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_TRUE(std::filesystem::is_empty(dir_));
+    }
 }
 
 TEST_F(Commands, SetOfferUsersAndBadInput) {
