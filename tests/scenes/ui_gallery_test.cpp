@@ -123,6 +123,57 @@ TEST_P(UiGalleryTest, TheButtonCountsTapsAndTheSwitchSlides) {
     EXPECT_NEAR(sw->GetComponent<ToggleSwitch>()->position(), 1, 1e-5f);
 }
 
+TEST_P(UiGalleryTest, TypingSwipingAndScrollingAsAPlayerWould) {
+    const Device& d = GetParam();
+    auto find = [](const char* path) {
+        GameObject* go = GameObject::Find(std::string("Canvas/Gallery/Content/") + path);
+        EXPECT_NE(go, nullptr) << path;
+        return go;
+    };
+    auto centre = [](GameObject* go) { return RectTransform::Of(go)->worldRect().center(); };
+    auto drag = [&](Vector2 from, Vector2 to) {
+        if (d.touch)
+            HeadlessInput::DragTouch(0, from, to, 12);
+        else
+            HeadlessInput::DragMouse(from, to, 12);
+    };
+
+    GameObject* mail = find("Input fields/Card/Body/Email");
+    Tap(centre(mail));
+    auto* field = mail->GetComponent<InputField>();
+    ASSERT_TRUE(field->isFocused());
+    HeadlessInput::TypeText("player@example.com");
+    Platform::Step();
+    EXPECT_EQ(field->text(), "player@example.com");
+
+    GameObject* carouselView = find("Snapping carousel/Card/Body/Carousel");
+    Rect cv = RectTransform::Of(carouselView)->worldRect();
+    drag({cv.center().x + cv.width * 0.3f, cv.center().y},
+         {cv.center().x - cv.width * 0.3f, cv.center().y});
+    Platform::RunFrames(45);
+    auto* carousel = carouselView->GetComponent<Carousel>();
+    EXPECT_TRUE(carousel->settled());
+    EXPECT_GE(carousel->currentIndex(), 1);
+
+    GameObject* pages = find("Page swipe/Card/Body/Pages");
+    Rect pv = RectTransform::Of(pages)->worldRect();
+    drag({pv.center().x + pv.width * 0.35f, pv.center().y},
+         {pv.center().x - pv.width * 0.35f, pv.center().y});
+    Platform::RunFrames(45);
+    EXPECT_EQ(pages->GetComponent<PageSwipe>()->currentPage(), 1);
+
+    GameObject* list = find("Scroll view/Card/Body/Scroll View");
+    Rect lv = RectTransform::Of(list)->worldRect();
+    drag({lv.center().x, lv.yMin() + lv.height * 0.2f},
+         {lv.center().x, lv.yMax() - lv.height * 0.1f});
+    Platform::RunFrames(20);
+    EXPECT_GT(list->GetComponent<ScrollRect>()->contentOffset().y, lv.height * 0.2f / 2);
+
+    std::string shot = std::string(TESSELLAR_BINARY_DIR) + "/ui-gallery-" + d.name + "-used.png";
+    std::string error;
+    EXPECT_TRUE(Platform::Screenshot(shot, &error)) << error;
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, UiGalleryTest,
                          ::testing::Values(Device{"phone-portrait", 1080, 2400, 400, true},
                                            Device{"phone-landscape", 2400, 1080, 400, true},
