@@ -78,65 +78,117 @@ struct Span {
 
 // One row of a textured triangle. Safe: every sample lies inside the texture and its border.
 #if defined(__SSE2__)
-// The common case, four channels at once: bilinear or nearest samples inside the texture,
-// blended over the row. Same arithmetic (and so the same bytes) as the scalar code.
-template <bool Bilinear, bool Mod>
+// Four 16-bit lanes of lo, then four of hi, from one 32-bit move.
+inline __m128i weightPair(int lo, int hi) {
+    const __m128i w = _mm_cvtsi32_si128(lo | (hi << 16));
+    const __m128i ww = _mm_unpacklo_epi16(w, w);  // lo lo hi hi
+    return _mm_unpacklo_epi32(ww, ww);            // lo x4, hi x4
+}
+
+// Two pixels at once (16-bit lanes, blue green red alpha each): c blended over d as blend()
+// does. The formula is exact at alpha 255 (c) and 0 (d), so no pixel needs a branch.
+inline __m128i blendPair(__m128i c, __m128i d) {
+    const __m128i round = _mm_set1_epi16(0x80);
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i alpha255 = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    // Source weights a, a, a and 255 for alpha; destination weights 255 - a.
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, _MM_SHUFFLE(3, 3, 3, 3)),
+                                          _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i sm = _mm_or_si128(_mm_andnot_si128(alphaLanes, a), alpha255);
+    const __m128i dm = _mm_sub_epi16(_mm_set1_epi16(255), a);
+    __m128i r = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, sm), _mm_mullo_epi16(d, dm)), round);
+    return _mm_srli_epi16(_mm_add_epi16(r, _mm_srli_epi16(r, 8)), 8);
+}
+
+// The common case, two pixels at a time: bilinear or nearest samples inside the texture,
+// blended over the row. Same arithmetic (and so the same bytes) as the scalar code. FixedRow:
+// the span runs along one texel row (dv == 0, every untilted sprite), so the row and its
+// vertical weights are worked out once.
+template <bool Bilinear, bool Mod, bool FixedRow>
 void spanSse(const Span& s, const SoftTexture& t) {
     const uint32_t* tx = t.texels.data();
     const int stride = t.stride();
     const __m128i zero = _mm_setzero_si128();
-    const __m128i round = _mm_set1_epi16(0x80);
-    const __m128i mod = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(s.mod)), zero);
+    const __m128i mod = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(s.mod)), zero);
     int64_t fu = s.fu, fv = s.fv;
     if (Bilinear) {
         fu -= 32768;
         fv -= 32768;
     }
-    for (int x = s.x0; x < s.x1; ++x, fu += s.du, fv += s.dv) {
-        const int bx = static_cast<int>(fu >> 16), by = static_cast<int>(fv >> 16);
-        const uint32_t* p = tx + static_cast<std::ptrdiff_t>(by + 1) * stride + (bx + 1);
+    const uint32_t* fixedRow = nullptr;
+    __m128i fixedWv = zero;
+    if (FixedRow) {
+        fixedRow = tx + static_cast<std::ptrdiff_t>(static_cast<int>(fv >> 16) + 1) * stride + 1;
+        const int wy = static_cast<int>((fv >> 8) & 0xFF);
+        fixedWv = weightPair(256 - wy, wy);
+    }
+    // Nearest: the texel's bytes. Bilinear: the top row's mix (low half) and the bottom row's
+    // (high half), already weighted for the vertical step; zero when all four texels are
+    // transparent, as their mix would be.
+    const auto sample = [&](int64_t u, int64_t v) -> __m128i {
+        const int bx = static_cast<int>(u >> 16);
+        const uint32_t* p =
+            FixedRow ? fixedRow + bx
+                     : tx + static_cast<std::ptrdiff_t>(static_cast<int>(v >> 16) + 1) * stride +
+                           (bx + 1);
+        if constexpr (!Bilinear) {
+            return _mm_cvtsi32_si128(static_cast<int>(p[0]));
+        } else {
+            // Two texels per row: p[0], p[1] (an unaligned 8-byte load).
+            const __m128i top8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            const __m128i bot8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride));
+            if ((_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(top8, bot8), zero)) & 0x88) == 0x88)
+                return zero;
+            const int wx = static_cast<int>((u >> 8) & 0xFF);
+            const __m128i wh = weightPair(256 - wx, wx);
+            const __m128i top = _mm_mullo_epi16(_mm_unpacklo_epi8(top8, zero), wh);
+            const __m128i bot = _mm_mullo_epi16(_mm_unpacklo_epi8(bot8, zero), wh);
+            const __m128i h = _mm_srli_epi16(
+                _mm_add_epi16(_mm_unpacklo_epi64(top, bot), _mm_unpackhi_epi64(top, bot)), 8);
+            __m128i wv = fixedWv;
+            if (!FixedRow) {
+                const int wy = static_cast<int>((v >> 8) & 0xFF);
+                wv = weightPair(256 - wy, wy);
+            }
+            return _mm_mullo_epi16(h, wv);
+        }
+    };
+    // The colours of two samples, one pixel per half.
+    const auto colours = [&](__m128i first, __m128i second) {
         __m128i c;
         if (Bilinear) {
-            const int wx = static_cast<int>((fu >> 8) & 0xFF);
-            const int wy = static_cast<int>((fv >> 8) & 0xFF);
-            // Two texels per row: p[0], p[1] (an unaligned 8-byte load).
-            const __m128i top =
-                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
-            const __m128i bot = _mm_unpacklo_epi8(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)), zero);
-            const __m128i left = _mm_unpacklo_epi64(top, bot);   // p[0], p[stride]
-            const __m128i right = _mm_unpackhi_epi64(top, bot);  // p[1], p[stride + 1]
-            const __m128i h = _mm_srli_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(static_cast<short>(256 - wx))),
-                              _mm_mullo_epi16(right, _mm_set1_epi16(static_cast<short>(wx)))),
+            c = _mm_srli_epi16(
+                _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second)),
                 8);
-            const __m128i wv = _mm_set_epi16(
-                static_cast<short>(wy), static_cast<short>(wy), static_cast<short>(wy),
-                static_cast<short>(wy), static_cast<short>(256 - wy), static_cast<short>(256 - wy),
-                static_cast<short>(256 - wy), static_cast<short>(256 - wy));
-            const __m128i v = _mm_mullo_epi16(h, wv);
-            c = _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), 8);
         } else {
-            c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[0])), zero);
+            c = _mm_unpacklo_epi8(_mm_unpacklo_epi32(first, second), zero);
         }
         if (Mod) {
-            __m128i m = _mm_add_epi16(_mm_mullo_epi16(c, mod), round);
+            const __m128i m = _mm_add_epi16(_mm_mullo_epi16(c, mod), _mm_set1_epi16(0x80));
             c = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_epi16(m, 8)), 8);
         }
-        const int a = _mm_extract_epi16(c, 3);
-        if (a == 0) continue;
-        if (a == 255) {
-            s.row[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, zero)));
-            continue;
+        return c;
+    };
+    int x = s.x0;
+    for (; x + 1 < s.x1; x += 2, fu += 2 * s.du, fv += 2 * s.dv) {
+        const __m128i c = colours(sample(fu, fv), sample(fu + s.du, fv + s.dv));
+        const int a0 = _mm_extract_epi16(c, 3), a1 = _mm_extract_epi16(c, 7);
+        __m128i* out = reinterpret_cast<__m128i*>(s.row + x);
+        if ((a0 & a1) == 255) {
+            _mm_storel_epi64(out, _mm_packus_epi16(c, zero));
+        } else if ((a0 | a1) != 0) {
+            const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(out), zero);
+            _mm_storel_epi64(out, _mm_packus_epi16(blendPair(c, d), zero));
         }
-        const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(s.row[x])), zero);
-        const __m128i sm = _mm_set_epi16(0, 0, 0, 0, 255, static_cast<short>(a),
-                                         static_cast<short>(a), static_cast<short>(a));
-        const __m128i dm = _mm_set1_epi16(static_cast<short>(255 - a));
-        __m128i r =
-            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, sm), _mm_mullo_epi16(d, dm)), round);
-        r = _mm_srli_epi16(_mm_add_epi16(r, _mm_srli_epi16(r, 8)), 8);
-        s.row[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, zero)));
+    }
+    if (x < s.x1) {  // the last pixel of an odd span
+        const __m128i c = colours(sample(fu, fv), zero);
+        if (_mm_extract_epi16(c, 3) != 0) {
+            const __m128i d =
+                _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(s.row[x])), zero);
+            s.row[x] =
+                static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(blendPair(c, d), zero)));
+        }
     }
 }
 #endif
@@ -145,7 +197,10 @@ template <bool Bilinear, bool Safe, bool Mod>
 void span(const Span& s, const SoftTexture& t) {
 #if defined(__SSE2__)
     if constexpr (Safe) {
-        spanSse<Bilinear, Mod>(s, t);
+        if (s.dv == 0)
+            spanSse<Bilinear, Mod, true>(s, t);
+        else
+            spanSse<Bilinear, Mod, false>(s, t);
         return;
     }
 #endif

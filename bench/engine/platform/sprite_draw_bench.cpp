@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/soft_raster.h"
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene/game_object.h"
@@ -69,6 +70,56 @@ void BM_Draw2000Sprites(benchmark::State& state) {
     World::Reset();
 }
 BENCHMARK(BM_Draw2000Sprites)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("turned")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same picture on the CPU rasteriser alone, on one thread: the per-pixel cost without the
+// frame loop or the band threads (whose figure depends on how busy the machine is).
+void BM_Rasterise2000SpritesOneThread(benchmark::State& state) {
+    const int w = 1920, h = 1080, n = 64;
+    SoftTexture textures[4];
+    for (int k = 0; k < 4; ++k) {
+        std::vector<uint32_t> argb(static_cast<size_t>(n) * n);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const bool on = ((x / 8) + (y / 8) + k) % 2 == 0;
+                argb[static_cast<size_t>(y) * n + x] =
+                    on ? (0xFFu << 24) | (uint32_t(60 * k) << 16) | (200u << 8) | (255u - 60 * k)
+                       : 0xC81E1E1Eu;
+            }
+        textures[k].Assign(argb.data(), n, n, false);
+    }
+    Random::InitState(7);
+    const bool tilted = state.range(0) != 0;
+    std::vector<SoftVertex> verts;
+    for (int i = 0; i < 2000; ++i) {
+        const float cx = Random::Range(60.f, 1860.f), cy = Random::Range(40.f, 1040.f);
+        const float a = tilted ? Random::Range(0.f, 6.2831853f) : 0.f;
+        const float c = std::cos(a) * 40.f, s = std::sin(a) * 40.f;
+        const float dx[4] = {-1, -1, 1, 1}, dy[4] = {1, -1, -1, 1};
+        const float u[4] = {0, 0, 1, 1}, v[4] = {1, 0, 0, 1};
+        for (int k = 0; k < 4; ++k)
+            verts.push_back({cx + dx[k] * c - dy[k] * s, cy + dx[k] * s + dy[k] * c, u[k], v[k],
+                             255, 255, 255, 255});
+    }
+    std::vector<uint32_t> target(static_cast<size_t>(w) * h);
+    SoftRaster r;
+    r.SetTarget(target.data(), w, h, w);
+    for (auto _ : state) {
+        r.Fill(0, 0, w, h, 0xFF000000u);
+        for (int i = 0; i < 2000; ++i) {
+            const int idx[6] = {4 * i, 4 * i + 1, 4 * i + 2, 4 * i, 4 * i + 2, 4 * i + 3};
+            r.DrawTriangles(verts.data(), idx, 6, &textures[i % 4]);
+        }
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Rasterise2000SpritesOneThread)
     ->Arg(0)
     ->Arg(1)
     ->ArgName("turned")

@@ -1,0 +1,79 @@
+#include "engine/platform/soft_raster.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace engine {
+namespace {
+
+// Seeded scene of every span variant: bilinear and nearest, clamped and repeated, textures of
+// 1 to 256 texels a side with transparent, opaque and half-transparent texels, white and
+// tinted vertices, upright and turned quads, some off the target's edges, and uv ranges that
+// reach outside the texture. The hash pins the exact bytes: the SIMD spans must keep giving
+// what the scalar arithmetic gives (as it did when the hash was taken), however they change.
+uint64_t DrawSeededScene(int quads) {
+    const int w = 640, h = 360;
+    uint32_t state = 99;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    auto real = [&](float a, float b) {
+        return a + (b - a) * static_cast<float>(next() % 100000) / 100000.f;
+    };
+    const int sizes[6][2] = {{64, 64}, {1, 1}, {3, 7}, {200, 130}, {17, 256}, {2, 2}};
+    SoftTexture textures[6];
+    for (int k = 0; k < 6; ++k) {
+        std::vector<uint32_t> argb(static_cast<size_t>(sizes[k][0]) * sizes[k][1]);
+        for (auto& p : argb) {
+            const uint32_t a = next() % 4 == 0 ? 0 : (next() % 3 == 0 ? 255 : next() & 255);
+            p = (a << 24) | (next() & 0xFFFFFF);
+        }
+        textures[k].Assign(argb.data(), sizes[k][0], sizes[k][1], k % 2 == 1);
+        textures[k].bilinear = k != 2;
+    }
+    std::vector<uint32_t> target(static_cast<size_t>(w) * h);
+    for (auto& p : target) p = next() | 0x80000000u;
+    SoftRaster r;
+    r.SetTarget(target.data(), w, h, w);
+    for (int i = 0; i < quads; ++i) {
+        const float cx = real(-40, 680), cy = real(-40, 400), size = real(1, 60);
+        const bool white = next() % 3 == 0;
+        const uint8_t cr = white ? 255 : uint8_t(next()), cg = white ? 255 : uint8_t(next()),
+                      cb = white ? 255 : uint8_t(next()),
+                      ca = white ? 255 : (next() % 2 ? 255 : uint8_t(next()));
+        const float angle = next() % 2 ? 0.f : real(0, 6.28f);
+        const float uvFrom = next() % 4 == 0 ? real(-2, 2) : 0.f;
+        const float uvSize = next() % 4 == 0 ? real(0.1f, 3) : 1.f;
+        const float dx[4] = {-1, -1, 1, 1}, dy[4] = {1, -1, -1, 1};
+        const float u[4] = {0, 0, 1, 1}, v[4] = {1, 0, 0, 1};
+        SoftVertex q[4];
+        for (int k = 0; k < 4; ++k)
+            q[k] = {cx + size * (dx[k] * std::cos(angle) - dy[k] * std::sin(angle)),
+                    cy + size * (dx[k] * std::sin(angle) + dy[k] * std::cos(angle)),
+                    uvFrom + u[k] * uvSize,
+                    uvFrom + v[k] * uvSize,
+                    cr,
+                    cg,
+                    cb,
+                    ca};
+        const int idx[6] = {0, 1, 2, 0, 2, 3};
+        const int t = static_cast<int>(next() % 7);
+        r.DrawTriangles(q, idx, 6, t == 6 ? nullptr : &textures[t]);
+    }
+    uint64_t hash = 1469598103934665603ull;  // FNV-1a over the pixels
+    for (uint32_t p : target) {
+        hash ^= p;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+TEST(SoftRasterTest, SeededSceneKeepsItsExactPixels) {
+    EXPECT_EQ(DrawSeededScene(2000), 0xea8501cd24562311ull);
+}
+
+}  // namespace
+}  // namespace engine
