@@ -185,23 +185,28 @@ void PuzzleController::release(int id) {
     if (enablePiecesGroups) {
         PuzzlePieceGroup* group = currentGroup.get();
         std::vector<Bounds> memberBounds;
-        Bounds heldBounds;
+        Bounds heldBounds;  // the held piece, or the box around every member of the held group
         if (group) {
             memberBounds.reserve(group->puzzlePieces.size());
             for (auto& m : group->puzzlePieces) memberBounds.push_back(PieceBounds(*m));
+            if (!memberBounds.empty()) heldBounds = memberBounds[0];
+            for (const Bounds& mb : memberBounds) heldBounds.Encapsulate(mb);
         } else {
             heldBounds = PieceBounds(*held);
         }
         const engine::Transform* groupTransform = group ? group->transform() : nullptr;
         for (int j : movedPieces) {
-            if (j == id) continue;
+            if (j == id || j < 0 || j >= static_cast<int>(pieces.size())) continue;
             const PuzzlePiecePtr& pj = pieces[static_cast<size_t>(j)];
+            if (!pj->transform) continue;
+            if (group && pj->transform->parent() == groupTransform) continue;
+            // Most loose pieces lie far away; their bounds are not worth computing.
+            if (!MayOverlapXY(ReachOf(*pj), heldBounds)) continue;
+            const Bounds bj = PieceBounds(*pj);
             if (group) {
-                if (pj->transform->parent() == groupTransform) continue;
-                const Bounds bj = PieceBounds(*pj);
                 for (const Bounds& mb : memberBounds)
                     if (OverlapXY(mb, bj)) overlappedPieces.push_back(pj);
-            } else if (OverlapXY(heldBounds, PieceBounds(*pj))) {
+            } else if (OverlapXY(heldBounds, bj)) {
                 overlappedPieces.push_back(pj);
             }
         }
@@ -271,6 +276,7 @@ int PuzzleController::GetPointedPieceId(Vector3 _pointerPosition, bool _onlyMove
     auto hit = [&](int id) {
         const PuzzlePiece& p = *pieces[static_cast<size_t>(id)];
         if (!RendererEnabled(p)) return false;
+        if (!MayContainXY(ReachOf(p), _pointerPosition.x, _pointerPosition.y)) return false;
         const Bounds b = PieceBounds(p);
         return b.Contains(Vector3(_pointerPosition.x, _pointerPosition.y, b.center.z));
     };

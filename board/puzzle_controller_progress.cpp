@@ -1,6 +1,7 @@
 // The board's two saved strings. Progress: "id|" per placed piece. Positions: per loose piece
 // "id/x/y/z/turn/True|False|" in the order the pieces became loose. Records that do not parse
 // (hand-edited or damaged saves) are skipped with a warning; the rest of the board still loads.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -165,50 +166,170 @@ void PuzzleController::LoadPositions(const std::string& positions) {
     Invoke("TryToClampAllGroups", 0.01f, [this] { TryToClampAllGroups(); });
 }
 
-// Joins every pair of overlapping loose pieces that fit. Bounds of the loose pieces are read once
-// and refreshed only for the pieces a merge can have moved (the examined piece's side and the
-// candidate), which keeps a 1225-piece restore near linear in bounds reads.
+// Rebuilds the groups of a restored game: every loose piece is tried against every loose piece
+// whose bounds overlap its own, in movedPieces order, and pieces lying as a group left them join
+// (JoinRule::SavedContact). A grid over the bounds finds the overlapping pieces without testing
+// every pair, and two single pieces that are no neighbours in the picture skip the merge call,
+// which could only fail; both leave the result and the order of the merges as they were.
 void PuzzleController::TryToClampAllGroups() {
     if (!enablePiecesGroups) return;
     overlappedPieces.clear();
     engine::Transform* root = thisTransform.get() ? thisTransform.get() : transform();
 
     const int count = static_cast<int>(pieces.size());
-    std::unordered_map<const PuzzlePiece*, int> idOf;
-    idOf.reserve(pieces.size());
-    for (int i = 0; i < count; ++i) idOf[pieces[static_cast<size_t>(i)].get()] = i;
-    std::vector<engine::Bounds> bounds(static_cast<size_t>(count));
-    for (int id : movedPieces)
-        if (id >= 0 && id < count)
-            bounds[static_cast<size_t>(id)] = PieceBounds(*pieces[static_cast<size_t>(id)]);
-    auto refresh = [&](const PuzzlePiecePtr& m) {
-        if (auto it = idOf.find(m.get()); it != idOf.end())
-            bounds[static_cast<size_t>(it->second)] = PieceBounds(*m);
+    auto valid = [&](int id) {
+        return id >= 0 && id < count && pieces[static_cast<size_t>(id)]->transform;
+    };
+    auto groupOfPiece = [](const PuzzlePiece& p) -> const PuzzlePieceGroup* {
+        const engine::Transform* parent = p.transform->parent();
+        return parent ? parent->gameObject()->GetComponent<PuzzlePieceGroup>() : nullptr;
     };
 
-    std::vector<PuzzlePiecePtr> side;
+    // Per piece: its first place in movedPieces (the order candidates are taken in), its bounds
+    // (read once, refreshed for the pieces a merge moves) and its group.
+    std::vector<int> order(static_cast<size_t>(count), -1);
+    std::vector<engine::Bounds> bounds(static_cast<size_t>(count));
+    std::vector<const PuzzlePieceGroup*> groupOf(static_cast<size_t>(count), nullptr);
+    std::unordered_map<const PuzzlePiece*, int> idOf;
+    float cell = 0;
+    for (size_t k = 0; k < movedPieces.size(); ++k) {
+        const int id = movedPieces[k];
+        if (!valid(id) || order[static_cast<size_t>(id)] >= 0) continue;
+        const PuzzlePiece& p = *pieces[static_cast<size_t>(id)];
+        order[static_cast<size_t>(id)] = static_cast<int>(k);
+        bounds[static_cast<size_t>(id)] = PieceBounds(p);
+        groupOf[static_cast<size_t>(id)] = groupOfPiece(p);
+        idOf[&p] = id;
+        const Vector3 size = bounds[static_cast<size_t>(id)].size();
+        if (std::isfinite(size.x) && std::isfinite(size.y)) cell = std::max({cell, size.x, size.y});
+    }
+    if (!(cell > 0)) cell = 1;
+
+    // Grid cells of the largest piece's size: a piece covers a few cells at most. Boxes that are
+    // not finite overlap nothing; boxes spanning very many cells are checked against everything.
+    constexpr long long kSpan = 64;
+    std::unordered_map<long long, std::vector<int>> grid;
+    std::vector<int> wide;
+    auto cellRange = [&](const engine::Bounds& b, long long& x0, long long& x1, long long& y0,
+                         long long& y1) {
+        const Vector3 mn = b.min(), mx = b.max();
+        if (!std::isfinite(mn.x) || !std::isfinite(mn.y) || !std::isfinite(mx.x) ||
+            !std::isfinite(mx.y))
+            return -1;
+        const double lx = std::floor(mn.x / cell), hx = std::floor(mx.x / cell);
+        const double ly = std::floor(mn.y / cell), hy = std::floor(mx.y / cell);
+        if (hx - lx >= kSpan || hy - ly >= kSpan || std::fabs(lx) > 1e9 || std::fabs(hx) > 1e9 ||
+            std::fabs(ly) > 1e9 || std::fabs(hy) > 1e9)
+            return 0;
+        x0 = static_cast<long long>(lx), x1 = static_cast<long long>(hx);
+        y0 = static_cast<long long>(ly), y1 = static_cast<long long>(hy);
+        return 1;
+    };
+    auto key = [](long long x, long long y) { return x * 4000000007LL + y; };
+    // Cells hold places in movedPieces, so sorting a cell's gatherings sorts by list order.
+    auto place = [&](int id, bool insert) {
+        const int at = order[static_cast<size_t>(id)];
+        long long x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        const int r = cellRange(bounds[static_cast<size_t>(id)], x0, x1, y0, y1);
+        if (r < 0) return;
+        if (r == 0) {
+            if (insert)
+                wide.push_back(at);
+            else
+                std::erase(wide, at);
+            return;
+        }
+        for (long long x = x0; x <= x1; ++x)
+            for (long long y = y0; y <= y1; ++y) {
+                std::vector<int>& places = grid[key(x, y)];
+                if (insert)
+                    places.push_back(at);
+                else
+                    std::erase(places, at);
+            }
+    };
+    for (int id = 0; id < count; ++id)
+        if (order[static_cast<size_t>(id)] >= 0) place(id, true);
+    auto refresh = [&](const PuzzlePiece& m) {
+        const auto it = idOf.find(&m);
+        if (it == idOf.end()) return;
+        place(it->second, false);
+        bounds[static_cast<size_t>(it->second)] = PieceBounds(m);
+        place(it->second, true);
+    };
+
+    std::vector<int> near;
+    std::vector<int> overlappedIds;  // ids of overlappedPieces
     for (size_t k = 0; k < movedPieces.size(); ++k) {
         const int aId = movedPieces[k];
-        if (aId < 0 || aId >= count) continue;
+        if (!valid(aId) || order[static_cast<size_t>(aId)] < 0) continue;
         const PuzzlePiecePtr& A = pieces[static_cast<size_t>(aId)];
-        if (!A->transform) continue;
         const engine::Transform* aParent = A->transform->parent();
-        for (int j : movedPieces) {
-            if (j == aId || j < 0 || j >= count) continue;
-            const PuzzlePiecePtr& pj = pieces[static_cast<size_t>(j)];
-            if (aParent != root && pj->transform && pj->transform->parent() == aParent) continue;
-            if (OverlapXY(bounds[static_cast<size_t>(aId)], bounds[static_cast<size_t>(j)]))
-                overlappedPieces.push_back(pj);
+        const engine::Bounds& aBounds = bounds[static_cast<size_t>(aId)];
+
+        near.clear();
+        long long x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        const int r = cellRange(aBounds, x0, x1, y0, y1);
+        if (r < 0) continue;
+        if (r == 0) {
+            for (int id = 0; id < count; ++id)
+                if (order[static_cast<size_t>(id)] >= 0)
+                    near.push_back(order[static_cast<size_t>(id)]);
+        } else {
+            for (long long x = x0; x <= x1; ++x)
+                for (long long y = y0; y <= y1; ++y)
+                    if (auto it = grid.find(key(x, y)); it != grid.end())
+                        near.insert(near.end(), it->second.begin(), it->second.end());
+            near.insert(near.end(), wide.begin(), wide.end());
         }
-        for (const PuzzlePiecePtr& candidate : overlappedPieces) {
-            side.clear();
-            if (engine::Transform* parent = A->transform->parent())
-                if (auto* g = parent->gameObject()->GetComponent<PuzzlePieceGroup>())
-                    side = g->puzzlePieces;
-            if (side.empty()) side.push_back(A);
-            if (!PuzzlePieceGroup::MergeGroupsOrPieces(A, candidate, this)) continue;
-            for (const PuzzlePiecePtr& m : side) refresh(m);
-            refresh(candidate);
+        std::sort(near.begin(), near.end());
+        near.erase(std::unique(near.begin(), near.end()), near.end());
+
+        overlappedIds.clear();
+        for (int at : near) {
+            const int j = movedPieces[static_cast<size_t>(at)];
+            if (j == aId) continue;
+            const PuzzlePiecePtr& pj = pieces[static_cast<size_t>(j)];
+            if (aParent != root && pj->transform->parent() == aParent) continue;
+            if (OverlapXY(aBounds, bounds[static_cast<size_t>(j)])) {
+                overlappedPieces.push_back(pj);
+                overlappedIds.push_back(j);
+            }
+        }
+
+        for (size_t n = 0; n < overlappedPieces.size(); ++n) {
+            const PuzzlePiecePtr& candidate = overlappedPieces[n];
+            const int cId = overlappedIds[n];
+            const PuzzlePieceGroup* aGroup = groupOf[static_cast<size_t>(aId)];
+            const PuzzlePieceGroup* cGroup = groupOf[static_cast<size_t>(cId)];
+            if (!aGroup && !cGroup && !SolvedNeighbours(*A, *candidate, allowedDistance)) continue;
+            const size_t aSize = aGroup ? aGroup->puzzlePieces.size() : 0;
+            if (!PuzzlePieceGroup::MergeGroupsOrPieces(A, candidate, this, JoinRule::SavedContact))
+                continue;
+            // What moved (the first argument of the fit that succeeded): a single examined piece;
+            // the candidate when it joined the examined piece's group alone; the examined
+            // piece's group when it took in the candidate's group, whose old members lead its
+            // list.
+            const PuzzlePieceGroup* merged = groupOfPiece(*A);
+            if (!aGroup) {
+                refresh(*A);
+            } else if (!cGroup) {
+                refresh(*candidate);
+            } else if (merged) {
+                for (size_t m = 0; m < aSize && m < merged->puzzlePieces.size(); ++m)
+                    refresh(*merged->puzzlePieces[m]);
+            }
+            // Whose group changed: the single pieces of the merge, or the absorbed group's
+            // members, which follow the old ones in the list.
+            auto joined = [&](const PuzzlePiece& m) {
+                if (const auto it = idOf.find(&m); it != idOf.end())
+                    groupOf[static_cast<size_t>(it->second)] = merged;
+            };
+            if (!aGroup) joined(*A);
+            if (!cGroup) joined(*candidate);
+            if (aGroup && cGroup && merged)
+                for (size_t m = aSize; m < merged->puzzlePieces.size(); ++m)
+                    joined(*merged->puzzlePieces[m]);
         }
         overlappedPieces.clear();
     }

@@ -17,14 +17,19 @@ using engine::Vector3;
 namespace {
 constexpr float kDegToRad = 0.017453292f;
 
-// Where a pivot must go so that a piece turned by `degrees` about its own centre covers the same
-// footprint as the unturned piece with its pivot at `target`.
-Vector3 TurnedPivot(Vector3 target, Vector3 centreOffset, float degrees) {
-    const Vector3 c = target + centreOffset;
+Vector3 TurnXY(Vector3 v, float degrees) {
     const float a = degrees * kDegToRad;
-    const float rx = target.x - c.x, ry = target.y - c.y;
-    return {c.x + rx * std::cos(a) - ry * std::sin(a), c.y + rx * std::sin(a) + ry * std::cos(a),
-            target.z};
+    return {v.x * std::cos(a) - v.y * std::sin(a), v.x * std::sin(a) + v.y * std::cos(a), v.z};
+}
+
+// Where the pivot must go so that the piece, turned by `degrees` more than it is now, lies
+// centred where the upright piece with its pivot at `target` would: the areas' bounds are drawn
+// for the upright footprint. `centreOffset` is its centre minus its pivot now, `turned` how far
+// it is turned from upright now (a shuffle turns pieces that an earlier scatter turned).
+Vector3 TurnedPivot(Vector3 target, Vector3 centreOffset, float turned, float degrees) {
+    const Vector3 upright = TurnXY(centreOffset, -turned);
+    const Vector3 turnedOffset = TurnXY(centreOffset, degrees);
+    return {target.x + upright.x - turnedOffset.x, target.y + upright.y - turnedOffset.y, target.z};
 }
 }  // namespace
 
@@ -104,8 +109,14 @@ void PuzzleController::DecomposePuzzle(bool _allowForUnassembled,
             // The turn is about the piece's centre where it lands, so a turned piece keeps the
             // footprint the area bounds were drawn for and stays off the board.
             const Vector3 centreOffset = PieceBounds(p).center - p.transform->position();
+            const engine::Transform* parent = p.transform->parent();
+            const engine::Quaternion solved =
+                (parent ? parent->rotation() : engine::Quaternion::identity()) * p.startRotation;
+            const float turned =
+                (engine::Quaternion::Inverse(solved) * p.transform->rotation()).eulerAngles().z;
             p.transform->RotateAround(PieceBounds(p).center, Vector3(0, 0, 1), degrees);
-            MovePiece(i, TurnedPivot(target, centreOffset, degrees), false, movementTime * 0.5f);
+            MovePiece(i, TurnedPivot(target, centreOffset, turned, degrees), false,
+                      movementTime * 0.5f);
         }
     }
 

@@ -1,8 +1,11 @@
 #include "board/puzzle_piece.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/core/time.h"
+#include "engine/render/sprite.h"
 #include "engine/scene/game_object.h"
 
 namespace board {
@@ -109,6 +112,48 @@ bool RendererEnabled(const PuzzlePiece& piece) {
 bool OverlapXY(const engine::Bounds& a, const engine::Bounds& b) {
     const Vector3 amin = a.min(), amax = a.max(), bmin = b.min(), bmax = b.max();
     return amin.x <= bmax.x && amax.x >= bmin.x && amin.y <= bmax.y && amax.y >= bmin.y;
+}
+
+PieceReach ReachOf(const PuzzlePiece& piece) {
+    PieceReach out;
+    const engine::Transform* t = piece.transform.get();
+    if (!t) return out;
+    const Vector3 p = t->position();
+    out.x = p.x;
+    out.y = p.y;
+    const auto* r = piece.renderer.get();
+    if (!r || !r->sprite) return out;
+    // Farthest corner of the sprite's box from the pivot (flips mirror about the pivot and keep
+    // the distances).
+    const Vector2 size = r->sprite->size();
+    const Vector2 pivot = r->sprite->pivot();
+    const float ex = std::max(std::fabs(pivot.x), std::fabs(1 - pivot.x)) * std::fabs(size.x);
+    const float ey = std::max(std::fabs(pivot.y), std::fabs(1 - pivot.y)) * std::fabs(size.y);
+    // No level of the chain stretches a vector by more than its largest scale factor.
+    float stretch = 1;
+    for (const engine::Transform* level = t; level; level = level->parent()) {
+        const Vector3 s = level->localScale();
+        stretch *= std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+    }
+    // The drag tilt writes a rotation unnormalised. A quaternion of squared length n maps v to
+    // (1 - n) v + n R v, R its rotation, so it stretches by at most |1 - n| + n.
+    for (const engine::Transform* level = t; level; level = level->parent()) {
+        const engine::Quaternion q = level->localRotation();
+        const float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+        stretch *= std::fabs(1 - n) + n;
+    }
+    out.radius = std::hypot(ex, ey) * stretch * 1.0001f + 1e-5f;
+    return out;
+}
+
+bool MayOverlapXY(const PieceReach& r, const engine::Bounds& b) {
+    const Vector3 mn = b.min(), mx = b.max();
+    return r.x - r.radius <= mx.x && r.x + r.radius >= mn.x && r.y - r.radius <= mx.y &&
+           r.y + r.radius >= mn.y;
+}
+
+bool MayContainXY(const PieceReach& r, float x, float y) {
+    return std::fabs(x - r.x) <= r.radius && std::fabs(y - r.y) <= r.radius;
 }
 
 }  // namespace board

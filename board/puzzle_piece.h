@@ -53,4 +53,15 @@ bool RendererEnabled(const PuzzlePiece& piece);
 // depths and a flat sprite's box has no depth, so joining looks at x and y only.
 bool OverlapXY(const engine::Bounds& a, const engine::Bounds& b);
 
+// A square about the piece's pivot that holds its world bounds in x and y however the piece is
+// turned, tilted or scaled. It costs one transformed point where the bounds cost four corners,
+// so the board's scans over every loose piece rule out the far ones before asking for bounds.
+struct PieceReach {
+    float x = 0, y = 0;  // the pivot in the world
+    float radius = 0;    // half the square's side
+};
+PieceReach ReachOf(const PuzzlePiece& piece);
+bool MayOverlapXY(const PieceReach& r, const engine::Bounds& b);
+bool MayContainXY(const PieceReach& r, float x, float y);
+
 }  // namespace board

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "board/id_list.h"
 #include "board/puzzle_controller.h"
 #include "engine/core/quaternion.h"
 
@@ -25,10 +24,29 @@ engine::GameObject* PuzzlePieceGroup::GetGroupObjectIfPossible(
     return _pieceOrGroupObject;
 }
 
+namespace {
+// A restored group's members carry one rotation, written to 7 digits.
+constexpr float kContactTurnDegrees = 1.f;
+// Pivots within this share of the solved cell offset count as in contact. Saved numbers carry 7
+// significant digits, far finer than this on any board near the camera; a random landing that
+// close to contact is rare even in a crowded scatter (one pair in dozens of restores of 1225
+// pieces). A group saved while held and tilted by the drag may fall outside and comes back
+// as loose pieces where it lay.
+constexpr float kContactShare = 0.01f;
+}  // namespace
+
+bool SolvedNeighbours(const PuzzlePiece& a, const PuzzlePiece& b, float allowedDistance) {
+    const float dx = a.startPosition.x - b.startPosition.x;
+    const float dy = a.startPosition.y - b.startPosition.y;
+    if (std::fabs(dx) > 1.1f * (a.size.x + b.size.x) / 2) return false;
+    if (!(std::fabs(dx) <= allowedDistance || std::fabs(dy) <= allowedDistance)) return false;
+    return std::fabs(dy) <= 1.1f * (a.size.y + b.size.y) / 2;
+}
+
 // p1's side (its group, or p1 alone) is the one that moves.
 bool PuzzlePieceGroup::TryClampPieces(const PuzzlePiecePtr& _puzzlePiece1,
                                       const PuzzlePiecePtr& _puzzlePiece2,
-                                      PuzzleController* _puzzleController) {
+                                      PuzzleController* _puzzleController, JoinRule rule) {
     PuzzlePiece& p1 = *_puzzlePiece1;
     PuzzlePiece& p2 = *_puzzlePiece2;
     PuzzleController& c = *_puzzleController;
@@ -36,19 +54,23 @@ bool PuzzlePieceGroup::TryClampPieces(const PuzzlePiecePtr& _puzzlePiece1,
     engine::Transform* pt2 = p2.transform.get();
     if (!pt1 || !pt2) return false;
 
-    const float relative = (pt1->rotation() * Quaternion::Inverse(pt2->rotation())).eulerAngles().z;
-    if (std::fabs(engine::math::DeltaAngle(relative, 0)) > c.allowedRotation) return false;
+    // Only pieces side by side in the solved picture (same row or same column) can join. Tested
+    // before the turn, which gives the same answer: both tests only read.
+    if (!SolvedNeighbours(p1, p2, c.allowedDistance)) return false;
 
-    // Only pieces side by side in the solved picture (same row or same column) can join.
+    const float turnTolerance = rule == JoinRule::Snap ? c.allowedRotation : kContactTurnDegrees;
+    const float relative = (pt1->rotation() * Quaternion::Inverse(pt2->rotation())).eulerAngles().z;
+    if (std::fabs(engine::math::DeltaAngle(relative, 0)) > turnTolerance) return false;
+
+    // The tray list is short next to the pieces: look for the two records in it directly.
+    for (int id : c.parkedPieces)
+        if (id >= 0 && id < static_cast<int>(c.pieces.size())) {
+            const PuzzlePiece* parked = c.pieces[static_cast<size_t>(id)].get();
+            if (parked == &p1 || parked == &p2) return false;
+        }
+
     const float dx = p1.startPosition.x - p2.startPosition.x;
     const float dy = p1.startPosition.y - p2.startPosition.y;
-    if (std::fabs(dx) > 1.1f * (p1.size.x + p2.size.x) / 2) return false;
-    if (!(std::fabs(dx) <= c.allowedDistance || std::fabs(dy) <= c.allowedDistance)) return false;
-    if (std::fabs(dy) > 1.1f * (p1.size.y + p2.size.y) / 2) return false;
-
-    if (Contains(c.parkedPieces, c.GetPieceId(&p1)) || Contains(c.parkedPieces, c.GetPieceId(&p2)))
-        return false;
-
     const Vector3 c1 = PieceBounds(p1).center;
     const Vector3 c2 = PieceBounds(p2).center;
 
@@ -62,8 +84,12 @@ bool PuzzlePieceGroup::TryClampPieces(const PuzzlePiecePtr& _puzzlePiece1,
     const Vector3 v(dx * std::cos(theta) - dy * std::sin(theta),
                     dx * std::sin(theta) + dy * std::cos(theta), 0);
 
-    const Vector3 off = (c1 - c2) - v;
-    if (std::sqrt(off.x * off.x + off.y * off.y) > c.allowedDistance) {
+    // Snap: the visual centres lie about as in the picture. Saved contact: the pivots lie there.
+    const Vector3 apart = rule == JoinRule::Snap ? c1 - c2 : pt1->position() - pt2->position();
+    const float tolerance =
+        rule == JoinRule::Snap ? c.allowedDistance : kContactShare * std::hypot(dx, dy);
+    const Vector3 off = apart - v;
+    if (std::sqrt(off.x * off.x + off.y * off.y) > tolerance) {
         t1->setLocalRotation(remembered);
         return false;
     }
@@ -76,7 +102,7 @@ bool PuzzlePieceGroup::TryClampPieces(const PuzzlePiecePtr& _puzzlePiece1,
 
 bool PuzzlePieceGroup::MergeGroupsOrPieces(const PuzzlePiecePtr& _puzzlePiece1,
                                            const PuzzlePiecePtr& _puzzlePiece2,
-                                           PuzzleController* _puzzleController) {
+                                           PuzzleController* _puzzleController, JoinRule rule) {
     if (!RendererEnabled(*_puzzlePiece1) || !RendererEnabled(*_puzzlePiece2)) return false;
     if (!_puzzlePiece1->transform || !_puzzlePiece2->transform) return false;
 
@@ -87,7 +113,7 @@ bool PuzzlePieceGroup::MergeGroupsOrPieces(const PuzzlePiecePtr& _puzzlePiece1,
     PuzzlePieceGroup* g2 = o2->GetComponent<PuzzlePieceGroup>();
 
     if (!g1 && !g2) {
-        if (!TryClampPieces(_puzzlePiece1, _puzzlePiece2, _puzzleController)) return false;
+        if (!TryClampPieces(_puzzlePiece1, _puzzlePiece2, _puzzleController, rule)) return false;
         // Made at the world origin, then hung under the root keeping that placement.
         engine::GameObject* obj = engine::GameObject::Create("_PieceGroup");
         obj->transform()->SetParent(_puzzleController->transform(), true);
@@ -103,7 +129,7 @@ bool PuzzlePieceGroup::MergeGroupsOrPieces(const PuzzlePiecePtr& _puzzlePiece1,
         const std::vector<PuzzlePiecePtr> second = g2->puzzlePieces;
         for (const PuzzlePiecePtr& a : first)
             for (const PuzzlePiecePtr& b : second)
-                if (TryClampPieces(a, b, _puzzleController)) {
+                if (TryClampPieces(a, b, _puzzleController, rule)) {
                     for (const PuzzlePiecePtr& m : second) g1->AddNewPiece(m);
                     g1->RecalculateCenterAndTransformGroup();
                     g2->puzzlePieces.clear();
@@ -117,7 +143,7 @@ bool PuzzlePieceGroup::MergeGroupsOrPieces(const PuzzlePiecePtr& _puzzlePiece1,
     const PuzzlePiecePtr& single = g1 ? _puzzlePiece2 : _puzzlePiece1;
     const std::vector<PuzzlePiecePtr> members = group->puzzlePieces;
     for (const PuzzlePiecePtr& m : members)
-        if (TryClampPieces(single, m, _puzzleController)) {
+        if (TryClampPieces(single, m, _puzzleController, rule)) {
             group->AddNewPiece(single);
             group->RecalculateCenterAndTransformGroup();
             return true;

@@ -11,6 +11,17 @@ namespace board {
 
 class PuzzleController;
 
+// How closely two pieces must lie to join. A release judges the pieces' visual centres against the
+// board's snap tolerances and pulls the moving side into contact. Rebuilding a restored game only
+// re-joins pieces that lie as a group left them (pivots at the turned solved offset, turned
+// alike): the saved string keeps no group membership, and the snap tolerance, larger than a cell
+// on big boards, would join and move loose pieces that merely landed near a neighbour.
+enum class JoinRule { Snap, SavedContact };
+
+// Pieces that are side by side in the solved picture (same row or column, adjacent cells): the
+// only pairs that can ever join. Depends on the solved layout alone.
+bool SolvedNeighbours(const PuzzlePiece& a, const PuzzlePiece& b, float allowedDistance);
+
 class PuzzlePieceGroup : public engine::Component {
   public:
     std::vector<PuzzlePiecePtr> puzzlePieces;  // members, in the order they joined
@@ -23,11 +34,12 @@ class PuzzlePieceGroup : public engine::Component {
     // Joins the two sides if they fit; true when a merge happened.
     static bool MergeGroupsOrPieces(const PuzzlePiecePtr& _puzzlePiece1,
                                     const PuzzlePiecePtr& _puzzlePiece2,
-                                    PuzzleController* _puzzleController);
+                                    PuzzleController* _puzzleController,
+                                    JoinRule rule = JoinRule::Snap);
     // Fit test; on success moves the first piece's side into exact contact with the second.
     static bool TryClampPieces(const PuzzlePiecePtr& _puzzlePiece1,
                                const PuzzlePiecePtr& _puzzlePiece2,
-                               PuzzleController* _puzzleController);
+                               PuzzleController* _puzzleController, JoinRule rule = JoinRule::Snap);
 
     void AddNewPiece(const PuzzlePiecePtr& puzzlePiece);
     void RecalculateCenterAndTransformGroup();

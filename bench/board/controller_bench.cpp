@@ -161,9 +161,41 @@ void BM_SavePositions(benchmark::State& state) {
 }
 BENCHMARK(BM_SavePositions)->Unit(benchmark::kMicrosecond);
 
+// Mid-game: 20 blocks of 5 x 5 neighbours joined into groups, each lying where the scatter put
+// its first piece, among the other 725 loose pieces.
+PuzzleController* BuildScatteredWithGroups() {
+    PuzzleController* pc = BuildScattered();
+    for (int g = 0; g < 20; ++g) {
+        const int r0 = (g / 7) * 5, c0 = (g % 7) * 5;
+        const int first = r0 * kSide + c0;
+        const Vector3 at = pc->pieces[static_cast<size_t>(first)]->transform->position();
+        for (int r = r0; r < r0 + 5; ++r)
+            for (int c = c0; c < c0 + 5; ++c) {
+                const int id = r * kSide + c;
+                const Vector3 solved = pc->pieces[static_cast<size_t>(id)]->startPosition -
+                                       pc->pieces[static_cast<size_t>(first)]->startPosition;
+                pc->pieces[static_cast<size_t>(id)]->transform->setPosition(
+                    at + Vector3(solved.x, solved.y, -0.001f * static_cast<float>(id - first)));
+            }
+        for (int r = r0; r < r0 + 5; ++r)
+            for (int c = c0; c < c0 + 5; ++c) {
+                if (r == r0 && c == c0) continue;
+                const int other = c == c0 ? (r - 1) * kSide + c : r * kSide + c - 1;
+                board::PuzzlePieceGroup::MergeGroupsOrPieces(
+                    pc->pieces[static_cast<size_t>(r * kSide + c)],
+                    pc->pieces[static_cast<size_t>(other)], pc);
+            }
+    }
+    pc->UpdateUngroupedPiecesList();
+    return pc;
+}
+
 // A resume: a freshly built (solved) board restores 1225 loose pieces and rebuilds the groups.
+// "grouped" counts the pieces in groups afterwards: the saved board has none (range 0) or 500
+// (range 1); every other piece must stay loose where it was.
 void BM_LoadPositionsAndClamp(benchmark::State& state) {
-    const std::string positions = BuildScattered()->SavePositions();
+    const std::string positions =
+        (state.range(0) ? BuildScatteredWithGroups() : BuildScattered())->SavePositions();
     size_t groups = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -177,6 +209,6 @@ void BM_LoadPositionsAndClamp(benchmark::State& state) {
     }
     state.counters["grouped"] = static_cast<double>(groups);
 }
-BENCHMARK(BM_LoadPositionsAndClamp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPositionsAndClamp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,4 +1,6 @@
 // Piece records: what they remember, the glide home and assembling.
+#include <random>
+
 #include "board_fixture.h"
 
 namespace board::testing {
@@ -91,6 +93,48 @@ TEST_F(PieceTest, DisassembleShowsTheShadowAgain) {
     EXPECT_FALSE(p.transform->GetChild(0)->gameObject()->activeSelf());
     p.Disassemble();
     EXPECT_TRUE(p.transform->GetChild(0)->gameObject()->activeSelf());
+}
+
+// The board's scans skip pieces whose reach square misses what they look for, so the square must
+// hold the bounds whatever the piece's pivot, turn, drag tilt (written unnormalised), flips and
+// the scales of its parents (the tray shrinks pieces, a group carries the turn).
+TEST_F(PieceTest, ReachHoldsTheBoundsHoweverThePieceIsPlaced) {
+    auto* pc = MakeBoard(2, 2, 0.7f, false, 0.25f);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-1, 1);
+    auto* holder = engine::GameObject::Create("holder");
+    PuzzlePiece& p = *pc->pieces[3];
+    for (int round = 0; round < 2000; ++round) {
+        holder->transform()->setPosition(Vector3(u(rng) * 5, u(rng) * 5, u(rng)));
+        holder->transform()->setLocalRotation(engine::Quaternion::Euler(0, 0, u(rng) * 180));
+        holder->transform()->setLocalScale(
+            Vector3(1 + u(rng) * 0.9f, 1 + u(rng) * 0.9f, 1 + u(rng) * 0.9f));
+        p.transform->SetParent(round % 3 == 0 ? root_->transform() : holder->transform(), true);
+        p.transform->setLocalPosition(Vector3(u(rng) * 3, u(rng) * 3, u(rng)));
+        engine::Quaternion q = engine::Quaternion::Euler(0, 0, u(rng) * 180);
+        q.x = u(rng) * 0.6f;  // a drag tilt
+        q.y = u(rng) * 0.6f;
+        p.transform->setLocalRotationRaw(q);
+        p.transform->setLocalScale(Vector3(1 + u(rng) * 0.8f, 1 + u(rng) * 0.8f, 1));
+        p.renderer->flipX = round % 2 == 0;
+        p.renderer->flipY = round % 5 == 0;
+        const engine::Bounds b = PieceBounds(p);
+        const PieceReach r = ReachOf(p);
+        ASSERT_LE(r.x - r.radius, b.min().x) << round;
+        ASSERT_GE(r.x + r.radius, b.max().x) << round;
+        ASSERT_LE(r.y - r.radius, b.min().y) << round;
+        ASSERT_GE(r.y + r.radius, b.max().y) << round;
+        ASSERT_TRUE(MayOverlapXY(r, b));
+        ASSERT_TRUE(MayContainXY(r, b.center.x, b.center.y));
+    }
+    // Far from a box or a point, it says so.
+    p.transform->SetParent(root_->transform(), true);
+    p.transform->setLocalRotation(engine::Quaternion::identity());
+    p.transform->setLocalScale(Vector3(1, 1, 1));
+    p.transform->setPosition(Vector3(0, 0, 0));
+    const PieceReach r = ReachOf(p);
+    EXPECT_FALSE(MayContainXY(r, 3, 0));
+    EXPECT_FALSE(MayOverlapXY(r, engine::Bounds(Vector3(0, 4, 0), Vector3(1, 1, 0))));
 }
 
 }  // namespace

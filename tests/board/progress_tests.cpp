@@ -147,6 +147,172 @@ TEST_F(ProgressTest, RoundTripRestoresPlacesTurnsTrayFlagsAndGroups) {
     for (auto& p : pc->pieces) EXPECT_FALSE(p->isClicked);
 }
 
+// The positions string keeps no groups: a restore re-joins the pieces that lie as a group leaves
+// them and nothing else, so loose neighbours within the snap distance of each other (as a crowded
+// scatter lands them) stay loose and where they were.
+TEST_F(ProgressTest, ARestoreRejoinsOnlyPiecesLyingAsAGroup) {
+    auto build = [&] {
+        auto* b = MakeBoard(4, 4, 1.f, false, 0.1f);
+        b->allowedDistance = 0.5f;
+        b->randomizeRotation = true;
+        b->allowedRotation = 30;
+        return b;
+    };
+    auto* pc = build();
+    for (int i = 0; i < 16; ++i)
+        pc->MovePiece(i, Vector3(-60.f + 3.f * static_cast<float>(i), 40, -0.001f * (i + 1)), false,
+                      0);
+    pc->CreateUngroupedPiecesList();
+    // 0 and 1: overlapping, 0.36 off their solved offset: a release would join them.
+    Place(pc, 0, Vector3(-30, 30, -0.001f));
+    Place(pc, 1, Vector3(-28.7f, 30.2f, -0.002f));
+    // 2 and 3: in solved contact but turned 20 degrees apart (within the snap angle).
+    Place(pc, 2, Vector3(-20, 30, -0.003f));
+    Place(pc, 3, Vector3(-19, 30, -0.004f));
+    pc->pieces[3]->transform->setRotation(engine::Quaternion::Euler(0, 0, 20));
+    // 4 and 5 (turned 90 together), 8 and 12 (a column): groups.
+    pc->pieces[4]->transform->setRotation(engine::Quaternion::Euler(0, 0, 90));
+    pc->pieces[5]->transform->setRotation(engine::Quaternion::Euler(0, 0, 90));
+    Place(pc, 4, Vector3(-10, 30, -0.005f));
+    Place(pc, 5, Vector3(-10.1f, 31.1f, -0.006f));  // solved offset (1, 0) turned is (0, 1)
+    ASSERT_TRUE(PuzzlePieceGroup::MergeGroupsOrPieces(pc->pieces[5], pc->pieces[4], pc));
+    Place(pc, 8, Vector3(0, 30, -0.009f));
+    Place(pc, 12, Vector3(0.2f, 28.9f, -0.013f));
+    ASSERT_TRUE(PuzzlePieceGroup::MergeGroupsOrPieces(pc->pieces[12], pc->pieces[8], pc));
+    pc->UpdateUngroupedPiecesList();
+
+    std::map<int, Vector3> before;
+    for (int id : pc->movedPieces) before[id] = Pos(pc, id);
+    const std::string positions = pc->SavePositions();
+
+    engine::World::Reset();
+    pc = build();
+    pc->LoadPositions(positions);
+    Frames(3);  // the delayed regrouping
+    for (const auto& [id, p] : before) {
+        SCOPED_TRACE(id);
+        ExpectNear(Pos(pc, id), p, 1e-3f);
+    }
+    for (int id : {0, 1, 2, 3}) EXPECT_EQ(GroupOf(pc, id), nullptr) << id;
+    ASSERT_NE(GroupOf(pc, 4), nullptr);
+    EXPECT_EQ(GroupOf(pc, 4), GroupOf(pc, 5));
+    ASSERT_NE(GroupOf(pc, 8), nullptr);
+    EXPECT_EQ(GroupOf(pc, 8), GroupOf(pc, 12));
+    EXPECT_NE(GroupOf(pc, 4), GroupOf(pc, 8));
+    EXPECT_EQ(pc->ungroupedPieces.size(), 12u);
+}
+
+// A group lying far from the origin is written with few decimals (7 significant digits): it still
+// comes back as a group, and the pieces it pulls move only by that rounding.
+TEST_F(ProgressTest, ARestoreRejoinsAGroupWrittenWithFewDecimals) {
+    auto* pc = MakeBoard(3, 3, 1.f, false, 0.1f);
+    pc->LoadPositions(
+        "0/-3000.001/3000/-0.001/0/False|1/-2999/3000.001/-0.002/0/False|"
+        "3/-3000/2999.001/-0.004/0/False|");
+    Frames(3);
+    ASSERT_NE(GroupOf(pc, 0), nullptr);
+    EXPECT_EQ(GroupOf(pc, 0), GroupOf(pc, 1));
+    EXPECT_EQ(GroupOf(pc, 0), GroupOf(pc, 3));
+    EXPECT_NEAR(Pos(pc, 1).x - Pos(pc, 0).x, 1.f, 1e-3f);  // in contact now
+    EXPECT_NEAR(Pos(pc, 0).y - Pos(pc, 3).y, 1.f, 1e-3f);
+    EXPECT_NEAR(Pos(pc, 0).x, -3000.f, 0.005f);
+}
+
+// The regrouping looks for overlapping pieces through a grid; it must find the same partners in
+// the same order as trying every loose piece against every other, as the plain rule reads.
+TEST_F(ProgressTest, RegroupingACrowdedRestoreMatchesThePlainScan) {
+    auto build = [&] {
+        auto* b = MakeBoard(12, 12, 0.5f, false, 0.2f);
+        b->allowedDistance = 0.6f;
+        b->randomizeRotation = true;
+        b->allowedRotation = 10;
+        return b;
+    };
+    auto* pc = build();
+    pc->randomizeRotation = true;
+    pc->horizontalAreasSize = Vector3(3, 4, 5);  // crowded strips
+    pc->DecomposePuzzle(false);
+    Frames(60);
+    // Blocks of neighbours laid out in contact among the scattered pieces, some turned: groups.
+    engine::Random::InitState(99);
+    for (int g = 0; g < 12; ++g) {
+        const int r0 = (g / 4) * 4, c0 = (g % 4) * 3;
+        const int first = r0 * 12 + c0;
+        const Vector3 at = Pos(pc, first);
+        const float turn = 90.f * static_cast<float>(g % 3);
+        const engine::Quaternion q = engine::Quaternion::Euler(0, 0, turn);
+        for (int r = r0; r < r0 + 3; ++r)
+            for (int c = c0; c < c0 + 3; ++c) {
+                const int id = r * 12 + c;
+                const Vector3 solved = pc->pieces[static_cast<size_t>(id)]->startPosition -
+                                       pc->pieces[static_cast<size_t>(first)]->startPosition;
+                pc->pieces[static_cast<size_t>(id)]->transform->setRotation(q);
+                Place(pc, id,
+                      at + q * Vector3(solved.x, solved.y, 0) +
+                          Vector3(0, 0, -0.001f * static_cast<float>(id - first)));
+            }
+        for (int r = r0; r < r0 + 3; ++r)
+            for (int c = c0; c < c0 + 3; ++c)
+                if (r * 12 + c != first)
+                    PuzzlePieceGroup::MergeGroupsOrPieces(
+                        pc->pieces[static_cast<size_t>(r * 12 + c)],
+                        pc->pieces[static_cast<size_t>(c == c0 ? (r - 1) * 12 + c
+                                                               : r * 12 + c - 1)],
+                        pc);
+    }
+    pc->UpdateUngroupedPiecesList();
+    ASSERT_EQ(pc->ungroupedPieces.size(), 144u - 12u * 9u);
+    const std::string positions = pc->SavePositions();
+
+    // For every piece: its position and the ids of its group in member order.
+    using Result = std::vector<std::pair<Vector3, std::vector<int>>>;
+    auto result = [&](PuzzleController* b) {
+        Result out;
+        for (int id = 0; id < 144; ++id) {
+            std::vector<int> members;
+            if (PuzzlePieceGroup* g = GroupOf(b, id))
+                for (auto& m : g->puzzlePieces) members.push_back(b->GetPieceId(m.get()));
+            out.emplace_back(Pos(b, id), members);
+        }
+        return out;
+    };
+
+    engine::World::Reset();
+    pc = build();
+    pc->LoadPositions(positions);
+    pc->TryToClampAllGroups();
+    const Result viaGrid = result(pc);
+    EXPECT_EQ(pc->ungroupedPieces.size(), 144u - 12u * 9u);
+
+    engine::World::Reset();
+    pc = build();
+    pc->LoadPositions(positions);
+    for (size_t k = 0; k < pc->movedPieces.size(); ++k) {
+        const PuzzlePiecePtr& a = pc->pieces[static_cast<size_t>(pc->movedPieces[k])];
+        std::vector<PuzzlePiecePtr> overlapping;
+        for (int j : pc->movedPieces) {
+            const PuzzlePiecePtr& pj = pc->pieces[static_cast<size_t>(j)];
+            if (pj == a) continue;
+            if (a->transform->parent() != root_->transform() &&
+                pj->transform->parent() == a->transform->parent())
+                continue;
+            if (OverlapXY(PieceBounds(*a), PieceBounds(*pj))) overlapping.push_back(pj);
+        }
+        for (auto& c : overlapping)
+            PuzzlePieceGroup::MergeGroupsOrPieces(a, c, pc, JoinRule::SavedContact);
+    }
+    const Result viaScan = result(pc);
+
+    ASSERT_EQ(viaGrid.size(), viaScan.size());
+    for (size_t id = 0; id < viaGrid.size(); ++id) {
+        SCOPED_TRACE(id);
+        ExpectNear(viaGrid[id].first, viaScan[id].first, 1e-5f);
+        EXPECT_EQ(viaGrid[id].second, viaScan[id].second);
+        EXPECT_EQ(viaGrid[id].second.empty() ? 0u : viaGrid[id].second.size(),
+                  viaGrid[id].second.empty() ? 0u : 9u);
+    }
+}
+
 TEST_F(ProgressTest, APositionsStringWithoutTheFinalSeparatorLosesItsLastRecord) {
     auto* pc = MakeBoard(3, 3);
     pc->LoadPositions("4/-5/5/-0.005/0/False|6/-7/5/-0.007/0/True");

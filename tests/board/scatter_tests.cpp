@@ -69,6 +69,34 @@ INSTANTIATE_TEST_SUITE_P(Table, ScatterAreaTest,
                                            AreaCase{false, false, false, true, true},
                                            AreaCase{true, true, true, true, true}));
 
+// Shuffling turns pieces that are already turned: they still land off the board on their side.
+TEST_F(ScatterTest, ShufflingTurnedPiecesKeepsThemOffTheBoard) {
+    for (const bool toLeft : {true, false}) {
+        SCOPED_TRACE(toLeft ? "left" : "right");
+        engine::World::Reset();
+        auto* pc = MakeBoard(8, 6, 0.7f);
+        pc->decomposeToLeft = toLeft;
+        pc->decomposeToRight = !toLeft;
+        pc->randomizeRotation = true;
+        pc->DecomposePuzzle(false);
+        Frames(120);
+        const engine::Bounds board = pc->puzzleBounds;
+        for (int round = 0; round < 3; ++round) {
+            pc->ShufflePuzzle();
+            Frames(120);
+            for (int i = 0; i < 48; ++i) {
+                SCOPED_TRACE(i);
+                const engine::Bounds b = PieceBounds(*pc->pieces[static_cast<size_t>(i)]);
+                if (toLeft)
+                    EXPECT_LE(b.max().x, board.min().x + 1e-4f);
+                else
+                    EXPECT_GE(b.min().x, board.max().x - 1e-4f);
+                EXPECT_NE(QuarterTurn(TurnOf(pc, i)), -1);
+            }
+        }
+    }
+}
+
 TEST_F(ScatterTest, DrawsComeInAFixedNumberPerPiece) {
     struct Case {
         bool rotation, in3D;
