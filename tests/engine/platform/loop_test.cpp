@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/core/time.h"
@@ -216,7 +217,11 @@ TEST(SdlBackendTest, WindowDrawsAndTurnsOnResize) {
     o.height = 240;
     o.dpi = 110;
     std::string error;
-    if (!Platform::Init(o, &error)) GTEST_SKIP() << "no video driver: " << error;
+    if (!Platform::Init(o, &error)) {
+        // The run under Xvfb must really open the window; elsewhere no display is no fault.
+        if (std::getenv("TESSELLAR_REQUIRE_WINDOW")) FAIL() << "no window: " << error;
+        GTEST_SKIP() << "no video driver: " << error;
+    }
     EXPECT_STREQ(Platform::backend()->name(), "sdl");
     EXPECT_EQ(Screen::width, 320);
     EXPECT_EQ(Screen::height, 240);
