@@ -9,6 +9,7 @@
 #include "engine/core/vector.h"
 #include "engine/render/texture2d.h"
 #include "engine/scene/component.h"
+#include "engine/scene/object.h"
 
 namespace engine {
 
@@ -55,6 +56,7 @@ class Graphic : public Component {
     virtual void PopulateMesh(std::vector<UiQuad>& out) const = 0;
 
   private:
+    mutable Ref<RectTransform> rect_;
     Color tint_ = Color::white();
     Color tintFrom_ = Color::white();
     Color tintTo_ = Color::white();

@@ -25,8 +25,16 @@ void RectTransform::Awake() {
 }
 
 RectTransform* RectTransform::parentRect() const {
+    // Asked for at every level of every rectangle query: remember the answer per parent.
     Transform* p = transform()->parent();
-    return p ? p->gameObject()->GetComponent<RectTransform>() : nullptr;
+    if (p != cachedParent_ || (cachedParentRect_.cell() && !cachedParentRect_)) {
+        cachedParent_ = p;
+        cachedParentRect_ = p ? p->gameObject()->GetComponent<RectTransform>() : nullptr;
+    } else if (p && !cachedParentRect_) {
+        // The parent may have become a UI element since.
+        cachedParentRect_ = p->gameObject()->GetComponent<RectTransform>();
+    }
+    return cachedParentRect_.get();
 }
 
 Rect RectTransform::rect() const {

@@ -85,6 +85,8 @@ class RectTransform : public Component {
     mutable Vector2 written_;  // local x/y this component last wrote to the Transform
     mutable bool hasWritten_ = false;
     mutable Transform* writtenParent_ = nullptr;  // compared only, never followed
+    mutable Transform* cachedParent_ = nullptr;   // compared only, never followed
+    mutable Ref<RectTransform> cachedParentRect_;
 };
 
 }  // namespace engine

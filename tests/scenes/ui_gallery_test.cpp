@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
+#include "engine/input/input.h"
 #include "engine/io/files.h"
-#include "engine/platform/headless_input.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/render_context.h"
 #include "engine/render/screen.h"
@@ -50,7 +50,7 @@ class UiGalleryTest : public ::testing::TestWithParam<Device> {
         ASSERT_TRUE(Platform::Init(o, &error)) << error;
         RegisterUiGallery();
         SceneManager::LoadSceneImmediate(kUiGallerySceneName);
-        Platform::RunFrames(40);
+        Frames(10);
     }
     void TearDown() override {
         Platform::Shutdown();
@@ -59,20 +59,44 @@ class UiGalleryTest : public ::testing::TestWithParam<Device> {
         std::error_code ec;
         std::filesystem::remove_all(dataDir_, ec);
     }
-    // A tap the way the device makes one: a finger on a touch screen, else the mouse.
-    static void Tap(Vector2 at) {
-        if (GetParam().touch) {
-            HeadlessInput::TouchBegin(0, at);
-            Platform::Step();
-            HeadlessInput::TouchEnd(0, at);
-            Platform::Step();
-        } else {
-            HeadlessInput::PressMouse(at);
-            Platform::Step();
-            HeadlessInput::ReleaseMouse();
-            Platform::Step();
-        }
+    // Frames of the game without drawing them (the software renderer is the slow part of a
+    // frame at these sizes); a screenshot draws the frame it takes.
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i)
+            World::RunFrame(1.0 / 60, FrameHooks{[] { Input::BeginFrame(); }, {}});
     }
+    static bool Shoot(const std::string& path, std::string* error) {
+        Platform::Step();
+        return Platform::Screenshot(path, error);
+    }
+    // A press, `steps` frames of movement and a release, the way the device makes them: a
+    // finger on a touch screen, else the mouse.
+    static void Gesture(Vector2 from, Vector2 to, int steps) {
+        bool touch = GetParam().touch;
+        if (touch) {
+            Input::QueueTouch(0, from, TouchPhase::Began);
+        } else {
+            Input::QueueMouseMove(from);
+            Input::QueueMouseButton(0, true);
+        }
+        Frames(1);
+        for (int i = 1; i <= steps; ++i) {
+            Vector2 p = from + (to - from) * (static_cast<float>(i) / steps);
+            if (touch)
+                Input::QueueTouch(0, p, TouchPhase::Moved);
+            else
+                Input::QueueMouseMove(p);
+            Frames(1);
+        }
+        if (touch) {
+            Input::QueueTouch(0, to, TouchPhase::Ended);
+        } else {
+            Input::QueueMouseMove(to);
+            Input::QueueMouseButton(0, false);
+        }
+        Frames(1);
+    }
+    static void Tap(Vector2 at) { Gesture(at, at, 0); }
     std::filesystem::path dataDir_;
 };
 
@@ -80,7 +104,7 @@ TEST_P(UiGalleryTest, EveryCardShowsWholeOnScreen) {
     const Device& d = GetParam();
     std::string shot = std::string(TESSELLAR_BINARY_DIR) + "/ui-gallery-" + d.name + ".png";
     std::string error;
-    ASSERT_TRUE(Platform::Screenshot(shot, &error)) << error;
+    ASSERT_TRUE(Shoot(shot, &error)) << error;
 
     GameObject* content = GameObject::Find("Canvas/Gallery/Content");
     ASSERT_NE(content, nullptr);
@@ -118,7 +142,7 @@ TEST_P(UiGalleryTest, TheButtonCountsTapsAndTheSwitchSlides) {
     Vector2 track =
         RectTransform::Of(sw->transform()->Find("Track")->gameObject())->worldRect().center();
     Tap(track);
-    Platform::RunFrames(30);
+    Frames(15);
     EXPECT_TRUE(toggle->isOn());
     EXPECT_NEAR(sw->GetComponent<ToggleSwitch>()->position(), 1, 1e-5f);
 }
@@ -131,26 +155,21 @@ TEST_P(UiGalleryTest, TypingSwipingAndScrollingAsAPlayerWould) {
         return go;
     };
     auto centre = [](GameObject* go) { return RectTransform::Of(go)->worldRect().center(); };
-    auto drag = [&](Vector2 from, Vector2 to) {
-        if (d.touch)
-            HeadlessInput::DragTouch(0, from, to, 12);
-        else
-            HeadlessInput::DragMouse(from, to, 12);
-    };
+    auto drag = [&](Vector2 from, Vector2 to) { Gesture(from, to, 12); };
 
     GameObject* mail = find("Input fields/Card/Body/Email");
     Tap(centre(mail));
     auto* field = mail->GetComponent<InputField>();
     ASSERT_TRUE(field->isFocused());
-    HeadlessInput::TypeText("player@example.com");
-    Platform::Step();
+    Input::QueueText("player@example.com");
+    Frames(1);
     EXPECT_EQ(field->text(), "player@example.com");
 
     GameObject* carouselView = find("Snapping carousel/Card/Body/Carousel");
     Rect cv = RectTransform::Of(carouselView)->worldRect();
     drag({cv.center().x + cv.width * 0.3f, cv.center().y},
          {cv.center().x - cv.width * 0.3f, cv.center().y});
-    Platform::RunFrames(45);
+    Frames(45);
     auto* carousel = carouselView->GetComponent<Carousel>();
     EXPECT_TRUE(carousel->settled());
     EXPECT_GE(carousel->currentIndex(), 1);
@@ -159,19 +178,19 @@ TEST_P(UiGalleryTest, TypingSwipingAndScrollingAsAPlayerWould) {
     Rect pv = RectTransform::Of(pages)->worldRect();
     drag({pv.center().x + pv.width * 0.35f, pv.center().y},
          {pv.center().x - pv.width * 0.35f, pv.center().y});
-    Platform::RunFrames(45);
+    Frames(45);
     EXPECT_EQ(pages->GetComponent<PageSwipe>()->currentPage(), 1);
 
     GameObject* list = find("Scroll view/Card/Body/Scroll View");
     Rect lv = RectTransform::Of(list)->worldRect();
     drag({lv.center().x, lv.yMin() + lv.height * 0.2f},
          {lv.center().x, lv.yMax() - lv.height * 0.1f});
-    Platform::RunFrames(20);
+    Frames(20);
     EXPECT_GT(list->GetComponent<ScrollRect>()->contentOffset().y, lv.height * 0.2f / 2);
 
     std::string shot = std::string(TESSELLAR_BINARY_DIR) + "/ui-gallery-" + d.name + "-used.png";
     std::string error;
-    EXPECT_TRUE(Platform::Screenshot(shot, &error)) << error;
+    EXPECT_TRUE(Shoot(shot, &error)) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, UiGalleryTest,
