@@ -227,3 +227,51 @@ TEST_F(GameMenuTest, BuyingHintsNeedsNinetyCoins) {
 
 }  // namespace
 }  // namespace gameplay::testing
+
+namespace gameplay::testing {
+namespace {
+
+class GameMenuHintsTest : public GameplayTest {};
+
+TEST_F(GameMenuHintsTest, BuyingWithNinetyCoinsSpendsThemAllForFiveHints) {
+    gc->hintLimit = 1;
+    ASSERT_EQ(gc->remainingHints(), 1);
+    auto* menu = engine::GameObject::Create("ToolBar")->AddComponent<GameMenu>();
+    menu->gameController = gc;
+    auto* panel = engine::GameObject::Create("NotMoney");
+    panel->SetActive(false);
+    menu->notMoneyPanel = panel;
+    int bought = 0;
+    menu->successPurchase.AddListener([&] { ++bought; });
+    const int saved = content::MoneyManager::_money;
+    // A guest with 90 coins in the content cache.
+    auto* money = engine::GameObject::Create("Money")->AddComponent<content::MoneyManager>();
+    menu->money = money;
+    Frames(3);
+    money->SetMoney(90);
+    Frames(3);
+    ASSERT_EQ(content::MoneyManager::Money(), 90);
+    menu->BuyHints();
+    Frames(3);
+    EXPECT_EQ(bought, 1);
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_EQ(gc->remainingHints(), 6);
+    EXPECT_EQ(engine::Prefs::GetInt("Hints"), 6);
+    EXPECT_EQ(content::MoneyManager::Money(), 0);
+    content::MoneyManager::_money = saved;
+}
+
+TEST_F(GameMenuHintsTest, TheHintButtonSpendsNothingWhenNoneAreLeft) {
+    gc->hintLimit = 0;
+    StartGame(3, 2);
+    auto* menu = engine::GameObject::Create("ToolBar")->AddComponent<GameMenu>();
+    menu->gameController = gc;
+    const size_t loose = gc->puzzle->movedPieces.size();
+    menu->Hint();
+    Frames(2);
+    EXPECT_EQ(gc->remainingHints(), 0);
+    EXPECT_EQ(gc->puzzle->movedPieces.size(), loose);
+}
+
+}  // namespace
+}  // namespace gameplay::testing
