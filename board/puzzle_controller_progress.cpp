@@ -8,7 +8,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "board/id_list.h"
 #include "board/list_shuffle.h"
 #include "board/puzzle_controller.h"
 #include "board/puzzle_piece_group.h"
@@ -53,10 +52,21 @@ std::string Quote(std::string_view s) {
 
 }  // namespace
 
+namespace {
+// Which ids a list holds, for lookups in loops over every piece.
+std::vector<char> Marks(const std::vector<int>& ids, size_t count) {
+    std::vector<char> marks(count, 0);
+    for (int id : ids)
+        if (id >= 0 && static_cast<size_t>(id) < count) marks[static_cast<size_t>(id)] = 1;
+    return marks;
+}
+}  // namespace
+
 std::string PuzzleController::SaveProgress() const {
     std::string out;
-    for (int i = 0; i < static_cast<int>(pieces.size()); ++i)
-        if (!Contains(movedPieces, i)) {
+    const std::vector<char> loose = Marks(movedPieces, pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (!loose[i]) {
             out += std::to_string(i);
             out += '|';
         }
@@ -66,6 +76,7 @@ std::string PuzzleController::SaveProgress() const {
 std::string PuzzleController::SavePositions() const {
     std::string out;
     if (!enablePositionSaving) return out;
+    const std::vector<char> parked = Marks(parkedPieces, pieces.size());
     for (int id : movedPieces) {
         if (id < 0 || id >= static_cast<int>(pieces.size())) continue;
         const engine::Transform* t = pieces[static_cast<size_t>(id)]->transform.get();
@@ -82,7 +93,7 @@ std::string PuzzleController::SavePositions() const {
         out += '/';
         out += engine::FormatGeneral(turn);
         out += '/';
-        out += Contains(parkedPieces, id) ? "True" : "False";
+        out += parked[static_cast<size_t>(id)] ? "True" : "False";
         out += '|';
     }
     return out;
