@@ -529,7 +529,9 @@ void RenderContext::DrawQuad(const Texture2D* texture, const Vector2 corners[4],
                              (corners[1].x - corners[3].x) * (corners[0].y - corners[2].y));
         const double side = std::max(texture->width(), texture->height());
         const double load = 4.0 * area * side / 1.0e9;  // n^2 cells keep each triangle below 1e9
-        if (load > 1) n = static_cast<int>(std::ceil(std::sqrt(load)));
+        // At most 1024 x 1024 cells: a quad zoomed (or gone infinite) past that stays a
+        // bounded loop and a defined conversion.
+        if (load > 1) n = static_cast<int>(std::ceil(std::sqrt(std::min(load, 1048576.0))));
     }
     if (n == 1) {
         pushQuad(corners, uvs, rgba);

@@ -40,12 +40,13 @@ inline uint32_t modulate(uint32_t c, uint32_t r, uint32_t g, uint32_t b, uint32_
            (mul255((c >> 8) & 0xFF, g) << 8) | mul255(c & 0xFF, b);
 }
 
-inline int wrapOrClamp(int i, int n, bool repeat) {
+// In 64 bits: outside the texture a span's coordinates may run far past the int range.
+inline int wrapOrClamp(int64_t i, int n, bool repeat) {
     if (repeat) {
         i %= n;
-        return i < 0 ? i + n : i;
+        return static_cast<int>(i < 0 ? i + n : i);
     }
-    return i < 0 ? 0 : (i >= n ? n - 1 : i);
+    return i < 0 ? 0 : (i >= n ? n - 1 : static_cast<int>(i));
 }
 
 // Bilinear mix of four ARGB texels with 8-bit weights.
@@ -67,6 +68,24 @@ inline float edgeX(const SoftVertex& a, const SoftVertex& b, float y) {
     const SoftVertex& q = (&p == &a) ? b : a;
     if (q.y == p.y) return p.x;
     return p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y);
+}
+
+// ceil(v - 0.5), the first pixel whose centre is at or past v, clamped to [lo, hi] before the
+// conversion: a vertex far off the target (or an infinite one) must not overflow an int.
+inline int pixelEdge(float v, int lo, int hi) {
+    const float e = std::ceil(v - 0.5f);
+    if (!(e > static_cast<float>(lo))) return lo;  // NaN too
+    if (e >= static_cast<float>(hi)) return hi;
+    return static_cast<int>(e);
+}
+
+// A 16.16 texel coordinate or step, kept within +-2^40 (2^24 texels) so the conversion and the
+// sums along a span stay defined; real coordinates are far inside.
+inline int64_t toFixed(float v) {
+    constexpr float kLimit = 1099511627776.f;        // 2^40
+    if (!(v > -kLimit)) return -(int64_t(1) << 40);  // NaN too
+    if (v >= kLimit) return int64_t(1) << 40;
+    return static_cast<int64_t>(v);
 }
 
 struct Span {
@@ -217,11 +236,11 @@ void span(const Span& s, const SoftTexture& t) {
     for (int x = s.x0; x < s.x1; ++x, fu += s.du, fv += s.dv) {
         uint32_t c;
         if (Bilinear) {
-            int bx = static_cast<int>(fu >> 16), by = static_cast<int>(fv >> 16);
+            const int64_t bx = fu >> 16, by = fv >> 16;
             const uint32_t wx = static_cast<uint32_t>((fu >> 8) & 0xFF);
             const uint32_t wy = static_cast<uint32_t>((fv >> 8) & 0xFF);
             if (Safe) {
-                const uint32_t* p = tx + static_cast<std::ptrdiff_t>(by + 1) * stride + (bx + 1);
+                const uint32_t* p = tx + (by + 1) * stride + (bx + 1);
                 c = lerp4(p[0], p[1], p[stride], p[stride + 1], wx, wy);
             } else {
                 const int x0 = wrapOrClamp(bx, tw, rep), x1 = wrapOrClamp(bx + 1, tw, rep);
@@ -229,8 +248,8 @@ void span(const Span& s, const SoftTexture& t) {
                 c = lerp4(t.at(x0, y0), t.at(x1, y0), t.at(x0, y1), t.at(x1, y1), wx, wy);
             }
         } else {
-            const int ix = static_cast<int>(fu >> 16), iy = static_cast<int>(fv >> 16);
-            c = Safe ? tx[static_cast<std::ptrdiff_t>(iy + 1) * stride + (ix + 1)]
+            const int64_t ix = fu >> 16, iy = fv >> 16;
+            c = Safe ? tx[(iy + 1) * stride + (ix + 1)]
                      : t.at(wrapOrClamp(ix, tw, rep), wrapOrClamp(iy, th, rep));
         }
         if (Mod) c = modulate(c, mr, mg, mb, ma);
@@ -298,8 +317,8 @@ void SoftRaster::triangle(const SoftVertex& a, const SoftVertex& b, const SoftVe
     const float det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
     if (!(std::fabs(det) > 1e-12f)) return;  // degenerate (or NaN)
 
-    const int yStart = std::max(cy0_, static_cast<int>(std::ceil(t->y - 0.5f)));
-    const int yEnd = std::min(cy1_, static_cast<int>(std::ceil(w->y - 0.5f)));
+    const int yStart = pixelEdge(t->y, cy0_, cy1_);
+    const int yEnd = pixelEdge(w->y, cy0_, cy1_);
     if (yStart >= yEnd) return;
 
     // Texture coordinates are affine in screen space: u = u0 + dudx (x - x0) + dudy (y - y0).
@@ -322,8 +341,8 @@ void SoftRaster::triangle(const SoftVertex& a, const SoftVertex& b, const SoftVe
         const float xShort = yc < m->y ? edgeX(*t, *m, yc) : edgeX(*m, *w, yc);
         const float xl = midLeft ? xShort : xLong;
         const float xr = midLeft ? xLong : xShort;
-        const int x0 = std::max(cx0_, static_cast<int>(std::ceil(xl - 0.5f)));
-        const int x1 = std::min(cx1_, static_cast<int>(std::ceil(xr - 0.5f)));
+        const int x0 = pixelEdge(xl, cx0_, cx1_);
+        const int x1 = pixelEdge(xr, cx0_, cx1_);
         if (x0 >= x1) continue;
         uint32_t* row = pixels_ + y * pitch_;
         if (!tex) {
@@ -342,10 +361,10 @@ void SoftRaster::triangle(const SoftVertex& a, const SoftVertex& b, const SoftVe
         sp.row = row;
         sp.x0 = x0;
         sp.x1 = x1;
-        sp.fu = static_cast<int64_t>(std::floor(u * scaleU));
-        sp.fv = static_cast<int64_t>(std::floor(v * scaleV));
-        sp.du = static_cast<int64_t>(dudx * scaleU);
-        sp.dv = static_cast<int64_t>(dvdx * scaleV);
+        sp.fu = toFixed(std::floor(u * scaleU));
+        sp.fv = toFixed(std::floor(v * scaleV));
+        sp.du = toFixed(dudx * scaleU);
+        sp.dv = toFixed(dvdx * scaleV);
         sp.mod = white ? 0 : (ca << 24) | (cr << 16) | (cg << 8) | cb;
         // The span samples inside the texture (plus its border) at both ends, so everywhere
         // between: no wrap or clamp per pixel.

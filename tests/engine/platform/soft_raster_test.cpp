@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace engine {
@@ -73,6 +75,43 @@ uint64_t DrawSeededScene(int quads) {
 
 TEST(SoftRasterTest, SeededSceneKeepsItsExactPixels) {
     EXPECT_EQ(DrawSeededScene(2000), 0xea8501cd24562311ull);
+}
+
+// Vertices come from the game's transforms: a piece zoomed far past the screen, or a transform
+// gone infinite, must neither overflow the pixel arithmetic nor lose what is on screen.
+TEST(SoftRasterTest, VerticesFarOffTheTargetStillCoverIt) {
+    const int w = 64, h = 48;
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h, 0xFF000000u);
+    SoftRaster r;
+    r.SetTarget(px.data(), w, h, w);
+    const int idx[3] = {0, 1, 2};
+    // A right triangle whose legs pass far outside the target on the left and top.
+    for (float far : {1e4f, 3e9f, 1e10f, 1e15f}) {
+        std::fill(px.begin(), px.end(), 0xFF000000u);
+        const SoftVertex v[3] = {{-far, -far, 0, 0, 255, 0, 0, 255},
+                                 {-far, 3 * far, 0, 0, 255, 0, 0, 255},
+                                 {3 * far, -far, 0, 0, 255, 0, 0, 255}};
+        r.DrawTriangles(v, idx, 3, nullptr);
+        EXPECT_EQ(std::count(px.begin(), px.end(), 0xFFFF0000u), w * h) << far;
+    }
+    // Infinite and NaN corners, textured with texture coordinates to match: drawn or not, the
+    // target stays whole and nothing reads outside the texture.
+    SoftTexture tex;
+    const std::vector<uint32_t> texels(16, 0x80FFFFFFu);
+    tex.Assign(texels.data(), 4, 4, false);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float odd[] = {inf, -inf, nan, 3e9f, -3e9f, 1e30f, 30.f};
+    for (float a : odd)
+        for (float b : odd)
+            for (bool repeat : {false, true}) {
+                tex.SetRepeat(repeat);
+                const SoftVertex v[3] = {{a, 10, 0, a, 255, 255, 255, 255},
+                                         {10, b, b, 1, 255, 255, 255, 255},
+                                         {50, 40, 1, 0, 255, 255, 255, 255}};
+                r.DrawTriangles(v, idx, 3, &tex);
+                r.DrawTriangles(v, idx, 3, nullptr);
+            }
 }
 
 }  // namespace
