@@ -85,6 +85,7 @@ std::pair<PuzzleState, int> PuzzleController::ProcessPuzzle(Vector3 _pointerPosi
     const bool active = _dragInput || R != 0;
     state = PuzzleState::None;
 
+    bool pickedUp = false;
     if (active && currentPiece < 0) {
         currentPiece = GetPointedPieceId(Vector3(P.x, P.y, 0), true);
         if (currentPiece == -1 || !RendererEnabled(*pieces[static_cast<size_t>(currentPiece)])) {
@@ -109,6 +110,7 @@ std::pair<PuzzleState, int> PuzzleController::ProcessPuzzle(Vector3 _pointerPosi
                     Vector3(P.x - o.x, P.y - o.y,
                             -0.001f * static_cast<float>(currentPiece) - 0.001f - dragOffsetZ));
             state = PuzzleState::DragPiece;
+            pickedUp = true;
         }
     }
 
@@ -152,6 +154,9 @@ std::pair<PuzzleState, int> PuzzleController::ProcessPuzzle(Vector3 _pointerPosi
     }
 
     if (dragTiltSpeed > 0) {
+        // The tilt follows the held object's motion: the way from the last drop to this grab is
+        // none of it (measured from there, every grab would start steeply tilted).
+        if (pickedUp) oldPointerPosition = Vector2(P.x, P.y);
         engine::Quaternion q = heldObject.localRotation();
         const float dt = engine::Time::deltaTime;
         q.x = engine::math::Lerp(q.x, (oldPointerPosition.y - P.y) * dragTiltSpeed, dt);

@@ -252,6 +252,24 @@ TEST_F(ControllerTest, TiltFollowsMotionAndIsRemovedOnRelease) {
     EXPECT_FLOAT_EQ(r.y, 0.f);
 }
 
+// The tilt follows the pointer's motion while held; the way from the last drop to the next grab
+// is no motion of the grabbed piece and must not throw it into a tilt.
+TEST_F(ControllerTest, AGrabFarFromTheLastDropStartsUntilted) {
+    auto* pc = MakeBoard(2, 2);
+    Place(pc, 1, Vector3(-6, 2, -0.002f));
+    Place(pc, 2, Vector3(4, -5, -0.003f));
+    pc->movedPieces = {1, 2};
+    engine::Time::BeginFrame(1.0 / 60.0);
+    DragAndDrop(pc, Vector3(-5.5f, 1.5f, 0), Vector3(-5.5f, 1.5f, 0));  // drop at (-5.5, 1.5)
+    ASSERT_EQ(pc->ProcessPuzzle(Vector3(4.5f, -5.5f, 0), true, 0).second, 2);
+    const engine::Quaternion q = pc->pieces[2]->transform->localRotation();
+    EXPECT_NEAR(q.x, 0.f, 1e-6f);
+    EXPECT_NEAR(q.y, 0.f, 1e-6f);
+    // Moving it tilts it as before.
+    pc->ProcessPuzzle(Vector3(4.0f, -5.0f, 0), true, 0);
+    EXPECT_NE(pc->pieces[2]->transform->localRotation().x, 0.f);
+}
+
 TEST_F(ControllerTest, NoTiltKeepsTheOldPointerPosition) {
     auto* pc = MakeBoard(2, 2);
     pc->dragTiltSpeed = 0;
