@@ -46,7 +46,11 @@ void KeepAside(const std::string& path) {
 }
 
 void WriteOut(Store& s) {
-    if (Files::WriteAllText(FilePath(s.dir), s.values.dump(2) + "\n")) s.dirty = false;
+    // A string that is not UTF-8 (a file name from an older file system) cannot be written as
+    // JSON; written with U+FFFD in place of its bad bytes, it no longer stops every other value
+    // from being saved. In memory it stays as it was set.
+    const std::string text = s.values.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    if (Files::WriteAllText(FilePath(s.dir), text)) s.dirty = false;
     // On failure the values stay marked dirty, so the next Save tries again.
 }
 

@@ -89,6 +89,16 @@ TEST_F(PrefsTest, ACrashBetweenWriteAndRenameLeavesTheOldFileWhole) {
     EXPECT_EQ(Files::ListFiles(dir.path()), std::vector<std::string>{"prefs.json"});
 }
 
+TEST_F(PrefsTest, AStringThatIsNotUtf8DoesNotStopTheSave) {
+    Prefs::SetString("Path", "file:///home/u/\xE4pfel.jpg");  // Latin-1, not UTF-8
+    Prefs::SetInt("Coins", 5);
+    Prefs::Save();
+    EXPECT_EQ(Prefs::GetString("Path"), "file:///home/u/\xE4pfel.jpg");  // until the restart
+    Prefs::Reload();
+    EXPECT_EQ(Prefs::GetInt("Coins"), 5);
+    EXPECT_EQ(Prefs::GetString("Path"), "file:///home/u/\xEF\xBF\xBDpfel.jpg");
+}
+
 TEST_F(PrefsTest, AFailedSaveIsRetriedByTheNextSave) {
     Prefs::SetInt("Hints", 1);
     Files::SetBeforeRenameHook([](const std::string&, const std::string&) { return false; });
