@@ -84,6 +84,16 @@ void BM_DragFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DragFrame);
 
+// A held press over empty board (the player pans the camera): every frame looks for a piece under
+// the pointer among all loose pieces and finds none.
+void BM_PressOnEmptyFrame(benchmark::State& state) {
+    PuzzleController* pc = BuildScattered();
+    const Vector3 empty = pc->puzzleBounds.center;  // the solved board is empty at the start
+    for (auto _ : state) benchmark::DoNotOptimize(pc->ProcessPuzzle(empty, true, 0));
+    if (pc->currentPiece >= 0) state.SkipWithError("picked a piece");
+}
+BENCHMARK(BM_PressOnEmptyFrame)->Unit(benchmark::kMicrosecond);
+
 // Release where the piece was picked up, in the crowded scatter area: every loose piece's bounds
 // are tested and each overlapping one goes through the fit test.
 void BM_ReleaseFrameCrowded(benchmark::State& state) {
