@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "board/bounds_grid.h"
 #include "board/list_shuffle.h"
 #include "board/puzzle_controller.h"
 #include "board/puzzle_piece_group.h"
@@ -50,9 +51,6 @@ std::string Quote(std::string_view s) {
     return "\"" + out + "\"";
 }
 
-}  // namespace
-
-namespace {
 // Which ids a list holds, for lookups in loops over every piece.
 std::vector<char> Marks(const std::vector<int>& ids, size_t count) {
     std::vector<char> marks(count, 0);
@@ -216,57 +214,19 @@ void PuzzleController::TryToClampAllGroups() {
     }
     if (!(cell > 0)) cell = 1;
 
-    // Grid cells of the largest piece's size: a piece covers a few cells at most. Boxes that are
-    // not finite overlap nothing; boxes spanning very many cells are checked against everything.
-    constexpr long long kSpan = 64;
-    std::unordered_map<long long, std::vector<int>> grid;
-    std::vector<int> wide;
-    auto cellRange = [&](const engine::Bounds& b, long long& x0, long long& x1, long long& y0,
-                         long long& y1) {
-        const Vector3 mn = b.min(), mx = b.max();
-        if (!std::isfinite(mn.x) || !std::isfinite(mn.y) || !std::isfinite(mx.x) ||
-            !std::isfinite(mx.y))
-            return -1;
-        const double lx = std::floor(mn.x / cell), hx = std::floor(mx.x / cell);
-        const double ly = std::floor(mn.y / cell), hy = std::floor(mx.y / cell);
-        if (hx - lx >= kSpan || hy - ly >= kSpan || std::fabs(lx) > 1e9 || std::fabs(hx) > 1e9 ||
-            std::fabs(ly) > 1e9 || std::fabs(hy) > 1e9)
-            return 0;
-        x0 = static_cast<long long>(lx), x1 = static_cast<long long>(hx);
-        y0 = static_cast<long long>(ly), y1 = static_cast<long long>(hy);
-        return 1;
-    };
-    auto key = [](long long x, long long y) { return x * 4000000007LL + y; };
-    // Cells hold places in movedPieces, so sorting a cell's gatherings sorts by list order.
-    auto place = [&](int id, bool insert) {
-        const int at = order[static_cast<size_t>(id)];
-        long long x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-        const int r = cellRange(bounds[static_cast<size_t>(id)], x0, x1, y0, y1);
-        if (r < 0) return;
-        if (r == 0) {
-            if (insert)
-                wide.push_back(at);
-            else
-                std::erase(wide, at);
-            return;
-        }
-        for (long long x = x0; x <= x1; ++x)
-            for (long long y = y0; y <= y1; ++y) {
-                std::vector<int>& places = grid[key(x, y)];
-                if (insert)
-                    places.push_back(at);
-                else
-                    std::erase(places, at);
-            }
-    };
+    // Grid cells of the largest piece's size; the cells hold places in movedPieces, so a query
+    // comes in list order.
+    BoundsGrid grid(cell);
     for (int id = 0; id < count; ++id)
-        if (order[static_cast<size_t>(id)] >= 0) place(id, true);
+        if (order[static_cast<size_t>(id)] >= 0)
+            grid.Insert(order[static_cast<size_t>(id)], bounds[static_cast<size_t>(id)]);
     auto refresh = [&](const PuzzlePiece& m) {
         const auto it = idOf.find(&m);
         if (it == idOf.end()) return;
-        place(it->second, false);
-        bounds[static_cast<size_t>(it->second)] = PieceBounds(m);
-        place(it->second, true);
+        const size_t id = static_cast<size_t>(it->second);
+        grid.Remove(order[id], bounds[id]);
+        bounds[id] = PieceBounds(m);
+        grid.Insert(order[id], bounds[id]);
     };
 
     std::vector<int> near;
@@ -277,24 +237,7 @@ void PuzzleController::TryToClampAllGroups() {
         const PuzzlePiecePtr& A = pieces[static_cast<size_t>(aId)];
         const engine::Transform* aParent = A->transform->parent();
         const engine::Bounds& aBounds = bounds[static_cast<size_t>(aId)];
-
-        near.clear();
-        long long x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-        const int r = cellRange(aBounds, x0, x1, y0, y1);
-        if (r < 0) continue;
-        if (r == 0) {
-            for (int id = 0; id < count; ++id)
-                if (order[static_cast<size_t>(id)] >= 0)
-                    near.push_back(order[static_cast<size_t>(id)]);
-        } else {
-            for (long long x = x0; x <= x1; ++x)
-                for (long long y = y0; y <= y1; ++y)
-                    if (auto it = grid.find(key(x, y)); it != grid.end())
-                        near.insert(near.end(), it->second.begin(), it->second.end());
-            near.insert(near.end(), wide.begin(), wide.end());
-        }
-        std::sort(near.begin(), near.end());
-        near.erase(std::unique(near.begin(), near.end()), near.end());
+        grid.Query(aBounds, near);
 
         overlappedIds.clear();
         for (int at : near) {
