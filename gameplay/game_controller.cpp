@@ -18,9 +18,10 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
+#include "gameplay/camera_controller.h"
+#include "gameplay/generate_ui_controller.h"
 #include "gameplay/great_screen_manager.h"
 #include "gameplay/runtime_generation.h"
-#include "gameplay/switchers.h"
 #include "server/server_properties.h"
 
 namespace gameplay {
@@ -99,7 +100,7 @@ void GameController::OnEnable() {
         SetCountPieces(name);
         if (runtimeGeneration) runtimeGeneration->GeneratePuzzle();
         LoadGame(name);
-        ShowCanvasByName("Game");
+        GenerateUIController::Instance()->ShowCanvas("Game");
         autoGameStart.Invoke();
         // The generation disabled this component; its next enabling finishes the set-up.
         if (!enabled() || myEnable != enableCount_) return;
@@ -216,7 +217,7 @@ void GameController::Update() {
                 PlaySound(soundAssemble);
                 break;
             case board::PuzzleState::DropPiece:
-                if (parkEnabled && parkController) UpdateParkOf(*parkController, id);
+                if (parkEnabled && parkController) parkController->UpdatePark(id);
                 PlaySound(soundDrop);
                 break;
             case board::PuzzleState::PuzzleAssembled:
@@ -390,7 +391,7 @@ engine::Routine GameController::FinishAnimation() {
 }
 
 void GameController::FinishGameVoid() {
-    ShowCanvasByName("Finish");
+    GenerateUIController::Instance()->ShowCanvas("Finish");
     engine::Log::Info("Game finish!");
     if (puzzle) puzzle->gameObject()->SetActive(false);
     (screenManager ? screenManager.get() : GreatScreenManager::Source())

@@ -6,7 +6,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "gameplay/game_controller.h"
-#include "gameplay/switchers.h"
+#include "gameplay/panels_controller.h"
 
 namespace gameplay {
 
@@ -45,7 +45,7 @@ void GameController::showPlusOnCounters() {
     forEachHintCounter([](engine::Text& t) {
         t.text = "+";
         if (engine::Button* b = HintButtonOf(&t))
-            b->onClick.AddListener([] { ShowPanelByName("HintsPanel"); });
+            b->onClick.AddListener([] { PanelsController::Instance()->ShowPanel("HintsPanel"); });
     });
 }
 
@@ -65,7 +65,8 @@ void GameController::InitHintCounters() {
         } else {
             t.text = "+";
             if (engine::Button* b = HintButtonOf(&t))
-                b->onClick.AddListener([] { ShowPanelByName("HintsPanel"); });
+                b->onClick.AddListener(
+                    [] { PanelsController::Instance()->ShowPanel("HintsPanel"); });
         }
     });
 }

@@ -107,6 +107,13 @@ void BuildTestScene() {
     generator->rows = 2;
     generator->cols = 3;
     auto* cameraController = camObj->AddComponent<gameplay::CameraController>();
+    cameraController->defaultPositions = engine::Vector3(0, 0, -10);  // where the camera stands
+    // Zooming in stops at half the framed size, so the view never shrinks to nothing.
+    cameraController->verticalZoomLimits = {4, -3};
+    cameraController->horizontalZoomLimits = {6, -3};
+    // Taps on the set-up screen are not meant for the board; the game controller switches the
+    // camera on once the game runs.
+    cameraController->setEnabled(false);
 
     GameObject* sys = GameObject::Create("EventSystem");
     sys->AddComponent<engine::EventSystem>();
@@ -356,13 +363,14 @@ void BuildTestScene() {
     };
     leaveButton->onClick.AddPersistentListener(leave);
     finishLeave->onClick.AddPersistentListener(leave);
-    controllerObj->SetActive(true);
-
-    // The switchers gather the canvases and panels made above when they wake.
+    // The switchers gather the canvases and panels made above when they wake. The set-up screen
+    // shows for a new game; resuming (the controller wakes next) goes straight to "Game".
     GameObject* switchers = GameObject::Create("Switchers");
     switchers->AddComponent<gameplay::PanelsController>();
     auto* canvases = switchers->AddComponent<gameplay::GenerateUIController>();
-    canvases->ShowCanvas(engine::Prefs::HasKey("StartGame") ? "Game" : "Setup");
+    canvases->ShowCanvas("Setup");
+
+    controllerObj->SetActive(true);
 }
 
 void RegisterTestScene() {

@@ -1,0 +1,273 @@
+#pragma once
+// End-to-end runs of the game scene "TestScene" on the headless platform with scripted touches:
+// a fresh data directory with a demo picture under "Path", a phone- or tablet-sized screen, and
+// helpers that find UI elements and pieces on the screen and move a finger the way a player
+// would.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "board/puzzle_controller.h"
+#include "board/puzzle_piece.h"
+#include "content/money_manager.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/io/files.h"
+#include "engine/io/prefs.h"
+#include "engine/platform/headless_input.h"
+#include "engine/platform/platform.h"
+#include "engine/render/camera.h"
+#include "engine/render/screen.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/world.h"
+#include "engine/ui/rect_transform.h"
+#include "gameplay/game_controller.h"
+#include "scenes/test_scene.h"
+#include "server/local_server.h"
+#include "tools/demo_pictures.h"
+
+namespace gameplay::e2e {
+
+using engine::Vector2;
+using engine::Vector3;
+
+struct Device {
+    int width;
+    int height;
+    float dpi;
+};
+inline constexpr Device kPortraitPhone{1080, 2400, 400};
+inline constexpr Device kLandscapePhone{2400, 1080, 400};
+inline constexpr Device kLandscapeTablet{2048, 1536, 264};
+
+class GameSceneTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::World::Reset();
+        engine::Input::Reset();
+        engine::Time::timeScale = 1;
+        dataDir_ = std::filesystem::temp_directory_path() /
+                   ("tessellar-e2e-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dataDir_);
+        std::filesystem::create_directories(dataDir_);
+        engine::Files::SetPersistentDataPath(dataDir_.string());
+        engine::Prefs::Reload();
+        engine::Prefs::DeleteAll();
+        Server::LocalServer::ResetMemory();
+        content::MoneyManager::_money = -1;
+        engine::Log::SetEcho(false);
+
+        const std::string picture = (dataDir_ / "picture.png").string();
+        auto tex = tools::MakeDemoPicture(1200, 800, tools::DemoPattern::Mixed, 5, "picture");
+        ASSERT_TRUE(engine::Files::WriteAllBytes(picture, tex->EncodeToPNG()));
+        engine::Prefs::SetString("Path", "file://" + picture);
+        scenes::RegisterTestScene();
+    }
+    void TearDown() override {
+        if (engine::Platform::initialized()) engine::Platform::Shutdown();
+        engine::World::Reset();
+        engine::Input::Reset();
+        engine::Time::timeScale = 1;
+        engine::Log::SetEcho(true);
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir_, ec);
+    }
+
+    // Opens the platform on a device and loads the game scene.
+    void Open(const Device& d) {
+        engine::PlatformOptions o;
+        o.backend = engine::BackendKind::Headless;
+        o.width = d.width;
+        o.height = d.height;
+        o.dpi = d.dpi;
+        o.touchScreen = true;
+        std::string error;
+        ASSERT_TRUE(engine::Platform::Init(o, &error)) << error;
+        engine::SceneManager::LoadSceneImmediate(scenes::kTestSceneName);
+        Frames(3);
+    }
+    // What an application quit does, then a fresh world (the next launch).
+    void Quit() {
+        engine::Platform::Shutdown();
+        engine::World::Reset();
+        engine::Input::Reset();
+        engine::Prefs::Reload();
+        Server::LocalServer::ResetMemory();
+        content::MoneyManager::_money = -1;
+    }
+
+    static void Frames(int n) { engine::Platform::RunFrames(n); }
+
+    static engine::GameObject* Ui(const std::string& path) {
+        engine::GameObject* go = engine::GameObject::Find(path);
+        EXPECT_NE(go, nullptr) << path;
+        return go;
+    }
+    static Vector2 CenterOf(engine::GameObject* go) {
+        const engine::Rect r = engine::RectTransform::Of(go)->worldRect();
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
+    static void Tap(Vector2 at) {
+        engine::HeadlessInput::TouchBegin(0, at);
+        engine::Platform::Step();
+        engine::HeadlessInput::TouchEnd(0, at);
+        engine::Platform::Step();
+    }
+    static void TapUi(const std::string& path) {
+        if (engine::GameObject* go = Ui(path)) Tap(CenterOf(go));
+    }
+
+    static gameplay::GameController* Controller() {
+        return engine::GameObject::FindObjectOfType<gameplay::GameController>(true);
+    }
+    static board::PuzzleController* Board() {
+        engine::GameObject* root = engine::GameObject::FindWithTag("Puzzle_Main");
+        return root ? root->GetComponent<board::PuzzleController>() : nullptr;
+    }
+    static engine::Camera* Cam() { return engine::Camera::main(); }
+    static Vector2 ScreenOf(Vector3 world) {
+        const Vector3 s = Cam()->WorldToScreenPoint(world);
+        return {s.x, s.y};
+    }
+    static bool OnScreen(Vector2 p, float margin) {
+        return p.x > margin && p.y > margin && p.x < engine::Screen::width - margin &&
+               p.y < engine::Screen::height - margin;
+    }
+    static bool Loose(const board::PuzzleController& pc, int id) {
+        return std::find(pc.movedPieces.begin(), pc.movedPieces.end(), id) != pc.movedPieces.end();
+    }
+    static bool Parked(const board::PuzzleController& pc, int id) {
+        return std::find(pc.parkedPieces.begin(), pc.parkedPieces.end(), id) !=
+               pc.parkedPieces.end();
+    }
+    static Vector3 CenterOfPiece(const board::PuzzlePiece& p) {
+        return board::PieceBounds(p).center;
+    }
+    // Where the piece's visual centre is when it sits in its place.
+    static Vector3 SolvedCenter(const board::PuzzleController& pc, const board::PuzzlePiece& p) {
+        const Vector3 pivot = pc.transform()->TransformPoint(p.startPosition);
+        const Vector2 o = p.GetPieceCenterOffset();
+        return {pivot.x + o.x, pivot.y + o.y, pivot.z};
+    }
+
+    // Puts a finger on the piece, lifts it (out of the tray with a swipe across it), carries it
+    // so that its centre lands on `worldCenter`, and lifts the finger. False when it could not
+    // be picked up.
+    bool DragPieceTo(board::PuzzleController& pc, int id, Vector3 worldCenter) {
+        const board::PuzzlePiece& p = *pc.pieces[static_cast<size_t>(id)];
+        Vector2 finger = ScreenOf(CenterOfPiece(p));
+        engine::HeadlessInput::TouchBegin(0, finger);
+        engine::Platform::Step();
+        // Across the tray (up in portrait, left in landscape), a few pixels a frame, until it
+        // comes out.
+        const bool portrait = engine::Screen::width < engine::Screen::height;
+        for (int i = 0; i < 12 && pc.GetCurrentPiece() == nullptr; ++i) {
+            finger = finger + (portrait ? Vector2(0, 9) : Vector2(-9, 0));
+            engine::HeadlessInput::TouchMove(0, finger);
+            engine::Platform::Step();
+        }
+        if (pc.GetCurrentPiece() == nullptr || pc.GetCurrentPiece().get() != &p) {
+            engine::HeadlessInput::TouchEnd(0, finger);
+            engine::Platform::Step();
+            return false;
+        }
+        // Along the way in steps, then correct for where the piece hangs from the finger.
+        const Vector2 goal = ScreenOf(worldCenter);
+        const Vector2 start = finger;
+        for (int i = 1; i <= 8; ++i) {
+            finger = start + (goal - start) * (static_cast<float>(i) / 8.f);
+            engine::HeadlessInput::TouchMove(0, finger);
+            engine::Platform::Step();
+        }
+        for (int i = 0; i < 3; ++i) {
+            finger = finger + (goal - ScreenOf(CenterOfPiece(p)));
+            engine::HeadlessInput::TouchMove(0, finger);
+            engine::Platform::Step();
+        }
+        engine::HeadlessInput::TouchEnd(0, finger);
+        engine::Platform::Step();
+        engine::Platform::Step();
+        return true;
+    }
+
+    // Places one loose piece that a finger can reach: carried to its place, then turned by
+    // taps until it snaps. The id placed, or -1 when none could be.
+    int PlaceOnePiece(board::PuzzleController& pc) {
+        for (int scrolls = 0; scrolls < 8; ++scrolls) {
+            const int id = placeVisiblePiece(pc);
+            if (id >= 0 || pc.parkedPieces.empty()) return id;
+            ScrollTrayTowardsHiddenPieces(pc);
+        }
+        return -1;
+    }
+
+    // A slow swipe along the tray that brings the pieces beyond the screen's edge into view.
+    void ScrollTrayTowardsHiddenPieces(board::PuzzleController& pc) {
+        const bool portrait = engine::Screen::width < engine::Screen::height;
+        const float w = static_cast<float>(engine::Screen::width);
+        const float h = static_cast<float>(engine::Screen::height);
+        Vector2 trayPoint{0, 0};
+        bool beyondEnd = false;
+        for (int id : pc.parkedPieces) {
+            const Vector2 q = ScreenOf(CenterOfPiece(*pc.pieces[static_cast<size_t>(id)]));
+            if (portrait) {
+                trayPoint.y = q.y;
+                beyondEnd = beyondEnd || q.x > w;
+            } else {
+                trayPoint.x = q.x;
+                beyondEnd = beyondEnd || q.y < 0;
+            }
+        }
+        // Pieces past the right (portrait) or bottom (landscape) end: the strip moves back.
+        const float along = portrait ? w : h;
+        const float from = beyondEnd ? 0.75f : 0.25f;
+        const float to = beyondEnd ? 0.3f : 0.7f;
+        auto at = [&](float f) {
+            return portrait ? Vector2(along * f, trayPoint.y)
+                            : Vector2(trayPoint.x, beyondEnd ? along * (1 - f) : along * f);
+        };
+        engine::HeadlessInput::TouchBegin(0, at(from));
+        engine::Platform::Step();
+        for (int i = 1; i <= 20; ++i) {
+            engine::HeadlessInput::TouchMove(0, at(from + (to - from) * i / 20.f));
+            engine::Platform::Step();
+        }
+        engine::HeadlessInput::TouchEnd(0, at(to));
+        Frames(25);  // the strip settles
+    }
+
+  private:
+    int placeVisiblePiece(board::PuzzleController& pc) {
+        const std::vector<int> loose = pc.movedPieces;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int id : loose) {
+                const board::PuzzlePiece& p = *pc.pieces[static_cast<size_t>(id)];
+                if (!board::RendererEnabled(p)) continue;
+                // First pass: pieces on the board; then the tray's visible ones.
+                if ((pass == 0) == Parked(pc, id)) continue;
+                if (!OnScreen(ScreenOf(CenterOfPiece(p)), 60)) continue;
+                if (!DragPieceTo(pc, id, SolvedCenter(pc, p))) continue;
+                for (int taps = 0; taps < 4 && Loose(pc, id); ++taps) {
+                    Tap(ScreenOf(CenterOfPiece(p)));
+                    engine::Platform::Step();
+                }
+                Frames(10);  // the snap glide
+                if (!Loose(pc, id)) return id;
+            }
+        }
+        return -1;
+    }
+
+  protected:
+    std::filesystem::path dataDir_;
+};
+
+}  // namespace gameplay::e2e
