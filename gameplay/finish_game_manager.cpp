@@ -4,6 +4,7 @@
 
 #include "board/puzzle_generator.h"
 #include "content/money_manager.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/text.h"
@@ -13,6 +14,7 @@
 namespace gameplay {
 
 void FinishGameManager::SetCoinsText() {
+    bagPaid_ = false;
     if (!coinsText) return;
     coinsText->fontStyle = engine::FontStyle::Bold;
     if (!generator) return;
@@ -26,10 +28,17 @@ int FinishGameManager::GenerateInt() {
 }
 
 void FinishGameManager::AddMoneyFromGift() {
-    const int v = GenerateInt();
+    if (bagPaid_) return;
     content::MoneyManager* m = money.get();
     if (!m) m = engine::GameObject::FindObjectOfType<content::MoneyManager>();
-    if (m) m->IncrementMoney(v);
+    if (!m) {
+        // Showing coins that reach no balance would tell the player they were paid.
+        engine::Log::Error("Tessellar::FinishGameManager: no coin manager to pay the bonus bag");
+        return;
+    }
+    bagPaid_ = true;
+    const int v = GenerateInt();
+    m->IncrementMoney(v);
     if (bagCoinsText) {
         bagCoinsText->text = std::to_string(v);
         bagCoinsText->fontStyle = engine::FontStyle::Bold;

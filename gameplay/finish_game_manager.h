@@ -23,10 +23,17 @@ class FinishGameManager : public engine::Component {
     engine::Ref<engine::Text> bagCoinsText;
 
     // By the generator's rows: 2 -> "2", 4 -> "6", ... 14 -> "50"; other rows leave the text.
+    // Filling the screen for a finished puzzle also offers that puzzle's bag again.
     void SetCoinsText();
     // 5, 10, 15, 20 or 25.
     int GenerateInt();
+    // Pays one bag per finished puzzle: the bag button and its rewarded video (or a second tap
+    // before the button greys out) both land here, and only the first pays.
     void AddMoneyFromGift();
+    bool bagPaid() const { return bagPaid_; }
+
+  private:
+    bool bagPaid_ = false;
 };
 
 }  // namespace gameplay
