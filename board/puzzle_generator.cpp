@@ -63,9 +63,12 @@ engine::TexturePtr applyImageScale(const engine::TexturePtr& picture, float imag
                 std::to_string(PuzzleGenerator_Runtime::kMaxPictureSide) + " on a side.";
         return nullptr;
     }
-    // Below 1 x 1 the scaler warns and keeps the picture as it is.
+    // Below 1 x 1 there is no picture to cut: the scaler warns (and hands the picture back).
     auto scaled = engine::ImageOps::Scale(picture, w, h);
-    if (!scaled) error = "The picture cannot be scaled by " + std::to_string(imageScale) + ".";
+    if (!scaled || w < 1 || h < 1) {
+        error = "Scaling the picture by " + std::to_string(imageScale) + " leaves no pixels.";
+        return nullptr;
+    }
     return scaled;
 }
 
@@ -90,14 +93,11 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(const engine::T
     std::string error = checkPicture(_image.get());
     engine::TexturePtr picture;
     if (error.empty()) picture = applyImageScale(_image, imageScale, error);
-    if (!error.empty()) {
-        engine::Log::Warning(kSomethingWentWrong + error, context);
-        return nullptr;
-    }
-    image = picture;
+    if (picture) image = picture;
 
     // The edge codes are the first draws after this seed; nothing stores it, so a rebuilt puzzle
-    // gets new shapes.
+    // gets new shapes. The seed and the clamped settings come first even when the picture
+    // cannot be cut.
     engine::Random::InitState(currentMillisecond ? currentMillisecond() : realMillisecond());
 
     // Without a tab picture there is no range to clamp to; the cut reports the missing picture
@@ -108,6 +108,10 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(const engine::T
     cols = std::clamp(cols, 2, 35);
     rows = std::clamp(rows, 2, 35);
     puzzleGrid_.clear();
+    if (!error.empty()) {
+        engine::Log::Warning(kSomethingWentWrong + error, context);
+        return nullptr;
+    }
 
     engine::GameObject* root = nullptr;
     PuzzleController* controller = nullptr;

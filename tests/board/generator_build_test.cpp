@@ -392,13 +392,9 @@ TEST_F(GeneratorTest, BuiltPuzzleKeepsNoFloatMasks) {
 
 // Cutting from a fixed seed is pinned: codes, block sizes, pivots and every pixel. A change here
 // changes every saved puzzle's pieces, so it must be deliberate.
-TEST_F(GeneratorTest, CuttingFromAFixedSeedIsPinned) {
-    generator->cols = 6;
-    generator->rows = 4;
-    generator->SetArrowPiece();
-    ASSERT_NE(generator->CreatePuzzleFromImage(Picture(613, 409, 9)), nullptr);
+std::string PinnedBytes(const std::vector<PuzzleElement>& grid) {
     std::string bytes;
-    for (const PuzzleElement& e : generator->puzzleGrid()) {
+    for (const PuzzleElement& e : grid) {
         bytes += std::to_string(e.top) + std::to_string(e.left) + std::to_string(e.bottom) +
                  std::to_string(e.right) + "|" + std::to_string(e.texture->width()) + "x" +
                  std::to_string(e.texture->height()) + "|" + std::to_string(e.pivot.x) + "," +
@@ -406,7 +402,34 @@ TEST_F(GeneratorTest, CuttingFromAFixedSeedIsPinned) {
         const auto& px = e.texture->GetPixels32();
         bytes.append(reinterpret_cast<const char*>(px.data()), px.size() * sizeof(px[0]));
     }
-    EXPECT_EQ(engine::Md5Hex(bytes), "959cdf7ebf60c0032eb1836b8322fda2");
+    return bytes;
+}
+
+TEST_F(GeneratorTest, CuttingFromAFixedSeedIsPinned) {
+    generator->cols = 6;
+    generator->rows = 4;
+    generator->SetArrowPiece();
+    ASSERT_NE(generator->CreatePuzzleFromImage(Picture(613, 409, 9)), nullptr);
+    EXPECT_EQ(engine::Md5Hex(PinnedBytes(generator->puzzleGrid())),
+              "959cdf7ebf60c0032eb1836b8322fda2");
+}
+
+// The same for a picture with its own alpha everywhere (soft knob edges over translucent
+// pixels), cut at the default base size into more pieces.
+TEST_F(GeneratorTest, CuttingATranslucentPictureIsPinned) {
+    generator->cols = 9;
+    generator->rows = 7;
+    generator->SetSquarePiece();
+    auto picture = Picture(1301, 977, 5, "demo", tools::DemoPattern::Mixed);
+    auto& px = picture->pixels32();
+    for (int y = 0; y < picture->height(); ++y)
+        for (int x = 0; x < picture->width(); ++x)
+            px[static_cast<size_t>(y) * picture->width() + x].a =
+                static_cast<uint8_t>(x * 3 + y * 5 + (x * y) % 7);
+    picture->Apply();
+    ASSERT_NE(generator->CreatePuzzleFromImage(picture), nullptr);
+    EXPECT_EQ(engine::Md5Hex(PinnedBytes(generator->puzzleGrid())),
+              "f86de882b78f252eb1266e7bf1ca06a1");
 }
 
 TEST_F(GeneratorTest, ImageScaleResamplesBeforeCutting) {

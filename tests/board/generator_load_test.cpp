@@ -8,6 +8,7 @@
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/io/files.h"
 #include "engine/io/web_request.h"
 #include "engine/scene/world.h"
@@ -139,6 +140,44 @@ TEST_F(GeneratorLoadTest, PicturesInMemoryThatCannotBeCutGiveTheWarningAndNoPuzz
                 EXPECT_EQ(e.context, "Generator") << "the generator's object as context";
             }
         EXPECT_TRUE(found) << "warning naming: " << c.reason;
+    }
+}
+
+TEST_F(GeneratorLoadTest, APictureThatCannotBeCutIsStillReseededAndClampedFirst) {
+    // The seed and the clamped settings come before the cut, whichever way the cut ends.
+    engine::Random::InitState(417);
+    const int firstDraw = engine::Random::Range(0, 1 << 30);
+    const engine::TexturePtr pictures[] = {nullptr, std::make_shared<engine::Texture2D>(0, 0),
+                                           std::make_shared<engine::Texture2D>(8193, 4)};
+    for (const engine::TexturePtr& picture : pictures) {
+        SCOPED_TRACE(picture ? std::to_string(picture->width()) : "null");
+        generator->cols = 1;
+        generator->rows = 40;
+        generator->pixelsPerUnit = 5;
+        generator->elementBaseSize = 1000;
+        engine::Random::InitState(3);
+        engine::Random::Range(0, 10);
+        EXPECT_EQ(generator->CreatePuzzleFromImage(picture), nullptr);
+        EXPECT_EQ(generator->cols, 2);
+        EXPECT_EQ(generator->rows, 35);
+        EXPECT_EQ(generator->pixelsPerUnit, 10);
+        EXPECT_EQ(generator->elementBaseSize, 4 * generator->subElement->width());
+        EXPECT_EQ(engine::Random::drawCount(), 0u) << "reseeded, no edge codes drawn";
+        EXPECT_EQ(engine::Random::Range(0, 1 << 30), firstDraw);
+    }
+}
+
+TEST_F(GeneratorLoadTest, AScaleToLessThanOnePixelGivesNoPictureAndNoPuzzle) {
+    for (float scale : {0.f, 0.001f, -1.f}) {
+        SCOPED_TRACE(scale);
+        generator->imageScale = scale;
+        engine::LogCapture log;
+        EXPECT_EQ(generator->CreatePuzzleFromImage(Picture(400, 300)), nullptr);
+        EXPECT_FALSE(generator->puzzle);
+        EXPECT_TRUE(log.Contains("Scale is impossible! Target size should be at least 1x1"));
+        EXPECT_TRUE(log.Contains(kWentWrong));
+        engine::World::RunFrame(1.0 / 60);
+        EXPECT_TRUE(NoPuzzleRoot());
     }
 }
 

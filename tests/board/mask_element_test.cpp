@@ -172,8 +172,9 @@ TEST(PuzzleElementMask, FillMaskCopiesCutsAndWalksBothWays) {
         {"copy forwards", 1, 1, {0, a1, a2, 1}},
         {"copy backwards", -1, 1, {1, a2, a1, 0}},
         {"cut forwards", 1, -1, {0.5f, 0.5f * (1 - a1), 0.5f * (1 - a2), 0}},
+        {"cut backwards", -1, -1, {0, 0.5f * (1 - a2), 0.5f * (1 - a1), 0.5f}},
         {"invertion 0 repeats the first element", 0, 1, {0, 0, 0, 0}},
-        {"invertion 0 backwards start is the last element", 0, 1, {0, 0, 0, 0}},
+        {"invertion 0 cuts with the first element", 0, -1, {0.5f, 0.5f, 0.5f, 0.5f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
