@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +102,149 @@ std::shared_ptr<engine::Sprite> PlayFace() {
         const bool tri = u > 0.3f && u < 0.78f && std::fabs(v - 0.5f) < (0.78f - u) * 0.62f;
         return tri ? kInk : kButton;
     });
+}
+
+// ---- Toolbar pictures: white line drawings on a clear ground, tinted by their Image ----
+
+struct P {
+    float x, y;
+};
+
+float Length(P a) {
+    return std::sqrt(a.x * a.x + a.y * a.y);
+}
+
+// Distance from p to the segment ab.
+float Segment(P p, P a, P b) {
+    const P ab{b.x - a.x, b.y - a.y};
+    const P ap{p.x - a.x, p.y - a.y};
+    const float len2 = ab.x * ab.x + ab.y * ab.y;
+    const float t = len2 > 0 ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len2, 0.f, 1.f) : 0.f;
+    return Length(P{ap.x - ab.x * t, ap.y - ab.y * t});
+}
+
+// Distance to a polyline.
+float Polyline(P p, std::initializer_list<P> points) {
+    float best = 1e9f;
+    const P* prev = nullptr;
+    for (const P& q : points) {
+        if (prev) best = std::min(best, Segment(p, *prev, q));
+        prev = &q;
+    }
+    return best;
+}
+
+// Distance to an arrow from a to b with a two-stroke head at b.
+float Arrow(P p, P a, P b, float head) {
+    const P dir{b.x - a.x, b.y - a.y};
+    const float len = Length(dir);
+    const P n{dir.x / len, dir.y / len};
+    const float c = 0.8f, s = 0.6f;  // about 37 degrees either side of the shaft
+    const P left{b.x - head * (n.x * c - n.y * s), b.y - head * (n.y * c + n.x * s)};
+    const P right{b.x - head * (n.x * c + n.y * s), b.y - head * (n.y * c - n.x * s)};
+    return std::min({Segment(p, a, b), Segment(p, b, left), Segment(p, b, right)});
+}
+
+enum class Glyph { Shuffle, Tray, Grid, Edge, View, Theme, Hint };
+
+// Ink coverage of one glyph at (u, v) in [0, 1] (v up); kGlyphPx is the picture's side.
+constexpr int kGlyphPx = 96;
+float Coverage(Glyph g, float u, float v) {
+    const P p{u, v};
+    const float w = 0.045f;  // stroke half-width
+    float d = 1e9f;          // distance to the stroke centre lines
+    bool fill = false;       // filled areas
+    switch (g) {
+        case Glyph::Shuffle:
+            d = std::min(Arrow(p, {0.12f, 0.25f}, {0.86f, 0.75f}, 0.2f),
+                         Arrow(p, {0.12f, 0.75f}, {0.86f, 0.25f}, 0.2f));
+            break;
+        case Glyph::Tray:
+            d = std::min(Polyline(p, {{0.1f, 0.46f}, {0.1f, 0.14f}, {0.9f, 0.14f}, {0.9f, 0.46f}}),
+                         Arrow(p, {0.5f, 0.9f}, {0.5f, 0.3f}, 0.2f));
+            break;
+        case Glyph::Grid: {
+            const float a = 0.12f, b = 0.88f, t1 = a + (b - a) / 3, t2 = a + 2 * (b - a) / 3;
+            d = std::min({Polyline(p, {{a, a}, {b, a}, {b, b}, {a, b}, {a, a}}),
+                          Segment(p, {t1, a}, {t1, b}), Segment(p, {t2, a}, {t2, b}),
+                          Segment(p, {a, t1}, {b, t1}), Segment(p, {a, t2}, {b, t2})});
+            break;
+        }
+        case Glyph::Edge: {
+            // A thick frame: only the edge of the picture.
+            const float a = 0.12f, b = 0.88f, t = 0.17f;
+            const bool outer = u > a && u < b && v > a && v < b;
+            const bool inner = u > a + t && u < b - t && v > a + t && v < b - t;
+            fill = outer && !inner;
+            break;
+        }
+        case Glyph::View: {
+            // An eye: the lens between two circular arcs, with the pupil filled.
+            const float r = 0.56f;
+            const float dTop = Length(P{u - 0.5f, v - 0.08f}) - r;
+            const float dBottom = Length(P{u - 0.5f, v - 0.92f}) - r;
+            d = std::fabs(std::max(dTop, dBottom));
+            fill = Length(P{u - 0.5f, v - 0.5f}) < 0.14f;
+            break;
+        }
+        case Glyph::Theme: {
+            // A framed picture: a hill and a sun.
+            d = Polyline(
+                p, {{0.1f, 0.18f}, {0.9f, 0.18f}, {0.9f, 0.82f}, {0.1f, 0.82f}, {0.1f, 0.18f}});
+            const bool hill = v > 0.18f && v < 0.62f - 1.3f * std::fabs(u - 0.42f);
+            const bool sun = Length(P{u - 0.7f, v - 0.62f}) < 0.08f;
+            fill = hill || sun;
+            break;
+        }
+        case Glyph::Hint: {
+            // A light bulb: the glass, its neck and the screw base.
+            const float glass = std::fabs(Length(P{u - 0.5f, v - 0.6f}) - 0.26f);
+            d = std::min({v > 0.4f ? glass : 1e9f,
+                          Polyline(p, {{0.32f, 0.44f}, {0.4f, 0.3f}, {0.6f, 0.3f}, {0.68f, 0.44f}}),
+                          Segment(p, {0.4f, 0.2f}, {0.6f, 0.2f}),
+                          Segment(p, {0.45f, 0.11f}, {0.55f, 0.11f})});
+            break;
+        }
+    }
+    if (fill) return 1;
+    // One pixel of soft edge.
+    return std::clamp((w - d) * static_cast<float>(kGlyphPx) + 0.5f, 0.f, 1.f);
+}
+
+std::shared_ptr<engine::Sprite> GlyphSprite(Glyph g) {
+    return Drawn(kGlyphPx, kGlyphPx,
+                 [g](float u, float v) { return Color(1, 1, 1, Coverage(g, u, v)); });
+}
+
+// A toolbar button: its picture above, its name below, clear of each other. iconMax is the
+// top-right anchor of the picture's area, so that a badge can keep a corner free.
+engine::Button* ToolButton(const std::string& name, GameObject* parent, const std::string& text,
+                           Glyph glyph, int fontSize, Color color = kButton,
+                           Vector2 iconMax = {0.96f, 0.95f}) {
+    engine::Button* b = Button(name, parent, "", fontSize, color);
+    GameObject* icon = Node("Icon", b->gameObject());
+    RectTransform* ir = RectTransform::Of(icon);
+    ir->setAnchors({0.04f, 0.36f}, iconMax);
+    ir->setOffsetMin({0, 0});
+    ir->setOffsetMax({0, 0});
+    auto* img = icon->AddComponent<engine::Image>();
+    img->sprite = GlyphSprite(glyph);
+    img->preserveAspect = true;
+    img->color = kInk;
+    img->raycastTarget = false;
+    GameObject* caption = Node("Caption", b->gameObject());
+    RectTransform* cr = RectTransform::Of(caption);
+    cr->setAnchors({0, 0.02f}, {1, 0.33f});
+    cr->setOffsetMin({0, 0});
+    cr->setOffsetMax({0, 0});
+    auto* t = caption->AddComponent<engine::Text>();
+    t->text = text;
+    t->fontSize = fontSize;
+    t->color = kInk;
+    t->alignment = engine::TextAnchor::MiddleCenter;
+    t->horizontalOverflow = engine::HorizontalWrapMode::Overflow;
+    t->raycastTarget = false;
+    return b;
 }
 
 // Theme backgrounds made in code when the resources hold none: soft two-colour gradients.
@@ -219,7 +363,10 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         }
     }
     engine::Destroy(templ);
-    // Bottom-bar colours.
+    // Bottom-bar colours, under their caption.
+    GameObject* caption = Node("BarColourTitle", themes);
+    Place(caption, {0, 0}, {1, 0}, {0.5f, 0}, {0, 195}, {0, 60});
+    Label(caption, "Bar colour", 40, Color(0.8f, 0.82f, 0.88f));
     GameObject* swatches = Node("BottomColors", themes);
     Place(swatches, {0, 0}, {1, 0}, {0.5f, 0}, {0, 40}, {-60, 140});
     auto* row = swatches->AddComponent<engine::HorizontalLayoutGroup>();
@@ -277,14 +424,16 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         struct Item {
             const char* name;
             const char* text;
+            Glyph glyph;
             void (gameplay::GameMenu::*handler)();
         };
-        const Item items[] = {{"ShuffleButton", "Mix", &gameplay::GameMenu::Shuffle},
-                              {"AssembleButton", "Tray", &gameplay::GameMenu::Assemble},
-                              {"GridButton", "Grid", &gameplay::GameMenu::Grid},
-                              {"BorderButton", "Edge", &gameplay::GameMenu::Border},
-                              {"ViewButton", "View", &gameplay::GameMenu::View},
-                              {"ThemesButton", "Theme", nullptr}};
+        const Item items[] = {
+            {"ShuffleButton", "Mix", Glyph::Shuffle, &gameplay::GameMenu::Shuffle},
+            {"AssembleButton", "Tray", Glyph::Tray, &gameplay::GameMenu::Assemble},
+            {"GridButton", "Grid", Glyph::Grid, &gameplay::GameMenu::Grid},
+            {"BorderButton", "Edge", Glyph::Edge, &gameplay::GameMenu::Border},
+            {"ViewButton", "View", Glyph::View, &gameplay::GameMenu::View},
+            {"ThemesButton", "Theme", Glyph::Theme, nullptr}};
         // Slot positions: portrait puts pause, clock and hint on the first row and the six tools
         // on the second; landscape stacks pause, clock, the tools and hint down the strip.
         auto slot = [&](GameObject* go, int index, int rowIndex, Vector2 size) {
@@ -302,7 +451,10 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         auto* face = pause->gameObject()->AddComponent<gameplay::PauseButton>();
         face->pauseSprite = PauseFace();
         face->playSprite = PlayFace();
-        pause->GetComponent<engine::Image>()->sprite = face->pauseSprite;
+        // The face carries its own ground colour: shown untinted.
+        auto* pauseImage = pause->GetComponent<engine::Image>();
+        pauseImage->sprite = face->pauseSprite;
+        pauseImage->color = Color::white();
         slot(pause->gameObject(), 0, 0, {m.button, m.button});
         Bind(pause, menu, &gameplay::GameMenu::Pause);
         {
@@ -314,7 +466,8 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         out.pauseButtons[static_cast<size_t>(L)] = pause;
 
         GameObject* timer = Node("Timer", strip);
-        engine::Text* clock = Label(timer, "0:00", portrait ? 56 : 40, Color::white());
+        engine::Text* clock =
+            Label(timer, "0:00", portrait ? 56 : static_cast<int>(m.button * 0.3f), Color::white());
         if (portrait) {
             Place(timer, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -m.gap}, {300, m.button});
         } else {
@@ -325,7 +478,7 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
 
         int index = 0;
         for (const Item& item : items) {
-            engine::Button* b = Button(item.name, strip, item.text, m.font);
+            engine::Button* b = ToolButton(item.name, strip, item.text, item.glyph, m.font);
             if (portrait)
                 slot(b->gameObject(), index, 1, {m.button, m.button});
             else
@@ -345,7 +498,10 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
             ++index;
         }
 
-        engine::Button* hint = Button("HintButton", strip, "Hint", m.font, kAccent);
+        // The picture keeps left of the top-right corner, where the badge with the count sits
+        // inside the button (a badge across the edge would be cut by the screen's edge).
+        engine::Button* hint =
+            ToolButton("HintButton", strip, "Hint", Glyph::Hint, m.font, kAccent, {0.58f, 0.95f});
         if (portrait) {
             Place(hint->gameObject(), {1, 1}, {1, 1}, {1, 1}, {-m.gap, -m.gap},
                   {m.button * 1.4f, m.button});
@@ -354,9 +510,13 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         }
         Bind(hint, menu, &gameplay::GameMenu::Hint);
         GameObject* badge = Node("Badge", hint->gameObject());
-        Place(badge, {1, 1}, {1, 1}, {0.5f, 0.5f}, {-8, -8}, {56, 56});
-        badge->AddComponent<engine::Image>()->color = Color(0.85f, 0.15f, 0.2f);
-        out.hintCounters[static_cast<size_t>(L)] = Label(badge, "0", 30, Color::white());
+        const float badgeSide = std::round(m.button * 0.36f);
+        Place(badge, {1, 1}, {1, 1}, {1, 1}, {-4, -4}, {badgeSide, badgeSide});
+        auto* badgeImage = badge->AddComponent<engine::Image>();
+        badgeImage->color = Color(0.85f, 0.15f, 0.2f);
+        badgeImage->raycastTarget = false;
+        out.hintCounters[static_cast<size_t>(L)] =
+            Label(badge, "0", static_cast<int>(badgeSide * 0.62f), Color::white());
     }
 
     // The swatches and theme buttons act on every toolbar, so each layout's bar follows.

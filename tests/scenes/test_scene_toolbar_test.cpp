@@ -137,6 +137,69 @@ TEST_P(ToolbarSceneTest, TheLayoutsBarShowsAloneWithEveryButtonOnScreen) {
     EXPECT_FALSE(gParts.themesPanel->activeSelf());
 }
 
+// The square a preserve-aspect picture is drawn in, inside its element.
+engine::Rect DrawnSquare(const engine::Rect& r) {
+    const float side = std::min(r.width, r.height);
+    return engine::Rect(r.center().x - side / 2, r.center().y - side / 2, side, side);
+}
+
+TEST_P(ToolbarSceneTest, EveryButtonShowsAPictureAndALabelAndTheHintBadgeIsReadable) {
+    const Device& d = GetParam();
+    GameObject* bar = gParts.bars[static_cast<size_t>(d.layout)];
+    const engine::Rect screen(0, 0, static_cast<float>(d.w), static_cast<float>(d.h));
+    auto inside = [&](const engine::Rect& r) {
+        return r.xMin() >= screen.xMin() - 0.5f && r.yMin() >= screen.yMin() - 0.5f &&
+               r.xMax() <= screen.xMax() + 0.5f && r.yMax() <= screen.yMax() + 0.5f;
+    };
+    for (Button* b : bar->GetComponentsInChildren<Button>()) {
+        const std::string name = b->gameObject()->name();
+        if (name == "PauseButton") {
+            // Its own picture is the face PauseButton swaps, shown untinted.
+            auto* img = b->GetComponent<Image>();
+            ASSERT_NE(img->sprite, nullptr);
+            EXPECT_FLOAT_EQ(img->color.r, 1);
+            EXPECT_FLOAT_EQ(img->color.g, 1);
+            continue;
+        }
+        Transform* icon = b->transform()->Find("Icon");
+        ASSERT_NE(icon, nullptr) << name;
+        auto* picture = icon->GetComponent<Image>();
+        ASSERT_NE(picture, nullptr) << name;
+        EXPECT_NE(picture->sprite, nullptr) << name;
+        Text* label = b->GetComponentInChildren<Text>();
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_FALSE(label->text.empty()) << name;
+        const engine::Rect iconRect =
+            DrawnSquare(RectTransform::Of(icon->gameObject())->worldRect());
+        const engine::Rect labelRect = RectTransform::Of(label->gameObject())->worldRect();
+        EXPECT_FALSE(iconRect.Overlaps(labelRect)) << name << ": picture over the label";
+        EXPECT_GE(iconRect.height, 24.f) << name << ": picture too small to recognise";
+    }
+
+    // The badge with the hint count: wholly on screen, clear of the button's picture and label.
+    Transform* hint = bar->transform()->Find("Strip/HintButton");
+    ASSERT_NE(hint, nullptr);
+    Transform* badge = hint->Find("Badge");
+    ASSERT_NE(badge, nullptr);
+    const engine::Rect badgeRect = RectTransform::Of(badge->gameObject())->worldRect();
+    EXPECT_TRUE(inside(badgeRect)) << "the badge is cut by the screen edge";
+    EXPECT_FALSE(badgeRect.Overlaps(
+        DrawnSquare(RectTransform::Of(hint->Find("Icon")->gameObject())->worldRect())));
+    EXPECT_FALSE(badgeRect.Overlaps(
+        RectTransform::Of(hint->GetComponentInChildren<Text>()->gameObject())->worldRect()));
+    EXPECT_GE(badgeRect.height, 30.f);
+
+    // The clock neither covers a button nor runs out of its place with a long game.
+    Text* clock = gParts.timerTexts[static_cast<size_t>(d.layout)];
+    clock->text = "59:59";
+    const engine::Rect clockRect =
+        RectTransform::Of(gParts.timerObjects[static_cast<size_t>(d.layout)])->worldRect();
+    EXPECT_LE(clock->preferredWidth(), RectTransform::Of(clock->gameObject())->rect().width);
+    for (Button* b : bar->GetComponentsInChildren<Button>())
+        EXPECT_FALSE(clockRect.Overlaps(RectTransform::Of(b->gameObject())->worldRect()))
+            << "the clock covers " << b->gameObject()->name();
+}
+
 TEST_P(ToolbarSceneTest, ButtonsAnswerTapsAndTheThemesPanelOpensAndCloses) {
     gameplay::GameMenu* menu = gParts.menus[static_cast<size_t>(GetParam().layout)];
     Tap(Centre("ViewButton"));
