@@ -146,4 +146,18 @@ DrawStats Platform::lastFrameStats() {
     return state().lastStats;
 }
 
+bool Platform::SetClipboardText(const std::string& utf8) {
+    Backend* b = state().backend.get();
+    return b && b->SetClipboardText(utf8);
+}
+
+std::optional<std::string> Platform::GetClipboardText() {
+    Backend* b = state().backend.get();
+    return b ? b->GetClipboardText() : std::nullopt;
+}
+
+void Platform::SetTextInputArea(bool active, Rect screenRect) {
+    if (Backend* b = state().backend.get()) b->SetTextInputArea(active, screenRect);
+}
+
 }  // namespace engine

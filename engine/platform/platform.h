@@ -19,6 +19,7 @@
 //   engine::Platform::Screenshot("demo.png");
 //   engine::Platform::Shutdown();
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/platform/backend.h"
@@ -56,6 +57,13 @@ class Platform {
 
     // Draw statistics of the last frame (batches, quads, texture uploads).
     static DrawStats lastFrameStats();
+
+    // The system clipboard through the backend: false / nullopt when there is no backend or it
+    // has no clipboard (headless).
+    static bool SetClipboardText(const std::string& utf8);
+    static std::optional<std::string> GetClipboardText();
+    // Where text is being typed (see Backend::SetTextInputArea); nothing without a backend.
+    static void SetTextInputArea(bool active, Rect screenRect);
 };
 
 }  // namespace engine

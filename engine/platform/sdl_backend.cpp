@@ -4,8 +4,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/log.h"
@@ -193,6 +195,38 @@ class SdlBackend final : public Backend {
     void SetDpi(float dpi) override {
         dpiOverride_ = dpi;
         updateDpi();
+    }
+
+    bool SetClipboardText(const std::string& utf8) override {
+        return SDL_SetClipboardText(utf8.c_str()) == 0;
+    }
+
+    std::optional<std::string> GetClipboardText() override {
+        char* text = SDL_GetClipboardText();  // "" (never null) when empty or on failure
+        if (!text) return std::nullopt;
+        std::string out = text;
+        SDL_free(text);
+        return out;
+    }
+
+    void SetTextInputArea(bool active, Rect r) override {
+        if (active) {
+            // Screen pixels (bottom-left origin) -> window coordinates (top-left origin).
+            int ww = 1, wh = 1;
+            SDL_GetWindowSize(window_, &ww, &wh);
+            const float sx = static_cast<float>(std::max(ww, 1)) / std::max(ctx_->width(), 1);
+            const float sy = static_cast<float>(std::max(wh, 1)) / std::max(ctx_->height(), 1);
+            SDL_Rect area{static_cast<int>(std::lround(r.x * sx)),
+                          static_cast<int>(std::lround((ctx_->height() - r.yMax()) * sy)),
+                          static_cast<int>(std::lround(r.width * sx)),
+                          static_cast<int>(std::lround(r.height * sy))};
+            SDL_SetTextInputRect(&area);
+            if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+        } else if (SDL_HasScreenKeyboardSupport()) {
+            // Desktop keyboards keep typing on (shortcuts read the typed text); a phone's
+            // on-screen keyboard closes when no field is being edited.
+            SDL_StopTextInput();
+        }
     }
 
     void PollEvents() override {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/time.h"
+#include "engine/platform/platform.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/event_system.h"
@@ -27,6 +28,29 @@ bool isDigit(char32_t c) {
 std::string& InputField::localClipboard() {
     static std::string c;
     return c;
+}
+
+void InputField::CopyToClipboard(const std::string& utf8) {
+    if (clipboardSet) {
+        clipboardSet(utf8);
+        return;
+    }
+    // Kept here as well: a platform without a clipboard still pastes what was copied.
+    localClipboard() = utf8;
+    Platform::SetClipboardText(utf8);
+}
+
+std::string InputField::PasteFromClipboard() {
+    if (clipboardGet) return clipboardGet();
+    if (auto system = Platform::GetClipboardText()) return *system;
+    return localClipboard();
+}
+
+void InputField::textInput(bool active) const {
+    if (textInputHook)
+        textInputHook(active, screenRect());
+    else
+        Platform::SetTextInputArea(active, screenRect());
 }
 
 void InputField::Awake() {
@@ -184,6 +208,7 @@ Rect InputField::screenRect() const {
 void InputField::ActivateInputField() {
     if (focused_ || !isActiveAndEnabled() || !IsInteractable()) return;
     focused_ = true;
+    focusedFrame_ = Time::frameCount;
     wasCanceled_ = false;
     original_ = text_;
     composition_.clear();
@@ -193,7 +218,7 @@ void InputField::ActivateInputField() {
         MoveTextEnd(false);
     blinkStart_ = Time::unscaledTime;
     setHasSelection(true);
-    if (textInputHook) textInputHook(true, screenRect());
+    textInput(true);
     if (EventSystem* es = EventSystem::current(); es && !es->alreadySelecting())
         es->SetSelectedGameObject(gameObject());
     ForceLabelUpdate();
@@ -207,7 +232,7 @@ void InputField::DeactivateInputField() {
     if (wasCanceled_ && restoreOriginalTextOnEscape && text_ != original_) setText(original_);
     anchor_ = caret_;
     setHasSelection(false);
-    if (textInputHook) textInputHook(false, screenRect());
+    textInput(false);
     ForceLabelUpdate();
     onEndEdit.Invoke(text_);
 }
@@ -226,10 +251,11 @@ void InputField::OnDeselect() {
 
 void InputField::OnPointerDown(PointerEventData& e) {
     Selectable::OnPointerDown(e);
-    if (!focused_ || !IsInteractable()) return;
+    // Only a field that was already being edited places the caret at the tapped character;
+    // the tap that starts editing (the press selects the field first) keeps it at the end.
+    if (!focused_ || focusedFrame_ == Time::frameCount || !IsInteractable()) return;
     Text* t = textComponent.get();
     if (!t) return;
-    // A tap on a focused field places the caret at the tapped character.
     Vector2 local = RectTransform::Of(t->gameObject())->ScreenToLocal(e.position);
     int idx = t->CharacterIndexAtLocal(local);
     moveCaret(std::min(idx, static_cast<int>(chars_.size())), false);
@@ -335,11 +361,7 @@ void InputField::processKeys() {
     // A password never leaves the field through the clipboard.
     if (ctrl && (Input::GetKeyDown(KeyCode::C) || Input::GetKeyDown(KeyCode::X)) &&
         hasSelection() && !isPassword()) {
-        std::string sel = selectedText();
-        if (clipboardSet)
-            clipboardSet(sel);
-        else
-            localClipboard() = sel;
+        CopyToClipboard(selectedText());
         if (Input::GetKeyDown(KeyCode::X) && !readOnly) {
             std::u32string before = chars_;
             deleteSelection();
@@ -347,8 +369,7 @@ void InputField::processKeys() {
         }
     }
     if (ctrl && Input::GetKeyDown(KeyCode::V) && !readOnly) {
-        std::string clip = clipboardGet ? clipboardGet() : localClipboard();
-        insert(utf8::Decode(clip));
+        insert(utf8::Decode(PasteFromClipboard()));
     }
     // Text typed this frame; with Ctrl held the letters are shortcuts, not text.
     const std::string& typed = Input::inputString();
@@ -405,13 +426,47 @@ void InputField::ForceLabelUpdate() {
 
 void InputField::ensureCaretObjects() {
     Text* t = textComponent.get();
-    if (!t || caretImage_) return;
-    GameObject* sel = GameObject::Create("Selection", t->transform());
-    selectionImage_ = sel->AddComponent<Image>();
-    selectionImage_->raycastTarget = false;
-    GameObject* car = GameObject::Create("Caret", t->transform());
-    caretImage_ = car->AddComponent<Image>();
-    caretImage_->raycastTarget = false;
+    if (!t) return;
+    if (!caretLayer_) {
+        // A sibling just before the label, laid over it: the selection shows under the glyphs.
+        Transform* label = t->transform();
+        GameObject* layer = GameObject::Create("Caret", label->parent());
+        layer->transform()->SetSiblingIndex(label->GetSiblingIndex());
+        caretLayer_ = RectTransform::Of(layer);
+        caretImage_.reset();
+        selectionImages_.clear();
+    }
+    if (!caretImage_) {
+        GameObject* car = GameObject::Create("CaretBar", caretLayer_->transform());
+        caretImage_ = car->AddComponent<Image>();
+        caretImage_->raycastTarget = false;
+    }
+    // Same rectangle as the label, so the label's local coordinates place things in it.
+    RectTransform* from = RectTransform::Of(t->gameObject());
+    RectTransform* to = caretLayer_.get();
+    to->setAnchors(from->anchorMin(), from->anchorMax());
+    to->setPivot(from->pivot());
+    to->setSizeDelta(from->sizeDelta());
+    to->setAnchoredPosition(from->anchoredPosition());
+    to->transform()->setLocalScale(t->transform()->localScale());
+    to->transform()->setLocalRotation(t->transform()->localRotation());
+}
+
+std::vector<Rect> InputField::selectionRects() const {
+    std::vector<Rect> out;
+    Text* t = textComponent.get();
+    if (!t) return out;
+    // A highlight is anchored at the centre of a layer that has the label's rectangle.
+    Vector2 centre = RectTransform::Of(t->gameObject())->rect().center();
+    for (const Ref<Image>& r : selectionImages_) {
+        Image* img = r.get();
+        if (!img || !img->enabled()) continue;
+        RectTransform* rt = img->rectTransform();
+        Rect box = rt->rect();
+        Vector2 at = rt->anchoredPosition() + centre;
+        out.push_back({box.x + at.x, box.y + at.y, box.width, box.height});
+    }
+    return out;
 }
 
 void InputField::updateCaretGraphics() {
@@ -419,7 +474,8 @@ void InputField::updateCaretGraphics() {
     if (!t) return;
     if (!focused_) {
         if (Image* c = caretImage_.get()) c->setEnabled(false);
-        if (Image* s = selectionImage_.get()) s->setEnabled(false);
+        for (Ref<Image>& r : selectionImages_)
+            if (Image* s = r.get()) s->setEnabled(false);
         return;
     }
     ensureCaretObjects();
@@ -457,15 +513,23 @@ void InputField::updateCaretGraphics() {
         place(car, c);
         car->setEnabled(caretVisible());
     }
-    if (Image* s = selectionImage_.get()) {
-        if (hasSelection()) {
-            Rect a = t->CaretLocalRect(std::min(anchor_, caret_));
-            Rect b = t->CaretLocalRect(std::max(anchor_, caret_));
-            // Across lines the highlight covers the first line's part (enough for one-line
-            // fields, which is what the forms use).
-            Rect r{a.x, a.y, std::max(1.f, (a.y == b.y ? b.x : tr.xMax()) - a.x), a.height};
+    // One highlight per selected line.
+    std::vector<Rect> lines;
+    if (hasSelection())
+        lines = t->SelectionLocalRects(std::min(anchor_, caret_), std::max(anchor_, caret_));
+    std::erase_if(selectionImages_, [](const Ref<Image>& r) { return !r; });
+    while (selectionImages_.size() < lines.size()) {
+        GameObject* sel = GameObject::Create("Selection", caretLayer_->transform());
+        sel->transform()->SetAsFirstSibling();
+        auto* img = sel->AddComponent<Image>();
+        img->raycastTarget = false;
+        selectionImages_.emplace_back(img);
+    }
+    for (size_t i = 0; i < selectionImages_.size(); ++i) {
+        Image* s = selectionImages_[i].get();
+        if (i < lines.size()) {
             s->color = selectionColor;
-            place(s, r);
+            place(s, lines[i]);
             s->setEnabled(true);
         } else {
             s->setEnabled(false);

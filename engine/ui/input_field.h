@@ -14,6 +14,7 @@
 // Password and Pin show one asteriskChar per character.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/color.h"
 #include "engine/core/rect.h"
@@ -71,12 +72,15 @@ class InputField : public Selectable,
     Event<std::string> onEndEdit;
     Event<std::string> onSubmit;  // Return on a single-line field
 
-    // The platform plugs these in: text input on/off (SDL_StartTextInput, the IME window
-    // placed at the field's screen rectangle) and the clipboard. Defaults: nothing, and a
-    // clipboard inside the process.
+    // Text input on/off (the IME window placed at the field's screen rectangle, a phone's
+    // keyboard opened and closed) and the clipboard. Unset, they go to the platform: the
+    // system clipboard and the window's text input; where the platform has no clipboard
+    // (headless) copies stay inside the process. Tests may set them to watch the calls.
     static inline std::function<void(bool active, Rect screenRect)> textInputHook;
     static inline std::function<std::string()> clipboardGet;
     static inline std::function<void(const std::string&)> clipboardSet;
+    static void CopyToClipboard(const std::string& utf8);
+    static std::string PasteFromClipboard();
 
     const std::string& text() const { return text_; }
     void setText(const std::string& value);  // filtered and limited; notifies
@@ -106,6 +110,8 @@ class InputField : public Selectable,
     std::string displayedText() const;
     void ForceLabelUpdate();
     bool caretVisible() const;
+    // The selection highlight as drawn: one rectangle per line, in the label's local space.
+    std::vector<Rect> selectionRects() const;
 
     // Whether the content type's rule lets ch in at pos of text (the limit aside).
     bool Accepts(const std::u32string& text, int pos, char32_t ch) const;
@@ -129,6 +135,7 @@ class InputField : public Selectable,
     void updateCaretGraphics();
     void ensureCaretObjects();
     Rect screenRect() const;
+    void textInput(bool active) const;
     static std::string& localClipboard();
 
     std::string text_;
@@ -140,12 +147,14 @@ class InputField : public Selectable,
     int caret_ = 0;
     int anchor_ = 0;
     bool focused_ = false;
+    int64_t focusedFrame_ = -1;
     bool wasCanceled_ = false;
     double blinkStart_ = 0;
     KeyCode repeatKey_ = KeyCode::None;
     double repeatNext_ = 0;
+    Ref<RectTransform> caretLayer_;  // beside the label, drawn before it: under the glyphs
     Ref<Image> caretImage_;
-    Ref<Image> selectionImage_;
+    std::vector<Ref<Image>> selectionImages_;  // one per selected line, reused
 };
 
 }  // namespace engine

@@ -135,6 +135,17 @@ Rect Text::CaretLocalRect(int index) const {
     return {topLeft.x, topLeft.y - h, c.width / ppu, h};
 }
 
+std::vector<Rect> Text::SelectionLocalRects(int from, int to) const {
+    std::vector<Rect> out;
+    float ppu = pixelsPerUnit();
+    for (const Rect& r : layout().SelectionRects(from, to)) {
+        Vector2 topLeft = LayoutToLocal({r.x, r.y});
+        float h = r.height / ppu;
+        out.push_back({topLeft.x, topLeft.y - h, r.width / ppu, h});
+    }
+    return out;
+}
+
 int Text::CharacterIndexAtLocal(Vector2 local) const {
     Vector2 p = LocalToLayout(local);
     return layout().IndexAt(p.x, p.y);

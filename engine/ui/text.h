@@ -7,6 +7,7 @@
 // sharp on a 400 dpi phone. The colour tints the glyphs; <color> runs keep their own colour.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout_group.h"
@@ -56,6 +57,8 @@ class Text : public Graphic, public LayoutSource {
     // Local (rectangle) coordinates of the caret before character index (code points of the
     // shown text), and the character boundary nearest a local point.
     Rect CaretLocalRect(int index) const;
+    // Local rectangles covering the characters [from, to), one per line (a selection).
+    std::vector<Rect> SelectionLocalRects(int from, int to) const;
     int CharacterIndexAtLocal(Vector2 local) const;
     Vector2 LayoutToLocal(Vector2 px) const;
     Vector2 LocalToLayout(Vector2 local) const;

@@ -366,6 +366,35 @@ Rect TextLayout::CaretRect(int index) const {
     return {xEnd, l.top, 1, l.height};
 }
 
+std::vector<Rect> TextLayout::SelectionRects(int from, int to) const {
+    std::vector<Rect> out;
+    const int n = static_cast<int>(glyphs.size());
+    from = std::clamp(from, 0, n);
+    to = std::clamp(to, 0, n);
+    if (from > to) std::swap(from, to);
+    int line = -1;
+    float x0 = 0, x1 = 0;
+    auto flush = [&] {
+        if (line < 0) return;
+        const TextLine& l = lines[line];
+        out.push_back({x0, l.top, std::max(1.f, x1 - x0), l.height});
+    };
+    for (int i = from; i < to; ++i) {
+        const LaidGlyph& g = glyphs[i];
+        if (g.line < 0) continue;
+        if (g.line != line) {
+            flush();
+            line = g.line;
+            x0 = x1 = g.x;
+        }
+        // A line break has no ink: it shows as a quarter of the line's height.
+        float w = g.cp == '\n' ? lines[line].height * 0.25f : g.advance;
+        x1 = std::max(x1, g.x + w);
+    }
+    flush();
+    return out;
+}
+
 int TextLayout::IndexAt(float x, float y) const {
     if (lines.empty()) return 0;
     size_t li = 0;

@@ -70,6 +70,10 @@ struct TextLayout {
     // Caret at glyph index i (0..glyphs.size()): left edge of glyph i, or the right edge of the
     // last one; with the line's top and height.
     Rect CaretRect(int index) const;
+    // Boxes covering the characters [from, to), one per line they lie on (pixels, y down). A
+    // line whose break is selected too gets a little room past its last character, so a
+    // selected empty line still shows.
+    std::vector<Rect> SelectionRects(int from, int to) const;
     // Glyph boundary closest to a point (pixels, y down).
     int IndexAt(float x, float y) const;
     // Word whose box contains the point, -1 for none.

@@ -1,5 +1,6 @@
 // Text input: focus, typing, backspace, masking, content rules, the character limit, the caret,
 // IME composition and the end of editing.
+#include "engine/platform/platform.h"
 #include "engine/ui/utf8.h"
 #include "ui_fixture.h"
 
@@ -40,6 +41,12 @@ class InputFieldTest : public UiTest {
         Input::QueueKey(k, true);
         Frame();
         Input::QueueKey(k, false);
+        Frame();
+    }
+    void Ctrl(KeyCode k) {
+        Input::QueueKey(KeyCode::LeftControl, true);
+        Key(k);
+        Input::QueueKey(KeyCode::LeftControl, false);
         Frame();
     }
     std::string label() const { return field->textComponent->text; }
@@ -236,6 +243,194 @@ TEST_F(InputFieldTest, NonInteractableFieldDoesNotFocus) {
     field->setInteractable(false);
     Frame();
     EXPECT_FALSE(field->isFocused());
+}
+
+TEST_F(InputFieldTest, CutCopyAndPasteWithoutASystemClipboard) {
+    // No platform is open: copies stay inside the process.
+    field->setText("copy me");
+    field->ActivateInputField();
+    field->SelectAll();
+    Ctrl(KeyCode::C);
+    EXPECT_EQ(field->text(), "copy me");
+    field->MoveTextEnd(false);
+    Ctrl(KeyCode::V);
+    EXPECT_EQ(field->text(), "copy mecopy me");
+    field->MoveTextStart(true);  // everything, selected from the end
+    Ctrl(KeyCode::X);
+    EXPECT_EQ(field->text(), "");
+    Ctrl(KeyCode::V);
+    Ctrl(KeyCode::V);
+    EXPECT_EQ(field->text(), "copy mecopy mecopy mecopy me");
+    // A pasted line break does not split a one-line field; the limit cuts what is pasted.
+    field->SetTextWithoutNotify("");
+    field->characterLimit = 6;
+    InputField::clipboardGet = [] { return std::string("ab\ncd\tefgh"); };
+    Ctrl(KeyCode::V);
+    InputField::clipboardGet = nullptr;
+    EXPECT_EQ(field->text(), "abcdef");
+}
+
+TEST_F(InputFieldTest, ASelectionOverSeveralLinesHighlightsEachLine) {
+    field->lineType = InputField::LineType::MultiLineNewline;
+    RectTransform::Of(field->gameObject())->setSizeDelta({300, 200});
+    field->textComponent->horizontalOverflow = HorizontalWrapMode::Wrap;
+    field->setText("first line\nsecond line\n\nfourth");
+    field->ActivateInputField();
+    Frame();
+    EXPECT_TRUE(field->selectionRects().empty());
+    Text* t = field->textComponent.get();
+    ASSERT_EQ(t->lineCount(), 4);
+
+    // From "line" on the first line to "fou" on the last: four highlights, one per line.
+    field->setCaretPosition(6);
+    Input::QueueKey(KeyCode::LeftShift, true);
+    for (int i = 0; i < 21; ++i) Key(KeyCode::Right);
+    Input::QueueKey(KeyCode::LeftShift, false);
+    Frame();
+    ASSERT_EQ(field->selectedText(), "line\nsecond line\n\nfou");
+    std::vector<Rect> boxes = field->selectionRects();
+    ASSERT_EQ(boxes.size(), 4u);
+    Rect line4 = t->CaretLocalRect(27);  // after "fou"
+    EXPECT_NEAR(boxes[0].x, t->CaretLocalRect(6).x, 0.5f);
+    EXPECT_NEAR(boxes[1].x, t->CaretLocalRect(11).x, 0.5f);  // second line from its start
+    EXPECT_GT(boxes[1].width, boxes[0].width);               // "second line" > "line"
+    EXPECT_GT(boxes[2].width, 0);                            // the empty line still shows
+    EXPECT_NEAR(boxes[3].xMax(), line4.x, 0.5f);
+    for (size_t i = 1; i < boxes.size(); ++i) {
+        EXPECT_LT(boxes[i].y, boxes[i - 1].y) << i;  // each lower than the one before
+        EXPECT_NEAR(boxes[i].yMax(), boxes[i - 1].y, 0.5f) << i;
+    }
+    // Back to one line: the other highlights go away.
+    field->setCaretPosition(0);
+    Input::QueueKey(KeyCode::LeftShift, true);
+    Key(KeyCode::Right);
+    Input::QueueKey(KeyCode::LeftShift, false);
+    Frame();
+    EXPECT_EQ(field->selectionRects().size(), 1u);
+    field->DeactivateInputField();
+    Frame();
+    EXPECT_TRUE(field->selectionRects().empty());
+}
+
+TEST_F(InputFieldTest, TheHighlightDrawsUnderTheLetters) {
+    field->setText("abc");
+    field->ActivateInputField();
+    field->SelectAll();
+    Frame();
+    std::vector<Graphic*> order;
+    for (const Canvas::Item& it : Canvas::CollectDrawOrder()) order.push_back(it.graphic);
+    auto at = [&](const std::string& name) {
+        for (size_t i = 0; i < order.size(); ++i)
+            if (order[i]->gameObject()->name() == name) return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_GE(at("Selection"), 0);
+    EXPECT_LT(at("Selection"), at("Text"));
+}
+
+// The account forms' code input: a field that keeps its caret at the end and knows when it
+// lost the focus, built on the toolkit's virtual operations.
+class EndCaretField : public InputField {
+  public:
+    bool Focused = false;
+    bool Deactivated = false;
+    void ActivateCustom() {
+        Focused = true;
+        ActivateInputField();
+    }
+    void OnDeselect() override {
+        Deactivated = true;
+        InputField::OnDeselect();
+    }
+    void OnPointerClick(PointerEventData& e) override {
+        if (Deactivated) {
+            MoveTextEnd(true);
+            Deactivated = false;
+        }
+        InputField::OnPointerClick(e);
+    }
+    void LateUpdate() override {
+        InputField::LateUpdate();
+        if (Focused) {
+            MoveTextEnd(true);
+            Focused = false;
+        }
+    }
+};
+
+TEST_F(InputFieldTest, ACodeFieldActivatedByCodeTypesAtTheEndAndClosesTheKeyboard) {
+    std::vector<bool> keyboard;
+    InputField::textInputHook = [&](bool on, Rect) { keyboard.push_back(on); };
+    GameObject* go = Box(canvas->transform(), "Code", {100, 300, 300, 60});
+    go->AddComponent<Image>();
+    RectTransform::Of(GameObject::Create("Text", go->transform()))->Stretch();
+    go->transform()->GetChild(0)->gameObject()->AddComponent<Text>();
+    auto* code = go->AddComponent<EndCaretField>();
+    code->characterLimit = 4;
+    code->setContentType(InputField::ContentType::IntegerNumber);
+    code->onValueChanged.AddListener([code](std::string v) {
+        if (utf8::Length(v) == 4) code->DeactivateInputField();
+    });
+    Frame();
+    code->Select();
+    code->ActivateCustom();
+    EXPECT_EQ(EventSystem::current()->currentSelectedGameObject(), go);
+    Frame();
+    ASSERT_TRUE(code->isFocused());
+    EXPECT_EQ(keyboard, std::vector<bool>{true});
+    Type("12");
+    EXPECT_EQ(code->text(), "12");
+    // A tap elsewhere deselects; a tap back continues at the end.
+    Tap({700, 50});
+    EXPECT_FALSE(code->isFocused());
+    EXPECT_TRUE(code->Deactivated);
+    Tap({110, 330});  // at the far left of the field
+    ASSERT_TRUE(code->isFocused());
+    EXPECT_EQ(code->caretPosition(), 2);
+    Type("34");
+    EXPECT_EQ(code->text(), "1234");
+    EXPECT_FALSE(code->isFocused());
+    EXPECT_EQ(keyboard, (std::vector<bool>{true, false, true, false}));
+    InputField::textInputHook = nullptr;
+}
+
+// In a window the field uses the system clipboard: what it copies another program can paste,
+// and what another program copied pastes into it.
+TEST(InputFieldClipboardTest, CopyAndPasteGoThroughTheSystemClipboardInAWindow) {
+    World::Reset();
+    PlatformOptions o;
+    o.backend = BackendKind::Sdl;
+    o.width = 400;
+    o.height = 300;
+    std::string error;
+    if (!Platform::Init(o, &error)) GTEST_SKIP() << "no video driver: " << error;
+    GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+    auto* canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
+    GameObject* go = GameObject::Create("Field", canvas->transform());
+    RectTransform::Of(GameObject::Create("Text", go->transform()))->Stretch();
+    go->transform()->GetChild(0)->gameObject()->AddComponent<Text>();
+    auto* field = go->AddComponent<InputField>();
+    field->setText("from the game");
+    field->ActivateInputField();
+    field->SelectAll();
+    Input::QueueKey(KeyCode::LeftControl, true);
+    Input::QueueKey(KeyCode::C, true);
+    Platform::Step();
+    Input::QueueKey(KeyCode::C, false);
+    Platform::Step();
+    EXPECT_EQ(Platform::GetClipboardText().value_or("?"), "from the game");
+
+    ASSERT_TRUE(Platform::SetClipboardText("from elsewhere"));
+    field->MoveTextEnd(false);
+    Input::QueueKey(KeyCode::V, true);
+    Platform::Step();
+    Input::QueueKey(KeyCode::V, false);
+    Input::QueueKey(KeyCode::LeftControl, false);
+    Platform::Step();
+    EXPECT_EQ(field->text(), "from the gamefrom elsewhere");
+    Platform::Shutdown();
+    World::Reset();
+    Input::Reset();
 }
 
 }  // namespace
