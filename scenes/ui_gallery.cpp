@@ -176,7 +176,9 @@ void TogglesCard(RectTransform* body, const Art& art) {
     for (int i = 0; i < 2; ++i) {
         float top = 1 - i * 0.25f;
         RectTransform* row = Node(body->transform(), names[i], {0, top - 0.25f}, {1, top});
-        Label(row->transform(), names[i], 26, kText, TextAnchor::MiddleLeft, {0, 0}, {0.7f, 1});
+        // Labels end before the control, so a narrow card wraps them instead of overlapping.
+        Label(row->transform(), names[i], 26, kText, TextAnchor::MiddleLeft, {0, 0}, {1, 1}, {0, 0},
+              {-76, 0});
         RectTransform* box = Node(row->transform(), "Box", {1, 0.5f}, {1, 0.5f});
         box->setSizeDelta({48, 48});
         box->setAnchoredPosition({-34, 0});
@@ -194,7 +196,7 @@ void TogglesCard(RectTransform* body, const Art& art) {
         float top = 0.5f - i * 0.25f;
         RectTransform* row = Node(body->transform(), switches[i], {0, top - 0.25f}, {1, top});
         Label(row->transform(), i == 0 ? "Clock (animated switch)" : "Push messages", 26, kText,
-              TextAnchor::MiddleLeft, {0, 0}, {0.75f, 1});
+              TextAnchor::MiddleLeft, {0, 0}, {1, 1}, {0, 0}, {-122, 0});
         RectTransform* track = Node(row->transform(), "Track", {1, 0.5f}, {1, 0.5f});
         track->setSizeDelta({96, 48});
         track->setAnchoredPosition({-58, 0});

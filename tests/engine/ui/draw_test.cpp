@@ -127,5 +127,37 @@ TEST_F(UiDrawTest, TextDrawsInItsColourInsideItsRectangle) {
     EXPECT_EQ(outside, 0);
 }
 
+TEST_F(UiDrawTest, StaticTextsAreNotRenderedOrUploadedAgainEveryFrame) {
+    // A screen of labels: after the first frame, frames that change nothing upload nothing and
+    // keep every label's pixels; a change renders that one label again.
+    const char* words[] = {"Coins", "Монеты", "코인", "コイン"};
+    std::vector<Text*> texts;
+    for (int i = 0; i < 100; ++i) {
+        auto* t =
+            Box(canvas->transform(), "Label", {float(i % 4) * 100, float(i / 4) * 12, 100, 12})
+                ->AddComponent<Text>();
+        t->text = std::string(words[i % 4]) + " " + std::to_string(i);
+        t->language = i % 4 == 2 ? "ko" : i % 4 == 3 ? "ja" : "en";
+        t->fontSize = 10;
+        texts.push_back(t);
+    }
+    Platform::Step();
+    Platform::Step();
+    std::vector<const Texture2D*> pixels;
+    for (Text* t : texts) pixels.push_back(t->rendered().coverage.get());
+    for (int i = 0; i < 3; ++i) {
+        Platform::Step();
+        EXPECT_EQ(Platform::lastFrameStats().textureUploads, 0) << "frame " << i;
+    }
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(texts[i]->rendered().coverage.get(), pixels[i]);
+    texts[7]->text = "Changed";
+    texts[8]->color = Color::red();  // a colour is applied when drawing
+    Platform::Step();
+    EXPECT_EQ(Platform::lastFrameStats().textureUploads, 1);
+    EXPECT_NE(texts[7]->rendered().coverage.get(), pixels[7]);
+    EXPECT_EQ(texts[8]->rendered().coverage.get(), pixels[8]);
+}
+
 }  // namespace
 }  // namespace engine::testing
