@@ -12,6 +12,16 @@ void GridController::Start() {
     generateGrid = true;
 }
 
+void GridController::LateUpdate() {
+    if (!grid || !generateGrid) return;
+    const engine::Transform* root =
+        controller && controller->thisTransform ? controller->thisTransform.get() : transform();
+    engine::Transform* g = grid->transform();
+    if (g->position() != root->position()) g->setPosition(root->position());
+    if (g->rotation() != root->rotation()) g->setRotation(root->rotation());
+    if (g->localScale() != root->lossyScale()) g->setLocalScale(root->lossyScale());
+}
+
 void GridController::OnDestroy() {
     if (grid) engine::Destroy(grid.get());
 }

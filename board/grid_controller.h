@@ -21,7 +21,8 @@ class GridController : public engine::Component {
     engine::Ref<PuzzleController> controller;
     engine::Color outlineColor = engine::Color::white();
     // Holds the outlines. It is a scene root of its own (a child of the puzzle root would count
-    // as a piece), so the grid controller owns it and takes it along when it goes.
+    // as a piece), so the grid controller owns it, takes it along when it goes and keeps it on
+    // the puzzle root's placement when the root moves (the canvas switcher moves it aside).
     engine::Ref<engine::GameObject> grid;
     int outlineWidth = 0;  // kept for the scenes; not read
     engine::MaterialPtr outlineMaterial;
@@ -33,6 +34,7 @@ class GridController : public engine::Component {
     static inline std::function<void(engine::GameObject*)> addOutliner;
 
     void Start() override;
+    void LateUpdate() override;
     void OnDestroy() override;
 
     void SetGrid();

@@ -11,7 +11,7 @@
 #include "engine/render/screen.h"
 #include "engine/scene/game_object.h"
 #include "gameplay/great_screen_manager.h"
-#include "gameplay/rotate_texture.h"
+#include "gameplay/sprite_outliner.h"
 
 namespace gameplay {
 namespace {

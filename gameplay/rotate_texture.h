@@ -1,8 +1,7 @@
 #pragma once
 // Turns the picture being edited by 90 degrees and crops it to the frame, writing the result
 // over the picture's file (the preference "Path" without "file://"), so that the next game is
-// cut from the edited picture. SpriteOutliner feeds an outline material with a sprite's place in
-// its texture so that the outline follows the sprite.
+// cut from the edited picture.
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,18 +18,11 @@
 namespace engine {
 class RawImage;
 class RectTransform;
-class SpriteRenderer;
 }  // namespace engine
 
 namespace gameplay {
 
 class BakeTexture;
-
-// The outline effect's shader name: outline materials (the generator's outlineMaterial) use it.
-// Properties: "_OutlineColor", "_Size" (outline width in texture pixels), "_OutlineSize".
-inline constexpr const char* kOutlineShader = "Sprites/Outline";
-// Registers the outline effect with the renderer (idempotent; also runs at load time).
-void RegisterOutlineShader();
 
 class RotateTexture : public engine::Component {
   public:
@@ -62,22 +54,6 @@ class RotateTexture : public engine::Component {
 
   private:
     bool writeOverPath(const engine::Texture2D& texture);
-};
-
-class SpriteOutliner : public engine::Component {
-  public:
-    bool UpdateOnlyOnSpriteChange = false;
-
-    void Awake() override;
-    void OnEnable() override;
-    void LateUpdate() override;
-
-  private:
-    void cache();
-    engine::Ref<engine::SpriteRenderer> renderer_;
-    engine::MaterialPtr material_;
-    std::shared_ptr<engine::Sprite> previousSprite;
-    engine::Vector2 previoutPivot;
 };
 
 }  // namespace gameplay

@@ -136,6 +136,26 @@ TEST_F(GameMenuTest, TheGridButtonShowsAndHidesTheSameOutlinesWithoutRebuilding)
     EXPECT_EQ(grid->grid->transform()->GetChild(1), first);
 }
 
+TEST_F(GameMenuTest, TheOutlinesFollowThePuzzleWhenItIsMovedAside) {
+    generator->useShadows = true;
+    MakePuzzle(4, 2, false);
+    Frame();  // the outlines are built
+    auto* grid = board->GetComponent<board::GridController>();
+    ASSERT_GE(grid->grid->transform()->childCount(), 2);
+    engine::Transform* outline = grid->grid->transform()->GetChild(1);
+    const engine::Vector3 before = outline->position();
+    const engine::Vector3 rootBefore = board->transform()->position();
+    GenerateUIController::Instance()->SetPuzzle(true);
+    Frame();
+    const engine::Vector3 moved = board->transform()->position() - rootBefore;
+    ASSERT_NEAR(moved.x, 500, 1e-3f);
+    EXPECT_NEAR(outline->position().x, before.x + moved.x, 1e-3f);
+    EXPECT_NEAR(outline->position().y, before.y + moved.y, 1e-3f);
+    GenerateUIController::Instance()->SetPuzzle(false);
+    Frame();
+    EXPECT_NEAR(outline->position().x, before.x, 1e-3f);
+}
+
 TEST_F(GameMenuTest, OutlinedPiecesFormACheckerboard) {
     MakePuzzle(3, 2, false);
     auto* grid = board->GetComponent<board::GridController>();

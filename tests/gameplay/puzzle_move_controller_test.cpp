@@ -180,6 +180,43 @@ TEST_F(TrayTest, ScrollingStopsAtTheFirstPiecesHomeAndAtTheEndOfTheRow) {
     EXPECT_NEAR(tray->currentOffsetFromBorderX, home, kEps);
 }
 
+TEST_F(TrayTest, ZoomedOutTheRowStillFollowsTheFingerAndStopsAtItsEnds) {
+    MakePuzzle(9, 6);
+    cam->orthographicSize = 12;  // d = 2 world units
+    tray->ZoomAdjust();
+    Settle();
+    const float d = tray->unit();
+    ASSERT_FLOAT_EQ(d, 2);
+    const float home = tray->currentOffsetFromBorderX;
+
+    // A swipe along the strip moves the row by the finger's world distance.
+    const int first = board->parkedPieces.front();
+    const float xBefore = Local(first).x;
+    const float y = 120;
+    engine::Input::QueueTouch(0, {900, y}, engine::TouchPhase::Began);
+    Frame();
+    engine::Input::QueueTouch(0, {700, y}, engine::TouchPhase::Moved);
+    Frame();
+    const float worldDelta = cam->ScreenToWorldPoint(Vector3(700, y, 0)).x -
+                             cam->ScreenToWorldPoint(Vector3(900, y, 0)).x;
+    EXPECT_NEAR(Local(first).x - xBefore, worldDelta, kEps);
+    engine::Input::QueueTouch(0, {700, y}, engine::TouchPhase::Ended);
+    Frame();
+
+    // Far to the end: the last piece stops ScrollEndOffset (in d and s0 units) from the edge.
+    tray->ScrollOffset(-1000, 0);
+    const int last = board->parkedPieces.back();
+    const float s0 = Piece(0).size.y;
+    EXPECT_NEAR(Local(last).x + d * Piece(last).size.x / 2 * s0 + d * tray->ScrollEndOffset * s0,
+                Corner(W(), 0).x, kEps);
+    // And back: the first piece stops at its home.
+    tray->ScrollOffset(1000, 0);
+    EXPECT_NEAR(tray->currentOffsetFromBorderX, home, kEps);
+    EXPECT_NEAR(Local(board->parkedPieces.front()).x,
+                Corner(0, 0).x + d * home + d * Piece(board->parkedPieces.front()).size.x / 2,
+                kEps);
+}
+
 TEST_F(TrayTest, AnEmptyTrayDoesNotScroll) {
     MakePuzzle(3, 2, /*fillTray=*/false);
     Settle();

@@ -14,6 +14,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "gameplay/bake_texture.h"
+#include "gameplay/sprite_outliner.h"
 #include "tests/gameplay/tray_fixture.h"
 
 namespace gameplay::testing {
