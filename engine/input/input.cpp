@@ -101,7 +101,9 @@ void Begin(State& s, int id, Vector2 pos) {
     t.touch.fingerId = id;
     t.touch.position = pos;
     t.frameStart = pos;
-    double now = Time::realtimeSinceStartup();
+    // The frame clock, not the wall clock: the headless backend's fixed steps then count a tap
+    // a second of game time later as a new tap, however fast the frames run.
+    double now = Time::unscaledTime;
     bool sameSpot = (pos - s.lastTapPos).magnitude() <= kMultiTapPixels;
     t.touch.tapCount =
         (now - s.lastTapTime <= kMultiTapSeconds && sameSpot) ? s.lastTapCount + 1 : 1;
@@ -178,7 +180,7 @@ void Input::BeginFrame() {
     }
 
     s.touches.clear();
-    double now = Time::realtimeSinceStartup();
+    double now = Time::unscaledTime;
     for (auto& t : s.tracked) {
         Touch& out = t.touch;
         if (t.isNew) {

@@ -5,8 +5,11 @@
 #include <functional>
 #include <vector>
 
+#include "engine/core/time.h"
+
 using engine::Input;
 using engine::KeyCode;
+using engine::Time;
 using engine::Touch;
 using engine::TouchPhase;
 using engine::Vector2;
@@ -300,6 +303,13 @@ TEST_F(InputTest, AQuickSecondTapNearTheFirstCountsTwo) {
     EXPECT_EQ(tap({50, 50}), 1);
     EXPECT_EQ(tap({55, 52}), 2);
     EXPECT_EQ(tap({500, 500}), 1) << "far away starts over";
+    // Time is the frame clock's: a second of frames later (run in no time at all by a test)
+    // it is a new tap.
+    Time::BeginFrame(1.0);
+    EXPECT_EQ(tap({500, 500}), 1);
+    Time::BeginFrame(0.1);
+    EXPECT_EQ(tap({500, 500}), 2);
+    Time::Reset();
 }
 
 TEST_F(InputTest, ResetForgetsEverything) {
