@@ -37,6 +37,9 @@ bool screenLandscape() {
     return engine::Screen::width > engine::Screen::height;
 }
 
+// How far one notch of the mouse wheel scrolls the row, in units of d.
+constexpr float kWheelStep = 1.5f;
+
 // Columns of the tuning tables: the generator's row counts.
 constexpr std::array<int, 8> kRows{2, 4, 5, 6, 8, 10, 12, 14};
 int rowColumn(int rows) {
@@ -213,6 +216,16 @@ void PuzzleMoveController::Update() {
 
     if (touches.empty()) {
         setCameraPanning(false);
+        // A mouse makes no touches, so it cannot swipe the row: its wheel over the strip scrolls
+        // it instead (down or right reveals the later pieces).
+        const engine::Vector2 wheel = engine::Input::mouseScrollDelta();
+        if (wheel.x != 0 || wheel.y != 0) {
+            const Vector3 m = engine::Input::mousePosition();
+            if (!isOut(touchWorld(engine::Vector2(m.x, m.y)))) {
+                stopMovesIfPresent();
+                ScrollOffset((wheel.y - wheel.x) * kWheelStep, 0);
+            }
+        }
         return;
     }
 

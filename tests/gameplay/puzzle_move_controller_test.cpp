@@ -217,6 +217,25 @@ TEST_F(TrayTest, ZoomedOutTheRowStillFollowsTheFingerAndStopsAtItsEnds) {
                 kEps);
 }
 
+TEST_F(TrayTest, TheMouseWheelOverTheStripScrollsTheRowWithinItsLimits) {
+    MakePuzzle(9, 6);
+    Settle();
+    const float home = tray->currentOffsetFromBorderX;
+    auto wheel = [&](engine::Vector2 at, float notches) {
+        engine::Input::QueueMouseMove(at);
+        engine::Input::QueueScroll({0, notches});
+        Frame();
+    };
+    wheel({540, 120}, -2);  // down over the strip: the later pieces come in
+    EXPECT_NEAR(tray->currentOffsetFromBorderX, home - 3, kEps);
+    wheel({540, 1200}, -2);  // over the board: the row stays
+    EXPECT_NEAR(tray->currentOffsetFromBorderX, home - 3, kEps);
+    wheel({540, 120}, 10);  // back up: no further than the first piece's home
+    EXPECT_NEAR(tray->currentOffsetFromBorderX, home, kEps);
+    wheel({540, 120}, -1000);  // and no further than the end of the row
+    EXPECT_NEAR(tray->getReverseScrollLimit(), 0, kEps);
+}
+
 TEST_F(TrayTest, AnEmptyTrayDoesNotScroll) {
     MakePuzzle(3, 2, /*fillTray=*/false);
     Settle();
