@@ -27,6 +27,11 @@ class CarouselTest : public UiTest {
             ContentSizeFitter::FitMode::PreferredSize;
         scroll->content = content;
         carousel = view->AddComponent<Carousel>();
+        AddPanels(panels);
+        carousel->onPanelChanged.AddListener([this](int i) { changed.push_back(i); });
+        carousel->onPanelChanging.AddListener([this](int) { ++changing; });
+    }
+    void AddPanels(int panels) {
         for (int i = 0; i < panels; ++i) {
             GameObject* p = GameObject::Create("Panel" + std::to_string(i));
             RectTransform::Of(p)->setSizeDelta({200, 150});
@@ -35,8 +40,6 @@ class CarouselTest : public UiTest {
             label->AddComponent<Text>()->text = std::to_string(i);
             carousel->AddPanel(p);
         }
-        carousel->onPanelChanged.AddListener([this](int i) { changed.push_back(i); });
-        carousel->onPanelChanging.AddListener([this](int) { ++changing; });
     }
     // Centre of panel i on the screen, x.
     float centreX(int i) const {
@@ -63,6 +66,21 @@ TEST_F(CarouselTest, SettlesOnTheFirstPanelWhenItStarts) {
     EXPECT_TRUE(carousel->settled());
     EXPECT_EQ(changed, std::vector<int>{0});
     EXPECT_NEAR(centreX(0), 250, 0.5f);
+}
+
+TEST_F(CarouselTest, PanelsAddedAfterItStartedSettleOnTheFirstOnce) {
+    // The piece-count panels arrive from another component's Start, after the carousel's own.
+    Build(0);
+    Frame();
+    carousel->changeSize = true;
+    AddPanels(6);
+    for (int i = 0; i < 6; ++i)
+        content->transform()->GetChild(i)->setLocalScale({1.2f, 1.2f, 1});
+    Frame(60);
+    EXPECT_EQ(changed, std::vector<int>{0});
+    EXPECT_NEAR(centreX(0), 250, 0.5f);
+    EXPECT_NEAR(content->transform()->GetChild(0)->localScale().x, 1.2f, 1e-4f);
+    EXPECT_NEAR(content->transform()->GetChild(1)->localScale().x, 1.1f, 1e-4f);
 }
 
 TEST_F(CarouselTest, SettlesOnTheNearestPanelAfterADrag) {

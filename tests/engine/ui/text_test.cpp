@@ -203,6 +203,46 @@ TEST_F(UiTextTest, WordUnderAPointInAWrappedText) {
     EXPECT_EQ(ja->WordAt(p), "個人情報保護方針");
 }
 
+TEST_F(UiTextTest, PolicyTitleWordsAreFoundInEveryLanguageThroughTheirTags) {
+    // The policy screen's texts mark their title words with colour and bold; a tap on any part
+    // of a title must give back that word as written, with no tag in it.
+    struct Case {
+        const char* lang;
+        const char* text;
+        const char* word;
+    } cases[] = {
+        {"en",
+         "Please read our <color=#4A90E2><b>Privacy Policy</b></color> and <color=#4A90E2>Terms of "
+         "Use</color>.",
+         "Terms"},
+        {"ru",
+         "Прочтите <color=#4A90E2>Политику конфиденциальности</color> и <color=#4A90E2>Условия "
+         "использования</color>.",
+         "конфиденциальности"},
+        {"ko", "<color=#4A90E2>개인 정보 보호 정책을</color> 읽어 주세요. <b>이용 약관</b>",
+         "정책을"},
+        {"ja", "<color=#4A90E2>「利用規約」</color>と<b>「個人情報保護方針」</b>をお読みください",
+         "利用規約"},
+    };
+    for (const Case& k : cases) {
+        Text* t = MakeText(k.text, {100, 200, 420, 300}, 28);
+        t->language = k.lang;
+        const TextLayout& L = t->layout();
+        const TextWord* hit = nullptr;
+        for (const TextWord& w : L.words)
+            if (w.text == k.word) hit = &w;
+        ASSERT_NE(hit, nullptr) << k.lang;
+        for (const Rect& box : hit->boxes) {
+            Vector2 screen =
+                RectTransform::Of(t->gameObject())
+                    ->LocalToScreen(t->LayoutToLocal({box.xMin() + 2, box.center().y}));
+            EXPECT_EQ(t->WordAt(screen), k.word) << k.lang;
+        }
+        for (const TextWord& w : L.words) EXPECT_EQ(w.text.find('<'), std::string::npos) << w.text;
+        t->gameObject()->SetActive(false);
+    }
+}
+
 TEST_F(UiTextTest, ALongTextIsCutIntoBandsWithNothingLost) {
     std::string lines;
     for (int i = 1; i <= 160; ++i) lines += "Line " + std::to_string(i) + "\n";
