@@ -195,5 +195,35 @@ TEST(Texture2DTest, HeadersClaimingHugeSizesAreRefusedBeforeDecoding) {
     EXPECT_NE(Texture2D::LoadImage(jpg), nullptr);
 }
 
+// Pictures arrive from servers and players' files: whatever the bytes (flipped, cut short),
+// decoding answers a texture or null without crashing, and never more than the size limit.
+TEST(Texture2DTest, GarbledPicturesNeverCrash) {
+    const std::vector<uint8_t> seeds[] = {pattern(5, 3)->EncodeToPNG(), flatJpeg(16, 8)};
+    uint32_t state = 2024;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    int decoded = 0;
+    for (const auto& seed : seeds)
+        for (int i = 0; i < 800; ++i) {
+            auto bytes = seed;
+            for (uint32_t k = 1 + next() % 6; k > 0; --k)
+                bytes[next() % bytes.size()] = static_cast<uint8_t>(next());
+            if (next() % 4 == 0) bytes.resize(next() % bytes.size());
+            std::string error;
+            auto t = Texture2D::LoadImage(bytes, &error);
+            if (!t) {
+                EXPECT_FALSE(error.empty());
+                continue;
+            }
+            ++decoded;
+            EXPECT_LE(t->width(), Texture2D::kMaxImageSide);
+            EXPECT_LE(t->height(), Texture2D::kMaxImageSide);
+            EXPECT_EQ(t->GetPixels32().size(), static_cast<size_t>(t->width()) * t->height());
+        }
+    EXPECT_GT(decoded, 0);  // some changes land where the decoders do not look
+}
+
 }  // namespace
 }  // namespace engine
