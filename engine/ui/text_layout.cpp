@@ -248,6 +248,8 @@ TextLayout LayoutText(const std::string& utf8Text, const TextSettings& s) {
     const int n = static_cast<int>(L.glyphs.size());
     auto canBreakBefore = [&](int i) {
         char32_t a = L.glyphs[i - 1].cp, b = L.glyphs[i].cp;
+        // A no-break space ("5\u00A0монет") holds its neighbours on one line.
+        if (a == 0xA0 || b == 0xA0) return false;
         if (utf8::IsSpace(a)) return !utf8::IsSpace(b);
         return (utf8::IsCjk(a) || utf8::IsCjk(b)) && !noLineStart(b) && !noLineEnd(a) &&
                !utf8::IsSpace(b);

@@ -135,6 +135,15 @@ TEST_F(UiTextTest, WrappingKeepsLinesInsideTheBoxAndAlignmentPlacesThem) {
     EXPECT_NEAR((top + bottom) / 2, 200, 0.5f);
     t->alignment = TextAnchor::MiddleLeft;
     for (const TextLine& l : t->layout().lines) EXPECT_NEAR(l.x, 0, 1e-3f);
+    // A no-break space keeps a number with its word; an ordinary space would have broken there.
+    for (bool nbsp : {false, true}) {
+        std::string sp = nbsp ? "\u00A0" : " ";
+        Text* r = MakeText("Осталось 150" + sp + "монет", {0, 0, 180, 400});
+        r->language = "ru";
+        const TextLayout& R = r->layout();
+        ASSERT_EQ(R.lines.size(), 2u) << nbsp;
+        EXPECT_EQ(R.glyphs[R.lines[1].first].cp, nbsp ? U'1' : U'м') << nbsp;
+    }
     // Japanese has no spaces: it breaks between characters, never before 。 or after 「.
     Text* ja = MakeText("「個人情報保護方針」に同意のうえ、ご利用ください。ありがとうございます。",
                         {0, 0, 200, 400});
