@@ -17,16 +17,20 @@ namespace {
 
 using namespace engine;
 
+// Texture k of the four: 8-texel checks of an opaque colour and a dark, partly transparent one.
+Color32 patternTexel(int k, int x, int y) {
+    const bool on = ((x / 8) + (y / 8) + k) % 2 == 0;
+    return on ? Color32{uint8_t(60 * k), 200, uint8_t(255 - 60 * k), 255}
+              : Color32{30, 30, 30, 200};
+}
+constexpr int kTextureSide = 64;
+
 TexturePtr makeTexture(int k) {
-    const int n = 64;
+    const int n = kTextureSide;
     auto t = std::make_shared<Texture2D>(n, n);
     for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            const bool on = ((x / 8) + (y / 8) + k) % 2 == 0;
-            t->pixels32()[static_cast<size_t>(y) * n + x] =
-                on ? Color32{uint8_t(60 * k), 200, uint8_t(255 - 60 * k), 255}
-                   : Color32{30, 30, 30, 200};
-        }
+        for (int x = 0; x < n; ++x)
+            t->pixels32()[static_cast<size_t>(y) * n + x] = patternTexel(k, x, y);
     t->Apply();
     return t;
 }
@@ -79,16 +83,15 @@ BENCHMARK(BM_Draw2000Sprites)
 // The same picture on the CPU rasteriser alone, on one thread: the per-pixel cost without the
 // frame loop or the band threads (whose figure depends on how busy the machine is).
 void BM_Rasterise2000SpritesOneThread(benchmark::State& state) {
-    const int w = 1920, h = 1080, n = 64;
+    const int w = 1920, h = 1080, n = kTextureSide;
     SoftTexture textures[4];
     for (int k = 0; k < 4; ++k) {
         std::vector<uint32_t> argb(static_cast<size_t>(n) * n);
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x) {
-                const bool on = ((x / 8) + (y / 8) + k) % 2 == 0;
+                const Color32 c = patternTexel(k, x, y);
                 argb[static_cast<size_t>(y) * n + x] =
-                    on ? (0xFFu << 24) | (uint32_t(60 * k) << 16) | (200u << 8) | (255u - 60 * k)
-                       : 0xC81E1E1Eu;
+                    (uint32_t(c.a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
             }
         textures[k].Assign(argb.data(), n, n, false);
     }
