@@ -125,6 +125,14 @@ TEST_F(UiDrawTest, TextDrawsInItsColourInsideItsRectangle) {
     EXPECT_GT(red, 200);
     EXPECT_GT(blue, 50);  // the outline shows around the glyphs
     EXPECT_EQ(outside, 0);
+    // A form field's error frame is its outline switched on and off.
+    outline->setEnabled(false);
+    s = Shot();
+    blue = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (Color32 p = At(s, x, y); p.b > 200 && p.r < 60) ++blue;
+    EXPECT_EQ(blue, 0);
 }
 
 TEST_F(UiDrawTest, StaticTextsAreNotRenderedOrUploadedAgainEveryFrame) {
