@@ -46,13 +46,15 @@ struct Walk {
             alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
             blocks = blocks && g->blocksRaycasts;
         }
+        // A mask cuts what lies below it, not its own graphic: the frame of a masked input
+        // field keeps the outline it draws around itself.
+        for (Graphic* gr : go->GetComponents<Graphic>())
+            if (gr->enabled()) layers[layer].items.push_back({gr, alpha, blocks, clipped, clip});
         if (auto* m = go->GetComponent<RectMask2D>(); m && m->enabled()) {
             Rect r = RectTransform::Of(go)->worldRect();
             clip = clipped ? intersect(clip, r) : r;
             clipped = true;
         }
-        for (Graphic* gr : go->GetComponents<Graphic>())
-            if (gr->enabled()) layers[layer].items.push_back({gr, alpha, blocks, clipped, clip});
         for (Transform* ch : go->transform()->children())
             visit(ch->gameObject(), layer, alpha, blocks, clipped, clip);
     }

@@ -71,6 +71,21 @@ TEST_F(UiDrawTest, MaskCutsChildrenAndGroupAlphaFades) {
     EXPECT_NEAR(At(s, 150, 130).r, 128, 2);
 }
 
+TEST_F(UiDrawTest, AMaskKeepsTheOutlineOfItsOwnFrame) {
+    // An input field masks its text; the red error outline of its own frame still shows.
+    Image* frame = Solid(canvas->transform(), "Field", {100, 100, 200, 60}, Color::blue());
+    frame->gameObject()->AddComponent<RectMask2D>();
+    auto* outline = frame->gameObject()->AddComponent<Outline>();
+    outline->effectColor = Color::red();
+    outline->effectDistance = {3, -3};
+    Solid(frame->transform(), "Spill", {-40, 10, 40, 20}, Color::green());  // outside, left
+    auto s = Shot();
+    EXPECT_EQ(At(s, 150, 130), kBlue);
+    EXPECT_EQ(At(s, 301, 130), kRed);   // right of the frame
+    EXPECT_EQ(At(s, 150, 98), kRed);    // below it
+    EXPECT_EQ(At(s, 80, 120), kBlack);  // the child is still cut
+}
+
 TEST_F(UiDrawTest, HigherSortingOrderDrawsAboveAndSlicedBordersKeepTheirSize) {
     auto* top = GameObject::Create("Top")->AddComponent<Canvas>();
     top->sortingOrder = 1;
