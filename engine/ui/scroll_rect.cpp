@@ -6,6 +6,7 @@
 
 #include "engine/core/time.h"
 #include "engine/scene/game_object.h"
+#include "engine/ui/layout_group.h"
 #include "engine/ui/scrollbar.h"
 
 namespace engine {
@@ -157,6 +158,8 @@ void ScrollRect::setNormalizedPosition(Vector2 p) {
 void ScrollRect::setNormalizedAxis(float v, int axis) {
     RectTransform* c = content.get();
     if (!c) return;
+    // A list filled this frame has not been laid out yet: measure the rows it has now.
+    if (!updatingScrollbars_) LayoutRebuilder::ForceRebuildLayoutImmediate(c);
     updateBounds();
     float hidden = axisOf(contentBounds_.size(), axis) - axisOf(viewBounds_.size(), axis);
     float contentMin = axisOf(viewBounds_.min(), axis) - v * hidden;

@@ -198,5 +198,25 @@ TEST_F(ScrollRectTest, ContentShorterThanTheViewStaysAtItsStart) {
     EXPECT_NEAR(scroll->verticalNormalizedPosition(), 0, 1e-4f);
 }
 
+TEST_F(ScrollRectTest, ANormalizedPositionSetRightAfterFillingTheListCountsTheNewRows) {
+    // A list fills its content and scrolls to its end in the same frame, before any layout.
+    auto* column = content->gameObject()->AddComponent<VerticalLayoutGroup>();
+    column->spacing = 10;
+    auto* fit = content->gameObject()->AddComponent<ContentSizeFitter>();
+    fit->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    Frame();
+    for (int i = 0; i < 20; ++i) {
+        GameObject* row = GameObject::Create("Row", content->transform());
+        RectTransform::Of(row)->setSizeDelta({300, 90});
+        row->AddComponent<Image>();
+    }
+    scroll->setVerticalNormalizedPosition(0);
+    // 20 rows of 90 and 19 gaps of 10: 1990 high, 1690 more than the view.
+    EXPECT_NEAR(y(), 1690, 0.5f);
+    Frame(5);
+    EXPECT_NEAR(y(), 1690, 0.5f);
+    EXPECT_NEAR(scroll->verticalNormalizedPosition(), 0, 1e-4f);
+}
+
 }  // namespace
 }  // namespace engine::testing
