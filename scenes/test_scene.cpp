@@ -1,12 +1,19 @@
 #include "scenes/test_scene.h"
 
+#include <algorithm>
 #include <string>
 
+#include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
 #include "board/tab_pictures.h"
 #include "content/money_manager.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/core/log.h"
+#include "engine/io/files.h"
 #include "engine/io/prefs.h"
 #include "engine/render/camera.h"
+#include "engine/render/screen.h"
+#include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
@@ -19,6 +26,7 @@
 #include "gameplay/great_screen_manager.h"
 #include "gameplay/panels_controller.h"
 #include "gameplay/runtime_generation.h"
+#include "scenes/test_scene_toolbar.h"
 
 namespace scenes {
 namespace {
@@ -52,7 +60,8 @@ GameObject* MakeCanvas(const std::string& name, int order, bool switched = true)
     auto* c = go->AddComponent<engine::Canvas>();
     c->scaleMode = engine::ScaleMode::ScaleWithScreenSize;
     c->referenceResolution = {1080, 1920};
-    c->matchWidthOrHeight = 0.5f;
+    // The portrait layout's box stays whole on a landscape screen too.
+    c->screenMatchMode = engine::ScreenMatchMode::Expand;
     c->sortingOrder = order;
     return go;
 }
@@ -90,6 +99,41 @@ engine::Button* MakeButton(const std::string& name, GameObject* parent, const st
     }
     return b;
 }
+
+// Frames the board for the screen it is played on, when a puzzle arrives and whenever the screen
+// turns: the whole board in view with room for the toolbars and the tray (below the board in
+// portrait, beside it in landscape). The board's own fit matches the board's width to the
+// screen's, which on a landscape screen leaves most of the board above and below the view.
+class BoardFraming : public engine::Component {
+  public:
+    engine::Ref<engine::Camera> camera;
+    engine::Ref<gameplay::CameraController> cameraController;
+
+    void LateUpdate() override {
+        engine::GameObject* root = GameObject::FindWithTag("Puzzle_Main");
+        auto* pc = root ? root->GetComponent<board::PuzzleController>() : nullptr;
+        if (!pc || !camera || pc->pieces.empty()) return;
+        const bool same = framed_.get() == pc && width_ == engine::Screen::width &&
+                          height_ == engine::Screen::height;
+        if (same) return;
+        framed_ = pc;
+        width_ = engine::Screen::width;
+        height_ = engine::Screen::height;
+        const float a = camera->aspect();
+        const engine::Vector3 size = pc->puzzleBounds.size();
+        if (!(a > 0) || !(size.x > 0) || !(size.y > 0)) return;
+        const bool portrait = width_ < height_;
+        const float byWidth = size.x / (2 * a) * (portrait ? 1.02f : 1.4f);
+        const float byHeight = size.y / 2 * (portrait ? 1.3f : 1.12f);
+        camera->orthographicSize = std::max(byWidth, byHeight);
+        if (cameraController) cameraController->ReInit();
+    }
+
+  private:
+    engine::Ref<board::PuzzleController> framed_;
+    int width_ = 0;
+    int height_ = 0;
+};
 
 }  // namespace
 
@@ -134,7 +178,9 @@ void BuildTestScene() {
     Panel("Backdrop", setupCanvas, kPanelColor);
     Label("Title", setupCanvas, "How many pieces?", 64, {0, 700}, {1000, 120});
     GameObject* carouselObj = Node("PieceCounts", setupCanvas);
-    Rect(carouselObj, {0, 0.5f}, {1, 0.5f}, {0, 380}, {0, 360});
+    // A portrait-wide strip at the centre, cut at its edges, so it centres a panel on any screen.
+    Rect(carouselObj, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 380}, {1080, 360});
+    carouselObj->AddComponent<engine::RectMask2D>();
     auto* scroll = carouselObj->AddComponent<engine::ScrollRect>();
     scroll->vertical = false;
     GameObject* content = Node("Content", carouselObj);
@@ -175,6 +221,14 @@ void BuildTestScene() {
     auto* preview = previewObj->AddComponent<gameplay::GridPreview>();
     preview->puzzleGenerator = generator;
     preview->rawImage = previewImage;
+    const char* gridFiles[8] = {"6", "24", "35", "54", "96", "150", "216", "294"};
+    for (size_t i = 0; i < 8; ++i) {
+        const std::string path = engine::Files::resourcePath() + "/Grids/" + gridFiles[i] + ".png";
+        if (auto bytes = engine::Files::ReadAllBytes(path))
+            preview->_sprites[i] = engine::Texture2D::LoadImage(*bytes);
+        else
+            engine::Log::Warning("TestScene: the grid picture " + path + " is missing");
+    }
     engine::Ref<gameplay::GridPreview> previewRef(preview);
     counts->panelChanged.AddPersistentListener([previewRef](int) {
         if (previewRef) previewRef->SetGrid();
@@ -228,90 +282,68 @@ void BuildTestScene() {
     back->onClick.AddPersistentListener([] { engine::Application::Quit(); });
     failed->SetActive(false);
 
-    // ---- Game canvas ----
-    GameObject* topBar = Node("TopBar", gameCanvas);
-    Rect(topBar, {0, 1}, {1, 1}, {0, -70}, {0, 140});
-    topBar->AddComponent<engine::Image>()->color = Color(0.1f, 0.11f, 0.15f, 0.85f);
-    GameObject* timerObj = Node("Timer", topBar);
-    Rect(timerObj, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 120});
-    engine::Text* timeText = Label("TimeText", timerObj, "0:00", 56, {0, 0}, {300, 120});
-    engine::Button* hintButton =
-        MakeButton("HintButton", topBar, "Hint", {1, 0.5f}, {-130, 0}, {200, 110});
-    GameObject* badge = Node("Badge", hintButton->gameObject());
-    Rect(badge, {1, 1}, {1, 1}, {-10, -10}, {70, 70});
-    badge->AddComponent<engine::Image>()->color = Color(0.85f, 0.15f, 0.2f);
-    engine::Text* hintCount = Label("Count", badge, "0", 40, {0, 0}, {70, 70});
-    engine::Button* pauseButton =
-        MakeButton("PauseButton", topBar, "II", {0, 0.5f}, {110, 0}, {160, 110});
-    auto* menu = topBar->AddComponent<gameplay::GameMenu>();
-    menu->money = money;
-    menu->cameraController = cameraController;
-
-    // The hints panel, opened by the hint button once no hints are left.
-    GameObject* hintsPanel = Node("HintsPanel", gameCanvas);
-    RectTransform::Of(hintsPanel)->Stretch();
-    hintsPanel->AddComponent<engine::Image>()->color = Color(0, 0, 0, 0.75f);
-    hintsPanel->AddComponent<gameplay::Panel>();
-    Label("Title", hintsPanel, "Get hints", 72, {0, 260}, {900, 120});
-    Label("Offer", hintsPanel, "5 hints for 90 coins", 52, {0, 120}, {900, 100});
-    engine::Button* buyHints =
-        MakeButton("BuyButton", hintsPanel, "Buy", {0.5f, 0.5f}, {0, -40}, {520, 150});
-    engine::Button* closeHints = MakeButton("CloseButton", hintsPanel, "Close", {0.5f, 0.5f},
-                                            {0, -230}, {520, 150}, Color(0.85f, 0.87f, 0.92f));
-    GameObject* notMoney = Node("NotMoneyPanel", hintsPanel);
-    Rect(notMoney, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -430}, {900, 120});
-    notMoney->AddComponent<engine::Image>()->color = Color(0.6f, 0.1f, 0.12f, 0.95f);
-    Label("Text", notMoney, "Not enough coins", 48, {0, 0}, {900, 120});
-    notMoney->SetActive(false);
-    menu->notMoneyPanel = notMoney;
-    engine::Ref<gameplay::GameMenu> menuRef(menu);
-    buyHints->onClick.AddPersistentListener([menuRef] {
-        if (menuRef) menuRef->BuyHints();
-    });
-    closeHints->onClick.AddPersistentListener([menuRef] {
-        if (menuRef) menuRef->HideNotMoneyPanel();
-        gameplay::PanelsController::Instance()->HideAll();
-    });
-    hintsPanel->SetActive(false);
-
-    // ---- Pause canvas ----
-    Panel("Backdrop", pauseCanvas, Color(0, 0, 0, 0.7f));
-    Label("Title", pauseCanvas, "Paused", 80, {0, 300}, {900, 140});
-    engine::Button* continueButton =
-        MakeButton("ContinueButton", pauseCanvas, "Continue", {0.5f, 0.5f}, {0, 60}, {520, 150});
-    engine::Button* restartButton =
-        MakeButton("RestartButton", pauseCanvas, "Restart", {0.5f, 0.5f}, {0, -130}, {520, 150});
-    engine::Button* leaveButton =
-        MakeButton("LeaveButton", pauseCanvas, "Leave", {0.5f, 0.5f}, {0, -320}, {520, 150});
-
-    // ---- Finish canvas ----
-    Panel("Backdrop", finishCanvas, Color(0.05f, 0.08f, 0.12f, 0.8f));
-    Label("Title", finishCanvas, "Puzzle complete!", 80, {0, 400}, {1000, 160}, kAccent);
-    Label("Won", finishCanvas, "Coins won", 48, {0, 220}, {900, 90});
-    engine::Text* coins = Label("CoinsText", finishCanvas, "0", 120, {0, 90}, {600, 170});
-    engine::Button* bag =
-        MakeButton("BonusBag", finishCanvas, "Bonus bag", {0.5f, 0.5f}, {0, -120}, {520, 150});
-    engine::Text* bagCoins = Label("BagCoinsText", finishCanvas, "", 64, {0, -260}, {600, 110});
-    engine::Button* finishLeave =
-        MakeButton("LeaveButton", finishCanvas, "Leave", {0.5f, 0.5f}, {0, -450}, {520, 150});
-    auto* finishManager = finishCanvas->AddComponent<gameplay::FinishGameManager>();
-    finishManager->generator = generator;
-    finishManager->money = money;
-    finishManager->coinsText = coins;
-    finishManager->bagCoinsText = bagCoins;
-    engine::Ref<gameplay::FinishGameManager> fm(finishManager);
-    engine::Ref<engine::Button> bagRef(bag);
-    bag->onClick.AddPersistentListener([fm, bagRef] {
-        if (fm) fm->AddMoneyFromGift();
-        if (bagRef) bagRef->setInteractable(false);  // one bag per puzzle
-    });
-
     // ---- Game controller and set-up, configured before they wake ----
     GameObject* controllerObj = GameObject::Create("GameController");
     controllerObj->SetActive(false);
     auto* setup = controllerObj->AddComponent<gameplay::RuntimeGeneration>();
     auto* gc = controllerObj->AddComponent<gameplay::GameController>();
     gc->setEnabled(false);
+    engine::Ref<gameplay::GameController> gcRef(gc);
+    engine::Ref<gameplay::RuntimeGeneration> setupRef(setup);
+    auto leave = [gcRef] {
+        // Leaving keeps the game in progress, as quitting does.
+        if (gcRef && !gcRef->gameFinished) gcRef->Save();
+        engine::Application::Quit();
+    };
+
+    // ---- Game canvas: the three toolbars and the hints panel ----
+    GameObject* hintsPanel = Node("HintsPanel", gameCanvas);
+    RectTransform::Of(hintsPanel)->Stretch();
+    hintsPanel->AddComponent<engine::Image>()->color = Color(0, 0, 0, 0.75f);
+    hintsPanel->AddComponent<gameplay::Panel>();
+    Label("Title", hintsPanel, "Get hints", 72, {0, 260}, {900, 120});
+    Label("Offer", hintsPanel, "5 hints for 90 coins", 52, {0, 120}, {900, 100});
+    GameObject* notMoney = Node("NotMoneyPanel", hintsPanel);
+    Rect(notMoney, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -430}, {900, 120});
+    notMoney->AddComponent<engine::Image>()->color = Color(0.6f, 0.1f, 0.12f, 0.95f);
+    Label("Text", notMoney, "Not enough coins", 48, {-80, 0}, {700, 120});
+    notMoney->SetActive(false);
+
+    ToolbarInputs toolbarIn;
+    toolbarIn.gameCanvas = gameCanvas;
+    toolbarIn.notMoneyPanel = notMoney;
+    toolbarIn.gameController = gc;
+    toolbarIn.money = money;
+    toolbarIn.cameraController = cameraController;
+    const ToolbarParts bars = BuildToolbars(toolbarIn);
+    gameplay::GameMenu* menu = bars.menus[kPortraitPhone];
+    BuildHintsPanelButtons(hintsPanel, notMoney, menu);
+    hintsPanel->SetActive(false);
+
+    // ---- Pause canvas ----
+    Panel("Backdrop", pauseCanvas, Color(0, 0, 0, 0.7f));
+    Label("Title", pauseCanvas, "Paused", 80, {0, 300}, {900, 140});
+    BuildPauseButtons(pauseCanvas, menu, leave);
+
+    // ---- Finish canvas ----
+    Panel("Backdrop", finishCanvas, Color(0.05f, 0.08f, 0.12f, 0.8f));
+    Label("Title", finishCanvas, "Puzzle complete!", 80, {0, 400}, {1000, 160}, kAccent);
+    Label("Won", finishCanvas, "Coins won", 48, {0, 220}, {900, 90});
+    engine::Text* coins = Label("CoinsText", finishCanvas, "0", 120, {0, 90}, {600, 170});
+    engine::Text* bagCoins = Label("BagCoinsText", finishCanvas, "", 64, {0, -660}, {600, 110});
+    auto* finishManager = finishCanvas->AddComponent<gameplay::FinishGameManager>();
+    finishManager->generator = generator;
+    finishManager->money = money;
+    finishManager->coinsText = coins;
+    finishManager->bagCoinsText = bagCoins;
+    engine::Ref<gameplay::FinishGameManager> fm(finishManager);
+    BuildFinishButtons(
+        finishCanvas, menu,
+        [fm] {
+            if (fm) fm->AddMoneyFromGift();
+        },
+        leave);
+
     setup->puzzleGenerator = generator;
     setup->gameController = gc;
     setup->loadingPanel = loading;
@@ -325,16 +357,26 @@ void BuildTestScene() {
     gc->gameCamera = cam;
     gc->findByTag = true;
     gc->parkEnabled = true;
-    gc->fitToScreenAnchor = board::ScreenAnchor::Center;
+    gc->fitToScreenAnchor = board::ScreenAnchor::None;  // BoardFraming frames it
+    auto* framing = controllerObj->AddComponent<BoardFraming>();
+    framing->camera = cam;
+    framing->cameraController = cameraController;
     gc->pauseUI = pauseCanvas;
-    gc->timerGameObject = timerObj;
-    gc->timerCounterUI = timeText;
-    gc->hintCounterUI = hintCount;
+    gc->timerGameObject = bars.timerObjects[kPortraitPhone];
+    gc->timerGameObjectHorizontal = bars.timerObjects[kLandscapePhone];
+    gc->timerGameObjectHorizontalTablet = bars.timerObjects[kLandscapeTablet];
+    gc->timerCounterUI = bars.timerTexts[kPortraitPhone];
+    gc->timerCounterUIHorizontal = bars.timerTexts[kLandscapePhone];
+    gc->timerCounterUIHorizontalTablet = bars.timerTexts[kLandscapeTablet];
+    gc->hintCounterUI = bars.hintCounters[kPortraitPhone];
+    gc->hintCounterUIHorizontal = bars.hintCounters[kLandscapePhone];
+    gc->hintCounterUIHorizontalTablet = bars.hintCounters[kLandscapeTablet];
+    gc->soundGrab = engine::AudioClip::Load("Audio/Sounds/Grab");
+    gc->soundDrop = engine::AudioClip::Load("Audio/Sounds/Drop");
+    gc->soundAssemble = engine::AudioClip::Load("Audio/Sounds/Assemble");
+    gc->musicMain = engine::AudioClip::Load("Audio/Music/GameMusic");
     gc->hintLimit = 3;
     gc->timer = 0;
-    menu->gameController = gc;
-    engine::Ref<gameplay::GameController> gcRef(gc);
-    engine::Ref<gameplay::RuntimeGeneration> setupRef(setup);
     gc->FinishGame.AddPersistentListener([fm] {
         if (fm) fm->SetCoinsText();
     });
@@ -343,26 +385,7 @@ void BuildTestScene() {
         gameplay::GenerateUIController::Instance()->ShowCanvas("Game");
         setupRef->GeneratePuzzle();
     });
-    setup->shuffleButton = nullptr;
-    hintButton->onClick.AddPersistentListener([menuRef] {
-        if (menuRef) menuRef->Hint();
-    });
-    pauseButton->onClick.AddPersistentListener([menuRef] {
-        if (menuRef) menuRef->Pause();
-    });
-    continueButton->onClick.AddPersistentListener([menuRef] {
-        if (menuRef) menuRef->Continue();
-    });
-    restartButton->onClick.AddPersistentListener([gcRef] {
-        if (gcRef) gcRef->Restart();
-    });
-    auto leave = [gcRef] {
-        // Leaving keeps the game in progress, as quitting does.
-        if (gcRef && !gcRef->gameFinished) gcRef->Save();
-        engine::Application::Quit();
-    };
-    leaveButton->onClick.AddPersistentListener(leave);
-    finishLeave->onClick.AddPersistentListener(leave);
+
     // The switchers gather the canvases and panels made above when they wake. The set-up screen
     // shows for a new game; resuming (the controller wakes next) goes straight to "Game".
     GameObject* switchers = GameObject::Create("Switchers");

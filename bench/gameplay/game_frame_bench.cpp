@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
@@ -94,8 +96,8 @@ Scene OpenGame() {
         tray->detachObject(id);
         auto& parked = s.pc->parkedPieces;
         parked.erase(std::remove(parked.begin(), parked.end(), id), parked.end());
-        const Vector3 w = cam->ScreenToWorldPoint(Vector3(engine::Random::Range(80.f, 1000.f),
-                                                          engine::Random::Range(700.f, 2000.f), 0));
+        const Vector3 w = cam->ScreenToWorldPoint(
+            Vector3(engine::Random::Range(80.f, 1000.f), engine::Random::Range(700.f, 2000.f), 0));
         auto& t = *s.pc->pieces[static_cast<size_t>(id)]->transform;
         t.setPosition(Vector3(w.x, w.y, t.position().z));
     }
@@ -119,13 +121,21 @@ void BM_GameFrame294Pieces150InTray(benchmark::State& state) {
         state.SkipWithError("the game scene did not reach the measured state");
     } else {
         int i = 0;
+        std::vector<double> ms;
         for (auto _ : state) {
             // Back and forth across the board, a few pixels a frame.
             const float dx = ((i++ / 60) % 2 == 0 ? 6.f : -6.f);
             s.finger = s.finger + Vector2(dx, 2.f * (i % 2 == 0 ? 1.f : -1.f));
             engine::HeadlessInput::TouchMove(0, s.finger);
+            const auto t0 = std::chrono::steady_clock::now();
             engine::Platform::Step();
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count());
         }
+        std::sort(ms.begin(), ms.end());
+        state.counters["median_ms"] = ms.empty() ? 0 : ms[ms.size() / 2];
+        state.counters["p90_ms"] = ms.empty() ? 0 : ms[ms.size() * 9 / 10];
         state.counters["tray"] = static_cast<double>(s.pc->parkedPieces.size());
         state.counters["loose"] = static_cast<double>(s.pc->movedPieces.size());
     }
@@ -134,10 +144,6 @@ void BM_GameFrame294Pieces150InTray(benchmark::State& state) {
     std::error_code ec;
     std::filesystem::remove_all(s.dir, ec);
 }
-BENCHMARK(BM_GameFrame294Pieces150InTray)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(300)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_GameFrame294Pieces150InTray)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 }  // namespace

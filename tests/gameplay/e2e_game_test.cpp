@@ -14,48 +14,7 @@
 namespace gameplay::e2e {
 namespace {
 
-class GameE2E : public GameSceneTest {
-  protected:
-    // On the set-up screen: swipe the carousel to the panel of `pieces`, set the rotation
-    // switch, tap Start, and wait for the puzzle.
-    board::PuzzleController* SetUpGame(int pieces, bool rotation) {
-        engine::GameObject* carouselObj = Ui("PieceCounts");
-        if (!carouselObj) return nullptr;
-        auto* carousel = carouselObj->GetComponent<engine::Carousel>();
-        const int wanted = pieces == 6 ? 0 : pieces == 24 ? 1 : pieces == 35 ? 2 : 3;
-        for (int guard = 0; guard < 8 && carousel->currentIndex() != wanted; ++guard) {
-            // One slow swipe of a panel's width, held still before lifting so it does not fling.
-            const Vector2 from = CenterOf(carouselObj);
-            const float step = (carousel->currentIndex() < wanted ? -1.f : 1.f) * 380.f;
-            engine::HeadlessInput::TouchBegin(0, from);
-            engine::Platform::Step();
-            for (int i = 1; i <= 20; ++i) {
-                engine::HeadlessInput::TouchMove(0, from + Vector2(step * i / 20.f, 0));
-                engine::Platform::Step();
-            }
-            Frames(6);
-            engine::HeadlessInput::TouchEnd(0, from + Vector2(step, 0));
-            Frames(60);
-        }
-        EXPECT_EQ(carousel->currentIndex(), wanted);
-
-        auto* toggle = Ui("RotationToggle")->GetComponent<engine::Toggle>();
-        if (toggle->isOn() != rotation) TapUi("RotationToggle");
-        EXPECT_EQ(toggle->isOn(), rotation);
-        TapUi("StartButton");
-        for (int i = 0; i < 300 && !(Controller() && Controller()->enabled() && Board()); ++i)
-            Frames(1);
-        Frames(30);  // the tray fills and the camera settles
-        return Board();
-    }
-
-    int GuestCoins() {
-        auto text = engine::Files::ReadAllText(engine::Files::persistentDataPath() + "/velmor.css");
-        if (!text) return -1;
-        const engine::Json doc = engine::Json::parse(*text, nullptr, false);
-        return doc.is_object() && doc.contains("money") ? doc["money"].get<int>() : -1;
-    }
-};
+using GameE2E = GameSceneTest;
 
 TEST_F(GameE2E, NewGameWithRotationPlayedToTheEndByTouch) {
     Open(kPortraitPhone);

@@ -1,0 +1,104 @@
+// The game scene's three screens (set-up, a game in progress, finish) on a portrait phone, a
+// landscape phone and a landscape tablet: what each must show, checked on the scene, and the
+// frames written as PNG files when TESSELLAR_SCREENS_DIR names a folder (for looking at them).
+#include <cstdlib>
+
+#include "e2e_fixture.h"
+#include "engine/ui/text.h"
+#include "gameplay/generate_ui_controller.h"
+
+namespace gameplay::e2e {
+namespace {
+
+struct ScreenCase {
+    const char* name;
+    Device device;
+};
+
+class GameScreens : public GameSceneTest, public ::testing::WithParamInterface<ScreenCase> {
+  protected:
+    void Shot(const std::string& what) {
+        const char* dir = std::getenv("TESSELLAR_SCREENS_DIR");
+        if (!dir || !*dir) return;
+        const std::string path = std::string(dir) + "/" + what + "_" + GetParam().name + ".png";
+        std::string error;
+        EXPECT_TRUE(engine::Platform::Screenshot(path, &error)) << error;
+    }
+    // The element lies whole on the screen.
+    static void ExpectOnScreen(const std::string& path) {
+        engine::GameObject* go = Ui(path);
+        if (!go) return;
+        const engine::Rect r = engine::RectTransform::Of(go)->worldRect();
+        EXPECT_GE(r.x, 0) << path;
+        EXPECT_GE(r.y, 0) << path;
+        EXPECT_LE(r.x + r.width, engine::Screen::width) << path;
+        EXPECT_LE(r.y + r.height, engine::Screen::height) << path;
+    }
+    static bool Overlap(const std::string& a, const std::string& b) {
+        const engine::Rect ra = engine::RectTransform::Of(Ui(a))->worldRect();
+        const engine::Rect rb = engine::RectTransform::Of(Ui(b))->worldRect();
+        return ra.x < rb.x + rb.width && rb.x < ra.x + ra.width && ra.y < rb.y + rb.height &&
+               rb.y < ra.y + ra.height;
+    }
+};
+
+TEST_P(GameScreens, SetUpGameAndFinish) {
+    Open(GetParam().device);
+    Frames(30);
+
+    // Set-up: every control on the screen, none over another.
+    const char* controls[] = {"Setup/Title",          "Setup/PieceCounts",  "Setup/GridPreview",
+                              "Setup/SmoothButton",   "Setup/SquareButton", "Setup/ArrowButton",
+                              "Setup/RotationToggle", "Setup/StartButton"};
+    for (const char* c : controls) ExpectOnScreen(c);
+    for (size_t i = 0; i < std::size(controls); ++i)
+        for (size_t j = i + 1; j < std::size(controls); ++j)
+            EXPECT_FALSE(Overlap(controls[i], controls[j])) << controls[i] << " / " << controls[j];
+    Shot("setup");
+
+    // A game in progress: a few pieces placed, the rest in the tray, inside the screen.
+    board::PuzzleController* pc = SetUpGame(24, false);
+    ASSERT_NE(pc, nullptr);
+    // Placed by touch in portrait (the whole game by touch is played in e2e_game_test); on the
+    // landscape screens the board places them, as hints do.
+    const bool portrait = engine::Screen::width < engine::Screen::height;
+    for (int i = 0; i < 3; ++i) {
+        if (portrait)
+            EXPECT_GE(PlaceOnePiece(*pc), 0);
+        else
+            pc->ReturnPiece(pc->movedPieces.front(), 0);
+    }
+    Frames(20);
+    ASSERT_FALSE(pc->parkedPieces.empty());
+    int visible = 0;
+    for (int id : pc->parkedPieces)
+        visible += OnScreen(ScreenOf(CenterOfPiece(*pc->pieces[static_cast<size_t>(id)])), 0);
+    EXPECT_GE(visible, 1) << "tray pieces on the screen";
+    // The board itself is in view.
+    for (const auto& piece : pc->pieces) {
+        const Vector2 solved = ScreenOf(SolvedCenter(*pc, *piece));
+        EXPECT_TRUE(OnScreen(solved, 0)) << solved.x << "," << solved.y;
+    }
+    Shot("game");
+
+    // Finish (the rest placed by the board directly: this run is about the screen).
+    while (!pc->movedPieces.empty()) pc->ReturnPiece(pc->movedPieces.front(), 0);
+    Frames(150);
+    EXPECT_TRUE(GenerateUIController::IsShown("Finish"));
+    engine::GameObject* coins = Ui("Finish/CoinsText");
+    ASSERT_NE(coins, nullptr);
+    EXPECT_EQ(coins->GetComponent<engine::Text>()->text, "6");
+    for (const char* c : {"Finish/Title", "Finish/CoinsText", "Finish/BonusBag",
+                          "Finish/PlayAgainButton", "Finish/LeaveButton"})
+        ExpectOnScreen(c);
+    Shot("finish");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, GameScreens,
+                         ::testing::Values(ScreenCase{"portrait_phone", kPortraitPhone},
+                                           ScreenCase{"landscape_phone", kLandscapePhone},
+                                           ScreenCase{"landscape_tablet", kLandscapeTablet}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace gameplay::e2e
