@@ -67,10 +67,17 @@ void AnimationClip::AddColorKey(const std::string& path, float t, float r, float
     AddKey(path, Property::Alpha, t, a);
 }
 
+void AnimationClip::AddEvent(float time, const std::string& name) {
+    auto pos = std::upper_bound(events.begin(), events.end(), time,
+                                [](float v, const EventKey& e) { return v < e.time; });
+    events.insert(pos, {time, name});
+}
+
 float AnimationClip::length() const {
     float l = 0;
     for (const Curve& c : curves)
         if (!c.keys.empty()) l = std::max(l, c.keys.back().time);
+    for (const EventKey& e : events) l = std::max(l, e.time);
     return l;
 }
 
@@ -101,6 +108,7 @@ bool Animation::Play(const std::string& name) {
             keep_ = c;
             playing_ = c.get();
             time_ = 0;
+            eventsFromStart_ = true;
             apply(*playing_, 0);
             return true;
         }
@@ -110,6 +118,37 @@ bool Animation::Play(const std::string& name) {
 bool Animation::Play(int index) {
     AnimationClip* c = GetClipByIndex(index);
     return c && Play(c->name);
+}
+
+bool Animation::raiseEvents(float from, float to) {
+    AnimationClip* clip = playing_;
+    if (!clip || clip->events.empty() || to <= from) return true;
+    using W = AnimationClip::WrapMode;
+    const float len = clip->length();
+    std::vector<std::string> due;
+    if ((clip->wrapMode == W::Loop || clip->wrapMode == W::PingPong) && len > 0) {
+        // A ping-pong lap goes forth and back: it passes each event twice.
+        const float period = clip->wrapMode == W::Loop ? len : 2 * len;
+        const int first = static_cast<int>(std::floor(std::max(from, 0.f) / period));
+        const int last = static_cast<int>(std::floor(to / period));
+        for (int k = first; k <= last; ++k) {
+            const float base = static_cast<float>(k) * period;
+            for (const auto& e : clip->events)
+                if (float t = base + e.time; t > from && t <= to) due.push_back(e.name);
+            if (clip->wrapMode == W::PingPong)
+                for (auto it = clip->events.rbegin(); it != clip->events.rend(); ++it)
+                    if (float t = base + 2 * len - it->time; it->time < len && t > from && t <= to)
+                        due.push_back(it->name);
+        }
+    } else {
+        for (const auto& e : clip->events)
+            if (e.time > from && e.time <= to) due.push_back(e.name);
+    }
+    for (const std::string& name : due) {
+        onEvent.Invoke(name);
+        if (playing_ != clip) return false;
+    }
+    return true;
 }
 
 void Animation::Stop() {
@@ -125,9 +164,14 @@ void Animation::Start() {
 void Animation::LateUpdate() {
     if (!playing_) return;
     float dt = (useUnscaledTime ? Time::unscaledDeltaTime : Time::deltaTime) * speed;
+    float before = eventsFromStart_ ? -1.f : time_;
+    eventsFromStart_ = false;
     time_ += dt;
     AnimationClip* clip = playing_;
     float len = clip->length();
+    if (!raiseEvents(
+            before, clip->wrapMode == AnimationClip::WrapMode::Once ? std::min(time_, len) : time_))
+        return;
     float t = time_;
     switch (clip->wrapMode) {
         case AnimationClip::WrapMode::Once:

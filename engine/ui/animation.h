@@ -5,7 +5,8 @@
 // A playing clip samples its curves every frame (LateUpdate, scaled time unless
 // useUnscaledTime). A Once clip ends at its last key: the final values stay, isPlaying turns
 // false and onClipEnd(name) is raised. Loop wraps, PingPong goes back and forth, ClampForever
-// holds the last key and keeps playing until stopped.
+// holds the last key and keeps playing until stopped. A clip's events (a name at a time) are
+// raised through onEvent as playback passes their time, on every lap of a looping clip.
 //
 //   auto clip = std::make_shared<AnimationClip>("Appearing");
 //   clip->AddKey("", AnimationClip::Property::Alpha, 0, 0);
@@ -46,6 +47,10 @@ class AnimationClip {
         float time;
         float value;
     };
+    struct EventKey {
+        float time;
+        std::string name;  // what the scene's listener is told
+    };
     struct Curve {
         std::string path;  // "" the animated object, "a/b" a descendant
         Property property;
@@ -58,6 +63,7 @@ class AnimationClip {
     std::string name;
     WrapMode wrapMode = WrapMode::Once;
     std::vector<Curve> curves;
+    std::vector<EventKey> events;  // sorted by time
 
     void AddKey(const std::string& path, Property p, float time, float value,
                 Interpolation interp = Interpolation::Linear);
@@ -65,6 +71,7 @@ class AnimationClip {
     void AddPositionKey(const std::string& path, float time, float x, float y, float z = 0);
     void AddScaleKey(const std::string& path, float time, float x, float y, float z = 1);
     void AddColorKey(const std::string& path, float time, float r, float g, float b, float a);
+    void AddEvent(float time, const std::string& name);
     float length() const;  // time of the last key
 };
 
@@ -76,6 +83,7 @@ class Animation : public Component {
     bool useUnscaledTime = false;
     float speed = 1;
     Event<std::string> onClipEnd;
+    Event<std::string> onEvent;  // a clip event's name, when playback passes it
 
     void AddClip(std::shared_ptr<AnimationClip> clip) { clips.push_back(std::move(clip)); }
     AnimationClip* GetClip(const std::string& name) const;
@@ -99,11 +107,15 @@ class Animation : public Component {
 
   private:
     void apply(const AnimationClip& clip, float t);
+    // Raises the events of the playing clip between two playing times (unwrapped: a loop's
+    // second lap is at length + t); false when a listener stopped or changed the clip.
+    bool raiseEvents(float from, float to);
     GameObject* target(const std::string& path) const;
 
     AnimationClip* playing_ = nullptr;
     std::shared_ptr<AnimationClip> keep_;  // the playing clip stays alive while playing
     float time_ = 0;
+    bool eventsFromStart_ = false;  // right after Play: events at time 0 are still due
 };
 
 }  // namespace engine

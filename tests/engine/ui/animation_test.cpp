@@ -111,5 +111,71 @@ TEST_F(UiAnimationTest, CanvasGroupTakesTheAlpha) {
     EXPECT_NEAR(image->color.a, 1, 1e-5f);
 }
 
+TEST_F(UiAnimationTest, ClipEventsAreRaisedAsPlaybackPassesThem) {
+    struct Case {
+        const char* name;
+        AnimationClip::WrapMode wrap;
+        std::vector<float> times;  // the clip's events, named by their time
+        int frames;                // at 60 per second
+        std::vector<std::string> raised;
+    } cases[] = {
+        {"once: each event once, in order, the last on the end frame",
+         AnimationClip::WrapMode::Once,
+         {0, 0.25f, 1},
+         90,
+         {"0", "0.25", "1"}},
+        {"loop: every lap", AnimationClip::WrapMode::Loop, {0.5f}, 155, {"0.5", "0.5", "0.5"}},
+        {"ping-pong: forth and back",
+         AnimationClip::WrapMode::PingPong,
+         {0.25f},
+         125,
+         {"0.25", "0.25"}},
+        {"clamp forever: once, though it keeps playing",
+         AnimationClip::WrapMode::ClampForever,
+         {0.5f},
+         120,
+         {"0.5"}},
+    };
+    for (const Case& k : cases) {
+        auto clip = std::make_shared<AnimationClip>(k.name);
+        clip->wrapMode = k.wrap;
+        clip->AddKey("", AnimationClip::Property::ScaleX, 0, 1);
+        clip->AddKey("", AnimationClip::Property::ScaleX, 1, 2);
+        for (float t : k.times) {
+            std::string n = std::to_string(t);
+            n.erase(n.find_last_not_of('0') + 1);
+            if (n.back() == '.') n.pop_back();
+            clip->AddEvent(t, n);
+        }
+        anim->AddClip(clip);
+        std::vector<std::string> raised;
+        int id = anim->onEvent.AddListener([&](std::string n) { raised.push_back(n); });
+        anim->Play(k.name);
+        Frame(k.frames);
+        EXPECT_EQ(raised, k.raised) << k.name;
+        anim->onEvent.RemoveListener(id);
+        anim->Stop();
+    }
+}
+
+TEST_F(UiAnimationTest, AListenerThatStopsTheClipEndsItsEvents) {
+    auto clip = std::make_shared<AnimationClip>("Gift");
+    clip->AddKey("", AnimationClip::Property::Alpha, 0, 0);
+    clip->AddKey("", AnimationClip::Property::Alpha, 1, 1);
+    clip->AddEvent(0.1f, "open");
+    clip->AddEvent(0.1f, "shine");
+    anim->AddClip(clip);
+    std::vector<std::string> raised;
+    anim->onEvent.AddListener([&](std::string n) {
+        raised.push_back(n);
+        anim->Stop();
+    });
+    anim->Play("Gift");
+    Frame(90);
+    EXPECT_EQ(raised, std::vector<std::string>{"open"});
+    EXPECT_TRUE(ended.empty());
+    EXPECT_FALSE(anim->isPlaying());
+}
+
 }  // namespace
 }  // namespace engine::testing
