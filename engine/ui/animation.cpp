@@ -158,7 +158,17 @@ void Animation::Stop() {
 }
 
 void Animation::Start() {
+    started_ = true;
     if (playAutomatically && !isPlaying()) Play();
+}
+
+void Animation::OnEnable() {
+    // The first showing waits for Start: the scene adds the clips after the component.
+    if (started_ && playAutomatically && !isPlaying()) Play();
+}
+
+void Animation::OnDisable() {
+    Stop();
 }
 
 void Animation::LateUpdate() {

@@ -102,7 +102,11 @@ class Animation : public Component {
     // Applies a clip at a time without playing it (editors, tests).
     void Sample(const AnimationClip& clip, float t);
 
+    // Deactivating the object stops the clip (a clip whose last key hides its own object
+    // still reports its end); one that plays automatically starts again when shown again.
     void Start() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void LateUpdate() override;
 
   private:
@@ -115,7 +119,8 @@ class Animation : public Component {
     AnimationClip* playing_ = nullptr;
     std::shared_ptr<AnimationClip> keep_;  // the playing clip stays alive while playing
     float time_ = 0;
-    bool eventsFromStart_ = false;  // right after Play: events at time 0 are still due
+    bool eventsFromStart_ = false;
+    bool started_ = false;  // right after Play: events at time 0 are still due
 };
 
 }  // namespace engine

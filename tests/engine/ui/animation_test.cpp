@@ -177,5 +177,32 @@ TEST_F(UiAnimationTest, AListenerThatStopsTheClipEndsItsEvents) {
     EXPECT_FALSE(anim->isPlaying());
 }
 
+TEST_F(UiAnimationTest, AClipThatHidesItsOwnObjectEndsAndAShownAgainObjectReplays) {
+    auto hide = std::make_shared<AnimationClip>("Disappearing");
+    hide->AddKey("", AnimationClip::Property::Alpha, 0, 1);
+    hide->AddKey("", AnimationClip::Property::Alpha, 0.4f, 0);
+    hide->AddKey("", AnimationClip::Property::Active, 0, 1, AnimationClip::Interpolation::Step);
+    hide->AddKey("", AnimationClip::Property::Active, 0.4f, 0, AnimationClip::Interpolation::Step);
+    anim->AddClip(hide);
+    anim->Play("Disappearing");
+    Frame(40);
+    EXPECT_FALSE(go->activeSelf());
+    EXPECT_FALSE(anim->isPlaying());
+    EXPECT_EQ(ended, std::vector<std::string>{"Disappearing"});
+
+    // Hidden in the middle of a clip: it stops there.
+    go->SetActive(true);
+    anim->Play("Spin");
+    Frame(10);
+    go->SetActive(false);
+    EXPECT_FALSE(anim->isPlaying());
+    // Shown again: a clip that plays automatically starts from its beginning.
+    anim->playAutomatically = true;
+    anim->defaultClip = "Appearing";
+    go->SetActive(true);
+    EXPECT_TRUE(anim->IsPlaying("Appearing"));
+    EXPECT_NEAR(image->color.a, 0, 1e-5f);
+}
+
 }  // namespace
 }  // namespace engine::testing
