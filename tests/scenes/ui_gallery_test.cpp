@@ -119,6 +119,20 @@ TEST_P(UiGalleryTest, EveryCardShowsWholeOnScreen) {
         // Readable: a card is never shown below half its designed size.
         EXPECT_GT(card.width, 200) << cell->gameObject()->name();
     }
+    // A toggle's label ends well before its box or switch (at least 10 canvas units): its text
+    // never runs into the control.
+    GameObject* toggles = GameObject::Find("Canvas/Gallery/Content/Toggles and switches/Card/Body");
+    ASSERT_NE(toggles, nullptr);
+    for (Transform* row : toggles->transform()->children()) {
+        Text* label = row->Find("Text")->gameObject()->GetComponent<Text>();
+        Transform* control = row->Find("Box") ? row->Find("Box") : row->Find("Track");
+        ASSERT_NE(control, nullptr) << row->gameObject()->name();
+        RectTransform* lr = RectTransform::Of(label->gameObject());
+        float inkRight =
+            lr->LocalToScreen(label->LayoutToLocal({label->layout().contentWidth, 0})).x;
+        float gap = RectTransform::Of(control->gameObject())->worldRect().xMin() - inkRight;
+        EXPECT_GE(gap / label->canvas()->scaleFactor(), 10) << row->gameObject()->name();
+    }
     // Every text renders with real glyphs.
     for (Text* t : GameObject::FindObjectsOfType<Text>()) {
         if (t->text.empty()) continue;
