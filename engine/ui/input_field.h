@@ -100,8 +100,10 @@ class InputField : public Selectable,
     bool hasSelection() const { return anchor_ != caret_; }
     std::string selectedText() const;
 
-    void ActivateInputField();
-    void DeactivateInputField();
+    // Virtual: a field that keeps its caret at the end (the account forms' code input) adds to
+    // what activation does.
+    virtual void ActivateInputField();
+    virtual void DeactivateInputField();
     void Select();  // makes it the EventSystem's selection (which activates it)
     void MoveTextEnd(bool shift);
     void MoveTextStart(bool shift);

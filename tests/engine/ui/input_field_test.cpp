@@ -334,9 +334,9 @@ class EndCaretField : public InputField {
   public:
     bool Focused = false;
     bool Deactivated = false;
-    void ActivateCustom() {
+    void ActivateInputField() override {
         Focused = true;
-        ActivateInputField();
+        InputField::ActivateInputField();
     }
     void OnDeselect() override {
         Deactivated = true;
@@ -372,8 +372,9 @@ TEST_F(InputFieldTest, ACodeFieldActivatedByCodeTypesAtTheEndAndClosesTheKeyboar
         if (utf8::Length(v) == 4) code->DeactivateInputField();
     });
     Frame();
-    code->Select();
-    code->ActivateCustom();
+    code->Select();  // selecting activates, through the override
+    EXPECT_TRUE(code->Focused);
+    code->ActivateInputField();
     EXPECT_EQ(EventSystem::current()->currentSelectedGameObject(), go);
     Frame();
     ASSERT_TRUE(code->isFocused());
