@@ -27,6 +27,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "gameplay/game_controller.h"
+#include "gameplay/generate_ui_controller.h"
 #include "gameplay/runtime_generation.h"
 #include "scenes/test_scene.h"
 #include "tools/demo_pictures.h"
@@ -75,6 +76,8 @@ Scene OpenGame() {
     if (!gen || !setup) return s;
     gen->rows = 14;
     gen->cols = 21;
+    // As the set-up screen's start button does.
+    gameplay::GenerateUIController::Instance()->ShowCanvas("Game");
     setup->GeneratePuzzle();
     for (int i = 0; i < 600; ++i) {
         engine::Platform::Step();
