@@ -1,12 +1,20 @@
 #include "board/piece_cutter.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <exception>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace board {
 
@@ -40,37 +48,174 @@ long long maskStartRow(const PuzzleElement& e, int i, int rows, int baseSize) {
            static_cast<long long>(e.pixelOffset.height);
 }
 
-// Reads the block and writes the masked pixels into the piece texture in one pass; the mask
-// column and row of every texture pixel come from the picture-wide grid, computed once per piece.
-void fillPiece(const engine::Texture2D& picture, const PuzzleElement& element, int i, int j,
-               int cols, int rows, int baseSize, const PieceBlock& block, engine::Texture2D& result,
-               std::vector<int>& columnOf) {
+// Runs body(index, scratch) for every index below count on up to 8 threads, the calling thread
+// among them; each index by exactly one thread, so results do not depend on scheduling. Each
+// thread keeps one Scratch for all its indices. The first exception of any thread is rethrown
+// here once all have stopped.
+template <class Scratch, class Body>
+void parallelFor(size_t count, size_t perThread, Body body) {
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers = static_cast<unsigned>(
+        std::min<size_t>(std::min(hardware, 8u), (count + perThread - 1) / perThread));
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto work = [&] {
+        try {
+            Scratch scratch;
+            for (size_t i = next.fetch_add(1); i < count && !failed; i = next.fetch_add(1))
+                body(i, scratch);
+        } catch (...) {  // an exception must not leave a worker thread
+            std::lock_guard<std::mutex> lock(failureLock);
+            if (!failed.exchange(true)) failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned t = 1; t < workers; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer helpers: the calling thread finishes the rest
+        }
+    }
+    work();
+    for (std::thread& t : threads) t.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+struct NoScratch {};
+
+// The columns of one mask row split into spans that are exactly 0, exactly 1 or in between.
+// Masked alpha is 0 over the first kind and the picture's own alpha over the second, so only
+// the third needs the multiplication (and the result is the same to the byte).
+enum class Span : uint8_t { Clear, Opaque, Soft };
+struct MaskSpan {
+    int begin;
+    int end;
+    Span kind;
+    int values;  // Soft: where the span's mask values start in softValues
+};
+struct MaskSpans {
+    std::vector<MaskSpan> spans;
+    std::vector<size_t> rowStart;  // spans of row r: [rowStart[r], rowStart[r + 1])
+    // The values of the soft spans, side by side: a few per cent of the mask, so they stay in
+    // the cache while the mask itself would not.
+    std::vector<float> softValues;
+};
+
+Span spanOf(float m) {
+    return m == 0.f ? Span::Clear : m == 1.f ? Span::Opaque : Span::Soft;
+}
+
+MaskSpans spansOf(const PuzzleElement& element) {
+    const int mW = element.maskWidth;
+    const int mH = element.maskHeight;
+    const float* mask = element.mask().data();
+    MaskSpans out;
+    out.rowStart.reserve(static_cast<size_t>(mH) + 1);
+    for (int r = 0; r < mH; ++r) {
+        out.rowStart.push_back(out.spans.size());
+        const float* row = mask + static_cast<size_t>(r) * mW;
+        for (int c = 0; c < mW;) {
+            const int begin = c;
+            const Span kind = spanOf(row[c]);
+            if (kind == Span::Soft) {
+                while (++c < mW && spanOf(row[c]) == Span::Soft) {
+                }
+            } else {
+                const float value = row[c];
+                while (++c < mW && row[c] == value) {
+                }
+            }
+            int values = 0;
+            if (kind == Span::Soft) {
+                values = static_cast<int>(out.softValues.size());
+                out.softValues.insert(out.softValues.end(), row + begin, row + c);
+            }
+            out.spans.push_back({begin, c, kind, values});
+        }
+    }
+    out.rowStart.push_back(out.spans.size());
+    return out;
+}
+
+// Sets the alpha of n pixels to 0, a word at a time where alpha is the top byte of the word.
+void clearAlpha(engine::Color32* px, int n) {
+    static_assert(sizeof(engine::Color32) == 4);
+    if constexpr (std::endian::native == std::endian::little) {
+        for (int x = 0; x < n; ++x) {
+            uint32_t word;
+            std::memcpy(&word, static_cast<const void*>(px + x), 4);
+            word &= 0x00ffffffU;
+            std::memcpy(static_cast<void*>(px + x), &word, 4);
+        }
+    } else {
+        for (int x = 0; x < n; ++x) px[x].a = 0;
+    }
+}
+
+// Per-thread working arrays of the fill, reused from piece to piece.
+struct FillScratch {
+    std::vector<int> columnOf;  // mask column of each texture column
+    std::vector<int> firstX;    // first texture column of each mask column (and the end)
+};
+
+// Appends the block's rows to `out` and masks each row's alpha while it is still in the cache:
+// every pixel is written once. The mask column and row of every texture pixel come from the
+// picture-wide grid, computed once per piece.
+void fillPiece(const engine::Texture2D& picture, const PuzzleElement& element,
+               const MaskSpans& spans, int i, int j, int cols, int rows, int baseSize,
+               const PieceBlock& block, std::vector<engine::Color32>& out, FillScratch& scratch) {
     const int PW = picture.width();
     const int PH = picture.height();
     const int w = block.width;
     const int h = block.height;
     const int mW = element.maskWidth;
     const int mH = element.maskHeight;
-    const float* mask = element.mask().data();
     const engine::Color32* src = picture.GetPixels32().data();
-    engine::Color32* dst = result.pixels32().data();
 
     const long long startColumn = maskStartColumn(element, j, baseSize);
     const long long startRow = maskStartRow(element, i, rows, baseSize);
+    std::vector<int>& columnOf = scratch.columnOf;
+    std::vector<int>& firstX = scratch.firstX;
     columnOf.resize(static_cast<size_t>(w));
     for (int x = 0; x < w; ++x) {
         const long long c = gridCell(block.x + x, cols, baseSize, PW) - startColumn;
         columnOf[static_cast<size_t>(x)] = static_cast<int>(std::clamp<long long>(c, 0, mW - 1));
     }
+    // columnOf never decreases, so each mask span covers one run of texture columns.
+    firstX.resize(static_cast<size_t>(mW) + 1);
+    for (int c = 0, x = 0; c <= mW; ++c) {
+        while (x < w && columnOf[static_cast<size_t>(x)] < c) ++x;
+        firstX[static_cast<size_t>(c)] = x;
+    }
+
+    out.clear();
+    out.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
         const long long r =
             std::clamp<long long>(gridCell(block.y + y, rows, baseSize, PH) - startRow, 0, mH - 1);
-        const float* maskRow = mask + r * mW;
         const engine::Color32* srcRow = src + static_cast<size_t>(block.y + y) * PW + block.x;
-        engine::Color32* dstRow = dst + static_cast<size_t>(y) * w;
+        // Color32's member defaults make the element-wise insert slow; a row of zeros in the
+        // cache costs next to nothing before the copy.
+        out.resize(out.size() + static_cast<size_t>(w));
+        engine::Color32* dstRow = out.data() + static_cast<size_t>(y) * w;
         std::memcpy(dstRow, srcRow, static_cast<size_t>(w) * sizeof(engine::Color32));
-        for (int x = 0; x < w; ++x)
-            dstRow[x].a = MaskedAlpha(dstRow[x].a, maskRow[columnOf[static_cast<size_t>(x)]]);
+        const size_t last = spans.rowStart[static_cast<size_t>(r) + 1];
+        for (size_t s = spans.rowStart[static_cast<size_t>(r)]; s < last; ++s) {
+            const MaskSpan& span = spans.spans[s];
+            const int x0 = firstX[static_cast<size_t>(span.begin)];
+            const int x1 = firstX[static_cast<size_t>(span.end)];
+            if (span.kind == Span::Clear) {
+                clearAlpha(dstRow + x0, x1 - x0);
+            } else if (span.kind == Span::Soft) {
+                const float* values = spans.softValues.data() + span.values;
+                for (int x = x0; x < x1; ++x)
+                    dstRow[x].a = MaskedAlpha(
+                        dstRow[x].a, values[columnOf[static_cast<size_t>(x)] - span.begin]);
+            }
+        }
     }
 }
 
@@ -112,59 +257,100 @@ bool CutPieces(const engine::Texture2D& picture, int cols, int rows, int baseSiz
         }
     }
 
-    // Textures are made here, on the calling thread: memory a short-lived worker allocates comes
-    // from its own heap arena, which glibc hands back to the system when the worker ends, so
-    // every puzzle would fault its pixels in anew (ten times the page faults, half again the
-    // time). The workers only fill the buffers, each piece by exactly one of them, so the result
-    // does not depend on scheduling.
+    // The masks' spans, once per distinct mask (pieces of one code combination share theirs).
+    std::map<const float*, size_t> spanIndex;
+    std::vector<const PuzzleElement*> distinct;
+    std::vector<size_t> spansOfPiece(count);
     for (size_t id = 0; id < count; ++id) {
-        const int i = static_cast<int>(id) / cols;
-        const int j = static_cast<int>(id) % cols;
-        const PieceBlock& b = blocks[id];
-        auto texture = std::make_shared<engine::Texture2D>(b.width, b.height);
-        texture->wrapMode = engine::TextureWrapMode::Clamp;
-        // The cell's top-left corner in picture pixels, relative to the block.
-        const double cellLeft = static_cast<double>(PW) * j / cols - b.x;
-        const double cellTop = static_cast<double>(PH) * (rows - i) / rows - b.y;
-        grid[id].pivot = engine::Vector2(static_cast<float>(cellLeft / b.width),
-                                         static_cast<float>(cellTop / b.height));
-        grid[id].texture = std::move(texture);
+        const auto [it, added] = spanIndex.emplace(grid[id].mask().data(), distinct.size());
+        if (added) distinct.push_back(&grid[id]);
+        spansOfPiece[id] = it->second;
     }
 
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned workers =
-        static_cast<unsigned>(std::min<size_t>(std::min(hardware, 8u), (count + 15) / 16));
-    std::atomic<size_t> next{0};
-    std::atomic<bool> outOfMemory{false};
-    auto work = [&] {
-        try {
-            std::vector<int> columnOf;
-            for (size_t id = next.fetch_add(1); id < count && !outOfMemory; id = next.fetch_add(1))
-                fillPiece(picture, grid[id], static_cast<int>(id) / cols,
-                          static_cast<int>(id) % cols, cols, rows, baseSize, blocks[id],
-                          *grid[id].texture, columnOf);
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;  // an exception must not leave a worker thread
-        }
-    };
-    std::vector<std::thread> threads;
-    for (unsigned t = 1; t < workers; ++t) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer helpers: the calling thread finishes the rest
-        }
-    }
-    work();
-    for (std::thread& t : threads) t.join();
+    try {
+        std::vector<MaskSpans> spans(distinct.size());
+        parallelFor<NoScratch>(distinct.size(), 4,
+                               [&](size_t k, NoScratch&) { spans[k] = spansOf(*distinct[k]); });
 
-    if (outOfMemory) {
+        // The pixel buffers are reserved here, on the calling thread, so they live in the main
+        // heap like every other texture's rather than in arenas of short-lived threads that
+        // would keep a destroyed puzzle's pages. The workers only write them, each pixel once,
+        // and so first touch the new pages side by side instead of one thread faulting them in.
+        std::vector<std::vector<engine::Color32>> pixels(count);
+        for (size_t id = 0; id < count; ++id)
+            pixels[id].reserve(static_cast<size_t>(blocks[id].width) *
+                               static_cast<size_t>(blocks[id].height));
+        parallelFor<FillScratch>(count, 16, [&](size_t id, FillScratch& scratch) {
+            fillPiece(picture, grid[id], spans[spansOfPiece[id]], static_cast<int>(id) / cols,
+                      static_cast<int>(id) % cols, cols, rows, baseSize, blocks[id], pixels[id],
+                      scratch);
+        });
+
+        for (size_t id = 0; id < count; ++id) {
+            const int i = static_cast<int>(id) / cols;
+            const int j = static_cast<int>(id) % cols;
+            const PieceBlock& b = blocks[id];
+            auto texture =
+                std::make_shared<engine::Texture2D>(b.width, b.height, std::move(pixels[id]));
+            texture->wrapMode = engine::TextureWrapMode::Clamp;
+            texture->Apply();
+            // The cell's top-left corner in picture pixels, relative to the block.
+            const double cellLeft = static_cast<double>(PW) * j / cols - b.x;
+            const double cellTop = static_cast<double>(PH) * (rows - i) / rows - b.y;
+            grid[id].pivot = engine::Vector2(static_cast<float>(cellLeft / b.width),
+                                             static_cast<float>(cellTop / b.height));
+            grid[id].texture = std::move(texture);
+        }
+    } catch (const std::bad_alloc&) {
         for (PuzzleElement& element : grid) element.texture.reset();
         error = "There is not enough memory to cut the picture into " + std::to_string(cols) + "x" +
                 std::to_string(rows) + " pieces.";
         return false;
     }
-    for (PuzzleElement& element : grid) element.texture->Apply();
+    return true;
+}
+
+bool BuildElements(const std::vector<EdgeCodes>& codes, int baseSize, int tabWidth, int tabHeight,
+                   const std::vector<engine::Color32>& topPixels,
+                   const std::vector<engine::Color32>& leftPixels, std::vector<PuzzleElement>& grid,
+                   std::string& error) {
+    // One prototype per code combination (3^4 of them at most).
+    auto keyOf = [](const EdgeCodes& c) {
+        return static_cast<size_t>(((c.top + 1) * 3 + (c.left + 1)) * 9 + (c.bottom + 1) * 3 +
+                                   (c.right + 1));
+    };
+    std::array<int, 81> prototypeOf;
+    prototypeOf.fill(-1);
+    std::vector<EdgeCodes> combinations;
+    for (const EdgeCodes& c : codes) {
+        for (int code : {c.top, c.left, c.bottom, c.right}) {
+            if (code < -1 || code > 1) {
+                error = "Edge code " + std::to_string(code) + " is none of -1, 0 and 1.";
+                return false;
+            }
+        }
+        int& p = prototypeOf[keyOf(c)];
+        if (p < 0) {
+            p = static_cast<int>(combinations.size());
+            combinations.push_back(c);
+        }
+    }
+    grid.clear();
+    try {
+        std::vector<std::optional<PuzzleElement>> prototypes(combinations.size());
+        parallelFor<NoScratch>(combinations.size(), 4, [&](size_t k, NoScratch&) {
+            const EdgeCodes& c = combinations[k];
+            prototypes[k].emplace(c.top, c.left, c.bottom, c.right, baseSize, tabWidth, tabHeight,
+                                  topPixels, leftPixels);
+        });
+        grid.reserve(codes.size());
+        for (const EdgeCodes& c : codes)
+            grid.push_back(*prototypes[static_cast<size_t>(prototypeOf[keyOf(c)])]);
+    } catch (const std::bad_alloc&) {
+        grid.clear();
+        error = "There is not enough memory to shape " + std::to_string(codes.size()) + " pieces.";
+        return false;
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Cutting the pieces' blocks out of the picture: where each piece's block lies, and the one pass
-// per piece that reads the block, applies the mask and fills the piece texture.
+// Cutting the pieces' blocks out of the picture: the pieces' shapes from their edge codes, where
+// each piece's block lies, and the one pass per piece that reads the block, applies the mask and
+// fills the piece texture.
 //
 // Every piece looks its mask up through one picture-wide grid of mask cells: picture column p
 // lies in grid column floor((p + 0.5) * cols * B / PW), and a piece's mask starts at grid column
@@ -13,9 +14,25 @@
 #include <vector>
 
 #include "board/piece_mask.h"
+#include "engine/core/color.h"
 #include "engine/render/texture2d.h"
 
 namespace board {
+
+struct EdgeCodes {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+};
+
+// The element of every piece, in the order of `codes`. Pieces with the same four codes share
+// one mask, and the distinct masks are built side by side on several threads. False, with the
+// reason in error, when memory runs out.
+bool BuildElements(const std::vector<EdgeCodes>& codes, int baseSize, int tabWidth, int tabHeight,
+                   const std::vector<engine::Color32>& topPixels,
+                   const std::vector<engine::Color32>& leftPixels, std::vector<PuzzleElement>& grid,
+                   std::string& error);
 
 // A piece's block of picture pixels: exactly the pixels whose grid cell lies inside the piece's
 // mask. x, y is its bottom-left corner (picture rows count from the bottom). Blocks of the first
@@ -36,7 +53,7 @@ PieceBlock BlockOf(const PuzzleElement& element, int i, int j, int pictureWidth,
 // Gives every element of grid (row-major, row 0 at the top, masks present) its texture and
 // pivot (the cell's top-left corner inside the texture, exact to the block's whole-pixel origin,
 // so each piece's pixels sit where they were in the picture). False, with the reason in error,
-// when the picture is too small to give every piece a pixel.
+// when the picture is too small to give every piece a pixel or memory runs out.
 bool CutPieces(const engine::Texture2D& picture, int cols, int rows, int baseSize,
                std::vector<PuzzleElement>& grid, std::string& error);
 

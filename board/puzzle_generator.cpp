@@ -1,7 +1,6 @@
 #include "board/puzzle_generator.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -172,37 +171,24 @@ bool PuzzleGenerator_Runtime::GeneratePuzzlePieces(std::string& error) {
         engine::ImageOps::Rotate90(topPixels, W, H, false);
 
     // Edge codes, row by row from the top-left piece, bottom drawn before right.
-    puzzleGrid_.reserve(static_cast<size_t>(rows) * static_cast<size_t>(cols));
-    // Every piece with the same four codes has the same mask: build each combination once.
-    std::array<int, 81> prototype;
-    prototype.fill(-1);
+    std::vector<EdgeCodes> codes(static_cast<size_t>(rows) * static_cast<size_t>(cols));
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < cols; ++j) {
-            const int top =
-                i == 0 ? 0 : -puzzleGrid_[static_cast<size_t>((i - 1) * cols + j)].bottom;
-            const int left = j == 0 ? 0 : -puzzleGrid_.back().right;
-            int bottom;
-            int right;
+            EdgeCodes& c = codes[static_cast<size_t>(i * cols + j)];
+            c.top = i == 0 ? 0 : -codes[static_cast<size_t>((i - 1) * cols + j)].bottom;
+            c.left = j == 0 ? 0 : -codes[static_cast<size_t>(i * cols + j - 1)].right;
             if (i == 0 && j == 0) {
                 // Its neighbours always carry tabs towards it.
-                bottom = -1;
-                right = -1;
+                c.bottom = -1;
+                c.right = -1;
             } else {
-                bottom = i == rows - 1 ? 0 : 2 * engine::Random::Range(-1, 1) + 1;
-                right = j == cols - 1 ? 0 : 2 * engine::Random::Range(-1, 1) + 1;
-            }
-            const int key = ((top + 1) * 3 + (left + 1)) * 9 + (bottom + 1) * 3 + (right + 1);
-            int& proto = prototype[static_cast<size_t>(key)];
-            if (proto < 0) {
-                puzzleGrid_.emplace_back(top, left, bottom, right, B, tab, topPixels, leftPixels);
-                proto = static_cast<int>(puzzleGrid_.size()) - 1;
-            } else {
-                PuzzleElement copy = puzzleGrid_[static_cast<size_t>(proto)];
-                copy.texture.reset();
-                puzzleGrid_.push_back(std::move(copy));
+                c.bottom = i == rows - 1 ? 0 : 2 * engine::Random::Range(-1, 1) + 1;
+                c.right = j == cols - 1 ? 0 : 2 * engine::Random::Range(-1, 1) + 1;
             }
         }
     }
+    // Every piece with the same four codes has the same mask: each combination is built once.
+    if (!BuildElements(codes, B, W, H, topPixels, leftPixels, puzzleGrid_, error)) return false;
 
     const bool ok = CutPieces(*image, cols, rows, B, puzzleGrid_, error);
     // The piece textures hold everything the board needs; the float masks go.

@@ -1,8 +1,21 @@
 // Cutting a generated 4000 x 3000 picture into 294 (21 x 14) and 1225 (35 x 35) pieces: the
 // whole CreatePuzzleFromImage (codes, masks, textures, piece objects, Prepare) and the pixel
 // work alone. Counters: peak_MB is the process's peak resident memory while the case ran
-// (the 48 MB picture included), pieces_MB the piece textures of one puzzle.
+// (the 48 MB picture included), pieces_MB the piece textures of one puzzle, page_faults the
+// minor page faults of one cut (each first touch of a 4 KB page of new memory is one).
+//
+// The CPU column is the time of all threads together (the pixel work runs on several).
+// The "fresh" cases start each cut with a new generator, as a new game scene does, and hand the
+// freed memory back to the system first, so every cut faults its texture pages in anew like
+// the one cut of a game; the others cut again and again with one generator, which frees the
+// previous puzzle's pieces at the start of the next cut, and reuse those pages (the heap is told
+// to keep freed pages), which leaves the pixel work itself.
 #include <benchmark/benchmark.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <sys/resource.h>
 
 #include <array>
 #include <fstream>
@@ -41,6 +54,11 @@ engine::TexturePtr Knob() {
 void ResetPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
+long MinorPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 double PeakMemoryMB() {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -49,21 +67,50 @@ double PeakMemoryMB() {
     return 0;
 }
 
+// Returns the heap's free pages to the system (glibc), so the next allocations are new pages.
+void ReleaseFreeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+// Without the fresh cases' explicit release, freed pages stay with the process: by default
+// glibc gives the top of the heap back as soon as a puzzle's worth of it is free, and whether a
+// cut found its pages again would depend on what else happened to lie above them.
+[[maybe_unused]] const bool kKeepFreedPages = [] {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+    return true;
+}();
+
 void BM_CreatePuzzleFromImage(benchmark::State& state) {
     const int cols = static_cast<int>(state.range(0));
     const int rows = static_cast<int>(state.range(1));
+    const bool fresh = state.range(2) != 0;
     engine::Log::SetEcho(false);
     const engine::TexturePtr& picture = BenchPicture();
     engine::World::Reset();
-    auto* generator =
-        engine::GameObject::Create("Generator")->AddComponent<board::PuzzleGenerator_Runtime>();
-    generator->smooth = generator->subElement = Knob();
+    const engine::TexturePtr knob = Knob();
+    auto newGenerator = [&] {
+        auto* g =
+            engine::GameObject::Create("Generator")->AddComponent<board::PuzzleGenerator_Runtime>();
+        g->smooth = g->subElement = knob;
+        return g;
+    };
+    board::PuzzleGenerator_Runtime* generator = newGenerator();
     ResetPeakMemory();
     double piecesMB = 0;
+    long faults = 0;
+    long cuts = 0;
     for (auto _ : state) {
         generator->cols = cols;
         generator->rows = rows;
+        const long faultsBefore = MinorPageFaults();
         board::PuzzleController* controller = generator->CreatePuzzleFromImage(picture);
+        faults += MinorPageFaults() - faultsBefore;
+        ++cuts;
         if (!controller) {
             state.SkipWithError("no puzzle");
             break;
@@ -73,18 +120,29 @@ void BM_CreatePuzzleFromImage(benchmark::State& state) {
         for (const board::PuzzleElement& e : generator->puzzleGrid())
             piecesMB += 4.0 * e.texture->width() * e.texture->height() / (1024.0 * 1024.0);
         engine::DestroyImmediate(controller->gameObject());
+        if (fresh) {
+            // A new game scene: the generator goes with the last puzzle's pieces it keeps.
+            engine::DestroyImmediate(generator->gameObject());
+            generator = newGenerator();
+        }
         engine::World::RunFrame(0);  // the grid objects go with their controllers
+        if (fresh) ReleaseFreeMemory();
         state.ResumeTiming();
     }
     state.counters["peak_MB"] = PeakMemoryMB();
     state.counters["pieces_MB"] = piecesMB;
     state.counters["pieces"] = cols * rows;
+    state.counters["page_faults"] = cuts ? static_cast<double>(faults) / cuts : 0;
     engine::World::Reset();
 }
 BENCHMARK(BM_CreatePuzzleFromImage)
-    ->Args({21, 14})
-    ->Args({35, 35})
+    ->ArgNames({"cols", "rows", "fresh"})
+    ->Args({21, 14, 0})
+    ->Args({35, 35, 0})
+    ->Args({21, 14, 1})
+    ->Args({35, 35, 1})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 // Only the pixel work: edge codes fixed, masks shared per code combination, textures filled.
@@ -126,6 +184,7 @@ BENCHMARK(BM_CutPieces)
     ->Args({21, 14})
     ->Args({35, 35})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 }  // namespace

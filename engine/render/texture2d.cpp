@@ -95,6 +95,11 @@ Texture2D::Texture2D(int width, int height)
       height_(std::max(height, 0)),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_)) {}
 
+Texture2D::Texture2D(int width, int height, std::vector<Color32> px)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), pixels_(std::move(px)) {
+    pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+}
+
 Texture2D::~Texture2D() {
     if (backendHandle && backendRelease) backendRelease(backendHandle, backendOwner);
 }

@@ -18,6 +18,10 @@ enum class TextureWrapMode { Repeat = 0, Clamp = 1 };
 class Texture2D : public Object {
   public:
     Texture2D(int width, int height);
+    // Adopts px as the pixels (width * height of them, bottom row first) instead of clearing a
+    // new buffer first: for callers that have already written every pixel. A wrong size is
+    // cut or padded with transparent pixels.
+    Texture2D(int width, int height, std::vector<Color32> px);
     ~Texture2D() override;
 
     int width() const { return width_; }

@@ -2,6 +2,7 @@
 // its name, pieces, placement and attached components.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -430,6 +431,42 @@ TEST_F(GeneratorTest, CuttingATranslucentPictureIsPinned) {
     ASSERT_NE(generator->CreatePuzzleFromImage(picture), nullptr);
     EXPECT_EQ(engine::Md5Hex(PinnedBytes(generator->puzzleGrid())),
               "f86de882b78f252eb1266e7bf1ca06a1");
+}
+
+TEST_F(GeneratorTest, ElementsOfOneCodeCombinationShareOneMaskBuiltAsTheirOwnWouldBe) {
+    const auto& top = generator->square->GetPixels32();
+    const auto left = engine::ImageOps::Rotate90(top, 96, 48, false);
+    // Every combination of the four codes, twice over and in a shuffled order.
+    std::vector<EdgeCodes> codes;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int k = 0; k < 81; ++k) {
+            const int n = (k * 37 + pass * 11) % 81;
+            codes.push_back({n / 27 - 1, n / 9 % 3 - 1, n / 3 % 3 - 1, n % 3 - 1});
+        }
+    std::vector<PuzzleElement> grid;
+    std::string error;
+    ASSERT_TRUE(BuildElements(codes, 230, 96, 48, top, left, grid, error)) << error;
+    ASSERT_EQ(grid.size(), codes.size());
+    for (size_t id = 0; id < 81; ++id) {
+        const EdgeCodes& c = codes[id];
+        const PuzzleElement& e = grid[id];
+        const PuzzleElement own(c.top, c.left, c.bottom, c.right, 230, 96, 48, top, left);
+        EXPECT_EQ(std::vector<int>({e.top, e.left, e.bottom, e.right}),
+                  std::vector<int>({c.top, c.left, c.bottom, c.right}));
+        EXPECT_EQ(e.maskWidth, own.maskWidth);
+        EXPECT_EQ(e.maskHeight, own.maskHeight);
+        EXPECT_EQ(e.pixelOffset, own.pixelOffset);
+        EXPECT_EQ(e.mask(), own.mask()) << "piece " << id;
+        const auto twin = std::find_if(grid.begin() + 81, grid.end(), [&](const PuzzleElement& o) {
+            return o.top == c.top && o.left == c.left && o.bottom == c.bottom && o.right == c.right;
+        });
+        ASSERT_NE(twin, grid.end());
+        EXPECT_EQ(&twin->mask(), &e.mask()) << "one buffer per combination";
+    }
+
+    codes.push_back({0, 2, 0, 0});
+    EXPECT_FALSE(BuildElements(codes, 230, 96, 48, top, left, grid, error));
+    EXPECT_NE(error.find("Edge code 2"), std::string::npos) << error;
 }
 
 TEST_F(GeneratorTest, ImageScaleResamplesBeforeCutting) {
