@@ -74,8 +74,7 @@ TEST_F(CarouselTest, PanelsAddedAfterItStartedSettleOnTheFirstOnce) {
     Frame();
     carousel->changeSize = true;
     AddPanels(6);
-    for (int i = 0; i < 6; ++i)
-        content->transform()->GetChild(i)->setLocalScale({1.2f, 1.2f, 1});
+    for (int i = 0; i < 6; ++i) content->transform()->GetChild(i)->setLocalScale({1.2f, 1.2f, 1});
     Frame(60);
     EXPECT_EQ(changed, std::vector<int>{0});
     EXPECT_NEAR(centreX(0), 250, 0.5f);
