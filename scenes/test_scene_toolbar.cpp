@@ -285,6 +285,52 @@ class ToolbarLayouts : public engine::Component {
     void Update() override { Apply(); }
 };
 
+// Keeps a layer of the toolbar at the size it was laid out for, whatever scale mode its canvas
+// uses: a toolbar unit is a pixel times the geometric mean of the screen's ratios to 1080 x 1920,
+// at most the short side over 1080 (a phone's bar is as wide in both orientations). The game
+// canvas keeps the portrait set-up box whole, so on a landscape screen it shrinks everything by
+// half, and the bar would shrink with it. A stretched layer keeps covering its parent; a centred
+// panel keeps its own box.
+class KeepToolbarScale : public engine::Component {
+  public:
+    bool stretch = true;
+
+    // Not on waking: the builder sets `stretch` after adding the component.
+    void Start() override { Apply(); }
+    void Update() override { Apply(); }
+
+    void Apply() {
+        engine::Canvas* canvas = GetComponentInParent<engine::Canvas>();
+        if (!canvas) return;
+        const float have = canvas->rootCanvas()->scaleFactor();
+        const float w = static_cast<float>(std::max(1, engine::Screen::width));
+        const float h = static_cast<float>(std::max(1, engine::Screen::height));
+        const float want =
+            std::min(std::min(w, h) / 1080.f, std::sqrt((w / 1080.f) * (h / 1920.f)));
+        if (have <= 0) return;
+        const float k = want / have;
+        RectTransform* rt = RectTransform::Of(gameObject());
+        Vector2 parentSize;
+        if (auto* parent = transform()->parent())
+            if (auto* prt = parent->gameObject()->GetComponent<RectTransform>())
+                parentSize = prt->rect().size();
+        if (k == lastScale_ && parentSize == lastParentSize_) return;
+        lastScale_ = k;
+        lastParentSize_ = parentSize;
+        transform()->setLocalScale({k, k, 1});
+        if (stretch) {
+            rt->setAnchors({0, 0}, {1, 1});
+            rt->setPivot({0.5f, 0.5f});
+            rt->setSizeDelta(parentSize * (1 / k) - parentSize);
+            rt->setAnchoredPosition({0, 0});
+        }
+    }
+
+  private:
+    float lastScale_ = 0;
+    Vector2 lastParentSize_;
+};
+
 // Keeps the theme background covering the camera's whole view at every zoom, whatever the
 // picture's shape.
 class CoverView : public engine::Component {
@@ -336,6 +382,7 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
     Place(themes, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 760});
     themes->AddComponent<engine::Image>()->color = Color(0.13f, 0.15f, 0.2f, 0.96f);
     themes->AddComponent<gameplay::Panel>();
+    themes->AddComponent<KeepToolbarScale>()->stretch = false;
     GameObject* title = Node("Title", themes);
     Place(title, {0, 1}, {1, 1}, {0.5f, 1}, {0, -20}, {0, 90});
     Label(title, "Themes", 56, Color::white());
@@ -387,6 +434,7 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         GameObject* bar = Node(names[L], in.gameCanvas);
         // The toolbar object carries no picture of its own; its strips do.
         RectTransform::Of(bar)->Stretch();
+        bar->AddComponent<KeepToolbarScale>();
         out.bars[static_cast<size_t>(L)] = bar;
         layouts->bars[static_cast<size_t>(L)] = bar;
         auto* menu = bar->AddComponent<gameplay::GameMenu>();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -54,7 +55,9 @@ void BuildToolbarScene() {
     auto* canvas = game->AddComponent<Canvas>();
     canvas->scaleMode = ScaleMode::ScaleWithScreenSize;
     canvas->referenceResolution = {1080, 1920};
-    canvas->matchWidthOrHeight = 0.5f;
+    // As in the game scene: the portrait set-up box stays whole on a landscape screen, so the
+    // canvas shrinks there and the toolbar must keep its own size.
+    canvas->screenMatchMode = ScreenMatchMode::Expand;
     ToolbarInputs in;
     in.gameCanvas = game;
     in.cameraController = cc;
@@ -135,6 +138,12 @@ TEST_P(ToolbarSceneTest, TheLayoutsBarShowsAloneWithEveryButtonOnScreen) {
     }
     EXPECT_EQ(rects.size(), 8u);
     EXPECT_FALSE(gParts.themesPanel->activeSelf());
+    // Big enough for a finger: about a tenth of the screen's short side.
+    const float shortSide = static_cast<float>(std::min(d.w, d.h));
+    const engine::Rect pause =
+        RectTransform::Of(bar->transform()->Find("Strip/PauseButton")->gameObject())->worldRect();
+    EXPECT_GE(pause.height, 0.09f * shortSide) << "buttons shrink with the canvas";
+    EXPECT_LE(pause.height, 0.16f * shortSide);
 }
 
 // The square a preserve-aspect picture is drawn in, inside its element.
