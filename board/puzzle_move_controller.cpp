@@ -129,6 +129,10 @@ void PuzzleMoveController::Start() {
         currenOrientation = false;
         Anchoring = ScreenAnchoring::Right;
     }
+    // The row geometry of the starting orientation applies at once. (lastOrientation starting
+    // false, as landscape, kept a tray that starts in landscape on the generator's values: its
+    // pieces, whose pivot is the top-left corner of their cell, hung half off the right edge.)
+    lastOrientation = !currenOrientation;
     SetOffset(false);
     ZoomAdjust();
 }

@@ -58,7 +58,7 @@ class PuzzleMoveController : public engine::Component {
     float timer = 0;
     bool currenOrientation = false;  // true while portrait
     int lastPiecesCount = 0;
-    bool lastOrientation = false;
+    bool lastOrientation = false;  // set at start against the screen, so its geometry applies
 
     float OffsetFromBorderX() const { return offsetFromBorderX; }
     void OffsetFromBorderX(float v) { offsetFromBorderX = currentOffsetFromBorderX = v; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
 
 #include "engine/scene/transform.h"
 #include "tests/gameplay/tray_fixture.h"
@@ -51,23 +52,43 @@ TEST_F(TrayTest, PortraitPhoneLaysOneRowAlongTheBottomEdge) {
     }
 }
 
-TEST_F(TrayTest, LandscapePhoneLaysTheRowAlongTheRightEdge) {
-    SetScreen(2400, 1080, 400);
-    MakePuzzle(9, 6);
-    Settle();
-    ASSERT_EQ(tray->Anchoring, ScreenAnchoring::Right);
-    // A tray that starts in landscape keeps the generator's geometry (no orientation change).
-    EXPECT_FLOAT_EQ(tray->OffsetFromBorderX(), 0.5f);
-    const Vector3 br = Corner(W(), 0);
-    const int first = board->parkedPieces.front();
-    EXPECT_NEAR(Local(first).x, br.x - tray->currentOffsetFromBorderX, kEps);
-    EXPECT_NEAR(Local(first).y, br.y + tray->currentOffsetFromBorderY + Piece(first).size.y / 2,
-                kEps);
-    for (size_t i = 1; i < board->parkedPieces.size(); ++i) {
-        const int a = board->parkedPieces[i - 1];
-        const int b = board->parkedPieces[i];
-        EXPECT_NEAR(Local(b).x, Local(a).x, kEps);
-        EXPECT_NEAR(Local(b).y, Local(a).y + Piece(a).size.y / 2 + Piece(b).size.y / 2, kEps);
+TEST_F(TrayTest, ATrayStartedInLandscapeUsesTheLandscapeRowAndShowsWholePieces) {
+    struct Case {
+        int w, h;
+        float dpi;
+        float gap, size, x;
+    };
+    // 6 rows: the landscape phone row, and the tablet row with its X offset of 1.9.
+    for (const Case c :
+         {Case{2400, 1080, 400, 2.4f, 0.35f, 2.8f}, Case{2048, 1536, 264, 1.2f, 0.25f, 1.9f}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        SetScreen(c.w, c.h, c.dpi);
+        MakePuzzle(9, 6);
+        Settle();
+        ASSERT_EQ(tray->Anchoring, ScreenAnchoring::Right);
+        EXPECT_FLOAT_EQ(tray->OffsetFromPiece, c.gap);
+        EXPECT_FLOAT_EQ(tray->parkedSize, c.size);
+        EXPECT_FLOAT_EQ(tray->OffsetFromBorderX(), c.x);
+        EXPECT_FLOAT_EQ(tray->ejectOffset, 2.f);
+        const Vector3 br = Corner(W(), 0);
+        const float right = cam->ScreenToWorldPoint(Vector3(W(), 0, 0)).x;
+        const int first = board->parkedPieces.front();
+        EXPECT_NEAR(Local(first).x, br.x - c.x, kEps);
+        EXPECT_NEAR(Local(first).y, br.y + tray->currentOffsetFromBorderY + Piece(first).size.y / 2,
+                    kEps);
+        for (size_t i = 1; i < board->parkedPieces.size(); ++i) {
+            const int a = board->parkedPieces[i - 1];
+            const int b = board->parkedPieces[i];
+            EXPECT_NEAR(Local(b).x, Local(a).x, kEps);
+            EXPECT_NEAR(Local(b).y, Local(a).y + Piece(a).size.y / 2 + c.gap + Piece(b).size.y / 2,
+                        kEps);
+        }
+        // The pieces (their pivot is the top-left corner of the cell) lie within the screen's
+        // right edge.
+        for (int id : board->parkedPieces)
+            EXPECT_LE(Piece(id).renderer->bounds().max().x, right + kEps) << id;
+        TearDown();
+        SetUp();
     }
 }
 
