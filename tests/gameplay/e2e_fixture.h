@@ -232,7 +232,9 @@ class GameSceneTest : public ::testing::Test {
             engine::HeadlessInput::TouchMove(0, finger);
             engine::Platform::Step();
         }
-        for (int i = 0; i < 3; ++i) {
+        // The drag tilts the piece, which moves its box; hold still (re-aiming) until the tilt
+        // has settled, as a player lines a piece up before letting go.
+        for (int i = 0; i < 15; ++i) {
             finger = finger + (goal - ScreenOf(CenterOfPiece(p)));
             engine::HeadlessInput::TouchMove(0, finger);
             engine::Platform::Step();
