@@ -19,21 +19,12 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 #include "tools/demo_pictures.h"
+#include "tests/support/knob_texture.h"
 #include "tools/knob_art.h"
 
 namespace board::testing {
 
-// White pixels whose alpha is the knob's shape.
-inline engine::TexturePtr KnobTexture(tools::KnobShape shape) {
-    const tools::KnobPicture knob = tools::DrawKnob(shape);
-    auto texture = std::make_shared<engine::Texture2D>(knob.width, knob.height);
-    std::vector<engine::Color32> px(knob.alpha.size());
-    for (size_t i = 0; i < px.size(); ++i) px[i] = {255, 255, 255, knob.alpha[i]};
-    texture->SetPixels32(std::move(px));
-    texture->setName(tools::KnobName(shape));
-    texture->Apply();
-    return texture;
-}
+using testsupport::KnobTexture;
 
 // A tab picture whose every pixel has its own alpha, so a misplaced or mirrored stamp shows.
 inline std::vector<engine::Color32> PatternedTab(int width, int height) {

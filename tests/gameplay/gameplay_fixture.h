@@ -24,20 +24,12 @@
 #include "gameplay/game_controller.h"
 #include "gameplay/runtime_generation.h"
 #include "tools/demo_pictures.h"
+#include "tests/support/knob_texture.h"
 #include "tools/knob_art.h"
 
 namespace gameplay::testing {
 
-inline engine::TexturePtr KnobTexture(tools::KnobShape shape) {
-    const tools::KnobPicture knob = tools::DrawKnob(shape);
-    auto texture = std::make_shared<engine::Texture2D>(knob.width, knob.height);
-    std::vector<engine::Color32> px(knob.alpha.size());
-    for (size_t i = 0; i < px.size(); ++i) px[i] = {255, 255, 255, knob.alpha[i]};
-    texture->SetPixels32(std::move(px));
-    texture->setName(tools::KnobName(shape));
-    texture->Apply();
-    return texture;
-}
+using testsupport::KnobTexture;
 
 class GameplayTest : public ::testing::Test {
   protected:
