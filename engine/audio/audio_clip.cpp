@@ -40,18 +40,18 @@ bool ProbeWithoutDevice(const std::vector<uint8_t>& bytes, float* length, int* f
     bool isWav = bytes.size() >= 12 && std::equal(bytes.begin(), bytes.begin() + 4, "RIFF") &&
                  std::equal(bytes.begin() + 8, bytes.begin() + 12, "WAVE");
     if (!isWav) return true;  // other formats are taken on trust until a device decodes them
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* buf = nullptr;
     Uint32 len = 0;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    bool ok = SDL_LoadWAV_RW(rw, 0, &spec, &buf, &len) != nullptr;
+    bool ok = SDL_LoadWAV_RW(rw, 0, &wav, &buf, &len) != nullptr;
     SDL_RWclose(rw);
     if (!ok) return false;
-    int frame = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-    *freq = spec.freq;
-    *channels = spec.channels;
+    int frame = SDL_AUDIO_BITSIZE(wav.format) / 8 * wav.channels;
+    *freq = wav.freq;
+    *channels = wav.channels;
     *samples = frame > 0 ? static_cast<int>(len / static_cast<Uint32>(frame)) : 0;
-    *length = spec.freq > 0 ? static_cast<float>(*samples) / static_cast<float>(spec.freq) : 0;
+    *length = wav.freq > 0 ? static_cast<float>(*samples) / static_cast<float>(wav.freq) : 0;
     SDL_FreeWAV(buf);
     return true;
 }

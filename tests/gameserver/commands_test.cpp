@@ -78,11 +78,11 @@ TEST_F(Commands, DemoCatalogueIsServedAndItsPicturesAndTracksDecode) {
         std::string link = t["link"];
         auto got = c.Get(link.substr(link.find("/files/")).c_str());
         ASSERT_TRUE(got);
-        SDL_AudioSpec spec;
+        SDL_AudioSpec wav;
         Uint8* buf = nullptr;
         Uint32 len = 0;
         SDL_RWops* rw = SDL_RWFromConstMem(got->body.data(), static_cast<int>(got->body.size()));
-        ASSERT_NE(SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len), nullptr) << SDL_GetError();
+        ASSERT_NE(SDL_LoadWAV_RW(rw, 1, &wav, &buf, &len), nullptr) << SDL_GetError();
         EXPECT_GT(len, 22050u * 2);  // more than a second of sound
         SDL_FreeWAV(buf);
     }
