@@ -256,4 +256,15 @@ void EventSystem::processPointer(const RawPointer& p) {
     if (!mouse && p.up) pointers_.erase(p.id);
 }
 
+bool ExecuteEvents::PassDragToParent(Transform* self, PointerEventData& e) {
+    Transform* p = self ? self->parent() : nullptr;
+    GameObject* up = p ? GetEventHandler<IDragHandler>(p->gameObject()) : nullptr;
+    if (!up) return false;
+    e.pointerDrag = up;
+    Execute<IInitializePotentialDragHandler>(
+        up, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(e); });
+    Execute<IBeginDragHandler>(up, [&](IBeginDragHandler& h) { h.OnBeginDrag(e); });
+    return true;
+}
+
 }  // namespace engine

@@ -135,6 +135,10 @@ struct ExecuteEvents {
         if (target) Execute<H>(target, call);
         return target;
     }
+    // Hands a drag that this object does not take (a list inside a list, pages inside a
+    // vertical list) to the nearest ancestor that drags, as if the drag had begun there.
+    // False when no ancestor takes drags.
+    static bool PassDragToParent(Transform* self, PointerEventData& e);
 };
 
 class EventSystem : public Component {

@@ -135,18 +135,7 @@ void PageSwipe::OnBeginDrag(PointerEventData& e) {
     if (!c) return;
     // Pages only move sideways: a mostly vertical drag belongs to a list around them.
     Vector2 d = e.position - e.pressPosition;
-    if (std::abs(d.y) > std::abs(d.x)) {
-        Transform* p = transform()->parent();
-        if (GameObject* up =
-                p ? ExecuteEvents::GetEventHandler<IDragHandler>(p->gameObject()) : nullptr) {
-            e.pointerDrag = up;
-            ExecuteEvents::Execute<IInitializePotentialDragHandler>(
-                up, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(e); });
-            ExecuteEvents::Execute<IBeginDragHandler>(
-                up, [&](IBeginDragHandler& h) { h.OnBeginDrag(e); });
-            return;
-        }
-    }
+    if (std::abs(d.y) > std::abs(d.x) && ExecuteEvents::PassDragToParent(transform(), e)) return;
     dragging_ = true;
     dragStartX_ = c->anchoredPosition().x;
     lastX_ = dragStartX_;

@@ -182,18 +182,9 @@ void ScrollRect::OnBeginDrag(PointerEventData& e) {
     if (!isActiveAndEnabled()) return;
     Vector2 d = e.position - e.pressPosition;
     bool sideways = std::abs(d.x) > std::abs(d.y);
-    if ((sideways && !horizontal) || (!sideways && !vertical)) {
-        Transform* p = transform()->parent();
-        if (GameObject* up =
-                p ? ExecuteEvents::GetEventHandler<IDragHandler>(p->gameObject()) : nullptr) {
-            e.pointerDrag = up;
-            ExecuteEvents::Execute<IInitializePotentialDragHandler>(
-                up, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(e); });
-            ExecuteEvents::Execute<IBeginDragHandler>(
-                up, [&](IBeginDragHandler& h) { h.OnBeginDrag(e); });
-            return;
-        }
-    }
+    if (((sideways && !horizontal) || (!sideways && !vertical)) &&
+        ExecuteEvents::PassDragToParent(transform(), e))
+        return;
     updateBounds();
     if (!localPoint(e.position, pointerStart_)) return;
     if (RectTransform* c = content.get()) contentStart_ = c->anchoredPosition();
