@@ -36,7 +36,7 @@ Vector3 TurnedPivot(Vector3 target, Vector3 centreOffset, float turned, float de
 void PuzzleController::DecomposePuzzle(bool _allowForUnassembled,
                                        const std::vector<int>* _filterList) {
     if (!IsAssembled() && !_allowForUnassembled) return;
-    Random::InitState(CurrentMillisecond());
+    Random::InitState(ClockSeed());
 
     std::vector<int> areas;
     if (decomposeToLeft) areas.push_back(0);

@@ -1,12 +1,12 @@
 #include "board/puzzle_generator.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
 
+#include "board/board_random.h"
 #include "board/grid_controller.h"
 #include "board/piece_cutter.h"
 #include "board/puzzle_controller.h"
@@ -24,12 +24,6 @@
 namespace board {
 
 namespace {
-
-int realMillisecond() {
-    using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    return static_cast<int>(ms % 1000);
-}
 
 // Why a picture cannot be cut, or empty when it can.
 std::string checkPicture(const engine::Texture2D* picture) {
@@ -97,7 +91,7 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(const engine::T
     // The edge codes are the first draws after this seed; nothing stores it, so a rebuilt puzzle
     // gets new shapes. The seed and the clamped settings come first even when the picture
     // cannot be cut.
-    engine::Random::InitState(currentMillisecond ? currentMillisecond() : realMillisecond());
+    engine::Random::InitState(ClockSeed());
 
     // Without a tab picture there is no range to clamp to; the cut reports the missing picture
     // and the setting stays as it was.

@@ -3,7 +3,6 @@
 // cuts and masks one texture per piece, creates the piece objects under a new puzzle root in the
 // solved arrangement, attaches the board controller, the tray and the outline grid to the root
 // and hands the board controller back.
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,10 +79,6 @@ class PuzzleGenerator_Runtime : public engine::Component {
     // freed once the piece textures exist.
     const std::vector<PuzzleElement>& puzzleGrid() const { return puzzleGrid_; }
     const std::string& path() const { return path_; }
-
-    // Millisecond of the current local time (0..999), the seed of every new puzzle. Tests may
-    // replace it to replay a puzzle.
-    static inline std::function<int()> currentMillisecond;
 
   private:
     // Cuts every piece of `image` into puzzleGrid_; false (with the reason) when the picture
