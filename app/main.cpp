@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (scene == scenes::kTestSceneName) {
-        // Without --picture the game plays one of the demo pictures, a different one from run
-        // to run.
+        // Without --picture the game resumes the game left unfinished, or plays one of the demo
+        // pictures, a different one from run to run.
         const auto now = std::chrono::system_clock::now().time_since_epoch();
         const unsigned choice =
             static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(now).count());

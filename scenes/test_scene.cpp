@@ -25,6 +25,7 @@
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/great_screen_manager.h"
 #include "gameplay/panels_controller.h"
+#include "gameplay/pause_button.h"
 #include "gameplay/runtime_generation.h"
 #include "scenes/test_scene_toolbar.h"
 
@@ -380,6 +381,13 @@ void BuildTestScene() {
     gc->FinishGame.AddPersistentListener([fm] {
         if (fm) fm->SetCoinsText();
     });
+    for (engine::Button* pauseButton : bars.pauseButtons) {
+        if (!pauseButton) continue;
+        engine::Ref<gameplay::PauseButton> face(pauseButton->GetComponent<gameplay::PauseButton>());
+        gc->pauseChanged.AddPersistentListener([face](bool paused) {
+            if (face) face->Show(paused);
+        });
+    }
     start->onClick.AddPersistentListener([setupRef] {
         if (!setupRef) return;
         gameplay::GenerateUIController::Instance()->ShowCanvas("Game");

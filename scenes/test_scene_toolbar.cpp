@@ -504,13 +504,8 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         pauseImage->sprite = face->pauseSprite;
         pauseImage->color = Color::white();
         slot(pause->gameObject(), 0, 0, {m.button, m.button});
+        // Its face follows the game's pause state (the back key resumes too).
         Bind(pause, menu, &gameplay::GameMenu::Pause);
-        {
-            engine::Ref<gameplay::PauseButton> f(face);
-            pause->onClick.AddPersistentListener([f] {
-                if (f) f->Pause();
-            });
-        }
         out.pauseButtons[static_cast<size_t>(L)] = pause;
 
         GameObject* timer = Node("Timer", strip);
