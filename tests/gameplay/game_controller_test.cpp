@@ -221,9 +221,10 @@ TEST_F(FinishTest, ThePiecesStayUntilTheGuidePictureUnderThemIsOpaque) {
     for (int i = 0; i < 15; ++i) {
         Frame();
         const float alpha = gc->background->material->color.a;
-        if (alpha < 0.999f)
+        if (alpha < 0.999f) {
             for (const auto& piece : pc->pieces)
                 ASSERT_TRUE(Shown(*piece)) << "frame " << i << " alpha " << alpha;
+        }
     }
 }
 
