@@ -3,10 +3,10 @@
 // being shown with its missing rows grey.
 #include <gtest/gtest.h>
 
-// clang-format off: jpeglib.h needs stdio's FILE first
-#include <jpeglib.h>
-
+// jpeglib.h needs stdio's FILE declared before it.
 #include <cstdio>
+// clang-format off
+#include <jpeglib.h>
 // clang-format on
 
 #include <cstdlib>
