@@ -82,6 +82,7 @@ std::string PuzzleGenerator_Runtime::md5(const std::string& str) const {
 PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(const engine::TexturePtr& _image) {
     const std::string context = gameObject() ? gameObject()->name() : std::string();
     puzzle.reset();
+    failure_.clear();
 
     std::string error = checkPicture(_image.get());
     engine::TexturePtr picture;
@@ -103,6 +104,7 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(const engine::T
     puzzleGrid_.clear();
     if (!error.empty()) {
         engine::Log::Warning(kSomethingWentWrong + error, context);
+        failure_ = error;
         return nullptr;
     }
 
@@ -137,11 +139,13 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(const engine::T
         controller->Prepare();
     } catch (const std::exception& e) {
         engine::Log::Warning(std::string(kSomethingWentWrong) + e.what(), context);
+        failure_ = e.what();
     }
 
     if (!controller) {
         // Nothing to hand back: a half-built root would only litter the scene.
         if (root) engine::Destroy(root);
+        if (failure_.empty()) failure_ = "The picture could not be cut.";
         return nullptr;
     }
     controller->allowedDistance = allowedDistance;
@@ -253,8 +257,10 @@ engine::GameObject* PuzzleGenerator_Runtime::CreatePuzzleObjects() {
 
 void PuzzleGenerator_Runtime::CreateFromExternalImage(const std::string& imagePath) {
     puzzle.reset();
+    failure_.clear();
     path_ = imagePath;
     image = std::make_shared<engine::Texture2D>(1, 1);
+    loading_ = true;
     StartCoroutine(LoadTextureFromWeb());
 }
 
@@ -284,6 +290,8 @@ engine::Routine PuzzleGenerator_Runtime::LoadTextureFromWeb() {
             "DON'T FORGET: the path should starts from 'http://'(for online image) or from "
             "'file://'(for local)");
         engine::Log::Warning(failure);
+        failure_ = failure;
+        loading_ = false;
         co_return;
     }
 
@@ -294,10 +302,13 @@ engine::Routine PuzzleGenerator_Runtime::LoadTextureFromWeb() {
         if (!scaled) {
             engine::Log::Warning(kSomethingWentWrong + error,
                                  gameObject() ? gameObject()->name() : std::string());
+            failure_ = error;
+            loading_ = false;
             co_return;
         }
         image = scaled;
     }
+    loading_ = false;
     // CreatePuzzleFromImage applies imageScale once more: a loaded picture is resampled by
     // imageScale squared, which the scenes' values were chosen for.
     CreatePuzzleFromImage(image);

@@ -51,6 +51,11 @@ class PuzzleGenerator_Runtime : public engine::Component {
     // The board controller of the last puzzle made; empty while a puzzle is being made and after
     // a failed load. Callers of CreateFromExternalImage poll it.
     engine::Ref<PuzzleController> puzzle;
+    // A picture is being fetched for CreateFromExternalImage: once this is false with `puzzle`
+    // still empty, the puzzle will not come, and failure() says why.
+    bool loading() const { return loading_; }
+    // Why the last puzzle could not be made; empty after a success.
+    const std::string& failure() const { return failure_; }
 
     // The largest picture side the generator accepts; bigger pictures are refused.
     static constexpr int kMaxPictureSide = 8192;
@@ -81,6 +86,8 @@ class PuzzleGenerator_Runtime : public engine::Component {
     const std::string& path() const { return path_; }
 
   private:
+    bool loading_ = false;
+    std::string failure_;
     // Cuts every piece of `image` into puzzleGrid_; false (with the reason) when the picture
     // cannot be cut.
     bool GeneratePuzzlePieces(std::string& error);

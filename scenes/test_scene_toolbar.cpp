@@ -635,24 +635,4 @@ void BuildHintsPanelButtons(GameObject* hintsPanel, GameObject* notMoneyPanel,
     }
 }
 
-void BuildFinishButtons(GameObject* finishPanel, gameplay::GameMenu* menu,
-                        std::function<void()> bonus, std::function<void()> leaveGame) {
-    if (!finishPanel || !menu) return;
-    engine::Button* bag = Button("BonusBag", finishPanel, "Bonus bag", 44, kAccent);
-    Place(bag->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -120}, {520, 150});
-    engine::Ref<engine::Button> bagRef(bag);
-    bag->onClick.AddPersistentListener([bagRef, give = std::move(bonus)] {
-        if (give) give();
-        if (bagRef) bagRef->setInteractable(false);  // one bag per puzzle
-    });
-    engine::Button* again = Button("PlayAgainButton", finishPanel, "Play again", 44);
-    Place(again->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -300}, {520, 150});
-    Bind(again, menu, &gameplay::GameMenu::Restart);
-    engine::Button* leave = Button("LeaveButton", finishPanel, "Leave", 44);
-    Place(leave->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -480}, {520, 150});
-    leave->onClick.AddPersistentListener([go = std::move(leaveGame)] {
-        if (go) go();
-    });
-}
-
 }  // namespace scenes
