@@ -39,7 +39,7 @@ const Color kCaption{0.62f, 0.66f, 0.75f, 1};
 // The card's size in canvas units and its distance from the screen's edges; the same in both
 // orientations, so its inside never changes.
 constexpr float kCardWidth = 1000;
-constexpr float kCardHeight = 1080;
+constexpr float kCardHeight = 1000;
 constexpr float kCardMargin = 36;
 
 GameObject* Node(const std::string& name, GameObject* parent) {
@@ -128,6 +128,9 @@ class FinishScreen : public engine::Component {
         if (!card) return;
         const bool portrait = engine::Screen::width < engine::Screen::height;
         RectTransform* rt = RectTransform::Of(card.get());
+        const float k = cardScale(portrait);
+        if (k <= 0) return;
+        card->transform()->setLocalScale({k, k, 1});
         if (portrait)
             Place(card.get(), {0.5f, 0}, {0.5f, 0}, {0, kCardMargin}, {kCardWidth, kCardHeight});
         else
@@ -136,6 +139,26 @@ class FinishScreen : public engine::Component {
     }
 
   private:
+    // The canvas keeps the portrait reference box whole, which on a landscape screen shrinks the
+    // card to half its size (buttons under 5 mm on a phone). The card keeps the size it has on a
+    // portrait phone instead, a canvas unit being about a pixel there, as far as the screen's
+    // height and half its width leave room.
+    float cardScale(bool portrait) const {
+        engine::Canvas* canvas = GetComponentInParent<engine::Canvas>();
+        const float have = canvas ? canvas->rootCanvas()->scaleFactor() : 0;
+        if (!(have > 0)) return 0;
+        const float w = static_cast<float>(std::max(1, engine::Screen::width));
+        const float h = static_cast<float>(std::max(1, engine::Screen::height));
+        const float margin = 2 * kCardMargin * have;
+        float want = std::min(std::min(w, h) / 1080.f, std::sqrt((w / 1080.f) * (h / 1920.f)));
+        if (portrait) {
+            want = std::min(want, (w - margin) / kCardWidth);
+        } else {
+            want = std::min({want, (h - margin) / kCardHeight, 0.45f * w / kCardWidth});
+        }
+        return want / have;
+    }
+
     void frame(bool portrait, engine::Rect cardRect) {
         gameplay::GameController* gc = gameController.get();
         engine::Camera* cam = gc && gc->gameCamera ? gc->gameCamera.get() : engine::Camera::main();

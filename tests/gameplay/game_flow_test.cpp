@@ -1,6 +1,8 @@
 // The game scene's flow as a player meets it: pausing and resuming with any control, starting
 // again from the pause screen and the finish screen, the finished picture, and pictures that
 // cannot be played.
+#include <cstdlib>
+
 #include "e2e_fixture.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/image.h"
@@ -164,6 +166,14 @@ TEST_F(GameFlow, TheFinishedPictureStaysInViewBesideTheFinishCard) {
         EXPECT_GT(std::min(hi.x - lo.x, hi.y - lo.y),
                   std::min(engine::Screen::width, engine::Screen::height) / 3.f);
 
+        if (const char* dir = std::getenv("TESSELLAR_SCREENS_DIR"); dir && *dir) {
+            std::string error;
+            EXPECT_TRUE(engine::Platform::Screenshot(std::string(dir) + "/finish_" +
+                                                         std::to_string(d.width) + "x" +
+                                                         std::to_string(d.height) + ".png",
+                                                     &error))
+                << error;
+        }
         const std::string time = Ui("Finish/Card/TimeText")->GetComponent<engine::Text>()->text;
         EXPECT_EQ(time, GameController::FormatClock(Controller()->ClockValue()));
         EXPECT_EQ(Ui("Finish/Card/CoinsText")->GetComponent<engine::Text>()->text, "2");
