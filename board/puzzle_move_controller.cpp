@@ -221,9 +221,10 @@ void PuzzleMoveController::Update() {
     if (touches.empty()) {
         setCameraPanning(false);
         // A mouse makes no touches, so it cannot swipe the row: its wheel over the strip scrolls
-        // it instead (down or right reveals the later pieces).
+        // it instead (down or right reveals the later pieces). While a piece is held the wheel
+        // turns that piece.
         const engine::Vector2 wheel = engine::Input::mouseScrollDelta();
-        if (wheel.x != 0 || wheel.y != 0) {
+        if ((wheel.x != 0 || wheel.y != 0) && !board.GetCurrentPiece()) {
             const Vector3 m = engine::Input::mousePosition();
             if (!isOut(touchWorld(engine::Vector2(m.x, m.y)))) {
                 stopMovesIfPresent();

@@ -176,6 +176,11 @@ class GameController : public engine::Component {
     void loadEntry(const engine::Json& entry);
     void loadNotFound(const std::string& name, bool fillPark);
     int enableCount_ = 0;  // tells a nested enabling (a puzzle handed back at once) apart
+    // A mouse press that may end as a click (released where it went down).
+    engine::Vector2 mousePressAt_;
+    bool mouseClickPossible_ = false;
+    float wheelTurn_ = 0;  // wheel notches not yet turned into a quarter turn
+    float mouseRotation();
 };
 
 }  // namespace gameplay

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "board/puzzle_controller.h"
+#include "board/puzzle_move_controller.h"
 #include "content/money_manager.h"
 #include "engine/core/log.h"
 #include "engine/render/sprite.h"
@@ -111,13 +116,79 @@ TEST_F(GameControllerTest, TapAsksForNinetyDegreesSwipeHeldTouchAndMouseForNone)
         engine::Input::BeginFrame();
         EXPECT_EQ(gc->GetRotationDirection(), c.expected);
     }
-    engine::Input::Reset();
-    engine::Input::QueueMouseMove({500, 1000});
-    engine::Input::QueueMouseButton(0, true);
-    engine::Input::BeginFrame();
-    engine::Input::QueueMouseButton(0, false);
-    engine::Input::BeginFrame();
-    EXPECT_EQ(gc->GetRotationDirection(), 0.f);
+}
+
+// A mouse has no taps: pieces came out of the tray turned and a mouse player could never place
+// them. Each case is a script of mouse frames over one loose piece; the turn is what the piece
+// shows after it, counter-clockwise in degrees.
+TEST_F(GameControllerTest, AMouseTurnsPiecesByClickRightButtonAndWheel) {
+    board::PuzzleController* pc = StartGame(4, 3, true);
+    ASSERT_NE(pc, nullptr);
+    pc->allowedDistance = 0;  // nothing snaps home and leaves the board mid-script
+    auto* tray = pc->GetComponent<board::PuzzleMoveController>();
+    ASSERT_NE(tray, nullptr);
+    struct Step {
+        Vector2 move;  // from the piece's centre
+        int button;    // -1: none
+        bool down;
+        float wheel;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        int turn;
+        bool moved;
+    } cases[] = {
+        {"click", {{{0, 0}, 0, true, 0}, {{0, 0}, 0, false, 0}}, 90, false},
+        {"click with a wobble", {{{0, 0}, 0, true, 0}, {{4, -6}, 0, false, 0}}, 90, false},
+        {"drag",
+         {{{0, 0}, 0, true, 0}, {{150, 0}, -1, false, 0}, {{150, 0}, 0, false, 0}},
+         0,
+         true},
+        {"drag there and back",
+         {{{0, 0}, 0, true, 0}, {{0, 150}, -1, false, 0}, {{0, 0}, 0, false, 0}},
+         0,
+         false},
+        {"right click", {{{0, 0}, 1, true, 0}, {{0, 0}, 1, false, 0}}, -90, false},
+        {"wheel up while held",
+         {{{0, 0}, 0, true, 0}, {{250, 0}, -1, false, 1}, {{250, 0}, 0, false, 0}},
+         90,
+         true},
+        {"two notches down while held",
+         {{{0, 0}, 0, true, 0},
+          {{250, 0}, -1, false, -2},
+          {{250, 0}, -1, false, 0},
+          {{250, 0}, 0, false, 0}},
+         180,
+         true},
+        {"wheel with nothing held", {{{0, 0}, -1, false, 1}}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A piece taken out of the tray and laid in the open, so the press picks this one.
+        ASSERT_FALSE(pc->parkedPieces.empty());
+        const int id = pc->parkedPieces.back();
+        pc->parkedPieces.pop_back();
+        tray->detachObject(id);
+        board::PuzzlePiece& piece = *pc->pieces[static_cast<size_t>(id)];
+        piece.transform->setPosition(Vector3(0, 0, -0.001f * static_cast<float>(id + 1)));
+        const float before = piece.transform->rotation().eulerAngles().z;
+        const Vector3 from = piece.renderer->bounds().center;
+        const Vector2 at = ScreenOf(from);
+        for (const Step& s : c.steps) {
+            engine::Input::QueueMouseMove(at + s.move);
+            if (s.button >= 0) engine::Input::QueueMouseButton(s.button, s.down);
+            if (s.wheel != 0) engine::Input::QueueScroll({0, s.wheel});
+            Frame();
+        }
+        Frames(2);  // released
+        EXPECT_EQ(pc->GetCurrentPiece(), nullptr);
+        const float turned = piece.transform->rotation().eulerAngles().z - before;
+        EXPECT_NEAR(std::remainder(turned - static_cast<float>(c.turn), 360.f), 0, 0.5f);
+        const float travelled = (piece.renderer->bounds().center - from).magnitude();
+        EXPECT_EQ(travelled > 0.5f, c.moved) << travelled;
+        piece.transform->setPosition(Vector3(1000, 0, 0));  // out of the next case's way
+    }
 }
 
 class FinishTest : public GameControllerTest {
