@@ -1,6 +1,7 @@
 #include "scenes/test_scene.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "board/puzzle_controller.h"
@@ -24,6 +25,7 @@
 #include "gameplay/game_menu.h"
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/great_screen_manager.h"
+#include "gameplay/loose_pieces_view.h"
 #include "gameplay/panels_controller.h"
 #include "gameplay/runtime_generation.h"
 #include "scenes/test_scene_toolbar.h"
@@ -100,14 +102,58 @@ engine::Button* MakeButton(const std::string& name, GameObject* parent, const st
     return b;
 }
 
+// Zoom limits in proportion to the framing, the same for every device and orientation: closest a
+// quarter of the framed height, farthest one and a half times it. Limits fixed in world units fit
+// one board size only (a closest -3 turned a landscape view framed at 2.2 inside out). A pinch
+// across a quarter of the screen's height changes the size by a quarter of the framing.
+void FitZoomToFraming(gameplay::CameraController& c, float framedSize) {
+    const Vector2 limits{0.5f * framedSize, -0.75f * framedSize};
+    c.verticalZoomLimits = limits;
+    c.horizontalZoomLimits = limits;
+    c.tabletVerticalZoom = limits;
+    c.tabletHorizontalZoom = limits;
+    c.zoomSpeed = 100.f * framedSize / static_cast<float>(std::max(1, engine::Screen::height));
+}
+
+// The part of the screen through which the board is seen: the screen less the bands the active
+// toolbar lays over its edges (the button strip, the tray's bar). A band as wide as the screen
+// cuts from the top or the bottom, any other from the left or the right.
+engine::Rect BoardArea(const std::array<engine::Ref<GameObject>, 3>& bars) {
+    const float w = static_cast<float>(engine::Screen::width);
+    const float h = static_cast<float>(engine::Screen::height);
+    float x0 = 0, y0 = 0, x1 = w, y1 = h;
+    for (const auto& bar : bars) {
+        if (!bar || !bar->activeInHierarchy()) continue;
+        for (const char* part : {"Strip", "Bottom"}) {
+            engine::Transform* t = bar->transform()->Find(part);
+            if (!t || !t->gameObject()->activeInHierarchy()) continue;
+            const engine::Rect r = RectTransform::Of(t->gameObject())->worldRect();
+            if (r.width >= 0.9f * w) {
+                if (r.center().y < h / 2)
+                    y0 = std::max(y0, r.yMax());
+                else
+                    y1 = std::min(y1, r.yMin());
+            } else if (r.center().x < w / 2) {
+                x0 = std::max(x0, r.xMax());
+            } else {
+                x1 = std::min(x1, r.xMin());
+            }
+        }
+    }
+    return engine::Rect(x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0));
+}
+
 // Frames the board for the screen it is played on, when a puzzle arrives and whenever the screen
 // turns: the whole board in view with room for the toolbars and the tray (below the board in
 // portrait, beside it in landscape). The board's own fit matches the board's width to the
 // screen's, which on a landscape screen leaves most of the board above and below the view.
+// Loose pieces the new view leaves out come back into it; that runs for a few frames, since a
+// resumed game's pieces and the toolbar of the new layout settle in the frames after the turn.
 class BoardFraming : public engine::Component {
   public:
     engine::Ref<engine::Camera> camera;
     engine::Ref<gameplay::CameraController> cameraController;
+    std::array<engine::Ref<GameObject>, 3> bars;
 
     void LateUpdate() override {
         engine::GameObject* root = GameObject::FindWithTag("Puzzle_Main");
@@ -115,24 +161,37 @@ class BoardFraming : public engine::Component {
         if (!pc || !camera || pc->pieces.empty()) return;
         const bool same = framed_.get() == pc && width_ == engine::Screen::width &&
                           height_ == engine::Screen::height;
-        if (same) return;
-        framed_ = pc;
+        if (!same) frame(*pc);
+        if (settleFrames_ > 0) {
+            --settleFrames_;
+            gameplay::BringLoosePiecesIntoView(*camera, *pc, BoardArea(bars));
+        }
+    }
+
+  private:
+    void frame(board::PuzzleController& pc) {
+        framed_ = &pc;
         width_ = engine::Screen::width;
         height_ = engine::Screen::height;
+        settleFrames_ = kSettleFrames;
         const float a = camera->aspect();
-        const engine::Vector3 size = pc->puzzleBounds.size();
+        const engine::Vector3 size = pc.puzzleBounds.size();
         if (!(a > 0) || !(size.x > 0) || !(size.y > 0)) return;
         const bool portrait = width_ < height_;
         const float byWidth = size.x / (2 * a) * (portrait ? 1.02f : 1.4f);
         const float byHeight = size.y / 2 * (portrait ? 1.3f : 1.12f);
         camera->orthographicSize = std::max(byWidth, byHeight);
-        if (cameraController) cameraController->ReInit();
+        if (cameraController) {
+            cameraController->ReInit();
+            FitZoomToFraming(*cameraController, camera->orthographicSize);
+        }
     }
 
-  private:
+    static constexpr int kSettleFrames = 5;
     engine::Ref<board::PuzzleController> framed_;
     int width_ = 0;
     int height_ = 0;
+    int settleFrames_ = 0;
 };
 
 }  // namespace
@@ -152,9 +211,7 @@ void BuildTestScene() {
     generator->cols = 3;
     auto* cameraController = camObj->AddComponent<gameplay::CameraController>();
     cameraController->defaultPositions = engine::Vector3(0, 0, -10);  // where the camera stands
-    // Zooming in stops at half the framed size, so the view never shrinks to nothing.
-    cameraController->verticalZoomLimits = {4, -3};
-    cameraController->horizontalZoomLimits = {6, -3};
+    FitZoomToFraming(*cameraController, cam->orthographicSize);       // framed again per puzzle
     // Taps on the set-up screen are not meant for the board; the game controller switches the
     // camera on once the game runs.
     cameraController->setEnabled(false);
@@ -361,6 +418,7 @@ void BuildTestScene() {
     auto* framing = controllerObj->AddComponent<BoardFraming>();
     framing->camera = cam;
     framing->cameraController = cameraController;
+    for (size_t i = 0; i < bars.bars.size(); ++i) framing->bars[i] = bars.bars[i];
     gc->pauseUI = pauseCanvas;
     gc->timerGameObject = bars.timerObjects[kPortraitPhone];
     gc->timerGameObjectHorizontal = bars.timerObjects[kLandscapePhone];

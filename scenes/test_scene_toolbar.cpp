@@ -145,7 +145,7 @@ float Arrow(P p, P a, P b, float head) {
     return std::min({Segment(p, a, b), Segment(p, b, left), Segment(p, b, right)});
 }
 
-enum class Glyph { Shuffle, Tray, Grid, Edge, View, Theme, Hint };
+enum class Glyph { Shuffle, Tray, Grid, Edge, View, Theme, Hint, Fit };
 
 // Ink coverage of one glyph at (u, v) in [0, 1] (v up); kGlyphPx is the picture's side.
 constexpr int kGlyphPx = 96;
@@ -203,6 +203,16 @@ float Coverage(Glyph g, float u, float v) {
                           Polyline(p, {{0.32f, 0.44f}, {0.4f, 0.3f}, {0.6f, 0.3f}, {0.68f, 0.44f}}),
                           Segment(p, {0.4f, 0.2f}, {0.6f, 0.2f}),
                           Segment(p, {0.45f, 0.11f}, {0.55f, 0.11f})});
+            break;
+        }
+        case Glyph::Fit: {
+            // The whole picture framed: four corner marks around a small board.
+            const float a = 0.12f, b = 0.88f, c = 0.3f;
+            d = std::min({Polyline(p, {{a, c}, {a, a}, {c, a}}),
+                          Polyline(p, {{b - (c - a), a}, {b, a}, {b, c}}),
+                          Polyline(p, {{b, b - (c - a)}, {b, b}, {b - (c - a), b}}),
+                          Polyline(p, {{c, b}, {a, b}, {a, b - (c - a)}})});
+            fill = u > 0.36f && u < 0.64f && v > 0.4f && v < 0.6f;
             break;
         }
     }
@@ -544,6 +554,22 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
                     [] { gameplay::PanelsController::Instance()->SetActivePanel("ThemesPanel"); });
             }
             ++index;
+        }
+
+        // Back to the whole board after zooming and panning: last in the portrait row of tools;
+        // on a landscape bar, whose column is full, beside the strip's foot.
+        engine::Button* fit =
+            ToolButton("FitButton", portrait ? strip : bar, "Fit", Glyph::Fit, m.font);
+        if (portrait)
+            slot(fit->gameObject(), index, 1, {m.button, m.button});
+        else
+            Place(fit->gameObject(), {0, 0}, {0, 0}, {0, 0}, {across + m.gap, m.gap},
+                  {m.button, m.button * 0.8f});
+        if (in.cameraController) {
+            engine::Ref<gameplay::CameraController> camera(in.cameraController);
+            fit->onClick.AddPersistentListener([camera] {
+                if (camera) camera->FitBoard();
+            });
         }
 
         // The picture keeps left of the top-right corner, where the badge with the count sits
