@@ -4,7 +4,9 @@
 // leaves no loose piece out of reach. With TESSELLAR_SCREENS_DIR set, the zoomed and turned
 // frames are written there as PNG files to look at.
 #include <cstdlib>
-#include <set>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "board/puzzle_move_controller.h"
 #include "e2e_fixture.h"
@@ -137,6 +139,62 @@ TEST_F(CameraSceneTest, ZoomAndFitOnEveryDevice) {
         EXPECT_NEAR(cam->transform()->position().y, home.y, 1e-4f);
         Quit();
     }
+}
+
+// Pieces laid where one view shows them and the other does not: above and below the board in
+// portrait (a landscape view is short), beside it in landscape (a portrait view is narrow). A
+// turn, and resuming a portrait game on a landscape screen, once left them beyond the view.
+TEST_F(CameraSceneTest, AfterATurnEveryLoosePieceIsInViewOrInTheTray) {
+    OpenOn(kDevices[0]);
+    board::PuzzleController* pc = SetUpGame(24, false);
+    ASSERT_NE(pc, nullptr);
+    const std::string name = pc->gameObject()->name();
+    auto layOut = [&](std::initializer_list<Vector2> spots) {
+        for (const Vector2 f : spots) {
+            const Vector3 at = Cam()->ScreenToWorldPoint(
+                Vector3(engine::Screen::width * f.x, engine::Screen::height * f.y, 0));
+            bool laid = false;
+            for (int id : std::vector<int>(pc->parkedPieces)) {
+                const Vector2 q = ScreenOf(CenterOfPiece(*pc->pieces[static_cast<size_t>(id)]));
+                if (OnScreen(q, 60) && DragPieceTo(*pc, id, at)) {
+                    laid = true;
+                    break;
+                }
+            }
+            ASSERT_TRUE(laid);
+        }
+        Frames(20);
+    };
+    layOut({{0.3f, 0.8f}, {0.7f, 0.76f}, {0.5f, 0.22f}});
+    ExpectLoosePiecesReachable(*pc);
+    const size_t onBoard = pc->movedPieces.size() - pc->parkedPieces.size();
+    ASSERT_GE(onBoard, 3u);
+
+    // Saved in portrait, resumed on a landscape screen.
+    Quit();
+    engine::Prefs::SetString("StartGame", name);
+    OpenOn(kDevices[1]);
+    for (int i = 0; i < 300 && !(Controller() && Controller()->enabled() && Board()); ++i)
+        Frames(1);
+    Frames(30);
+    pc = Board();
+    ASSERT_NE(pc, nullptr);
+    ASSERT_EQ(pc->gameObject()->name(), name);
+    {
+        SCOPED_TRACE("resumed in landscape");
+        ExpectLoosePiecesReachable(*pc);
+    }
+    Shot("resumed_landscape");
+
+    // Laid beside the board in landscape, then the phone turns upright.
+    layOut({{0.1f, 0.5f}, {0.78f, 0.3f}});
+    engine::Platform::SetScreenSize(kPortraitPhone.width, kPortraitPhone.height);
+    Frames(30);
+    {
+        SCOPED_TRACE("turned to portrait");
+        ExpectLoosePiecesReachable(*pc);
+    }
+    Shot("turned_portrait");
 }
 
 }  // namespace
