@@ -136,7 +136,7 @@ TEST_P(ToolbarSceneTest, TheLayoutsBarShowsAloneWithEveryButtonOnScreen) {
                 << b->gameObject()->name() << " overlaps another button";
         rects.push_back(r);
     }
-    EXPECT_EQ(rects.size(), 8u);
+    EXPECT_EQ(rects.size(), 9u);  // pause, six tools, fit, hint
     EXPECT_FALSE(gParts.themesPanel->activeSelf());
     // Big enough for a finger: about a tenth of the screen's short side.
     const float shortSide = static_cast<float>(std::min(d.w, d.h));
