@@ -11,6 +11,10 @@
 #include "content/money_manager.h"
 #include "engine/core/log.h"
 #include "engine/render/sprite.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "gameplay_fixture.h"
 #include "server/local_server.h"
@@ -188,6 +192,79 @@ TEST_F(GameControllerTest, AMouseTurnsPiecesByClickRightButtonAndWheel) {
         const float travelled = (piece.renderer->bounds().center - from).magnitude();
         EXPECT_EQ(travelled > 0.5f, c.moved) << travelled;
         piece.transform->setPosition(Vector3(1000, 0, 0));  // out of the next case's way
+    }
+}
+
+// The wheel over a held piece turns it; over the tray's strip it would scroll the row as well.
+TEST_F(GameControllerTest, TheWheelOverAHeldPieceDoesNotScrollTheTrayUnderIt) {
+    board::PuzzleController* pc = StartGame(6, 4, true);
+    ASSERT_NE(pc, nullptr);
+    pc->allowedDistance = 0;
+    auto* tray = pc->GetComponent<board::PuzzleMoveController>();
+    Frames(60);  // the row settles
+    const int id = pc->parkedPieces.back();
+    pc->parkedPieces.pop_back();
+    tray->detachObject(id);
+    board::PuzzlePiece& piece = *pc->pieces[static_cast<size_t>(id)];
+    piece.transform->setPosition(Vector3(0, 0, -0.001f * static_cast<float>(id + 1)));
+    const int first = pc->parkedPieces.front();
+    const Vector3 row = pc->pieces[static_cast<size_t>(first)]->transform->localPosition();
+    const float before = piece.transform->rotation().eulerAngles().z;
+
+    engine::Input::QueueMouseMove(ScreenOf(piece.renderer->bounds().center));
+    engine::Input::QueueMouseButton(0, true);
+    Frame();
+    // Carried over the strip along the bottom of the portrait screen, then a notch down.
+    const Vector2 overTray{540, 2400 * 0.05f};
+    engine::Input::QueueMouseMove(overTray);
+    Frame();
+    engine::Input::QueueScroll({0, -1});
+    Frame();
+    EXPECT_NEAR(std::remainder(piece.transform->rotation().eulerAngles().z - before + 90, 360.f), 0,
+                0.5f);
+    EXPECT_EQ(pc->pieces[static_cast<size_t>(first)]->transform->localPosition(), row);
+    // Let go, the wheel again: now it scrolls the row.
+    engine::Input::QueueMouseButton(0, false);
+    Frames(40);
+    const Vector3 settled = pc->pieces[static_cast<size_t>(first)]->transform->localPosition();
+    engine::Input::QueueScroll({0, -1});
+    Frame();
+    EXPECT_LT(pc->pieces[static_cast<size_t>(first)]->transform->localPosition().x, settled.x);
+}
+
+// A turn request picks up the piece under the pointer, so one made over a toolbar button once
+// turned (and dropped) the piece lying under the button.
+TEST_F(GameControllerTest, AClickOnTheUiLeavesThePieceUnderItAlone) {
+    board::PuzzleController* pc = StartGame(3, 2, true);
+    ASSERT_NE(pc, nullptr);
+    auto* tray = pc->GetComponent<board::PuzzleMoveController>();
+    const int id = pc->parkedPieces.back();
+    pc->parkedPieces.pop_back();
+    tray->detachObject(id);
+    board::PuzzlePiece& piece = *pc->pieces[static_cast<size_t>(id)];
+    piece.transform->setPosition(Vector3(0, 0, -0.001f * static_cast<float>(id + 1)));
+    const Vector2 at = ScreenOf(piece.renderer->bounds().center);
+
+    engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    auto* canvas = engine::GameObject::Create("Canvas")->AddComponent<engine::Canvas>();
+    engine::GameObject* button = engine::GameObject::Create("Button", canvas->transform());
+    auto* rt = engine::RectTransform::Of(button);
+    rt->setAnchors({0, 0}, {0, 0});
+    rt->setPivot({0.5f, 0.5f});
+    rt->setSizeDelta({200, 200});
+    rt->setAnchoredPosition(at);
+    button->AddComponent<engine::Image>();
+    Frame();
+
+    const engine::Quaternion before = piece.transform->rotation();
+    for (int b : {0, 1}) {
+        engine::Input::QueueMouseMove(at);
+        engine::Input::QueueMouseButton(b, true);
+        Frame();
+        engine::Input::QueueMouseButton(b, false);
+        Frames(3);
+        EXPECT_EQ(pc->GetCurrentPiece(), nullptr) << b;
+        EXPECT_EQ(piece.transform->rotation(), before) << b;
     }
 }
 
