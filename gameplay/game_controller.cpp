@@ -277,7 +277,8 @@ float GameController::GetRotationDirection() {
 //   wheel while a piece is held, per notch       +90 up, -90 down
 //
 // "Where it went down" uses the board's swipe thresholds, so a click and a tap forgive the same
-// wobble; a press that wandered further and came back is a drag, not a click.
+// wobble; a press that wandered further and came back is a drag, not a click, and so is a press
+// during which the wheel or the right button turned the piece (letting go adds no turn).
 float GameController::mouseRotation() {
     using engine::Input;
     const engine::Vector2 at(Input::mousePosition().x, Input::mousePosition().y);
@@ -294,7 +295,10 @@ float GameController::mouseRotation() {
         mouseClickPossible_ = false;
         turn = 90;
     }
-    if (Input::GetMouseButtonDown(1)) turn = -90;
+    if (Input::GetMouseButtonDown(1)) {
+        turn = -90;
+        mouseClickPossible_ = false;
+    }
 
     if (puzzle->GetCurrentPiece() == nullptr) {
         wheelTurn_ = 0;  // the wheel zooms the board or scrolls the tray
@@ -304,6 +308,7 @@ float GameController::mouseRotation() {
             const float way = wheelTurn_ > 0 ? 1.f : -1.f;
             wheelTurn_ -= way;
             turn = 90 * way;
+            mouseClickPossible_ = false;
         }
     }
     return turn;

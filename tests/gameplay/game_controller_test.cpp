@@ -165,6 +165,14 @@ TEST_F(GameControllerTest, AMouseTurnsPiecesByClickRightButtonAndWheel) {
           {{250, 0}, 0, false, 0}},
          180,
          true},
+        {"wheel while held, let go where pressed",
+         {{{0, 0}, 0, true, 0}, {{0, 0}, -1, false, 1}, {{0, 0}, 0, false, 0}},
+         90,
+         false},
+        {"right click while held, let go where pressed",
+         {{{0, 0}, 0, true, 0}, {{0, 0}, 1, true, 0}, {{0, 0}, 1, false, 0}, {{0, 0}, 0, false, 0}},
+         -90,
+         false},
         {"wheel with nothing held", {{{0, 0}, -1, false, 1}}, 0, false},
     };
     for (const Case& c : cases) {
