@@ -101,6 +101,11 @@ class PuzzleController : public engine::Component {
     void MovePiece(int _id, engine::Vector3 _targetPosition, bool _useLocalSpace,
                    float _movementTime);
     void ReturnPiece(int _id, float _movementTime);
+    // Places one loose piece for a hint: a random loose piece in no group, or, when every loose
+    // piece is in a group, a random grouped piece together with its whole group. The piece in
+    // the player's hand (and its group) is never taken. The id chosen, or -1 when nothing could
+    // be placed (a hint that places nothing must cost nothing).
+    int ReturnHintPiece(float _movementTime);
     void ReturnCurrentPiece(float _movementTime);
     void ReturnAll(float _movementTime);
     void FillParkPieces();
@@ -138,6 +143,9 @@ class PuzzleController : public engine::Component {
     // True when the piece hangs directly under the root or under the camera (the tray).
     bool isUngroupedParent(const PuzzlePiece& p, const engine::Transform* cameraTransform) const;
     void release(int id);
+    // Sends every member of the group to its place (or, with invertedRules, counts it as taken
+    // apart where it lies) and removes the group.
+    void placeGroup(PuzzlePieceGroup& group, float time);
 };
 
 }  // namespace board

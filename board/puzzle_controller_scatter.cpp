@@ -6,6 +6,7 @@
 #include "board/id_list.h"
 #include "board/list_shuffle.h"
 #include "board/puzzle_controller.h"
+#include "board/puzzle_piece_group.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 
@@ -199,12 +200,54 @@ void PuzzleController::ReturnPiece(int _id, float _movementTime) {
     PuzzlePiece& p = *pieces[static_cast<size_t>(_id)];
     if (!p.transform) return;
     if (randomizeRotation) p.transform->setLocalRotation(p.startRotation);
+    // A piece hidden by the border mode belongs to the tray, so it leaves the tray like the
+    // others: shown and detached.
+    bool parked = Contains(parkedPieces, _id);
     if (auto* r = p.renderer.get(); r && !r->enabled()) {
         r->setEnabled(true);
-        if (!Contains(parkedPieces, _id)) parkedPieces.push_back(_id);
+        parked = true;
     }
-    if (Contains(parkedPieces, _id)) Detach(_id);
+    if (parked) Detach(_id);
+    // A placed piece leaves the tray's list too: left in it, the tray's next layout pulled the
+    // piece back out of its place whenever its home lay inside the strip.
+    std::erase(parkedPieces, _id);
+    p.toPark = false;
     MovePiece(_id, p.startPosition, true, _movementTime);
+}
+
+int PuzzleController::ReturnHintPiece(float _movementTime) {
+    const int count = static_cast<int>(pieces.size());
+    auto groupOf = [&](int id) -> PuzzlePieceGroup* {
+        const engine::Transform* t = pieces[static_cast<size_t>(id)]->transform.get();
+        const engine::Transform* parent = t ? t->parent() : nullptr;
+        return parent ? parent->gameObject()->GetComponent<PuzzlePieceGroup>() : nullptr;
+    };
+    const PuzzlePieceGroup* heldGroup =
+        currentPiece >= 0 && currentPiece < count ? groupOf(currentPiece) : nullptr;
+    auto available = [&](int id) {
+        return id >= 0 && id < count && id != currentPiece &&
+               pieces[static_cast<size_t>(id)]->transform;
+    };
+
+    std::vector<int> single;
+    for (int id : enablePiecesGroups ? ungroupedPieces : movedPieces)
+        if (available(id)) single.push_back(id);
+    if (!single.empty()) {
+        const int id =
+            single[static_cast<size_t>(Random::Range(0, static_cast<int>(single.size())))];
+        ReturnPiece(id, _movementTime);
+        return id;
+    }
+    if (!enablePiecesGroups) return -1;
+
+    std::vector<int> grouped;
+    for (int id : movedPieces)
+        if (available(id))
+            if (const PuzzlePieceGroup* g = groupOf(id); g && g != heldGroup) grouped.push_back(id);
+    if (grouped.empty()) return -1;
+    const int id = grouped[static_cast<size_t>(Random::Range(0, static_cast<int>(grouped.size())))];
+    placeGroup(*groupOf(id), _movementTime);
+    return id;
 }
 
 void PuzzleController::ReturnCurrentPiece(float _movementTime) {

@@ -347,6 +347,65 @@ TEST_F(TrayTest, BorderModeShowsOnlyEdgePiecesUntilTheFrameIsDone) {
     for (int id : inner) EXPECT_FALSE(Piece(id).renderer->enabled());
 }
 
+TEST_F(TrayTest, APiecePlacedWhileItsHomeLiesInsideTheStripStaysPlaced) {
+    MakePuzzle(6, 4);
+    Settle();
+    const int id = board->parkedPieces[2];
+    board::PuzzlePiece& p = Piece(id);
+    // Zoomed and panned so that the piece's place lies in the strip, one unit above the edge.
+    const Vector3 home = board->transform()->TransformPoint(p.startPosition);
+    const Vector3 camAt = cam->transform()->position();
+    cam->transform()->setPosition(Vector3(home.x, home.y + cam->orthographicSize - 1, camAt.z));
+    ASSERT_FALSE(tray->isOut(home));
+
+    board->ReturnPiece(id, -1);  // what a hint does
+    Settle();
+    tray->Repark(-1);  // the next layout (a piece dropped, a zoom, a turn)
+    Settle();
+    EXPECT_FALSE(InTray(board, id));
+    EXPECT_FALSE(std::count(board->movedPieces.begin(), board->movedPieces.end(), id));
+    EXPECT_EQ(p.transform->parent(), board->transform());
+    EXPECT_NEAR((p.transform->position() - home).magnitude(), 0, kEps);
+    EXPECT_NEAR(p.transform->localScale().x, 1, kEps);
+}
+
+// The row as the player sees it: each piece's box on the screen, in pixels, by id.
+TEST_F(TrayTest, TheRowLooksTheSameWhateverThePicturesPixelSize) {
+    struct Box {
+        float x, y, w, h;
+    };
+    auto row = [&](int pw, int ph) {
+        MakePuzzle(6, 4, /*fillTray=*/true, /*rotation=*/false, pw, ph);
+        std::sort(board->parkedPieces.begin(), board->parkedPieces.end());  // the same order
+        Settle();
+        std::vector<Box> boxes;
+        for (int id = 0; id < 24; ++id) {
+            const engine::Bounds b = Piece(id).renderer->bounds();
+            const Vector3 lo = cam->WorldToScreenPoint(b.min());
+            const Vector3 hi = cam->WorldToScreenPoint(b.max());
+            boxes.push_back({(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, hi.x - lo.x, hi.y - lo.y});
+        }
+        engine::DestroyImmediate(board->gameObject());
+        return boxes;
+    };
+    const std::vector<Box> reference = row(800, 600);
+    for (const auto& [pw, ph] : {std::pair{2000, 1500}, std::pair{50, 40}}) {
+        SCOPED_TRACE(std::to_string(pw) + "x" + std::to_string(ph));
+        const std::vector<Box> boxes = row(pw, ph);
+        for (int id = 0; id < 24; ++id) {
+            const Box& r = reference[static_cast<size_t>(id)];
+            const Box& b = boxes[static_cast<size_t>(id)];
+            // A 50 x 40 picture's pieces are a few pixels each: whole pixels make them up to a
+            // tenth off.
+            const float tolerance = 0.12f * r.w;
+            EXPECT_NEAR(b.x, r.x, tolerance) << id;
+            EXPECT_NEAR(b.y, r.y, tolerance) << id;
+            EXPECT_NEAR(b.w, r.w, tolerance) << id;
+            EXPECT_NEAR(b.h, r.h, tolerance) << id;
+        }
+    }
+}
+
 TEST_F(TrayTest, AMovedPieceWithABadIdWarnsAndMovesNothing) {
     MakePuzzle(3, 2);
     Settle();
