@@ -312,8 +312,13 @@ bool PuzzleController::IsPieceInPlace(const PuzzlePiece& _piece, float _allowedD
     const engine::Transform* t = _piece.transform.get();
     const engine::Transform* root = thisTransform.get() ? thisTransform.get() : transform();
     if (!t) return false;
-    const Vector3 target = root->TransformPoint(_piece.startPosition);
-    const Vector3 pos = t->position();
+    // The picture's centre against the centre it has in its place, not the pivots: the pivot is
+    // a corner of the cell, so a piece turned upside down with its corner on its place (and its
+    // picture a cell and more away) counted as in place.
+    const Vector3 pos = PieceBounds(_piece).center;
+    const Vector3 localCentre = t->InverseTransformPoint(pos);
+    const Vector3 target =
+        root->TransformPoint(_piece.startPosition + _piece.startRotation * localCentre);
     bool near;
     if (!fullyIn3D) {
         const float dx = pos.x - target.x, dy = pos.y - target.y;
