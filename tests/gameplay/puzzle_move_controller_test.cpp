@@ -406,6 +406,38 @@ TEST_F(TrayTest, TheRowLooksTheSameWhateverThePicturesPixelSize) {
     }
 }
 
+TEST_F(TrayTest, PiecesHiddenByTheBorderModeComeBackInTheTrayWhenTheGameIsResumed) {
+    MakePuzzle(6, 4);
+    Settle();
+    tray->BorderSet(false);
+    Settle();
+    // One edge piece lies on the board, out of the tray.
+    const int onBoard = board->parkedPieces.front();
+    Piece(onBoard).transform->setPosition(Vector3(0, 1, 0));
+    Settle();
+    ASSERT_FALSE(InTray(board, onBoard));
+    const std::string progress = board->SaveProgress();
+    const std::string positions = board->SavePositions();
+    engine::DestroyImmediate(board->gameObject());
+
+    MakePuzzle(6, 4, /*fillTray=*/false);  // the same puzzle, made again on resuming
+    board->LoadProgress(progress);
+    board->LoadPositions(positions);
+    Settle();
+    const std::set<int> inner{7, 8, 9, 10, 13, 14, 15, 16};
+    EXPECT_EQ(board->parkedPieces.size(), 23u);
+    for (int id = 0; id < 24; ++id) {
+        SCOPED_TRACE(id);
+        board::PuzzlePiece& p = Piece(id);
+        EXPECT_TRUE(p.renderer->enabled());
+        EXPECT_EQ(InTray(board, id), id != onBoard);
+        if (inner.count(id)) {
+            EXPECT_EQ(p.transform->parent(), cam->transform());
+            EXPECT_LT(p.transform->localScale().x, 1);
+        }
+    }
+}
+
 TEST_F(TrayTest, AMovedPieceWithABadIdWarnsAndMovesNothing) {
     MakePuzzle(3, 2);
     Settle();
