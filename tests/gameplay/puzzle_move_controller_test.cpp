@@ -8,12 +8,16 @@
 #include <string>
 
 #include "engine/scene/transform.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "tests/gameplay/tray_fixture.h"
 
 namespace gameplay::testing {
 namespace {
 
 using board::ScreenAnchoring;
+using engine::Vector2;
 using engine::Vector3;
 
 constexpr float kEps = 1e-3f;
@@ -435,6 +439,65 @@ TEST_F(TrayTest, PiecesHiddenByTheBorderModeComeBackInTheTrayWhenTheGameIsResume
             EXPECT_EQ(p.transform->parent(), cam->transform());
             EXPECT_LT(p.transform->localScale().x, 1);
         }
+    }
+}
+
+// The toolbar's Mix on the screens the game is played on, framed as the game frames the board
+// (its whole width in portrait, its height with room beside it in landscape), with a toolbar
+// along the top (portrait) or the left edge.
+TEST_F(TrayTest, MixedPiecesLieOnTheScreenOffTheToolbarAndOffTheStrip) {
+    struct Device {
+        const char* name;
+        int w, h;
+        float dpi;
+    };
+    for (const Device d :
+         {Device{"portrait phone", 1080, 2400, 400}, Device{"landscape phone", 2400, 1080, 400},
+          Device{"tablet", 2048, 1536, 264}, Device{"desktop", 1280, 720, 96}}) {
+        SCOPED_TRACE(d.name);
+        SetScreen(d.w, d.h, d.dpi);
+        const bool portrait = d.h > d.w;
+        auto* canvasObj = engine::GameObject::Create("Game");
+        canvasObj->AddComponent<engine::Canvas>();
+        engine::RectTransform::Of(canvasObj);
+        auto* bar =
+            engine::RectTransform::Of(engine::GameObject::Create("Bar", canvasObj->transform()));
+        bar->setAnchors(Vector2(0, 1), portrait ? Vector2(1, 1) : Vector2(0, 1));
+        bar->setPivot(Vector2(0, 1));
+        bar->setSizeDelta(portrait ? Vector2(0, 0.12f * H()) : Vector2(0.08f * W(), H()));
+        bar->setAnchoredPosition(Vector2(0, 0));
+        bar->gameObject()->AddComponent<engine::Image>();
+
+        MakePuzzle(6, 4);
+        const Vector3 size = board->puzzleBounds.size();
+        const float a = cam->aspect();
+        cam->orthographicSize = portrait ? std::max(size.x / (2 * a) * 1.02f, size.y / 2 * 1.3f)
+                                         : std::max(size.x / (2 * a) * 1.4f, size.y / 2 * 1.12f);
+        Settle();
+        tray->ZoomAdjust();
+        for (int i = 0; i < 3; ++i) board->ReturnPiece(board->parkedPieces.front(), 0);
+        board->ShufflePuzzle();
+        Frames(40);  // the glides out
+
+        ASSERT_EQ(board->movedPieces.size(), 21u);
+        EXPECT_TRUE(board->parkedPieces.empty());
+        engine::Canvas::ForceUpdateCanvases();
+        for (int id : board->movedPieces) {
+            SCOPED_TRACE(id);
+            const engine::Bounds b = Piece(id).renderer->bounds();
+            const Vector3 lo = cam->WorldToScreenPoint(b.min());
+            const Vector3 hi = cam->WorldToScreenPoint(b.max());
+            EXPECT_GE(lo.x, 0);
+            EXPECT_GE(lo.y, 0);
+            EXPECT_LE(hi.x, W());
+            EXPECT_LE(hi.y, H());
+            EXPECT_TRUE(tray->isOut(b.center));
+            for (const Vector2 corner : {Vector2(lo.x, lo.y), Vector2(hi.x, lo.y),
+                                         Vector2(lo.x, hi.y), Vector2(hi.x, hi.y)})
+                EXPECT_TRUE(engine::Canvas::RaycastAll(corner).empty());
+        }
+        TearDown();
+        SetUp();
     }
 }
 
