@@ -132,7 +132,20 @@ engine::Vector2 PuzzleController::inViewSpot(const engine::Rect& view, engine::V
         return engine::Rect(c.x - half.x, c.y - half.y, 2 * half.x, 2 * half.y);
     };
 
+    // How much of the spot the pieces scattered before cover.
+    auto covered = [&](const engine::Rect& box) {
+        float area = 0;
+        for (const engine::Rect& t : taken) {
+            const float w = std::min(t.xMax(), box.xMax()) - std::max(t.xMin(), box.xMin());
+            const float h = std::min(t.yMax(), box.yMax()) - std::max(t.yMin(), box.yMin());
+            if (w > 0 && h > 0) area += w * h;
+        }
+        return area;
+    };
+
+    // Failing a free spot: the one off the UI that the others cover least.
     std::optional<engine::Vector2> offUi;
+    float offUiCovered = 0;
     std::optional<engine::Vector2> any;
     for (const std::vector<engine::Rect>& bands : {beside, std::vector<engine::Rect>{whole}}) {
         if (bands.empty()) continue;
@@ -140,13 +153,16 @@ engine::Vector2 PuzzleController::inViewSpot(const engine::Rect& view, engine::V
             const engine::Vector2 c = draw(bands);
             if (!any) any = c;
             if (overUi(c)) continue;
-            if (!offUi) offUi = c;
             const engine::Rect box = boxAt(c);
-            if (std::any_of(taken.begin(), taken.end(),
-                            [&](const engine::Rect& t) { return t.Overlaps(box); }))
-                continue;
-            taken.push_back(box);
-            return c;
+            const float cover = covered(box);
+            if (cover <= 0) {
+                taken.push_back(box);
+                return c;
+            }
+            if (!offUi || cover < offUiCovered) {
+                offUi = c;
+                offUiCovered = cover;
+            }
         }
     }
     const engine::Vector2 c = offUi ? *offUi : *any;
