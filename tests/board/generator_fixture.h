@@ -18,8 +18,8 @@
 #include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
-#include "tools/demo_pictures.h"
 #include "tests/support/knob_texture.h"
+#include "tools/demo_pictures.h"
 #include "tools/knob_art.h"
 
 namespace board::testing {
@@ -55,6 +55,9 @@ class GeneratorTest : public ::testing::Test {
         generator->square = KnobTexture(tools::KnobShape::Square);
         generator->arrow = KnobTexture(tools::KnobShape::Arrow);
         generator->SetSmoothPiece();
+        // The cut's geometry is checked in picture pixels at pixelsPerUnit; the common board
+        // size has its own test.
+        generator->boardSize = 0;
     }
     void TearDown() override {
         PuzzleGenerator_Runtime::currentMillisecond = nullptr;
