@@ -271,7 +271,7 @@ void PuzzleMoveController::DecomposePuzzle(bool allowForUnassembled, const std::
     board.parkedPieces = std::vector<int>();
     if (!board.IsAssembled() && !allowForUnassembled) return;
 
-    engine::Random::InitState(CurrentMillisecond());
+    engine::Random::InitState(ClockSeed());
 
     const int count = static_cast<int>(board.pieces.size());
     if (board.changeOnlyRotation) {

@@ -166,23 +166,42 @@ void GameMenu::HideNotMoneyPanel() {
 
 // ---- Pause and scenes ----
 
+// The game controller holds the one pause state (the back key changes it too); a toolbar
+// without one pauses the clock and zooming alone.
 void GameMenu::Pause() {
-    CameraController* cam = cameraController ? cameraController.get() : mainCameraController();
-    if (cam) cam->disableZooming = true;
-    engine::Time::timeScale = 0;
-    if (gameController) gameController->PauseMusic();
+    if (gameController) {
+        gameController->SetPaused(true);
+    } else {
+        engine::Time::timeScale = 0;
+        if (CameraController* cam =
+                cameraController ? cameraController.get() : mainCameraController())
+            cam->disableZooming = true;
+    }
     GenerateUIController::Instance()->ShowCanvases({"Game", "Pause"});
 }
 
 void GameMenu::Continue() {
-    engine::Time::timeScale = 1;
-    if (gameController) gameController->PlayMusic();
+    if (gameController) {
+        gameController->SetPaused(false);
+    } else {
+        engine::Time::timeScale = 1;
+        if (CameraController* cam =
+                cameraController ? cameraController.get() : mainCameraController())
+            cam->disableZooming = false;
+    }
     GenerateUIController::Instance()->ShowCanvas("Game");
-    CameraController* cam = cameraController ? cameraController.get() : mainCameraController();
-    if (cam) cam->disableZooming = false;
 }
 
 void GameMenu::Restart() {
+    // Every toolbar starts the new board with its toggles in their first state.
+    for (GameMenu* m : engine::GameObject::FindObjectsOfType<GameMenu>(true)) {
+        m->borderState = true;
+        m->viewState = 0;
+    }
+    if (gameController) {
+        gameController->Restart();
+        return;
+    }
     engine::Time::timeScale = 1;
     engine::SceneManager::LoadScene("TestScene");
 }

@@ -26,13 +26,16 @@ constexpr GridSize kGrids[8] = {{2, 3},  {4, 6},   {5, 7},   {6, 9},
                                 {8, 12}, {10, 15}, {12, 18}, {14, 21}};
 constexpr int kPieces[8] = {6, 24, 35, 54, 96, 150, 216, 294};
 
-// The generator's own failure message names the location it could not use.
-constexpr const char* kGeneratorLoadFailure = "Probably this is wrong external source: ";
-
 std::string localFileOf(const std::string& url) {
     constexpr const char* kFile = "file://";
     if (url.rfind(kFile, 0) == 0) return url.substr(7);
     return {};
+}
+
+std::string tooSmall(int w, int h) {
+    return "The picture is only " + std::to_string(w) + " x " + std::to_string(h) +
+           " pixels: too small to cut into pieces (it needs " +
+           std::to_string(RuntimeGeneration::kMinPictureSide) + " pixels on each side).";
 }
 
 }  // namespace
@@ -60,9 +63,37 @@ void RuntimeGeneration::Awake() {
     if (engine::Prefs::HasKey("StartGame") && gameController) gameController->setEnabled(true);
 }
 
+std::string RuntimeGeneration::PictureProblem(const std::string& url) {
+    if (url.empty()) return "No picture was chosen.";
+    const std::string file = localFileOf(url);
+    if (file.empty()) return {};
+    if (!engine::Files::Exists(file)) return "The picture file is not there any more.";
+    const auto bytes = engine::Files::ReadAllBytes(file);
+    if (!bytes) return "The picture file cannot be read.";
+    std::string error;
+    const engine::TexturePtr picture = engine::Texture2D::LoadImage(*bytes, &error);
+    if (!picture) {
+        engine::Log::Warning("Tessellar::RuntimeGeneration: " + file + ": " + error);
+        return error == "the JPEG picture is cut short"
+                   ? "The picture file is damaged: it ends before the picture does."
+                   : "This file is not a picture the game can open.";
+    }
+    if (picture->width() < kMinPictureSide || picture->height() < kMinPictureSide)
+        return tooSmall(picture->width(), picture->height());
+    return {};
+}
+
 void RuntimeGeneration::Start() {
     // A resumed game may already be generating (the controller was enabled at waking).
-    if (loadingPanel && !generating_) loadingPanel->SetActive(false);
+    if (generating_) return;
+    if (loadingPanel) loadingPanel->SetActive(false);
+    if (image) return;
+    const std::string url = engine::Prefs::HasKey("Path") ? engine::Prefs::GetString("Path") : "";
+    const std::string problem = PictureProblem(url);
+    if (problem.empty())
+        checkedUrl_ = url;
+    else
+        failLoading(problem, "the picture at \"" + url + "\": " + problem);
 }
 
 void RuntimeGeneration::GeneratePuzzle() {
@@ -96,37 +127,27 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
     const std::string wanted = pathToImage;
     const double deadline = engine::Time::realtimeSinceStartup() + loadTimeout;
 
-    // The generator reports a picture it cannot use only in its log; listen for it so a bad
-    // location ends the wait at once instead of at the time limit.
-    auto failed = std::make_shared<bool>(false);
-    const int sink = engine::Log::AddSink([failed, wanted](const engine::LogEntry& e) {
-        if (e.level == engine::LogLevel::Warning &&
-            e.message == std::string(kGeneratorLoadFailure) + wanted)
-            *failed = true;
-    });
-    struct SinkGuard {
-        int id;
-        ~SinkGuard() { engine::Log::RemoveSink(id); }
-    } guard{sink};
-
-    if (!image) {
-        const std::string file = localFileOf(wanted);
-        if (wanted.empty())
-            *failed = true;
-        else if (!file.empty() && !engine::Files::Exists(file))
-            *failed = true;
+    if (!image && wanted != checkedUrl_) {
+        const std::string problem = PictureProblem(wanted);
+        if (!problem.empty()) {
+            failLoading(problem, "the picture at \"" + wanted + "\": " + problem);
+            co_return;
+        }
     }
-
     while (!puzzleGenerator || !puzzleGenerator->puzzle) {
         if (mine != generation_) co_return;  // a newer generation took over
-        if (*failed) {
-            failLoading(wanted.empty() ? "No picture was chosen (the preference \"Path\" is empty)"
-                                       : "The picture at " + wanted + " could not be loaded");
+        if (puzzleGenerator && !puzzleGenerator->loading()) {
+            // The picture arrived and could not be cut, or never arrived: no puzzle will come.
+            const std::string why = puzzleGenerator->failure();
+            failLoading("The picture could not be made into a puzzle.",
+                        "the picture at \"" + wanted +
+                            "\": " + (why.empty() ? std::string("no puzzle was made") : why));
             co_return;
         }
         if (engine::Time::realtimeSinceStartup() > deadline) {
-            failLoading("The picture at " + wanted + " did not arrive within " +
-                        std::to_string(static_cast<int>(loadTimeout)) + " seconds");
+            failLoading("The picture did not arrive. Check the connection and try again.",
+                        "the picture at " + wanted + " did not arrive within " +
+                            std::to_string(static_cast<int>(loadTimeout)) + " seconds");
             co_return;
         }
         co_await engine::NextFrame();
@@ -134,6 +155,15 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
     if (mine != generation_) co_return;
 
     board::PuzzleController* p = puzzleGenerator->puzzle.get();
+    // A web picture is only seen once it has arrived.
+    if (const engine::TexturePtr source = puzzleGenerator->GetSourceImage();
+        source && (source->width() < kMinPictureSide || source->height() < kMinPictureSide)) {
+        const std::string problem = tooSmall(source->width(), source->height());
+        engine::Destroy(p->gameObject());
+        puzzleGenerator->puzzle.reset();
+        failLoading(problem, "the picture at \"" + wanted + "\": " + problem);
+        co_return;
+    }
     if (clearOldSaves) {
         SaveController sc;
         sc.RemoveSave(p->gameObject()->name());
@@ -154,11 +184,11 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
     if (loadingPanel) loadingPanel->SetActive(false);
 }
 
-void RuntimeGeneration::failLoading(const std::string& why) {
+void RuntimeGeneration::failLoading(const std::string& shown, const std::string& why) {
     generating_ = false;
     engine::Log::Error("Tessellar::RuntimeGeneration: " + why);
     if (loadingPanel) loadingPanel->SetActive(false);
-    if (failedMessage) failedMessage->text = "The picture could not be loaded.";
+    if (failedMessage) failedMessage->text = shown;
     if (failedPanel) failedPanel->SetActive(true);
     loadFailed.Invoke();
 }

@@ -64,7 +64,14 @@ class RuntimeGeneration : public engine::Component {
     // Raised when the picture could not be fetched (after the message is shown).
     engine::Event<> loadFailed;
 
+    // The smallest picture side the set-up cuts: below it the pieces would be a few pixels.
+    static constexpr int kMinPictureSide = 32;
+    // Why the picture at `url` cannot be played, in words for the player; empty when it can, or
+    // when it cannot be told before it is fetched (a web address).
+    static std::string PictureProblem(const std::string& url);
+
     void Awake() override;
+    // A picture that cannot be played is reported here, before the set-up screen is used.
     void Start() override;
 
     void GeneratePuzzle();
@@ -75,7 +82,9 @@ class RuntimeGeneration : public engine::Component {
     bool generating() const { return generating_; }
 
   private:
-    void failLoading(const std::string& why);
+    // Shows `shown` on the failure panel and logs `why`.
+    void failLoading(const std::string& shown, const std::string& why);
+    std::string checkedUrl_;  // passed PictureProblem when the scene started
     bool generating_ = false;
     int generation_ = 0;  // a second GeneratePuzzle retires the routine of the first
 };

@@ -20,14 +20,15 @@
 #include "engine/scene/world.h"
 #include "engine/ui/ui.h"
 #include "gameplay/camera_controller.h"
-#include "gameplay/finish_game_manager.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_menu.h"
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/great_screen_manager.h"
 #include "gameplay/loose_pieces_view.h"
 #include "gameplay/panels_controller.h"
+#include "gameplay/pause_button.h"
 #include "gameplay/runtime_generation.h"
+#include "scenes/test_scene_finish.h"
 #include "scenes/test_scene_toolbar.h"
 
 namespace scenes {
@@ -194,7 +195,33 @@ class BoardFraming : public engine::Component {
     int settleFrames_ = 0;
 };
 
+std::function<std::string()>& fallbackPicture() {
+    static std::function<std::string()> provider;
+    return provider;
+}
+
+// Back on the failure panel: the game goes on with a picture that can be played, or returns to
+// the set-up screen (a picture that did not arrive may arrive on a second try). Never a quit:
+// the player asked to go back, not to leave.
+void LeaveFailedPicture(GameObject* failedPanel) {
+    const std::string current = engine::Prefs::GetString("Path");
+    const std::string fallback = fallbackPicture() ? fallbackPicture()() : std::string();
+    if (!fallback.empty() && fallback != current &&
+        gameplay::RuntimeGeneration::PictureProblem(fallback).empty()) {
+        engine::Prefs::SetString("Path", fallback);
+        engine::Prefs::DeleteKey("StartGame");
+        engine::SceneManager::LoadScene(kTestSceneName);
+        return;
+    }
+    if (failedPanel) failedPanel->SetActive(false);
+    gameplay::GenerateUIController::Instance()->ShowCanvas("Setup");
+}
+
 }  // namespace
+
+void SetFallbackPicture(std::function<std::string()> provider) {
+    fallbackPicture() = std::move(provider);
+}
 
 void BuildTestScene() {
     // Camera with the generator, as the carousel and the set-up expect it.
@@ -336,7 +363,8 @@ void BuildTestScene() {
     engine::Text* failedText = Label("Text", failed, "", 52, {0, 120}, {950, 300});
     engine::Button* back =
         MakeButton("BackButton", failed, "Back", {0.5f, 0.5f}, {0, -150}, {420, 140});
-    back->onClick.AddPersistentListener([] { engine::Application::Quit(); });
+    engine::Ref<GameObject> failedRef(failed);
+    back->onClick.AddPersistentListener([failedRef] { LeaveFailedPicture(failedRef.get()); });
     failed->SetActive(false);
 
     // ---- Game controller and set-up, configured before they wake ----
@@ -382,24 +410,15 @@ void BuildTestScene() {
     Label("Title", pauseCanvas, "Paused", 80, {0, 300}, {900, 140});
     BuildPauseButtons(pauseCanvas, menu, leave);
 
-    // ---- Finish canvas ----
-    Panel("Backdrop", finishCanvas, Color(0.05f, 0.08f, 0.12f, 0.8f));
-    Label("Title", finishCanvas, "Puzzle complete!", 80, {0, 400}, {1000, 160}, kAccent);
-    Label("Won", finishCanvas, "Coins won", 48, {0, 220}, {900, 90});
-    engine::Text* coins = Label("CoinsText", finishCanvas, "0", 120, {0, 90}, {600, 170});
-    engine::Text* bagCoins = Label("BagCoinsText", finishCanvas, "", 64, {0, -660}, {600, 110});
-    auto* finishManager = finishCanvas->AddComponent<gameplay::FinishGameManager>();
-    finishManager->generator = generator;
-    finishManager->money = money;
-    finishManager->coinsText = coins;
-    finishManager->bagCoinsText = bagCoins;
-    engine::Ref<gameplay::FinishGameManager> fm(finishManager);
-    BuildFinishButtons(
-        finishCanvas, menu,
-        [fm] {
-            if (fm) fm->AddMoneyFromGift();
-        },
-        leave);
+    // ---- Finish canvas: a card beside the finished picture, which stays in view ----
+    FinishInputs finishIn;
+    finishIn.finishCanvas = finishCanvas;
+    finishIn.gameController = gc;
+    finishIn.menu = menu;
+    finishIn.generator = generator;
+    finishIn.money = money;
+    finishIn.leaveGame = leave;
+    BuildFinishScreen(finishIn);
 
     setup->puzzleGenerator = generator;
     setup->gameController = gc;
@@ -435,9 +454,13 @@ void BuildTestScene() {
     gc->musicMain = engine::AudioClip::Load("Audio/Music/GameMusic");
     gc->hintLimit = 3;
     gc->timer = 0;
-    gc->FinishGame.AddPersistentListener([fm] {
-        if (fm) fm->SetCoinsText();
-    });
+    for (engine::Button* pauseButton : bars.pauseButtons) {
+        if (!pauseButton) continue;
+        engine::Ref<gameplay::PauseButton> face(pauseButton->GetComponent<gameplay::PauseButton>());
+        gc->pauseChanged.AddPersistentListener([face](bool paused) {
+            if (face) face->Show(paused);
+        });
+    }
     start->onClick.AddPersistentListener([setupRef] {
         if (!setupRef) return;
         gameplay::GenerateUIController::Instance()->ShowCanvas("Game");

@@ -514,13 +514,8 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         pauseImage->sprite = face->pauseSprite;
         pauseImage->color = Color::white();
         slot(pause->gameObject(), 0, 0, {m.button, m.button});
+        // Its face follows the game's pause state (the back key resumes too).
         Bind(pause, menu, &gameplay::GameMenu::Pause);
-        {
-            engine::Ref<gameplay::PauseButton> f(face);
-            pause->onClick.AddPersistentListener([f] {
-                if (f) f->Pause();
-            });
-        }
         out.pauseButtons[static_cast<size_t>(L)] = pause;
 
         GameObject* timer = Node("Timer", strip);
@@ -664,26 +659,6 @@ void BuildHintsPanelButtons(GameObject* hintsPanel, GameObject* notMoneyPanel,
         Place(ok->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-10, 0}, {160, 100});
         Bind(ok, menu, &gameplay::GameMenu::HideNotMoneyPanel);
     }
-}
-
-void BuildFinishButtons(GameObject* finishPanel, gameplay::GameMenu* menu,
-                        std::function<void()> bonus, std::function<void()> leaveGame) {
-    if (!finishPanel || !menu) return;
-    engine::Button* bag = Button("BonusBag", finishPanel, "Bonus bag", 44, kAccent);
-    Place(bag->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -120}, {520, 150});
-    engine::Ref<engine::Button> bagRef(bag);
-    bag->onClick.AddPersistentListener([bagRef, give = std::move(bonus)] {
-        if (give) give();
-        if (bagRef) bagRef->setInteractable(false);  // one bag per puzzle
-    });
-    engine::Button* again = Button("PlayAgainButton", finishPanel, "Play again", 44);
-    Place(again->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -300}, {520, 150});
-    Bind(again, menu, &gameplay::GameMenu::Restart);
-    engine::Button* leave = Button("LeaveButton", finishPanel, "Leave", 44);
-    Place(leave->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -480}, {520, 150});
-    leave->onClick.AddPersistentListener([go = std::move(leaveGame)] {
-        if (go) go();
-    });
 }
 
 }  // namespace scenes
