@@ -116,7 +116,6 @@ TEST_F(GameMenuTest, PauseThenContinueRestoresTimeZoomingAndOnlyTheGameCanvas) {
 }
 
 TEST_F(GameMenuTest, TheGridButtonShowsAndHidesTheSameOutlinesWithoutRebuilding) {
-    generator->useShadows = true;  // the outlines are made from the pieces' shadow copies
     MakePuzzle(4, 2, false);
     Frame();  // the grid controller builds the outlines, hidden
     auto* grid = board->GetComponent<board::GridController>();
@@ -137,7 +136,6 @@ TEST_F(GameMenuTest, TheGridButtonShowsAndHidesTheSameOutlinesWithoutRebuilding)
 }
 
 TEST_F(GameMenuTest, TheOutlinesFollowThePuzzleWhenItIsMovedAside) {
-    generator->useShadows = true;
     MakePuzzle(4, 2, false);
     Frame();  // the outlines are built
     auto* grid = board->GetComponent<board::GridController>();
@@ -154,6 +152,44 @@ TEST_F(GameMenuTest, TheOutlinesFollowThePuzzleWhenItIsMovedAside) {
     GenerateUIController::Instance()->SetPuzzle(false);
     Frame();
     EXPECT_NEAR(outline->position().x, before.x, 1e-3f);
+}
+
+// Every seam of the solved grid is drawn: each cell is outlined itself or all of its neighbours
+// are, whether or not the pieces carry shadow copies, and the pieces keep their own children.
+TEST_F(GameMenuTest, TheGridOutlinesEveryCellWithOrWithoutShadowCopies) {
+    for (const bool shadows : {false, true}) {
+        SCOPED_TRACE(shadows ? "with shadows" : "without shadows");
+        generator->useShadows = shadows;
+        MakePuzzle(4, 3, false);
+        Frame();
+        auto* grid = board->GetComponent<board::GridController>();
+        ASSERT_TRUE(grid->grid);
+        std::vector<bool> outlined(12, false);
+        engine::Transform* g = grid->grid->transform();
+        for (int i = 0; i < g->childCount(); ++i) {
+            auto* r = g->GetChild(i)->gameObject()->GetComponent<engine::SpriteRenderer>();
+            ASSERT_NE(r, nullptr);
+            ASSERT_TRUE(r->material);
+            EXPECT_EQ(r->material->shaderName, "Sprites/Outline");
+            for (int id = 0; id < 12; ++id)
+                if (r->sprite == Piece(id).renderer->sprite &&
+                    (g->GetChild(i)->localPosition() - Piece(id).startPosition).sqrMagnitude() <
+                        1e-8f)
+                    outlined[static_cast<size_t>(id)] = true;
+        }
+        for (int id = 0; id < 12; ++id) {
+            const int row = id / 4, col = id % 4;
+            bool neighbours = true;
+            if (col > 0) neighbours = neighbours && outlined[static_cast<size_t>(id - 1)];
+            if (col < 3) neighbours = neighbours && outlined[static_cast<size_t>(id + 1)];
+            if (row > 0) neighbours = neighbours && outlined[static_cast<size_t>(id - 4)];
+            if (row < 2) neighbours = neighbours && outlined[static_cast<size_t>(id + 4)];
+            EXPECT_TRUE(outlined[static_cast<size_t>(id)] || neighbours) << id;
+            EXPECT_EQ(Piece(id).transform->childCount(), shadows ? 1 : 0) << id;
+        }
+        engine::Destroy(board->gameObject());
+        Frame();
+    }
 }
 
 TEST_F(GameMenuTest, OutlinedPiecesFormACheckerboard) {
