@@ -348,6 +348,63 @@ class CoverView : public engine::Component {
     }
 };
 
+// The bar behind the tray, drawn in the world between the board and the tray's pieces: a UI
+// picture would be drawn after every sprite and cover the pieces it is meant to carry. The
+// bar's UI picture (the toolbar's `bottom`) still holds its place and colour; it is not drawn
+// itself. Held pieces are lifted nearer than the bar, so a piece dragged over it stays on top.
+class BarUnderTray : public engine::Component {
+  public:
+    // World distance in front of the puzzle root: beyond every resting board piece (ids stack
+    // 0.001 apart), short of a held piece (lifted by the board's dragOffsetZ, 2).
+    static constexpr float kLift = 1.5f;
+
+    void Awake() override {
+        if (auto* img = GetComponent<engine::Image>()) img->setEnabled(false);
+    }
+    void OnEnable() override { sync(); }
+    void OnDisable() override {
+        if (engine::SpriteRenderer* r = renderer_.get()) r->setEnabled(false);
+    }
+    void OnDestroy() override {
+        if (renderer_) engine::Destroy(renderer_->gameObject());
+    }
+    void LateUpdate() override { sync(); }
+
+  private:
+    void sync() {
+        auto* img = GetComponent<engine::Image>();
+        engine::Camera* cam = engine::Camera::main();
+        if (!img || !cam) return;
+        engine::SpriteRenderer* r = renderer_.get();
+        if (!r || r->transform()->parent() != cam->transform()) {
+            if (r) engine::Destroy(r->gameObject());
+            GameObject* go = GameObject::Create("TrayBar", cam->transform());
+            r = go->AddComponent<engine::SpriteRenderer>();
+            r->sprite = Drawn(2, 2, [](float, float) { return Color::white(); });
+            renderer_ = r;
+        }
+        engine::Vector3 c[4];
+        RectTransform::Of(gameObject())->GetWorldCorners(c);
+        const engine::Transform* ct = cam->transform();
+        float rootZ = 0;
+        if (GameObject* root = GameObject::FindWithTag("Puzzle_Main"))
+            rootZ = root->transform()->position().z;
+        // Screen points at the depth of the bar, in the camera's own space.
+        const float depth = rootZ - kLift - ct->position().z;
+        const engine::Vector3 a =
+            ct->InverseTransformPoint(cam->ScreenToWorldPoint({c[0].x, c[0].y, depth}));
+        const engine::Vector3 b =
+            ct->InverseTransformPoint(cam->ScreenToWorldPoint({c[2].x, c[2].y, depth}));
+        const Vector2 size = r->sprite->size();
+        r->transform()->setLocalPosition((a + b) * 0.5f);
+        r->transform()->setLocalScale(
+            {std::fabs(b.x - a.x) / size.x, std::fabs(b.y - a.y) / size.y, 1});
+        r->color = img->color;
+        r->setEnabled(isActiveAndEnabled());
+    }
+    engine::Ref<engine::SpriteRenderer> renderer_;
+};
+
 struct Metrics {
     float button;  // square button side, canvas units
     float gap;
@@ -462,9 +519,9 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
             Place(bottom, {1, 0}, {1, 1}, {1, 0.5f}, {0, 0},
                   {L == kLandscapeTablet ? 330.f : 300.f, 0});
         auto* bottomImage = bottom->AddComponent<engine::Image>();
-        bottomImage->color = gameplay::GameMenu::colorBottom;
-        bottomImage->color.a = 0.35f;
+        bottomImage->color = colors[0];
         bottomImage->raycastTarget = false;
+        bottom->AddComponent<BarUnderTray>();
         bottom->transform()->SetAsFirstSibling();
         menu->bottom = bottomImage;
         out.bottoms[static_cast<size_t>(L)] = bottomImage;
@@ -589,6 +646,12 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
                 }
         });
     }
+    // The toolbars find the theme buttons by tag only while the panel is open; they need them
+    // at the start too, to put the remembered theme back.
+    std::vector<engine::Ref<GameObject>> themeButtons{engine::Ref<GameObject>(content)};
+    for (int i = 0; i < content->transform()->childCount(); ++i)
+        themeButtons.emplace_back(content->transform()->GetChild(i)->gameObject());
+    for (gameplay::GameMenu* menu : menus) menu->_backgrounds = themeButtons;
     themes->SetActive(false);
     out.themesPanel = themes;
     layouts->Apply();

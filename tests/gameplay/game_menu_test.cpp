@@ -26,6 +26,7 @@ class GameMenuTest : public TrayTest {
   protected:
     void SetUp() override {
         TrayTest::SetUp();
+        engine::Prefs::DeleteAll();
         cameraController = cam->gameObject()->AddComponent<CameraController>();
         // A canvas with one toolbar button in the top-left corner.
         auto* canvasObj = engine::GameObject::Create("Game");
@@ -260,6 +261,72 @@ TEST_F(GameMenuTest, ThemesAndTheBottomBar) {
     bar->color = Color(1, 1, 1, 1);
     menu->UpdateColorBottom();
     EXPECT_FLOAT_EQ(bar->color.r, 0.2f);
+}
+
+// What the player picked in the themes panel is there again in the next run; a preference
+// that does not name a theme or a colour is ignored.
+TEST_F(GameMenuTest, TheChosenThemeAndBarColourComeBackInTheNextRun) {
+    struct Run {
+        engine::SpriteRenderer* background;
+        engine::Image* bar;
+        GameMenu* menu;
+        std::shared_ptr<engine::Sprite> theme1;
+    };
+    auto scene = [] {
+        Run run{};
+        auto* bg = engine::GameObject::Create("Backdrop");
+        bg->setTag("Background");
+        run.background = bg->AddComponent<engine::SpriteRenderer>();
+        auto* panel = engine::GameObject::Create("Themes");
+        panel->setTag("ThemePanel");
+        std::vector<engine::Ref<engine::GameObject>> themes{engine::Ref<engine::GameObject>(panel)};
+        for (int i = 0; i < 2; ++i) {
+            auto* t = engine::GameObject::Create("Theme", panel->transform());
+            t->setTag("ThemePanel");
+            auto tex = std::make_shared<engine::Texture2D>(2, 2);
+            auto sprite = engine::Sprite::Create(tex, engine::Rect(0, 0, 2, 2), Vector2(1, 1));
+            t->AddComponent<engine::Image>()->sprite = sprite;
+            if (i == 1) run.theme1 = sprite;
+            themes.emplace_back(t);
+        }
+        panel->SetActive(false);  // the themes panel is closed when the game starts
+        run.bar = engine::GameObject::Create("Bottom")->AddComponent<engine::Image>();
+        run.menu = engine::GameObject::Create("Bar")->AddComponent<GameMenu>();
+        run.menu->_backgrounds = themes;
+        run.menu->bottom = run.bar;
+        return run;
+    };
+
+    Run first = scene();
+    Frame();
+    first.menu->SetBackground(1);
+    auto* swatch = engine::GameObject::Create("Swatch");
+    swatch->AddComponent<engine::Image>()->color = Color(0.2f, 0.45f, 0.75f, 0.9f);
+    first.menu->ChangeColorBottom(swatch);
+    engine::Prefs::Save();
+
+    engine::World::Reset();
+    GameMenu::colorBottom = Color::white();
+    engine::Prefs::Reload();
+    Run second = scene();
+    Frame();
+    EXPECT_EQ(second.background->sprite, second.theme1);
+    EXPECT_NEAR(second.bar->color.b, 0.75f, 1e-3f);
+    EXPECT_NEAR(second.bar->color.a, 0.9f, 1e-3f);
+
+    for (const char* bad : {"0.2;0.4", "red", "2;0;0;1", "0.1;0.2;0.3;0.4x"}) {
+        SCOPED_TRACE(bad);
+        engine::World::Reset();
+        GameMenu::colorBottom = Color::white();
+        engine::Prefs::SetString(GameMenu::kBottomColorKey, bad);
+        engine::Prefs::SetInt(GameMenu::kThemeKey, 7);
+        Run third = scene();
+        third.bar->color = Color(0, 1, 0, 1);
+        Frame();
+        EXPECT_EQ(third.bar->color, Color(0, 1, 0, 1));
+        EXPECT_EQ(third.background->sprite, nullptr);
+    }
+    engine::Prefs::DeleteAll();
 }
 
 TEST_F(GameMenuTest, BuyingHintsNeedsNinetyCoins) {

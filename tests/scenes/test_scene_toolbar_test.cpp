@@ -234,6 +234,57 @@ TEST_P(ToolbarSceneTest, ButtonsAnswerTapsAndTheThemesPanelOpensAndCloses) {
     Time::timeScale = 1;
 }
 
+// The bar behind the tray lies between the board and the tray's pieces, whichever colour the
+// player picks: a tray piece shows its own colour on it, a board piece under it is tinted.
+TEST_P(ToolbarSceneTest, TheTrayBarLiesUnderTheTrayPiecesInEveryColour) {
+    const int layout = GetParam().layout;
+    Image* bar = gParts.bottoms[static_cast<size_t>(layout)];
+    ASSERT_NE(bar, nullptr);
+    Camera* cam = Camera::main();
+    const engine::Rect r = RectTransform::Of(bar->gameObject())->worldRect();
+    const Vector2 onTray(r.xMin() + r.width * 0.3f, r.center().y);
+    const Vector2 onBoard(r.xMin() + r.width * 0.7f, r.center().y);
+    auto square = [&](Vector2 at, Color colour, bool inTray) {
+        auto tex = std::make_shared<Texture2D>(8, 8);
+        tex->SetPixels32(std::vector<Color32>(64, colour.ToColor32()));
+        tex->Apply();
+        GameObject* go = GameObject::Create(inTray ? "TrayPiece" : "BoardPiece");
+        auto* sr = go->AddComponent<SpriteRenderer>();
+        sr->sprite = Sprite::Create(tex, engine::Rect(0, 0, 8, 8), {0.5f, 0.5f}, 8);
+        const Vector3 w = cam->ScreenToWorldPoint({at.x, at.y, 10});
+        if (inTray) {
+            // As the tray holds its pieces: under the camera, one unit before the board.
+            go->transform()->SetParent(cam->transform(), false);
+            go->transform()->setLocalPosition(
+                {w.x - cam->transform()->position().x, w.y - cam->transform()->position().y, 9});
+            sr->sortingLayerName = "Foreground";
+        } else {
+            go->transform()->setPosition({w.x, w.y, -0.01f});
+        }
+    };
+    square(onTray, Color(1, 0, 0, 1), true);
+    square(onBoard, Color(0, 1, 0, 1), false);
+    std::vector<GameObject*> swatches;
+    for (Transform* t : gParts.themesPanel->transform()->Find("BottomColors")->children())
+        swatches.push_back(t->gameObject());
+    ASSERT_FALSE(swatches.empty());
+    for (GameObject* swatch : swatches) {
+        const Color c = swatch->GetComponent<Image>()->color;
+        SCOPED_TRACE(::testing::Message() << "bar colour " << c.r << " " << c.g << " " << c.b);
+        gParts.menus[static_cast<size_t>(layout)]->ChangeColorBottom(swatch);
+        Platform::RunFrames(2);
+        auto shot = Platform::CaptureScreen();
+        ASSERT_NE(shot, nullptr);
+        const Color tray = shot->GetPixel(static_cast<int>(onTray.x), static_cast<int>(onTray.y));
+        EXPECT_NEAR(tray.r, 1, 0.02f);
+        EXPECT_NEAR(tray.g, 0, 0.02f);
+        const Color board =
+            shot->GetPixel(static_cast<int>(onBoard.x), static_cast<int>(onBoard.y));
+        const float expect = c.g * c.a + (1 - c.a);  // the bar blended over green
+        EXPECT_NEAR(board.g, expect, 0.03f);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, ToolbarSceneTest,
                          ::testing::Values(Device{"portrait-phone", 1080, 2400, 400, 0},
                                            Device{"landscape-phone", 2400, 1080, 400, 1},
