@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/grid_controller.h"
 #include "content/money_manager.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
@@ -22,6 +23,7 @@
 #include "gameplay/great_screen_manager.h"
 #include "gameplay/panels_controller.h"
 #include "gameplay/pause_button.h"
+#include "server/server_properties.h"
 
 namespace scenes {
 namespace {
@@ -405,6 +407,28 @@ class BarUnderTray : public engine::Component {
     engine::Ref<engine::SpriteRenderer> renderer_;
 };
 
+// Shows whether a toggling tool is on: the button takes the accent ground while its state is
+// not the first one, and its caption names the state when there are several looks.
+class ToolState : public engine::Component {
+  public:
+    std::function<int()> read;
+    std::vector<std::string> captions;  // one per state; empty: the caption stays
+
+    void LateUpdate() override {
+        const int state = read ? read() : 0;
+        if (state == shown_) return;
+        shown_ = state;
+        if (auto* img = GetComponent<engine::Image>()) img->color = state != 0 ? kAccent : kButton;
+        if (state >= 0 && static_cast<size_t>(state) < captions.size())
+            if (engine::Transform* c = transform()->Find("Caption"))
+                if (auto* t = c->GetComponent<engine::Text>())
+                    t->text = captions[static_cast<size_t>(state)];
+    }
+
+  private:
+    int shown_ = -1;
+};
+
 struct Metrics {
     float button;  // square button side, canvas units
     float gap;
@@ -594,6 +618,24 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
                 rt->setAnchoredPosition(
                     {m.gap, -top - static_cast<float>(index) * (0.8f * m.button + m.gap)});
             }
+            if (item.glyph == Glyph::Grid || item.glyph == Glyph::Edge ||
+                item.glyph == Glyph::View) {
+                auto* state = b->gameObject()->AddComponent<ToolState>();
+                engine::Ref<gameplay::GameMenu> ref(menu);
+                if (item.glyph == Glyph::Grid) {
+                    state->read = [] {
+                        GameObject* root = GameObject::FindWithTag("Puzzle_Main");
+                        auto* grid = root ? root->GetComponent<board::GridController>() : nullptr;
+                        return grid && grid->click ? 1 : 0;
+                    };
+                } else if (item.glyph == Glyph::Edge) {
+                    state->read = [] { return gameplay::GameMenu::BorderModeOn() ? 1 : 0; };
+                } else {
+                    state->read = [ref] { return ref ? ref->viewState : 0; };
+                    // The guide picture's looks in the order the button cycles them.
+                    state->captions = {"View", "Shade", "Full"};
+                }
+            }
             if (item.handler) {
                 Bind(b, menu, item.handler);
             } else {
@@ -685,7 +727,14 @@ void BuildPauseButtons(GameObject* pausePanel, gameplay::GameMenu* menu,
 void BuildHintsPanelButtons(GameObject* hintsPanel, GameObject* notMoneyPanel,
                             gameplay::GameMenu* menu) {
     if (!hintsPanel || !menu) return;
-    engine::Button* buy = Button("BuyButton", hintsPanel, "Buy 5 hints: 90 coins", 40, kAccent);
+    // The offer is said once, above the button that takes it.
+    GameObject* offer = Node("Offer", hintsPanel);
+    Place(offer, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {900, 100});
+    Label(offer,
+          std::to_string(Server::ServerProperties::HintBuyCount) + " hints for " +
+              std::to_string(Server::ServerProperties::HintPrice) + " coins",
+          52, Color::white());
+    engine::Button* buy = Button("BuyButton", hintsPanel, "Buy", 44, kAccent);
     Place(buy->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {620, 150});
     Bind(buy, menu, &gameplay::GameMenu::BuyHints);
     engine::Button* close = Button("CloseButton", hintsPanel, "Close", 44);

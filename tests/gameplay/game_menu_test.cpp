@@ -212,6 +212,15 @@ TEST_F(GameMenuTest, TheBorderButtonHidesThenShowsTheInnerPieces) {
     menu->Border();
     EXPECT_TRUE(menu->borderState);
     EXPECT_TRUE(Piece(8).renderer->enabled());
+    // Shown again by something else (another toolbar, the tray once the edge is done): the next
+    // press hides them at once rather than "showing" what is already shown.
+    menu->Border();
+    ASSERT_FALSE(Piece(8).renderer->enabled());
+    tray->BorderSet(true);
+    ASSERT_TRUE(Piece(8).renderer->enabled());
+    menu->Border();
+    EXPECT_FALSE(Piece(8).renderer->enabled());
+    EXPECT_TRUE(GameMenu::BorderModeOn());
 }
 
 TEST_F(GameMenuTest, ShuffleAndAssembleUseTheBoardFoundAtThePress) {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "board/grid_controller.h"
+#include "board/puzzle_controller.h"
 #include "engine/core/time.h"
 #include "engine/io/files.h"
 #include "engine/io/prefs.h"
@@ -232,6 +234,78 @@ TEST_P(ToolbarSceneTest, ButtonsAnswerTapsAndTheThemesPanelOpensAndCloses) {
     Tap(Centre("PauseButton"));
     EXPECT_EQ(Time::timeScale, 0);
     Time::timeScale = 1;
+}
+
+// The hints panel states its offer once: the count and the price are in one text only.
+TEST(HintsPanel, SaysItsOfferOnce) {
+    World::Reset();
+    GameObject* panel = GameObject::Create("HintsPanel");
+    RectTransform::Of(panel);
+    GameObject* notMoney = GameObject::Create("NotMoneyPanel", panel->transform());
+    RectTransform::Of(notMoney);
+    auto* menu = GameObject::Create("ToolBar")->AddComponent<gameplay::GameMenu>();
+    BuildHintsPanelButtons(panel, notMoney, menu);
+    int offers = 0;
+    std::string all;
+    for (Text* t : panel->GetComponentsInChildren<Text>(true)) {
+        all += "[" + t->text + "] ";
+        if (t->text.find("90") != std::string::npos) ++offers;
+    }
+    EXPECT_EQ(offers, 1) << all;
+    ASSERT_NE(panel->transform()->Find("BuyButton"), nullptr);
+    World::Reset();
+}
+
+// Grid, Edge and View show whether they are on, on the toolbar of every layout, whichever
+// toolbar or part of the game changed the state.
+TEST_P(ToolbarSceneTest, TheGridEdgeAndViewButtonsShowWhetherTheyAreOn) {
+    const size_t layout = static_cast<size_t>(GetParam().layout);
+    GameObject* root = GameObject::Create("Puzzle");
+    root->setTag("Puzzle_Main");
+    auto* grid = root->AddComponent<board::GridController>();
+    auto* board = root->AddComponent<board::PuzzleController>();
+    GameObject* pieceObj = GameObject::Create("Piece", root->transform());
+    auto* pieceRenderer = pieceObj->AddComponent<SpriteRenderer>();
+    board->pieces.push_back(std::make_shared<board::PuzzlePiece>(pieceObj->transform(), nullptr));
+    board->movedPieces = {0};
+    Platform::Step();
+
+    GameObject* bar = gParts.bars[layout];
+    auto ground = [&](const char* button) {
+        return bar->transform()->Find(std::string("Strip/") + button)->GetComponent<Image>()->color;
+    };
+    auto caption = [&](const char* button) {
+        return bar->transform()
+            ->Find(std::string("Strip/") + button + "/Caption")
+            ->GetComponent<Text>()
+            ->text;
+    };
+    const Color off = ground("ShuffleButton");
+    for (const char* b : {"GridButton", "BorderButton", "ViewButton"})
+        EXPECT_EQ(ground(b), off) << b << " looks on before it is used";
+
+    Tap(Centre("GridButton"));
+    EXPECT_TRUE(grid->click);
+    EXPECT_NE(ground("GridButton"), off);
+    Tap(Centre("GridButton"));
+    EXPECT_EQ(ground("GridButton"), off);
+
+    pieceRenderer->setEnabled(false);  // the tray hides the inner pieces
+    Platform::Step();
+    EXPECT_NE(ground("BorderButton"), off);
+    pieceRenderer->setEnabled(true);
+    Platform::Step();
+    EXPECT_EQ(ground("BorderButton"), off);
+
+    const std::vector<std::string> looks{"Shade", "Full", "View"};
+    for (const std::string& look : looks) {
+        Tap(Centre("ViewButton"));
+        EXPECT_EQ(caption("ViewButton"), look);
+        EXPECT_EQ(ground("ViewButton") == off, look == "View") << look;
+    }
+    Tap(Centre("ViewButton"));
+    for (size_t other = 0; other < 3; ++other)
+        EXPECT_EQ(gParts.menus[other]->viewState, 1) << "toolbar " << other;
 }
 
 // The bar behind the tray lies between the board and the tray's pieces, whichever colour the
