@@ -23,6 +23,7 @@
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/great_screen_manager.h"
 #include "gameplay/panels_controller.h"
+#include "gameplay/piece_feedback.h"
 #include "gameplay/runtime_generation.h"
 #include "scenes/test_scene_toolbar.h"
 
@@ -422,6 +423,9 @@ void BuildTestScene() {
     switchers->AddComponent<gameplay::PanelsController>();
     auto* canvases = switchers->AddComponent<gameplay::GenerateUIController>();
     canvases->ShowCanvas("Setup");
+
+    // Lifting, settling and snapping looks; drawn after every other update of the frame.
+    GameObject::Create("PieceFeedback")->AddComponent<gameplay::PieceFeedback>();
 
     controllerObj->SetActive(true);
 }

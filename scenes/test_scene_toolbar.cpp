@@ -296,6 +296,9 @@ class ToolbarLayouts : public engine::Component {
 class KeepToolbarScale : public engine::Component {
   public:
     bool stretch = true;
+    // Toolbar units the layer needs across and up the screen: on a screen too short for it (a
+    // desktop window) it shrinks until it fits rather than letting buttons overlap.
+    Vector2 needs;
 
     // Not on waking: the builder sets `stretch` after adding the component.
     void Start() override { Apply(); }
@@ -307,8 +310,9 @@ class KeepToolbarScale : public engine::Component {
         const float have = canvas->rootCanvas()->scaleFactor();
         const float w = static_cast<float>(std::max(1, engine::Screen::width));
         const float h = static_cast<float>(std::max(1, engine::Screen::height));
-        const float want =
-            std::min(std::min(w, h) / 1080.f, std::sqrt((w / 1080.f) * (h / 1920.f)));
+        float want = std::min(std::min(w, h) / 1080.f, std::sqrt((w / 1080.f) * (h / 1920.f)));
+        if (needs.x > 0) want = std::min(want, w / needs.x);
+        if (needs.y > 0) want = std::min(want, h / needs.y);
         if (have <= 0) return;
         const float k = want / have;
         RectTransform* rt = RectTransform::Of(gameObject());
@@ -515,7 +519,14 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         GameObject* bar = Node(names[L], in.gameCanvas);
         // The toolbar object carries no picture of its own; its strips do.
         RectTransform::Of(bar)->Stretch();
-        bar->AddComponent<KeepToolbarScale>();
+        auto* scale = bar->AddComponent<KeepToolbarScale>();
+        // Portrait: six tools in a row; landscape: pause, clock, six tools and hint down the
+        // strip (as the slots below place them).
+        if (portrait)
+            scale->needs = {m.gap + 6 * (m.button + m.gap), 0};
+        else
+            scale->needs = {0, m.gap + (m.button + m.gap) + (0.6f * m.button + m.gap) +
+                                   6 * (0.8f * m.button + m.gap) + m.button + m.gap};
         out.bars[static_cast<size_t>(L)] = bar;
         layouts->bars[static_cast<size_t>(L)] = bar;
         auto* menu = bar->AddComponent<gameplay::GameMenu>();

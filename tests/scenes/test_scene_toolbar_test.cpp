@@ -362,7 +362,8 @@ TEST_P(ToolbarSceneTest, TheTrayBarLiesUnderTheTrayPiecesInEveryColour) {
 INSTANTIATE_TEST_SUITE_P(Devices, ToolbarSceneTest,
                          ::testing::Values(Device{"portrait-phone", 1080, 2400, 400, 0},
                                            Device{"landscape-phone", 2400, 1080, 400, 1},
-                                           Device{"landscape-tablet", 2048, 1536, 264, 2}),
+                                           Device{"landscape-tablet", 2048, 1536, 264, 2},
+                                           Device{"desktop-window", 1280, 720, 96, 2}),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              for (char& c : n)
