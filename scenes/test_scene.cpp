@@ -284,8 +284,19 @@ void BuildTestScene() {
     rotationObj->AddComponent<engine::Image>()->color = Color(0.85f, 0.87f, 0.92f);
     auto* rotation = rotationObj->AddComponent<engine::Toggle>();
     Label("Text", rotationObj, "Turned pieces", 44, {40, 0}, {500, 110}, Color::black());
+    // The box shows where the mark goes while the switch is off.
+    GameObject* box = Node("Box", rotationObj);
+    Rect(box, {0, 0.5f}, {0, 0.5f}, {60, 0}, {70, 70});
+    auto* boxImg = box->AddComponent<engine::Image>();
+    boxImg->color = Color(0.45f, 0.48f, 0.55f);
+    boxImg->raycastTarget = false;
+    GameObject* boxInside = Node("Inside", box);
+    Rect(boxInside, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {58, 58});
+    auto* insideImg = boxInside->AddComponent<engine::Image>();
+    insideImg->color = Color(0.95f, 0.96f, 0.98f);
+    insideImg->raycastTarget = false;
     GameObject* check = Node("Checkmark", rotationObj);
-    Rect(check, {0, 0.5f}, {0, 0.5f}, {60, 0}, {70, 70});
+    Rect(check, {0, 0.5f}, {0, 0.5f}, {60, 0}, {46, 46});
     auto* checkImg = check->AddComponent<engine::Image>();
     checkImg->color = kAccent;
     rotation->graphic = checkImg;
