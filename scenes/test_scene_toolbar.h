@@ -69,7 +69,7 @@ ToolbarParts BuildToolbars(const ToolbarInputs& inputs);
 void BuildPauseButtons(engine::GameObject* pausePanel, gameplay::GameMenu* menu,
                        std::function<void()> leaveGame);
 
-// The buy button (90 coins for 5 hints, GameMenu::BuyHints) and a close button of "HintsPanel",
+// The offer line, the buy button (GameMenu::BuyHints) and a close button of "HintsPanel",
 // and the close button of the not-enough-money panel (GameMenu::HideNotMoneyPanel).
 void BuildHintsPanelButtons(engine::GameObject* hintsPanel, engine::GameObject* notMoneyPanel,
                             gameplay::GameMenu* menu);
