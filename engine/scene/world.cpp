@@ -1,6 +1,7 @@
 #include "engine/scene/world.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -101,6 +102,34 @@ int World::currentPhase() {
     return Engine::S().phase;
 }
 
+FrameDemand World::Demand() {
+    State& s = Engine::S();
+    FrameDemand d;
+    d.everyFrame = !s.pendingLoads.empty() || Engine::StartPending();
+    for (const auto& f : s.routines) {
+        if (f->dead || f->stopRequested || f->finished) continue;
+        switch (f->wait) {
+            case internal::WaitKind::Seconds:
+                d.scaledDue = std::min(d.scaledDue, f->deadline);
+                break;
+            case internal::WaitKind::Realtime:
+                d.realDue = std::min(d.realDue, f->deadline);
+                break;
+            case internal::WaitKind::None:
+                break;
+            default:
+                d.everyFrame = true;
+                break;
+        }
+    }
+    for (const auto& e : s.invokes)
+        if (!e.cancelled) d.scaledDue = std::min(d.scaledDue, e.due);
+    for (const auto* queue : {&s.destroyObjects, &s.destroyComponents})
+        for (const auto& e : *queue)
+            if (e.cell && *e.cell) d.scaledDue = std::min(d.scaledDue, e.due);
+    return d;
+}
+
 void Application::Quit() {
     Engine::S().quitRequested = true;
 }
@@ -115,6 +144,25 @@ bool Application::isMobilePlatform() {
 }
 void Application::SetMobilePlatform(bool on) {
     Engine::S().mobile = on;
+}
+
+namespace {
+std::atomic<bool> frameRequested{false};
+std::atomic<void (*)()> wakeHandler{nullptr};
+}  // namespace
+
+void Application::RequestFrame() {
+    // Only the first request wakes the loop; later ones find the flag already set.
+    if (frameRequested.exchange(true)) return;
+    if (auto* wake = wakeHandler.load()) wake();
+}
+
+bool Application::TakeFrameRequest() {
+    return frameRequested.exchange(false);
+}
+
+void Application::SetWakeHandler(void (*wake)()) {
+    wakeHandler.store(wake);
 }
 
 }  // namespace engine
