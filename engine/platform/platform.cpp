@@ -132,10 +132,12 @@ bool Platform::Step() {
 
     if (!s.drawEveryFrame) {
         const FrameDemand demand = World::Demand();
-        const bool busy = presented || Input::active() || Application::TakeFrameRequest() ||
-                          WebRequest::inFlight() > 0 || demand.everyFrame;
-        s.sleepBeforeNext =
-            s.pacer.Next(Time::realtimeSinceStartup(), busy, secondsToTimer(demand));
+        FramePacer::Frame f;
+        f.busy = Input::active() || Application::TakeFrameRequest() || WebRequest::inFlight() > 0 ||
+                 demand.everyFrame;
+        f.changed = presented;
+        f.secondsToTimer = secondsToTimer(demand);
+        s.sleepBeforeNext = s.pacer.Next(Time::realtimeSinceStartup(), f);
     }
     return s.running;
 }

@@ -95,12 +95,14 @@ int mouseButtonFromSdl(Uint8 b) {
     }
 }
 
-// The event that Application::RequestFrame pushes from any thread to end a wait for events.
+// The event that Application::RequestFrame pushes from any thread to end a wait for events,
+// only while the loop waits: requests in the middle of a frame are seen when it ends.
 std::atomic<Uint32> wakeEventType{0};
+std::atomic<bool> loopWaits{false};
 
 void pushWakeEvent() {
     const Uint32 type = wakeEventType.load();
-    if (type == 0) return;
+    if (type == 0 || !loopWaits.load()) return;
     SDL_Event e;
     std::memset(&e, 0, sizeof e);
     e.type = type;
@@ -210,22 +212,11 @@ class SdlBackend final : public Backend {
 
     void WaitForEvents(double seconds) override {
         if (pending_ || !(seconds > 0)) return;
-        const Uint32 ms = static_cast<Uint32>(std::ceil(std::min(seconds, 10.0) * 1000.0));
-        if (sleepsInWait_) {
-            SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, static_cast<int>(ms)) == 1) pending_ = e;
-            return;
-        }
-        // SDL would look every millisecond; slices of a few milliseconds answer input within a
-        // fraction of a frame at a fraction of the cost.
-        const Uint64 end = SDL_GetTicks64() + ms;
-        for (;;) {
-            SDL_PumpEvents();
-            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-            const Uint64 now = SDL_GetTicks64();
-            if (now >= end) return;
-            SDL_Delay(static_cast<Uint32>(std::min<Uint64>(end - now, kWaitSliceMs)));
-        }
+        // Waiting is announced before the last look at the requests: a request from another
+        // thread either is seen here or sees the wait and pushes its event.
+        loopWaits.store(true);
+        if (!Application::frameRequested()) waitFor(seconds);
+        loopWaits.store(false);
     }
 
     bool TakeRedrawRequest() override { return std::exchange(redraw_, false); }
@@ -289,6 +280,25 @@ class SdlBackend final : public Backend {
     }
 
   private:
+    void waitFor(double seconds) {
+        const Uint32 ms = static_cast<Uint32>(std::ceil(std::min(seconds, 10.0) * 1000.0));
+        if (sleepsInWait_) {
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, static_cast<int>(ms)) == 1) pending_ = e;
+            return;
+        }
+        // SDL would look every millisecond; looking every kWaitSliceMs still answers input
+        // within a frame, at a tenth of the cost.
+        const Uint64 end = SDL_GetTicks64() + ms;
+        for (;;) {
+            SDL_PumpEvents();
+            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+            const Uint64 now = SDL_GetTicks64();
+            if (now >= end) return;
+            SDL_Delay(static_cast<Uint32>(std::min<Uint64>(end - now, kWaitSliceMs)));
+        }
+    }
+
     bool fail(std::string* error) {
         if (error) *error = SDL_GetError();
         return false;
@@ -445,7 +455,7 @@ class SdlBackend final : public Backend {
     float dpiOverride_ = 0;
     Uint64 last_ = 0;
     std::map<SDL_FingerID, int> fingers_;
-    static constexpr Uint64 kWaitSliceMs = 4;
+    static constexpr Uint64 kWaitSliceMs = 10;
     bool sleepsInWait_ = false;
     std::optional<SDL_Event> pending_;  // the event that ended a wait, handled with the frame's
     bool redraw_ = true;

@@ -13,6 +13,12 @@ namespace engine {
 using internal::Engine;
 using internal::State;
 
+namespace {
+constexpr double kTimeSlack = 1e-7;
+// Unscaled time of the earliest frame asked for by RequestFrameIn.
+double requestedFrameAt = std::numeric_limits<double>::infinity();
+}  // namespace
+
 void World::RunFrame(double realDt, const FrameHooks& hooks) {
     State& s = Engine::S();
     if (s.phase != 0) {
@@ -20,6 +26,8 @@ void World::RunFrame(double realDt, const FrameHooks& hooks) {
         return;
     }
     Time::BeginFrame(realDt);
+    if (Time::unscaledTime + kTimeSlack >= requestedFrameAt)
+        requestedFrameAt = std::numeric_limits<double>::infinity();
     s.phase = 1;
     if (hooks.gatherInput) hooks.gatherInput();
     // Phase 2 has nothing left to do: components wake the moment they are added to an active
@@ -81,6 +89,7 @@ void World::Reset() {
     s.unloadedScenes.clear();
     s.keptScene.reset();
     Time::Reset();
+    requestedFrameAt = std::numeric_limits<double>::infinity();
     Application::ClearQuit();
 }
 
@@ -122,6 +131,7 @@ FrameDemand World::Demand() {
                 break;
         }
     }
+    d.realDue = std::min(d.realDue, requestedFrameAt);
     for (const auto& e : s.invokes)
         if (!e.cancelled) d.scaledDue = std::min(d.scaledDue, e.due);
     for (const auto* queue : {&s.destroyObjects, &s.destroyComponents})
@@ -147,18 +157,27 @@ void Application::SetMobilePlatform(bool on) {
 }
 
 namespace {
-std::atomic<bool> frameRequested{false};
+std::atomic<bool> requestPending{false};
 std::atomic<void (*)()> wakeHandler{nullptr};
 }  // namespace
 
 void Application::RequestFrame() {
     // Only the first request wakes the loop; later ones find the flag already set.
-    if (frameRequested.exchange(true)) return;
+    if (requestPending.exchange(true)) return;
     if (auto* wake = wakeHandler.load()) wake();
 }
 
+void Application::RequestFrameIn(double seconds) {
+    if (!(seconds >= 0)) seconds = 0;
+    requestedFrameAt = std::min(requestedFrameAt, Time::unscaledTime + seconds);
+}
+
 bool Application::TakeFrameRequest() {
-    return frameRequested.exchange(false);
+    return requestPending.exchange(false);
+}
+
+bool Application::frameRequested() {
+    return requestPending.load();
 }
 
 void Application::SetWakeHandler(void (*wake)()) {

@@ -30,7 +30,7 @@ struct FrameDemand {
     bool everyFrame = false;
     // Game time (Time::time) of the earliest scaled wait, delayed call or delayed destroy.
     double scaledDue = std::numeric_limits<double>::infinity();
-    // Unscaled time (Time::unscaledTime) of the earliest real-time wait.
+    // Unscaled time (Time::unscaledTime) of the earliest real-time wait or requested frame.
     double realDue = std::numeric_limits<double>::infinity();
 };
 
@@ -61,8 +61,13 @@ public:
     // Asks for a frame soon, from any thread: what changes on a thread of its own (an audio
     // channel that finished, a worker's result) wakes a loop that sleeps through a still screen.
     static void RequestFrame();
-    // The loop's side: whether a frame was asked for since the last call.
+    // Asks for a frame `seconds` of wall-clock time from now, for a picture that changes then
+    // with nothing else moving (a clock label's next second). The earliest request holds until
+    // a frame reaches it. Main thread.
+    static void RequestFrameIn(double seconds);
+    // The loop's side: whether a frame was asked for since the last call (Take clears it).
     static bool TakeFrameRequest();
+    static bool frameRequested();
     // Set by a backend that sleeps: ends its wait for events (called from any thread). Null
     // removes it.
     static void SetWakeHandler(void (*wake)());
