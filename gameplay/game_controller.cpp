@@ -15,6 +15,7 @@
 #include "engine/io/web_request.h"
 #include "engine/render/material.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/scene/world.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
@@ -339,8 +340,13 @@ double GameController::ClockValue() const {
 
 void GameController::ProcessTimer() {
     if (gameFinished) return;
-    const std::string text = FormatClock(ClockValue());
+    const double clock = ClockValue();
+    const std::string text = FormatClock(clock);
     forEachClockText([&](engine::Text& t) { t.text = text; });
+    // The label turns on whole seconds; a loop that sleeps through a still board wakes for it.
+    if (engine::Time::timeScale > 0)
+        engine::Application::RequestFrameIn((std::floor(clock) + 1 - clock) /
+                                            engine::Time::timeScale);
 }
 
 void GameController::setClock(double seconds) {
