@@ -9,13 +9,17 @@
 
 namespace gs {
 
-// Bytes of a reply that is streamed rather than held whole (pictures, music). read() blocks,
-// so it is called on the worker threads, never on a connection's thread.
+// Bytes of a reply that is streamed rather than held whole (pictures, music).
 class ByteSource {
   public:
     virtual ~ByteSource() = default;
     // Up to n bytes from offset into out; 0 at the end or on a failure.
     virtual std::size_t read(std::uint64_t offset, char* out, std::size_t n) = 0;
+    // A local file reads from the page cache in microseconds and is read on the connection's
+    // thread: through the workers, a few large downloads would queue ahead of every API
+    // request. A source that waits on a network (a database) says false and is read on the
+    // workers.
+    virtual bool readsQuickly() const { return false; }
 };
 
 struct HttpRequest {

@@ -45,6 +45,7 @@ class DiskFile : public ByteSource {
             return got > 0 ? static_cast<std::size_t>(got) : 0;
         }
     }
+    bool readsQuickly() const override { return true; }
 
   private:
     int fd_;

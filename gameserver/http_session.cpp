@@ -266,34 +266,40 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
                           });
     }
 
-    // The file's bytes come from the worker threads (the source may block) a piece at a time,
-    // each piece written before the next is read.
+    // A piece at a time, each written before the next is read, so a client that reads slowly
+    // holds one piece of memory, not the file.
     void streamBody() {
         if (reply_.length == 0) return finish();
         chunk_.resize(std::min<std::uint64_t>(kChunk, reply_.length));
+        if (reply_.source->readsQuickly()) return writePiece(readPiece());
         net::post(shared_.workers, [self = this->shared_from_this()]() mutable {
-            std::size_t n = 0;
-            try {
-                n = self->reply_.source->read(self->reply_.offset, self->chunk_.data(),
-                                              self->chunk_.size());
-            } catch (const std::exception& e) {
-                logError(std::string("file read failed: ") + e.what());
-            }
+            std::size_t n = self->readPiece();
             auto ex = self->lowest().get_executor();
-            net::post(ex, [self = std::move(self), n] {
-                // A file that ended early leaves the client short of the length it was told:
-                // closing is the only honest signal left.
-                if (n == 0) return self->abort();
-                self->lowest().expires_after(seconds(self->shared_.config.writeTimeoutSec));
-                net::async_write(self->stream_, net::buffer(self->chunk_.data(), n),
-                                 [self](error_code ec, std::size_t written) {
-                                     if (ec) return self->abort();
-                                     self->reply_.offset += written;
-                                     self->reply_.length -= written;
-                                     self->streamBody();
-                                 });
-            });
+            net::post(ex, [self = std::move(self), n] { self->writePiece(n); });
         });
+    }
+
+    std::size_t readPiece() {
+        try {
+            return reply_.source->read(reply_.offset, chunk_.data(), chunk_.size());
+        } catch (const std::exception& e) {
+            logError(std::string("file read failed: ") + e.what());
+            return 0;
+        }
+    }
+
+    void writePiece(std::size_t n) {
+        // A file that ended early leaves the client short of the length it was told: closing
+        // is the only honest signal left.
+        if (n == 0) return abort();
+        lowest().expires_after(seconds(shared_.config.writeTimeoutSec));
+        net::async_write(stream_, net::buffer(chunk_.data(), n),
+                         [self = this->shared_from_this()](error_code ec, std::size_t written) {
+                             if (ec) return self->abort();
+                             self->reply_.offset += written;
+                             self->reply_.length -= written;
+                             self->streamBody();
+                         });
     }
 
     void finish() {
