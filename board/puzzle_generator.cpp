@@ -148,7 +148,14 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(const engine::T
         if (failure_.empty()) failure_ = "The picture could not be cut.";
         return nullptr;
     }
-    controller->allowedDistance = allowedDistance;
+    float distance = allowedDistance;
+    if (snapCellFraction > 0 && image) {
+        const float cell = unitsPerPixel_ *
+                           std::min(static_cast<float>(image->width()) / static_cast<float>(cols),
+                                    static_cast<float>(image->height()) / static_cast<float>(rows));
+        distance = std::min(distance, snapCellFraction * cell);
+    }
+    controller->allowedDistance = distance;
     controller->allowedRotation = allowedRotation;
     controller->randomizeRotation = randomizeRotation;
     puzzle = controller;
@@ -197,7 +204,9 @@ bool PuzzleGenerator_Runtime::GeneratePuzzlePieces(std::string& error) {
 engine::GameObject* PuzzleGenerator_Runtime::CreatePuzzleObjects() {
     const int PW = image->width();
     const int PH = image->height();
-    const float ppu = static_cast<float>(pixelsPerUnit);
+    const float ppu = boardSize > 0 ? static_cast<float>(std::max(PW, PH)) / boardSize
+                                    : static_cast<float>(pixelsPerUnit);
+    unitsPerPixel_ = 1.f / ppu;
     const float cw = static_cast<float>(PW) / static_cast<float>(cols) / ppu;
     const float ch = static_cast<float>(PH) / static_cast<float>(rows) / ppu;
 

@@ -36,14 +36,26 @@ class PuzzleGenerator_Runtime : public engine::Component {
     PuzzleAnchor anchoring = PuzzleAnchor::TopLeft;
     float imageScale = 1;
     int elementBaseSize = 200;  // clamped to 2W..4W (W = width of subElement)
-    int pixelsPerUnit = 200;    // clamped to 10..1024
+    int pixelsPerUnit = 200;    // clamped to 10..1024; not read while boardSize is set
+    // The longer side of the board in world units, whatever the picture's pixel size, so that a
+    // piece count looks and plays the same for a 50 x 40 picture and a 4000 x 3000 photo (the
+    // tray's spacing, the scatter areas, the snap distance and the camera's zoom steps are all
+    // world lengths). 8 is what the game's own 1600 x 1200 pictures give at 200 pixels a unit.
+    // 0: the sprites use pixelsPerUnit.
+    float boardSize = 8;
     bool useShadows = false;
     engine::Vector3 shadowOffset{0.1f, -0.1f, 1};
     engine::Color shadowColor{0, 0, 0, 0.5f};
     engine::MaterialPtr outlineMaterial;
     engine::Ref<engine::Transform> canvas;  // kept for the scenes; not read
     float allowedDistance = 0.75f;
-    float allowedRotation = 180;
+    // A turned piece snaps only when it is about upright: the board controller's own tolerance.
+    // (At 180 every turn passed, so a piece upside down snapped home.)
+    float allowedRotation = 10;
+    // The board gets allowedDistance capped at this fraction of the smaller cell side, so a
+    // piece snaps or joins only when its picture lies mostly on its place, and pieces of
+    // neighbouring rows and columns are never taken for neighbours. 0: no cap.
+    float snapCellFraction = 0.4f;
     bool randomizeRotation = false;
     int gridWidth = 2;
 
@@ -85,6 +97,9 @@ class PuzzleGenerator_Runtime : public engine::Component {
     const std::vector<PuzzleElement>& puzzleGrid() const { return puzzleGrid_; }
     const std::string& path() const { return path_; }
 
+    // World units per picture pixel of the last puzzle's sprites.
+    float unitsPerPixel() const { return unitsPerPixel_; }
+
   private:
     bool loading_ = false;
     std::string failure_;
@@ -96,6 +111,7 @@ class PuzzleGenerator_Runtime : public engine::Component {
     std::string path_;
     engine::TexturePtr image;
     std::vector<PuzzleElement> puzzleGrid_;
+    float unitsPerPixel_ = 1.f / 200.f;
 };
 
 }  // namespace board

@@ -15,6 +15,7 @@
 #include "engine/io/web_request.h"
 #include "engine/render/material.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/scene/world.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
@@ -208,7 +209,12 @@ void GameController::Update() {
         const engine::Vector3 pointer = GetPointerPosition(gameCamera.get());
         const bool dragInput = primaryHeld() && (puzzle->GetCurrentPiece() != nullptr ||
                                                  !engine::EventSystem::IsPointerOverUI());
-        const auto [event, id] = puzzle->ProcessPuzzle(pointer, dragInput, GetRotationDirection());
+        const bool holding = puzzle->GetCurrentPiece() != nullptr;
+        // A turn request also picks a piece up, so one made over the toolbar must not reach
+        // a piece lying under the button.
+        float rotation = GetRotationDirection();
+        if (rotation != 0 && !holding && engine::EventSystem::IsPointerOverUI()) rotation = 0;
+        const auto [event, id] = puzzle->ProcessPuzzle(pointer, dragInput, rotation);
         switch (event) {
             case board::PuzzleState::DragPiece:
                 PlaySound(soundGrab);
@@ -261,10 +267,58 @@ engine::Vector3 GameController::GetPointerPosition(engine::Camera* camera) {
 }
 
 float GameController::GetRotationDirection() {
-    if (engine::Input::touchCount() == 0 || !puzzle) return 0;
+    if (!puzzle) return 0;
+    if (engine::Input::touchCount() == 0) return mouseRotation();
+    mouseClickPossible_ = false;
+    wheelTurn_ = 0;
     const engine::Touch t = engine::Input::GetTouch(0);
     if (t.phase != engine::TouchPhase::Ended) return 0;
     return puzzle->checkSwipe(t) == board::Direction::None ? 90.f : 0.f;
+}
+
+// A mouse has no taps, so it turns pieces in three ways of its own:
+//
+//   input                                        turn
+//   left button released where it went down     +90 (as a tap on touch)
+//   right button went down                       -90 (the other way round)
+//   wheel while a piece is held, per notch       +90 up, -90 down
+//
+// "Where it went down" uses the board's swipe thresholds, so a click and a tap forgive the same
+// wobble; a press that wandered further and came back is a drag, not a click, and so is a press
+// during which the wheel or the right button turned the piece (letting go adds no turn).
+float GameController::mouseRotation() {
+    using engine::Input;
+    const engine::Vector2 at(Input::mousePosition().x, Input::mousePosition().y);
+    const bool still = std::fabs(at.x - mousePressAt_.x) <= puzzle->SWIPE_THRESHOLD_HOR &&
+                       std::fabs(at.y - mousePressAt_.y) <= puzzle->SWIPE_THRESHOLD_VERT;
+    if (Input::GetMouseButtonDown(0)) {
+        mousePressAt_ = at;
+        mouseClickPossible_ = true;
+    } else if (mouseClickPossible_ && !still) {
+        mouseClickPossible_ = false;
+    }
+    float turn = 0;
+    if (Input::GetMouseButtonUp(0) && mouseClickPossible_) {
+        mouseClickPossible_ = false;
+        turn = 90;
+    }
+    if (Input::GetMouseButtonDown(1)) {
+        turn = -90;
+        mouseClickPossible_ = false;
+    }
+
+    if (puzzle->GetCurrentPiece() == nullptr) {
+        wheelTurn_ = 0;  // the wheel zooms the board or scrolls the tray
+    } else {
+        wheelTurn_ += Input::mouseScrollDelta().y;
+        if (turn == 0 && std::fabs(wheelTurn_) >= 1) {
+            const float way = wheelTurn_ > 0 ? 1.f : -1.f;
+            wheelTurn_ -= way;
+            turn = 90 * way;
+            mouseClickPossible_ = false;
+        }
+    }
+    return turn;
 }
 
 // ---- Clock ----
@@ -286,8 +340,13 @@ double GameController::ClockValue() const {
 
 void GameController::ProcessTimer() {
     if (gameFinished) return;
-    const std::string text = FormatClock(ClockValue());
+    const double clock = ClockValue();
+    const std::string text = FormatClock(clock);
     forEachClockText([&](engine::Text& t) { t.text = text; });
+    // The label turns on whole seconds; a loop that sleeps through a still board wakes for it.
+    if (engine::Time::timeScale > 0)
+        engine::Application::RequestFrameIn((std::floor(clock) + 1 - clock) /
+                                            engine::Time::timeScale);
 }
 
 void GameController::setClock(double seconds) {

@@ -190,6 +190,11 @@ class GameController : public engine::Component {
     void loadNotFound(const std::string& name, bool fillPark);
     CameraController* cameraControllerInUse() const;
     int enableCount_ = 0;  // tells a nested enabling (a puzzle handed back at once) apart
+    // A mouse press that may end as a click (released where it went down).
+    engine::Vector2 mousePressAt_;
+    bool mouseClickPossible_ = false;
+    float wheelTurn_ = 0;  // wheel notches not yet turned into a quarter turn
+    float mouseRotation();
     // The clock's value when the puzzle was assembled; the clock shows and saves it from then on.
     std::optional<double> stoppedClock_;
 };

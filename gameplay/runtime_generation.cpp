@@ -1,5 +1,8 @@
 #include "gameplay/runtime_generation.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <string>
 
 #include "board/puzzle_controller.h"
@@ -8,14 +11,17 @@
 #include "engine/core/time.h"
 #include "engine/io/files.h"
 #include "engine/io/prefs.h"
+#include "engine/io/web_request.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/ui/carousel.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/great_screen_manager.h"
+#include "gameplay/grid_preview_art.h"
 #include "gameplay/save_controller.h"
 #include "server/server_properties.h"
 
@@ -250,6 +256,40 @@ void PieceCountCarousel::OnPanelSettled(int index) {
     panelChanged.Invoke(index);
 }
 
+void PieceCountCarousel::OnPointerClick(engine::PointerEventData& e) {
+    if (!carousel || !carousel->scrollRect || !carousel->scrollRect->content) return;
+    engine::Transform* content = carousel->scrollRect->content->transform();
+    int index = 0;
+    for (engine::Transform* child : content->children()) {
+        engine::GameObject* panel = child->gameObject();
+        if (!panel->activeSelf() || panel->destroyRequested()) continue;
+        if (engine::RectTransform::Of(panel)->ContainsScreenPoint(e.position)) {
+            carousel->GoToPanel(index);
+            return;
+        }
+        ++index;
+    }
+}
+
+void PieceCountCarousel::OnScroll(engine::PointerEventData& e) {
+    if (!carousel) return;
+    // The way the content would move: sideways wheels as they are, the usual wheel inverted.
+    const engine::Vector2 d = e.scrollDelta;
+    const float move = std::abs(d.x) > std::abs(d.y) ? d.x : -d.y;
+    if ((move > 0) != (wheel_ > 0)) wheel_ = 0;
+    wheel_ += move;
+    while (std::abs(wheel_) >= 1) {
+        // Content moving left brings the next panel in.
+        if (wheel_ < 0) {
+            carousel->NextPanel();
+            wheel_ += 1;
+        } else {
+            carousel->PreviousPanel();
+            wheel_ -= 1;
+        }
+    }
+}
+
 // ---- GridPreview ----
 
 void GridPreview::Start() {
@@ -258,13 +298,75 @@ void GridPreview::Start() {
 
 void GridPreview::SetGrid() {
     if (!puzzleGenerator || !rawImage) return;
-    for (int i = 0; i < 8; ++i) {
-        if (kGrids[i].rows == puzzleGenerator->rows) {
-            if (_sprites[static_cast<size_t>(i)])
-                rawImage->texture = _sprites[static_cast<size_t>(i)];
-            return;
-        }
+    const int rows = puzzleGenerator->rows;
+    const auto known = std::find_if(std::begin(kGrids), std::end(kGrids),
+                                    [rows](const GridSize& g) { return g.rows == rows; });
+    if (known == std::end(kGrids)) return;
+    if (!drawShape) {
+        if (_sprites[static_cast<size_t>(known - std::begin(kGrids))])
+            rawImage->texture = _sprites[static_cast<size_t>(known - std::begin(kGrids))];
+        return;
     }
+    const engine::Vector2 size = engine::RectTransform::Of(rawImage->gameObject())->rect().size();
+    Drawn want;
+    want.rows = rows;
+    want.cols = known->cols;
+    want.width = std::clamp(static_cast<int>(std::lround(size.x)), 8, 2048);
+    want.height = std::clamp(static_cast<int>(std::lround(size.y)), 8, 2048);
+    want.tab = puzzleGenerator->subElement.get();
+    if (rawImage->texture && want.rows == drawn_.rows && want.cols == drawn_.cols &&
+        want.width == drawn_.width && want.height == drawn_.height && want.tab == drawn_.tab)
+        return;
+    GridPreviewLook look;
+    look.width = want.width;
+    look.height = want.height;
+    look.tab = want.tab;
+    look.baseSize = puzzleGenerator->elementBaseSize;
+    // Thin lines for the finest grids, so the cells stay readable.
+    look.line = std::clamp(std::min(want.width / static_cast<float>(want.cols),
+                                    want.height / static_cast<float>(want.rows)) *
+                               0.05f,
+                           1.2f, 2.6f);
+    if (auto tex = DrawGridPreview(want.cols, want.rows, look)) {
+        rawImage->texture = tex;
+        drawn_ = want;
+    }
+}
+
+// ---- SetupPicture ----
+
+void SetupPicture::Start() {
+    if (picture) {
+        box_ = engine::RectTransform::Of(picture->gameObject())->rect().size();
+        picture->setEnabled(false);
+    }
+    std::string path;
+    if (engine::Prefs::HasKey("Path")) path = engine::Prefs::GetString("Path");
+    if (!path.empty()) StartCoroutine(Load(path));
+}
+
+engine::Routine SetupPicture::Load(std::string path) {
+    auto request = engine::WebRequest::GetTexture(path);
+    request->Send();
+    co_await request;
+    if (request->result() != engine::WebResult::Success || !request->texture()) co_return;
+    engine::TexturePtr tex = request->texture();
+    if (!picture || tex->width() <= 0 || tex->height() <= 0) co_return;
+    picture->texture = tex;
+    picture->setEnabled(true);
+    Fit(tex->width(), tex->height());
+}
+
+void SetupPicture::Fit(int width, int height) {
+    if (width <= 0 || height <= 0 || !(box_.x > 0) || !(box_.y > 0)) return;
+    const float k =
+        std::min(box_.x / static_cast<float>(width), box_.y / static_cast<float>(height));
+    const engine::Vector2 size(std::round(static_cast<float>(width) * k),
+                               std::round(static_cast<float>(height) * k));
+    if (picture) engine::RectTransform::Of(picture->gameObject())->setSizeDelta(size);
+    for (const auto& rt : fitted)
+        if (rt) rt->setSizeDelta(size);
+    fittedChanged.Invoke();
 }
 
 }  // namespace gameplay

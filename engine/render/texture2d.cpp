@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -158,13 +159,25 @@ std::shared_ptr<Texture2D> fromCmyk(SDL_Surface* s, bool inverted) {
 
 }  // namespace
 
+namespace {
+uint64_t nextSerial() {
+    // Atomic: nothing ties making a texture to the main thread.
+    static std::atomic<uint64_t> next{0};
+    return ++next;
+}
+}  // namespace
+
 Texture2D::Texture2D(int width, int height)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
-      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_)) {}
+      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_)),
+      serial_(nextSerial()) {}
 
 Texture2D::Texture2D(int width, int height, std::vector<Color32> px)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)), pixels_(std::move(px)) {
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      pixels_(std::move(px)),
+      serial_(nextSerial()) {
     pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
 }
 

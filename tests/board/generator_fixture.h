@@ -19,8 +19,8 @@
 #include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
-#include "tools/demo_pictures.h"
 #include "tests/support/knob_texture.h"
+#include "tools/demo_pictures.h"
 #include "tools/knob_art.h"
 
 namespace board::testing {
@@ -56,6 +56,9 @@ class GeneratorTest : public ::testing::Test {
         generator->square = KnobTexture(tools::KnobShape::Square);
         generator->arrow = KnobTexture(tools::KnobShape::Arrow);
         generator->SetSmoothPiece();
+        // The cut's geometry is checked in picture pixels at pixelsPerUnit; the common board
+        // size has its own test.
+        generator->boardSize = 0;
     }
     void TearDown() override {
         PinClockSeed(std::nullopt);

@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "board/puzzle_controller.h"
+#include "board/puzzle_move_controller.h"
 #include "content/money_manager.h"
 #include "engine/core/log.h"
 #include "engine/render/sprite.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "gameplay_fixture.h"
 #include "server/local_server.h"
@@ -111,13 +120,160 @@ TEST_F(GameControllerTest, TapAsksForNinetyDegreesSwipeHeldTouchAndMouseForNone)
         engine::Input::BeginFrame();
         EXPECT_EQ(gc->GetRotationDirection(), c.expected);
     }
-    engine::Input::Reset();
-    engine::Input::QueueMouseMove({500, 1000});
+}
+
+// A mouse has no taps: pieces came out of the tray turned and a mouse player could never place
+// them. Each case is a script of mouse frames over one loose piece; the turn is what the piece
+// shows after it, counter-clockwise in degrees.
+TEST_F(GameControllerTest, AMouseTurnsPiecesByClickRightButtonAndWheel) {
+    board::PuzzleController* pc = StartGame(4, 3, true);
+    ASSERT_NE(pc, nullptr);
+    pc->allowedDistance = 0;  // nothing snaps home and leaves the board mid-script
+    auto* tray = pc->GetComponent<board::PuzzleMoveController>();
+    ASSERT_NE(tray, nullptr);
+    struct Step {
+        Vector2 move;  // from the piece's centre
+        int button;    // -1: none
+        bool down;
+        float wheel;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        int turn;
+        bool moved;
+    } cases[] = {
+        {"click", {{{0, 0}, 0, true, 0}, {{0, 0}, 0, false, 0}}, 90, false},
+        {"click with a wobble", {{{0, 0}, 0, true, 0}, {{4, -6}, 0, false, 0}}, 90, false},
+        {"drag",
+         {{{0, 0}, 0, true, 0}, {{150, 0}, -1, false, 0}, {{150, 0}, 0, false, 0}},
+         0,
+         true},
+        {"drag there and back",
+         {{{0, 0}, 0, true, 0}, {{0, 150}, -1, false, 0}, {{0, 0}, 0, false, 0}},
+         0,
+         false},
+        {"right click", {{{0, 0}, 1, true, 0}, {{0, 0}, 1, false, 0}}, -90, false},
+        {"wheel up while held",
+         {{{0, 0}, 0, true, 0}, {{250, 0}, -1, false, 1}, {{250, 0}, 0, false, 0}},
+         90,
+         true},
+        {"two notches down while held",
+         {{{0, 0}, 0, true, 0},
+          {{250, 0}, -1, false, -2},
+          {{250, 0}, -1, false, 0},
+          {{250, 0}, 0, false, 0}},
+         180,
+         true},
+        {"wheel while held, let go where pressed",
+         {{{0, 0}, 0, true, 0}, {{0, 0}, -1, false, 1}, {{0, 0}, 0, false, 0}},
+         90,
+         false},
+        {"right click while held, let go where pressed",
+         {{{0, 0}, 0, true, 0}, {{0, 0}, 1, true, 0}, {{0, 0}, 1, false, 0}, {{0, 0}, 0, false, 0}},
+         -90,
+         false},
+        {"wheel with nothing held", {{{0, 0}, -1, false, 1}}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A piece taken out of the tray and laid in the open, so the press picks this one.
+        ASSERT_FALSE(pc->parkedPieces.empty());
+        const int id = pc->parkedPieces.back();
+        pc->parkedPieces.pop_back();
+        tray->detachObject(id);
+        board::PuzzlePiece& piece = *pc->pieces[static_cast<size_t>(id)];
+        piece.transform->setPosition(Vector3(0, 0, -0.001f * static_cast<float>(id + 1)));
+        const float before = piece.transform->rotation().eulerAngles().z;
+        const Vector3 from = piece.renderer->bounds().center;
+        const Vector2 at = ScreenOf(from);
+        for (const Step& s : c.steps) {
+            engine::Input::QueueMouseMove(at + s.move);
+            if (s.button >= 0) engine::Input::QueueMouseButton(s.button, s.down);
+            if (s.wheel != 0) engine::Input::QueueScroll({0, s.wheel});
+            Frame();
+        }
+        Frames(2);  // released
+        EXPECT_EQ(pc->GetCurrentPiece(), nullptr);
+        const float turned = piece.transform->rotation().eulerAngles().z - before;
+        EXPECT_NEAR(std::remainder(turned - static_cast<float>(c.turn), 360.f), 0, 0.5f);
+        const float travelled = (piece.renderer->bounds().center - from).magnitude();
+        EXPECT_EQ(travelled > 0.5f, c.moved) << travelled;
+        piece.transform->setPosition(Vector3(1000, 0, 0));  // out of the next case's way
+    }
+}
+
+// The wheel over a held piece turns it; over the tray's strip it would scroll the row as well.
+TEST_F(GameControllerTest, TheWheelOverAHeldPieceDoesNotScrollTheTrayUnderIt) {
+    board::PuzzleController* pc = StartGame(6, 4, true);
+    ASSERT_NE(pc, nullptr);
+    pc->allowedDistance = 0;
+    auto* tray = pc->GetComponent<board::PuzzleMoveController>();
+    Frames(60);  // the row settles
+    const int id = pc->parkedPieces.back();
+    pc->parkedPieces.pop_back();
+    tray->detachObject(id);
+    board::PuzzlePiece& piece = *pc->pieces[static_cast<size_t>(id)];
+    piece.transform->setPosition(Vector3(0, 0, -0.001f * static_cast<float>(id + 1)));
+    const int first = pc->parkedPieces.front();
+    const Vector3 row = pc->pieces[static_cast<size_t>(first)]->transform->localPosition();
+    const float before = piece.transform->rotation().eulerAngles().z;
+
+    engine::Input::QueueMouseMove(ScreenOf(piece.renderer->bounds().center));
     engine::Input::QueueMouseButton(0, true);
-    engine::Input::BeginFrame();
+    Frame();
+    // Carried over the strip along the bottom of the portrait screen, then a notch down.
+    const Vector2 overTray{540, 2400 * 0.05f};
+    engine::Input::QueueMouseMove(overTray);
+    Frame();
+    engine::Input::QueueScroll({0, -1});
+    Frame();
+    EXPECT_NEAR(std::remainder(piece.transform->rotation().eulerAngles().z - before + 90, 360.f), 0,
+                0.5f);
+    EXPECT_EQ(pc->pieces[static_cast<size_t>(first)]->transform->localPosition(), row);
+    // Let go, the wheel again: now it scrolls the row.
     engine::Input::QueueMouseButton(0, false);
-    engine::Input::BeginFrame();
-    EXPECT_EQ(gc->GetRotationDirection(), 0.f);
+    Frames(40);
+    const Vector3 settled = pc->pieces[static_cast<size_t>(first)]->transform->localPosition();
+    engine::Input::QueueScroll({0, -1});
+    Frame();
+    EXPECT_LT(pc->pieces[static_cast<size_t>(first)]->transform->localPosition().x, settled.x);
+}
+
+// A turn request picks up the piece under the pointer, so one made over a toolbar button once
+// turned (and dropped) the piece lying under the button.
+TEST_F(GameControllerTest, AClickOnTheUiLeavesThePieceUnderItAlone) {
+    board::PuzzleController* pc = StartGame(3, 2, true);
+    ASSERT_NE(pc, nullptr);
+    auto* tray = pc->GetComponent<board::PuzzleMoveController>();
+    const int id = pc->parkedPieces.back();
+    pc->parkedPieces.pop_back();
+    tray->detachObject(id);
+    board::PuzzlePiece& piece = *pc->pieces[static_cast<size_t>(id)];
+    piece.transform->setPosition(Vector3(0, 0, -0.001f * static_cast<float>(id + 1)));
+    const Vector2 at = ScreenOf(piece.renderer->bounds().center);
+
+    engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    auto* canvas = engine::GameObject::Create("Canvas")->AddComponent<engine::Canvas>();
+    engine::GameObject* button = engine::GameObject::Create("Button", canvas->transform());
+    auto* rt = engine::RectTransform::Of(button);
+    rt->setAnchors({0, 0}, {0, 0});
+    rt->setPivot({0.5f, 0.5f});
+    rt->setSizeDelta({200, 200});
+    rt->setAnchoredPosition(at);
+    button->AddComponent<engine::Image>();
+    Frame();
+
+    const engine::Quaternion before = piece.transform->rotation();
+    for (int b : {0, 1}) {
+        engine::Input::QueueMouseMove(at);
+        engine::Input::QueueMouseButton(b, true);
+        Frame();
+        engine::Input::QueueMouseButton(b, false);
+        Frames(3);
+        EXPECT_EQ(pc->GetCurrentPiece(), nullptr) << b;
+        EXPECT_EQ(piece.transform->rotation(), before) << b;
+    }
 }
 
 class FinishTest : public GameControllerTest {

@@ -55,14 +55,17 @@ class TrayTest : public ::testing::Test {
     }
 
     // A cols x rows puzzle scattered as a new game; fillTray puts every piece in the tray.
+    // The picture is cols * 100 x rows * 100 pixels unless a size is given.
     board::PuzzleController* MakePuzzle(int cols, int rows, bool fillTray = true,
-                                        bool rotation = false) {
+                                        bool rotation = false, int pictureWidth = 0,
+                                        int pictureHeight = 0) {
         generator->cols = cols;
         generator->rows = rows;
         generator->anchoring = board::PuzzleAnchor::Center;
         if (rotation) generator->EnableRandomizeRotation();
-        board = generator->CreatePuzzleFromImage(
-            tools::MakeDemoPicture(cols * 100, rows * 100, tools::DemoPattern::Shapes, 3, "tray"));
+        board = generator->CreatePuzzleFromImage(tools::MakeDemoPicture(
+            pictureWidth > 0 ? pictureWidth : cols * 100,
+            pictureHeight > 0 ? pictureHeight : rows * 100, tools::DemoPattern::Shapes, 3, "tray"));
         EXPECT_NE(board, nullptr);
         if (!board) return nullptr;
         tray = board->GetComponent<board::PuzzleMoveController>();
