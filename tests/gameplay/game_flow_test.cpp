@@ -123,6 +123,9 @@ TEST_F(GameFlow, RestartAndPlayAgainStartAFreshGameOfTheSameCount) {
     board::PuzzleController* again = WaitForNewBoard(second);
     ASSERT_NE(again, nullptr) << "no new game after Play again";
     EXPECT_EQ(again->movedPieces.size(), 24u);
+    // The camera left the finished picture's framing for the new board.
+    for (const auto& piece : again->pieces)
+        EXPECT_TRUE(OnScreen(ScreenOf(SolvedCenter(*again, *piece)), 0));
     EXPECT_FALSE(Controller()->gameFinished);
     EXPECT_TRUE(GenerateUIController::IsShown("Game"));
     EXPECT_FALSE(GenerateUIController::IsShown("Finish"));
