@@ -149,7 +149,7 @@ TEST_F(GameFlow, TheFinishedPictureStaysInViewBesideTheFinishCard) {
         board::PuzzleController* pc = SetUpGame(6, false);
         ASSERT_NE(pc, nullptr);
         const int coinsBefore = content::MoneyManager::Money();
-        Frames(90);
+        Frames(20);  // some time on the clock
         FinishByBoard(*pc);
         ASSERT_TRUE(GenerateUIController::IsShown("Finish"));
         Frames(30);  // the camera settles on the picture
