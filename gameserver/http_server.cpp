@@ -4,42 +4,16 @@
 #include <sys/socket.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 
 namespace gs {
-namespace fs = std::filesystem;
 
-namespace {
-// A published name is one or more plain segments: no "..", no ".", no empty segment, nothing
-// that could step outside the files directory or name something the server did not publish.
-bool plainRelativePath(const std::string& p) {
-    if (p.empty() || p.size() > 512 || p.front() == '/') return false;
-    std::size_t start = 0;
-    while (start <= p.size()) {
-        std::size_t end = p.find('/', start);
-        if (end == std::string::npos) end = p.size();
-        std::string seg = p.substr(start, end - start);
-        if (seg.empty() || seg == "." || seg == "..") return false;
-        for (char c : seg) {
-            auto u = static_cast<unsigned char>(c);
-            if (u < 0x20 || c == '\\' || c == ':' || u == 0x7f) return false;
-        }
-        start = end + 1;
-        if (end == p.size()) break;
-    }
-    return true;
-}
-}  // namespace
 
 HttpServer::HttpServer(const Config& config, Database& db)
-    : config_(config), db_(db), api_(std::make_unique<Api>(config, db)) {
-    std::error_code ec;
-    fs::path root = fs::path(config_.dataDir) / "files";
-    fs::create_directories(root, ec);
-    filesRoot_ = fs::weakly_canonical(root, ec).string();
-}
+    : config_(config),
+      db_(db),
+      api_(std::make_unique<Api>(config, db)),
+      media_(std::make_shared<MediaStore>(config, db)) {}
 
 HttpServer::~HttpServer() {
     stop();
@@ -85,48 +59,29 @@ void HttpServer::routes() {
 
     s.Get(config_.filesMount + "/(.*)", [this](const httplib::Request& req,
                                                httplib::Response& res) {
-        std::string name = req.matches[1];
-        std::string rel, type;
-        if (plainRelativePath(name)) {
-            db_.transaction(TxKind::Read, [&](Tx& tx) {
-                if (auto r = tx.one("SELECT rel_path, content_type FROM files WHERE url_path = ?",
-                                    {name})) {
-                    rel = r->text(0);
-                    type = r->text(1);
-                }
-            });
-        }
-        std::error_code ec;
-        fs::path full;
-        if (!rel.empty() && plainRelativePath(rel))
-            full = fs::weakly_canonical(fs::path(filesRoot_) / rel, ec);
-        // The stored path is checked as well: after resolving links it must stay inside.
-        std::string fullText = full.string();
-        bool inside = !ec && !rel.empty() && fullText.size() > filesRoot_.size() &&
-                      fullText.compare(0, filesRoot_.size(), filesRoot_) == 0 &&
-                      fullText[filesRoot_.size()] == '/' && fs::is_regular_file(full, ec);
-        if (!inside) {
+        auto object = media_->find(req.matches[1]);
+        if (!object) {
             res.status = 404;
             res.set_content("not found", "text/plain");
             return;
         }
-        auto size = fs::file_size(full, ec);
-        auto in = std::make_shared<std::ifstream>(full, std::ios::binary);
-        if (ec || !*in) {
-            res.status = 404;
-            res.set_content("not found", "text/plain");
-            return;
-        }
+        MediaReply reply =
+            answerMedia(*object, req.get_header_value("Range"), req.get_header_value("If-None-Match"));
+        res.status = reply.status;
+        for (const auto& [name, value] : reply.headers)
+            if (name != "Content-Type") res.set_header(name, value);
+        if (reply.status != 200 && reply.status != 206) return;
+        auto media = media_;
+        auto obj = std::make_shared<MediaObject>(*object);
+        const std::int64_t first = reply.offset;
         res.set_content_provider(
-            static_cast<std::size_t>(size), type,
-            [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                char buf[65536];
-                in->seekg(static_cast<std::streamoff>(offset));
-                std::size_t n = std::min(length, sizeof buf);
-                in->read(buf, static_cast<std::streamsize>(n));
-                auto got = in->gcount();
-                if (got <= 0) return false;
-                sink.write(buf, static_cast<std::size_t>(got));
+            static_cast<std::size_t>(reply.length), object->contentType,
+            [media, obj, first](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                std::string chunk =
+                    media->read(*obj, first + static_cast<std::int64_t>(offset),
+                                static_cast<std::int64_t>(std::min<std::size_t>(length, 256 * 1024)));
+                if (chunk.empty()) return false;
+                sink.write(chunk.data(), chunk.size());
                 return true;
             });
     });

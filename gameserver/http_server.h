@@ -8,6 +8,7 @@
 #include "api.h"
 #include "config.h"
 #include "database.h"
+#include "media_store.h"
 
 namespace httplib {
 class Server;
@@ -36,7 +37,7 @@ class HttpServer {
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
-    std::string filesRoot_;
+    std::shared_ptr<MediaStore> media_;
 };
 
 }  // namespace gs
