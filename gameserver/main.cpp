@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -302,31 +303,218 @@ std::string sub(const Args& a, const char* fallback, const std::set<std::string>
     return s;
 }
 
-int offerCommand(const Args& a, gs::Admin& admin, const std::string& what) {
-    if (what == "show") {
-        expectPositional(a, 1, "offer show");
-        admin.showOffer(std::cout);
-        return 0;
+using Action = std::function<void(gs::Admin&, gs::Database&, const gs::Config&)>;
+
+// Checks a content or account command's form and values and returns what it will do, so a
+// mistake is refused before the database is opened.
+Action plan(const Args& a) {
+    const auto& p = a.positional;
+    if (a.command == "import") {
+        expectPositional(a, 1, "import DIR --category NAME [--price N]");
+        if (a.get("--category").empty()) throw UsageError("import needs --category NAME");
+        auto price = number(a.get("--price", "0"), "--price");
+        return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            admin.importPictures(p[0], a.get("--category"), price, std::cout);
+        };
     }
-    if (what == "end") {
-        expectPositional(a, 1, "offer end");
-        admin.endOffer();
-        std::cout << "offer ended\n";
-        return 0;
+    if (a.command == "demo") {
+        expectPositional(a, 0, "demo");
+        return [](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            admin.installDemo(std::cout);
+        };
     }
-    std::vector<std::int64_t> ids;
-    std::stringstream ss(a.get("--categories"));
-    for (std::string item; std::getline(ss, item, ',');)
-        if (!item.empty()) ids.push_back(number(item, "--categories"));
-    if (ids.empty()) throw UsageError("offer set needs --categories ID,ID (\"offer end\" ends it)");
-    if (!a.has("--price")) throw UsageError("offer set needs --price N");
-    if (a.has("--hours") && a.has("--ends")) throw UsageError("--hours or --ends, not both");
-    long long ends = a.has("--ends") ? number(a.get("--ends"), "--ends")
-                                     : nowSeconds() + number(a.get("--hours", "24"), "--hours") * 3600;
-    admin.setOffer(ids, number(a.get("--price"), "--price"), ends,
-                   number(a.get("--period", "0"), "--period"));
-    std::cout << "offer set\n";
-    return 0;
+    if (a.command == "prune") {
+        expectPositional(a, 0, "prune");
+        return [](gs::Admin&, gs::Database& db, const gs::Config& c) {
+            auto r = gs::Maintenance(c, db).prune(nowSeconds());
+            std::cout << "pruned " << r.sessions << " sessions, " << r.outbox << " mails, "
+                      << r.ledgerRows << " ledger rows, " << r.other << " counters\n";
+        };
+    }
+    if (a.command == "offer" || a.command == "set-offer") {
+        std::string what =
+            a.command == "set-offer" ? "set" : sub(a, "show", {"show", "end", "set"}, "offer");
+        if (what == "show") {
+            expectPositional(a, a.positional.empty() ? 0 : 1, "offer show");
+            return [](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.showOffer(std::cout);
+            };
+        }
+        if (what == "end") {
+            expectPositional(a, 1, "offer end");
+            return [](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.endOffer();
+                std::cout << "offer ended\n";
+            };
+        }
+        expectPositional(a, a.command == "set-offer" ? 0 : 1,
+                         "offer set --categories ID,ID --price N [--hours H | --ends EPOCH]");
+        std::vector<std::int64_t> ids;
+        std::stringstream ss(a.get("--categories"));
+        for (std::string item; std::getline(ss, item, ',');)
+            if (!item.empty()) ids.push_back(number(item, "--categories"));
+        if (ids.empty())
+            throw UsageError("offer set needs --categories ID,ID (\"offer end\" ends it)");
+        if (!a.has("--price")) throw UsageError("offer set needs --price N");
+        if (a.has("--hours") && a.has("--ends")) throw UsageError("--hours or --ends, not both");
+        auto price = number(a.get("--price"), "--price");
+        auto period = number(a.get("--period", "0"), "--period");
+        long long ends = a.has("--ends")
+                             ? number(a.get("--ends"), "--ends")
+                             : nowSeconds() + number(a.get("--hours", "24"), "--hours") * 3600;
+        return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            admin.setOffer(ids, price, ends, period);
+            std::cout << "offer set\n";
+        };
+    }
+    if (a.command == "category") {
+        std::string what =
+            sub(a, "list", {"list", "add", "rename", "price", "move", "remove"}, "category");
+        if (what == "list") {
+            expectPositional(a, a.positional.empty() ? 0 : 1, "category list");
+            return [](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.listCategories(std::cout);
+            };
+        }
+        if (what == "add") {
+            expectPositional(a, 2, "category add NAME [--price N]");
+            auto price = number(a.get("--price", "0"), "--price");
+            return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                std::cout << "category " << admin.addCategory(p[1], price) << " added\n";
+            };
+        }
+        if (what == "rename") {
+            expectPositional(a, 3, "category rename ID NAME [--language L]");
+            auto id = number(p[1], "ID");
+            return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.renameCategory(id, a.get("--language"), p[2]);
+                std::cout << "category renamed\n";
+            };
+        }
+        if (what == "price") {
+            expectPositional(a, 3, "category price ID N");
+            auto id = number(p[1], "ID");
+            auto price = number(p[2], "the price");
+            return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.priceCategory(id, price);
+                std::cout << "category priced\n";
+            };
+        }
+        if (what == "move") {
+            expectPositional(a, 3, "category move ID POSITION");
+            auto id = number(p[1], "ID");
+            auto position = number(p[2], "POSITION");
+            return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.moveCategory(id, position);
+                std::cout << "category moved\n";
+            };
+        }
+        expectPositional(a, 2, "category remove ID [--force]");
+        auto id = number(p[1], "ID");
+        bool force = a.flags.count("--force") > 0;
+        return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            admin.removeCategory(id, force);
+            std::cout << "category removed\n";
+        };
+    }
+    if (a.command == "picture") {
+        std::string what = sub(a, "list", {"list", "add", "rename", "move", "remove"}, "picture");
+        if (what == "list") {
+            expectPositional(a, 2, "picture list CATEGORY");
+            auto category = number(p[1], "CATEGORY");
+            return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.listPictures(category, std::cout);
+            };
+        }
+        if (what == "add") {
+            expectPositional(a, 3, "picture add CATEGORY FILE [--name NAME]");
+            auto category = number(p[1], "CATEGORY");
+            auto picture = gs::Admin::readPicture(p[2]);
+            std::string name =
+                a.get("--name", std::filesystem::path(p[2]).stem().string().substr(0, 80));
+            return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                std::cout << "picture "
+                          << admin.addPicture(category, name, picture.first, picture.second)
+                          << " added\n";
+            };
+        }
+        if (what == "rename") {
+            expectPositional(a, 3, "picture rename ID NAME");
+            auto id = number(p[1], "ID");
+            return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.renamePicture(id, p[2]);
+                std::cout << "picture renamed\n";
+            };
+        }
+        if (what == "move") {
+            expectPositional(a, 3, "picture move ID POSITION");
+            auto id = number(p[1], "ID");
+            auto position = number(p[2], "POSITION");
+            return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.movePicture(id, position);
+                std::cout << "picture moved\n";
+            };
+        }
+        expectPositional(a, 2, "picture remove ID");
+        auto id = number(p[1], "ID");
+        return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            admin.removePicture(id);
+            std::cout << "picture removed\n";
+        };
+    }
+    if (a.command == "track") {
+        std::string what = sub(a, "list", {"list", "add", "remove"}, "track");
+        if (what == "list") {
+            expectPositional(a, a.positional.empty() ? 0 : 1, "track list");
+            return [](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.listTracks(std::cout);
+            };
+        }
+        if (what == "add") {
+            expectPositional(a, 2, "track add FILE [--name NAME]");
+            std::string bytes = readFile(p[1]);
+            std::string name = a.get("--name", std::filesystem::path(p[1]).filename().string());
+            return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.addTrack(name, bytes);
+                std::cout << "track added\n";
+            };
+        }
+        expectPositional(a, 2, "track remove NAME");
+        return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            if (!admin.withdrawTrack(p[1])) throw std::runtime_error("no track " + p[1]);
+            std::cout << "track withdrawn\n";
+        };
+    }
+    // users
+    std::string what = sub(a, "list", {"list", "revoke", "adjust", "delete"}, "users");
+    if (what == "list") {
+        expectPositional(a, a.positional.empty() ? 0 : 1, "users list");
+        return [](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            admin.listUsers(std::cout);
+        };
+    }
+    if (what == "revoke") {
+        expectPositional(a, 2, "users revoke ACCOUNT");
+        return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            std::cout << "revoked " << admin.revokeSessions(p[1]) << " sessions\n";
+        };
+    }
+    if (what == "adjust") {
+        expectPositional(a, 3, "users adjust ACCOUNT DELTA --reason TEXT");
+        if (a.get("--reason").empty()) throw UsageError("users adjust needs --reason TEXT");
+        auto delta = number(p[2], "DELTA");
+        return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            std::cout << "balance now " << admin.adjustBalance(p[1], delta, a.get("--reason"))
+                      << "\n";
+        };
+    }
+    expectPositional(a, 2, "users delete ACCOUNT --yes");
+    if (!a.flags.count("--yes"))
+        throw UsageError("users delete removes the account for good: add --yes");
+    return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+        admin.deleteAccount(p[1]);
+        std::cout << "account deleted\n";
+    };
 }
 
 int run(const Args& a) {
@@ -348,130 +536,10 @@ int run(const Args& a) {
         openDatabase(c);  // a backup of an older release is brought up to this schema
         return 0;
     }
-    // Everything below is checked before the database is opened, so a mistake changes nothing.
-    std::string what;
-    if (a.command == "category")
-        what = sub(a, "list", {"list", "add", "rename", "price", "move", "remove"}, "category");
-    if (a.command == "picture")
-        what = sub(a, "list", {"list", "add", "rename", "move", "remove"}, "picture");
-    if (a.command == "offer") what = sub(a, "show", {"show", "end", "set"}, "offer");
-    if (a.command == "set-offer") what = "set";
-    if (a.command == "track") what = sub(a, "list", {"list", "add", "remove"}, "track");
-    if (a.command == "users") what = sub(a, "list", {"list", "revoke", "adjust", "delete"}, "users");
-    if (a.command == "import") {
-        expectPositional(a, 1, "import DIR --category NAME [--price N]");
-        if (a.get("--category").empty()) throw UsageError("import needs --category NAME");
-    }
-    if (a.command == "demo" || a.command == "prune") expectPositional(a, 0, a.command.c_str());
-
+    Action action = plan(a);
     auto db = openDatabase(c);
     gs::Admin admin(c, *db);
-    if (a.command == "import") {
-        admin.importPictures(a.positional[0], a.get("--category"),
-                             number(a.get("--price", "0"), "--price"), std::cout);
-        return 0;
-    }
-    if (a.command == "demo") {
-        admin.installDemo(std::cout);
-        return 0;
-    }
-    if (a.command == "prune") {
-        auto r = gs::Maintenance(c, *db).prune(nowSeconds());
-        std::cout << "pruned " << r.sessions << " sessions, " << r.outbox << " mails, "
-                  << r.ledgerRows << " ledger rows, " << r.other << " counters\n";
-        return 0;
-    }
-    if (a.command == "offer" || a.command == "set-offer") return offerCommand(a, admin, what);
-    const auto& p = a.positional;
-    if (a.command == "category") {
-        if (what == "list") {
-            expectPositional(a, 1, "category list");
-            admin.listCategories(std::cout);
-        } else if (what == "add") {
-            expectPositional(a, 2, "category add NAME [--price N]");
-            std::cout << "category "
-                      << admin.addCategory(p[1], number(a.get("--price", "0"), "--price"))
-                      << " added\n";
-        } else if (what == "rename") {
-            expectPositional(a, 3, "category rename ID NAME [--language L]");
-            admin.renameCategory(number(p[1], "ID"), a.get("--language"), p[2]);
-            std::cout << "category renamed\n";
-        } else if (what == "price") {
-            expectPositional(a, 3, "category price ID N");
-            admin.priceCategory(number(p[1], "ID"), number(p[2], "the price"));
-            std::cout << "category priced\n";
-        } else if (what == "move") {
-            expectPositional(a, 3, "category move ID POSITION");
-            admin.moveCategory(number(p[1], "ID"), number(p[2], "POSITION"));
-            std::cout << "category moved\n";
-        } else {
-            expectPositional(a, 2, "category remove ID [--force]");
-            admin.removeCategory(number(p[1], "ID"), a.flags.count("--force") > 0);
-            std::cout << "category removed\n";
-        }
-        return 0;
-    }
-    if (a.command == "picture") {
-        if (what == "list") {
-            expectPositional(a, 2, "picture list CATEGORY");
-            admin.listPictures(number(p[1], "CATEGORY"), std::cout);
-        } else if (what == "add") {
-            expectPositional(a, 3, "picture add CATEGORY FILE [--name NAME]");
-            auto [bytes, ext] = gs::Admin::readPicture(p[2]);
-            std::string name =
-                a.get("--name", std::filesystem::path(p[2]).stem().string().substr(0, 80));
-            std::cout << "picture " << admin.addPicture(number(p[1], "CATEGORY"), name, bytes, ext)
-                      << " added\n";
-        } else if (what == "rename") {
-            expectPositional(a, 3, "picture rename ID NAME");
-            admin.renamePicture(number(p[1], "ID"), p[2]);
-            std::cout << "picture renamed\n";
-        } else if (what == "move") {
-            expectPositional(a, 3, "picture move ID POSITION");
-            admin.movePicture(number(p[1], "ID"), number(p[2], "POSITION"));
-            std::cout << "picture moved\n";
-        } else {
-            expectPositional(a, 2, "picture remove ID");
-            admin.removePicture(number(p[1], "ID"));
-            std::cout << "picture removed\n";
-        }
-        return 0;
-    }
-    if (a.command == "track") {
-        if (what == "list") {
-            expectPositional(a, 1, "track list");
-            admin.listTracks(std::cout);
-        } else if (what == "add") {
-            expectPositional(a, 2, "track add FILE [--name NAME]");
-            admin.addTrack(a.get("--name", std::filesystem::path(p[1]).filename().string()),
-                           readFile(p[1]));
-            std::cout << "track added\n";
-        } else {
-            expectPositional(a, 2, "track remove NAME");
-            if (!admin.withdrawTrack(p[1])) throw std::runtime_error("no track " + p[1]);
-            std::cout << "track withdrawn\n";
-        }
-        return 0;
-    }
-    // users
-    if (what == "list") {
-        expectPositional(a, 1, "users list");
-        admin.listUsers(std::cout);
-    } else if (what == "revoke") {
-        expectPositional(a, 2, "users revoke ACCOUNT");
-        std::cout << "revoked " << admin.revokeSessions(p[1]) << " sessions\n";
-    } else if (what == "adjust") {
-        expectPositional(a, 3, "users adjust ACCOUNT DELTA --reason TEXT");
-        if (a.get("--reason").empty()) throw UsageError("users adjust needs --reason TEXT");
-        std::cout << "balance now "
-                  << admin.adjustBalance(p[1], number(p[2], "DELTA"), a.get("--reason")) << "\n";
-    } else {
-        expectPositional(a, 2, "users delete ACCOUNT --yes");
-        if (!a.flags.count("--yes"))
-            throw UsageError("users delete removes the account for good: add --yes");
-        admin.deleteAccount(p[1]);
-        std::cout << "account deleted\n";
-    }
+    action(admin, *db, c);
     return 0;
 }
 
