@@ -186,13 +186,15 @@ TEST_F(Coins, GuestPurchasesReplayOncePerSignInWithinADailyValue) {
             .result()["value"]
             .get<std::string>();
     };
+    const std::int64_t cheap = category("Cheap", 10);
     std::string first = signIn();
     EXPECT_EQ(replay(first, paid_), true);
-    EXPECT_EQ(replay(first, other_), false) << "a second replay in the same sign-in";
+    EXPECT_EQ(replay(first, cheap), false) << "a second replay in the same sign-in";
     EXPECT_TRUE(owns(paid_));
-    EXPECT_FALSE(owns(other_));
+    EXPECT_FALSE(owns(cheap));
     EXPECT_EQ(replay(signIn(), other_), false) << "30 + 50 is past the day's 60";
     EXPECT_FALSE(owns(other_));
+    EXPECT_EQ(replay(signIn(), cheap), true) << "30 + 10 is within it";
     EXPECT_EQ(replay(signIn(), paid_), true) << "owned already: nothing counts";
     clock += 86400;
     EXPECT_EQ(replay(signIn(), other_), true) << "a new day";
