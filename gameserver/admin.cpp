@@ -123,8 +123,8 @@ void Admin::removeCategory(std::int64_t id, bool force) {
         auto owners =
             tx.one("SELECT COUNT(*) FROM owned_categories WHERE category_id = ?", {id})->integer(0);
         if (owners > 0 && !force)
-            throw std::runtime_error(std::to_string(owners) +
-                                     " players own category " + std::to_string(id) +
+            throw std::runtime_error(std::to_string(owners) + " players own category " +
+                                     std::to_string(id) +
                                      "; add --force to remove it from them too");
         for (const auto& r : tx.query("SELECT image FROM pictures WHERE category_id = ?", {id}))
             links.push_back(r.text(0));
@@ -252,9 +252,9 @@ void Admin::removePicture(std::int64_t id) {
         tx.exec("DELETE FROM unlocked_pictures WHERE picture_id = ?", {id});
         tx.exec("DELETE FROM pictures WHERE id = ?", {id});
         // A cover that was this picture becomes the category's next picture.
-        auto next = tx.one(
-            "SELECT image FROM pictures WHERE category_id = ? ORDER BY position, id LIMIT 1",
-            {cat});
+        auto next =
+            tx.one("SELECT image FROM pictures WHERE category_id = ? ORDER BY position, id LIMIT 1",
+                   {cat});
         tx.exec("UPDATE categories SET image = ? WHERE id = ? AND image = ?",
                 {next ? next->text(0) : std::string(), cat, link});
         stillUsed = tx.one("SELECT 1 FROM categories WHERE image = ?", {link}).has_value();
@@ -270,8 +270,7 @@ void Admin::listPictures(std::int64_t categoryId, std::ostream& out) {
         for (const auto& r : tx.query("SELECT id, position, name, image FROM pictures WHERE "
                                       "category_id = ? ORDER BY position, id",
                                       {categoryId}))
-            out << r.text(0) << "\t" << r.text(1) << "\t" << r.text(2) << "\t" << r.text(3)
-                << "\n";
+            out << r.text(0) << "\t" << r.text(1) << "\t" << r.text(2) << "\t" << r.text(3) << "\n";
     });
 }
 
@@ -344,7 +343,8 @@ bool Admin::withdrawTrack(const std::string& name) {
 void Admin::listTracks(std::ostream& out) {
     db_.transaction(TxKind::Read, [&](Tx& tx) {
         out << "position\tname\tlink\n";
-        for (const auto& r : tx.query("SELECT position, name, file FROM tracks ORDER BY position, name"))
+        for (const auto& r :
+             tx.query("SELECT position, name, file FROM tracks ORDER BY position, name"))
             out << r.text(0) << "\t" << r.text(1) << "\t" << r.text(2) << "\n";
     });
 }
@@ -380,10 +380,8 @@ void Admin::showOffer(std::ostream& out) {
         for (const auto& r : tx.query("SELECT category_id FROM offer_categories ORDER BY position"))
             ids += (ids.empty() ? "" : ",") + r.text(0);
         out << "categories " << ids << " price " << o->text(0) << " ends " << o->text(1)
-            << " period " << o->text(2) << (o->integer(1) <= nowSeconds() && o->integer(2) == 0
-                                                ? " (ended)"
-                                                : "")
-            << "\n";
+            << " period " << o->text(2)
+            << (o->integer(1) <= nowSeconds() && o->integer(2) == 0 ? " (ended)" : "") << "\n";
     });
 }
 

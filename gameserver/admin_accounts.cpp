@@ -28,11 +28,12 @@ void Admin::listUsers(std::ostream& out) {
         out << "id\temail\tcoins\tsessions\tcategories\tsign-in\n";
         for (const auto& r : rows) {
             std::string providers;
-            for (const auto& p : tx.query(
-                     "SELECT provider FROM identities WHERE user_id = ? ORDER BY provider",
-                     {r.integer(0)}))
+            for (const auto& p :
+                 tx.query("SELECT provider FROM identities WHERE user_id = ? ORDER BY provider",
+                          {r.integer(0)}))
                 providers += (providers.empty() ? "" : ",") + p.text(0);
-            if (!r.text(1).empty()) providers = providers.empty() ? "password" : "password," + providers;
+            if (!r.text(1).empty())
+                providers = providers.empty() ? "password" : "password," + providers;
             out << r.text(0) << "\t" << r.text(1) << "\t" << r.text(2) << "\t" << r.text(3) << "\t"
                 << r.text(4) << "\t" << providers << "\n";
         }
@@ -63,9 +64,9 @@ std::int64_t Admin::adjustBalance(const std::string& account, std::int64_t delta
         if (money + delta < 0)
             throw std::runtime_error("the account has " + std::to_string(money) +
                                      " coins; a balance cannot go below 0");
-        after = tx.one("UPDATE users SET money = money + ? WHERE id = ? RETURNING money",
-                       {delta, uid})
-                    ->integer(0);
+        after =
+            tx.one("UPDATE users SET money = money + ? WHERE id = ? RETURNING money", {delta, uid})
+                ->integer(0);
         tx.exec(
             "INSERT INTO ledger (user_id, delta, balance_after, reason, created_at) VALUES (?, ?, "
             "?, ?, ?)",
@@ -83,9 +84,8 @@ void Admin::deleteAccount(const std::string& account) {
             RateLimiter::clear(tx, "login-account:" + email->text(0));
         }
         RateLimiter::clear(tx, "replay-value:" + std::to_string(uid));
-        for (const char* table : {"sessions", "identities", "owned_categories",
-                                  "unlocked_pictures", "ledger", "pending_debits",
-                                  "recovery_codes"})
+        for (const char* table : {"sessions", "identities", "owned_categories", "unlocked_pictures",
+                                  "ledger", "pending_debits", "recovery_codes"})
             tx.exec(std::string("DELETE FROM ") + table + " WHERE user_id = ?", {uid});
         tx.exec("DELETE FROM users WHERE id = ?", {uid});
     });

@@ -106,10 +106,10 @@ PruneReport Maintenance::prune(std::int64_t now) {
         report.outbox = count("SELECT COUNT(*) FROM outbox WHERE created_at <= ?", {mailCut});
         tx.exec("DELETE FROM outbox WHERE created_at <= ?", {mailCut});
         const std::int64_t windowCut = now - longestWindow - 86400;
-        report.other = count("SELECT COUNT(*) FROM rate_events WHERE at <= ?", {windowCut}) +
-                       count("SELECT COUNT(*) FROM recovery_codes WHERE created_at <= ?",
-                             {windowCut}) +
-                       count("SELECT COUNT(*) FROM pending_debits WHERE expires_at < ?", {now});
+        report.other =
+            count("SELECT COUNT(*) FROM rate_events WHERE at <= ?", {windowCut}) +
+            count("SELECT COUNT(*) FROM recovery_codes WHERE created_at <= ?", {windowCut}) +
+            count("SELECT COUNT(*) FROM pending_debits WHERE expires_at < ?", {now});
         RateLimiter::prune(tx, windowCut);
         tx.exec("DELETE FROM recovery_codes WHERE created_at <= ?", {windowCut});
         tx.exec("DELETE FROM pending_debits WHERE expires_at < ?", {now});
@@ -124,8 +124,7 @@ PruneReport Maintenance::prune(std::int64_t now) {
         for (const auto& g : groups) {
             std::int64_t uid = g.integer(0);
             std::int64_t after =
-                tx.one("SELECT balance_after FROM ledger WHERE id = ?", {g.integer(3)})
-                    ->integer(0);
+                tx.one("SELECT balance_after FROM ledger WHERE id = ?", {g.integer(3)})->integer(0);
             tx.exec("DELETE FROM ledger WHERE user_id = ? AND created_at < ?", {uid, ledgerCut});
             tx.exec(
                 "INSERT INTO ledger (user_id, delta, balance_after, reason, created_at) VALUES "
@@ -154,8 +153,7 @@ void backupData(const Config& config, const std::string& dir, std::ostream& log)
         throw std::runtime_error("no database at " + config.databasePath());
     sqliteCopy(config.databasePath(), target.string());
     fs::path files = fs::path(config.dataDir) / "files";
-    if (fs::exists(files))
-        fs::copy(files, fs::path(dir) / "files", fs::copy_options::recursive);
+    if (fs::exists(files)) fs::copy(files, fs::path(dir) / "files", fs::copy_options::recursive);
     log << "wrote " << target.string() << " and the served files\n";
 }
 

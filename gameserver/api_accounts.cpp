@@ -79,9 +79,9 @@ Json Api::login(const Json& b, const ApiRequest& req) {
         // One lock order for every request, so two never wait on each other.
         tx.lockKey(std::min(accountKey, addressKey));
         tx.lockKey(std::max(accountKey, addressKey));
-        throttled = RateLimiter::used(tx, accountKey, window, t) >=
-                        config_.loginFailuresPerAccount ||
-                    RateLimiter::used(tx, addressKey, window, t) >= config_.loginFailuresPerAddress;
+        throttled =
+            RateLimiter::used(tx, accountKey, window, t) >= config_.loginFailuresPerAccount ||
+            RateLimiter::used(tx, addressKey, window, t) >= config_.loginFailuresPerAddress;
         if (throttled) return;
         RateLimiter::record(tx, accountKey, t);
         RateLimiter::record(tx, addressKey, t);

@@ -8,7 +8,6 @@
 
 namespace gs {
 
-
 HttpServer::HttpServer(const Config& config, Database& db)
     : config_(config),
       db_(db),
@@ -57,45 +56,47 @@ void HttpServer::routes() {
     s.Post(config_.apiPath, apiHandler);
     s.Get(config_.apiPath, apiHandler);
 
-    s.Get(config_.filesMount + "/(.*)", [this](const httplib::Request& req,
-                                               httplib::Response& res) {
-        auto object = media_->find(req.matches[1]);
-        if (!object) {
-            res.status = 404;
-            res.set_content("not found", "text/plain");
-            return;
-        }
-        MediaReply reply =
-            answerMedia(*object, req.get_header_value("Range"), req.get_header_value("If-None-Match"));
-        res.status = reply.status;
-        // This HTTP library cuts the request's byte ranges out of a whole-object body itself
-        // and writes their Content-Range, but does not clamp a range's end to the size (the
-        // connection dies). It is handed the range answerMedia settled on, or none for a
-        // whole answer; the Request it owns is not const, only the handler's view of it.
-        auto& ranges = const_cast<httplib::Request&>(req).ranges;
-        ranges.clear();
-        if (reply.status == 206) ranges.emplace_back(reply.offset, reply.offset + reply.length - 1);
-        for (const auto& [name, value] : reply.headers)
-            if (name != "Content-Type" && name != "Content-Range") res.set_header(name, value);
-        if (reply.status == 416) {
-            res.set_header("Content-Range", "bytes */" + std::to_string(object->size));
-            res.set_content("", "text/plain");
-            return;
-        }
-        if (reply.status != 200 && reply.status != 206) return;
-        auto media = media_;
-        auto obj = std::make_shared<MediaObject>(*object);
-        res.set_content_provider(
-            static_cast<std::size_t>(object->size), object->contentType,
-            [media, obj](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                std::string chunk =
-                    media->read(*obj, static_cast<std::int64_t>(offset),
-                                static_cast<std::int64_t>(std::min<std::size_t>(length, 256 * 1024)));
-                if (chunk.empty()) return false;
-                sink.write(chunk.data(), chunk.size());
-                return true;
-            });
-    });
+    s.Get(config_.filesMount + "/(.*)",
+          [this](const httplib::Request& req, httplib::Response& res) {
+              auto object = media_->find(req.matches[1]);
+              if (!object) {
+                  res.status = 404;
+                  res.set_content("not found", "text/plain");
+                  return;
+              }
+              MediaReply reply = answerMedia(*object, req.get_header_value("Range"),
+                                             req.get_header_value("If-None-Match"));
+              res.status = reply.status;
+              // This HTTP library cuts the request's byte ranges out of a whole-object body itself
+              // and writes their Content-Range, but does not clamp a range's end to the size (the
+              // connection dies). It is handed the range answerMedia settled on, or none for a
+              // whole answer; the Request it owns is not const, only the handler's view of it.
+              auto& ranges = const_cast<httplib::Request&>(req).ranges;
+              ranges.clear();
+              if (reply.status == 206)
+                  ranges.emplace_back(reply.offset, reply.offset + reply.length - 1);
+              for (const auto& [name, value] : reply.headers)
+                  if (name != "Content-Type" && name != "Content-Range")
+                      res.set_header(name, value);
+              if (reply.status == 416) {
+                  res.set_header("Content-Range", "bytes */" + std::to_string(object->size));
+                  res.set_content("", "text/plain");
+                  return;
+              }
+              if (reply.status != 200 && reply.status != 206) return;
+              auto media = media_;
+              auto obj = std::make_shared<MediaObject>(*object);
+              res.set_content_provider(
+                  static_cast<std::size_t>(object->size), object->contentType,
+                  [media, obj](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                      std::string chunk = media->read(
+                          *obj, static_cast<std::int64_t>(offset),
+                          static_cast<std::int64_t>(std::min<std::size_t>(length, 256 * 1024)));
+                      if (chunk.empty()) return false;
+                      sink.write(chunk.data(), chunk.size());
+                      return true;
+                  });
+          });
     s.set_exception_handler(
         [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
             res.status = 500;

@@ -148,8 +148,7 @@ long long number(const std::string& s, const char* what) {
 }
 
 void expectPositional(const Args& a, std::size_t n, const char* form) {
-    if (a.positional.size() != n)
-        throw UsageError(std::string("usage: tessellar-server ") + form);
+    if (a.positional.size() != n) throw UsageError(std::string("usage: tessellar-server ") + form);
 }
 
 gs::Config configFrom(const Args& a) {
@@ -220,9 +219,8 @@ class PruneSchedule {
                 lock.unlock();
                 try {
                     auto r = maintenance_.prune(nowSeconds());
-                    std::clog << "pruned " << r.sessions << " sessions, " << r.outbox
-                              << " mails, " << r.ledgerRows << " ledger rows, " << r.other
-                              << " counters\n";
+                    std::clog << "pruned " << r.sessions << " sessions, " << r.outbox << " mails, "
+                              << r.ledgerRows << " ledger rows, " << r.other << " counters\n";
                 } catch (const std::exception& e) {
                     std::cerr << "pruning failed: " << e.what() << "\n";
                 }
@@ -489,9 +487,8 @@ Action plan(const Args& a) {
     std::string what = sub(a, "list", {"list", "revoke", "adjust", "delete"}, "users");
     if (what == "list") {
         expectPositional(a, a.positional.empty() ? 0 : 1, "users list");
-        return [](gs::Admin& admin, gs::Database&, const gs::Config&) {
-            admin.listUsers(std::cout);
-        };
+        return
+            [](gs::Admin& admin, gs::Database&, const gs::Config&) { admin.listUsers(std::cout); };
     }
     if (what == "revoke") {
         expectPositional(a, 2, "users revoke ACCOUNT");

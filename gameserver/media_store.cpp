@@ -188,9 +188,8 @@ std::optional<MediaObject> MediaStore::find(const std::string& urlPath) {
     if (!plainRelativePath(urlPath)) return std::nullopt;
     std::optional<MediaObject> found;
     db_.transaction(TxKind::Read, [&](Tx& tx) {
-        auto r = tx.one(
-            "SELECT rel_path, content_type, sha256, size FROM files WHERE url_path = ?",
-            {urlPath});
+        auto r = tx.one("SELECT rel_path, content_type, sha256, size FROM files WHERE url_path = ?",
+                        {urlPath});
         if (!r) return;
         MediaObject o;
         o.urlPath = urlPath;
@@ -224,8 +223,8 @@ std::optional<MediaObject> MediaStore::find(const std::string& urlPath) {
         if (found->sha256.empty() || found->size != static_cast<std::int64_t>(size)) {
             found->size = static_cast<std::int64_t>(size);
             auto mtime = fs::last_write_time(full, ec).time_since_epoch().count();
-            found->sha256 = Secrets::sha256Hex(text + ":" + std::to_string(size) + ":" +
-                                               std::to_string(mtime));
+            found->sha256 =
+                Secrets::sha256Hex(text + ":" + std::to_string(size) + ":" + std::to_string(mtime));
         }
     }
     found->etag = "\"" + found->sha256.substr(0, 32) + "\"";
@@ -245,9 +244,10 @@ std::string MediaStore::read(const MediaObject& object, std::int64_t offset, std
     }
     std::string hex;
     db_.transaction(TxKind::Read, [&](Tx& tx) {
-        auto r = tx.one("SELECT encode(substring(data from ? for ?), 'hex') FROM blobs WHERE "
-                        "sha256 = ?",
-                        {offset + 1, length, object.sha256});
+        auto r = tx.one(
+            "SELECT encode(substring(data from ? for ?), 'hex') FROM blobs WHERE "
+            "sha256 = ?",
+            {offset + 1, length, object.sha256});
         if (r) hex = r->text(0);
     });
     return fromHex(hex);
@@ -258,9 +258,9 @@ int MediaStore::adoptLocalFiles(std::ostream& log) {
     std::vector<std::pair<std::string, std::string>> missing;  // url path, rel path
     db_.transaction(TxKind::Read, [&](Tx& tx) {
         missing.clear();
-        for (const auto& r : tx.query(
-                 "SELECT f.url_path, f.rel_path FROM files f LEFT JOIN blobs b ON b.sha256 = "
-                 "f.sha256 WHERE b.sha256 IS NULL"))
+        for (const auto& r :
+             tx.query("SELECT f.url_path, f.rel_path FROM files f LEFT JOIN blobs b ON b.sha256 = "
+                      "f.sha256 WHERE b.sha256 IS NULL"))
             missing.emplace_back(r.text(0), r.text(1));
     });
     int moved = 0;
@@ -296,8 +296,8 @@ MediaReply answerMedia(const MediaObject& object, const std::string& rangeHeader
     }
     r.headers.emplace_back("Content-Type", object.contentType);
     bool unsatisfiable = false;
-    auto range = rangeHeader.empty() ? std::nullopt
-                                     : parseRange(rangeHeader, object.size, unsatisfiable);
+    auto range =
+        rangeHeader.empty() ? std::nullopt : parseRange(rangeHeader, object.size, unsatisfiable);
     if (unsatisfiable) {
         r.status = 416;
         r.headers.emplace_back("Content-Range", "bytes */" + std::to_string(object.size));

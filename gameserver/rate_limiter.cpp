@@ -10,8 +10,9 @@ std::string RateLimiter::keyHash(const std::string& key) {
 
 std::int64_t RateLimiter::used(Tx& tx, const std::string& key, std::int64_t window,
                                std::int64_t now) {
-    auto r = tx.one("SELECT COALESCE(SUM(amount), 0) FROM rate_events WHERE key_hash = ? AND at > ?",
-                    {keyHash(key), now - window});
+    auto r =
+        tx.one("SELECT COALESCE(SUM(amount), 0) FROM rate_events WHERE key_hash = ? AND at > ?",
+               {keyHash(key), now - window});
     return r ? r->integer(0) : 0;
 }
 

@@ -16,8 +16,7 @@ class RateLimiter {
     static bool take(Tx& tx, const std::string& key, std::int64_t limit, std::int64_t window,
                      std::int64_t now, std::int64_t amount = 1);
     // What the events of the last `window` seconds add up to.
-    static std::int64_t used(Tx& tx, const std::string& key, std::int64_t window,
-                             std::int64_t now);
+    static std::int64_t used(Tx& tx, const std::string& key, std::int64_t window, std::int64_t now);
     // Records without checking (the caller checked several keys under their locks first).
     static void record(Tx& tx, const std::string& key, std::int64_t now, std::int64_t amount = 1);
     static void clear(Tx& tx, const std::string& key);

@@ -258,9 +258,9 @@ TEST_F(Accounts, WrongCodesAreCappedPerDayOverEveryCode) {
     EXPECT_EQ(login("guessed@example.com", "old").result()["result"], true);
     clock += 86400;
     ASSERT_EQ(recovery("guessed@example.com").result()["result"], true);
-    EXPECT_EQ(change("guessed@example.com", "new", mailedCode("guessed@example.com"))
-                  .result()["result"],
-              true);
+    EXPECT_EQ(
+        change("guessed@example.com", "new", mailedCode("guessed@example.com")).result()["result"],
+        true);
 }
 
 TEST_F(Accounts, RecoveryRequestsAreLimitedPerAddress) {

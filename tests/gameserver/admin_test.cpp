@@ -28,7 +28,8 @@ class AdminCommands : public ::testing::TestWithParam<Engine> {
         std::filesystem::remove_all(dir_, ec);
     }
     std::string where() const {
-        return " --data-dir '" + dir_.string() + "'" + (conn_.empty() ? "" : " --db '" + conn_ + "'");
+        return " --data-dir '" + dir_.string() + "'" +
+               (conn_.empty() ? "" : " --db '" + conn_ + "'");
     }
     std::pair<int, std::string> run(const std::string& command) {
         return runCommand(command + where());
@@ -127,8 +128,9 @@ TEST_P(AdminCommands, ContentIsAddedChangedAndRemoved) {
         auto db = open();
         db->transaction(gs::TxKind::Write, [&](gs::Tx& tx) {
             tx.exec("INSERT INTO users (email, money, created_at) VALUES ('o@example.com', 0, 0)");
-            tx.exec("INSERT INTO owned_categories (user_id, category_id, price_paid, created_at) "
-                    "SELECT id, 2, 15, 0 FROM users");
+            tx.exec(
+                "INSERT INTO owned_categories (user_id, category_id, price_paid, created_at) "
+                "SELECT id, 2, 15, 0 FROM users");
         });
     }
     auto [rc, refusal] = run("category remove 2");
@@ -164,24 +166,26 @@ TEST_P(AdminCommands, AccountsAreListedAdjustedRevokedAndDeleted) {
     {
         ServerProcess server(serveArgs());
         httplib::Client c("127.0.0.1", server.port());
-        token = api(c, "reg", {{"email", "p@example.com"}, {"password", "pw"}, {"languages", "en"}})
-                    ["value"];
+        token = api(c, "reg",
+                    {{"email", "p@example.com"}, {"password", "pw"}, {"languages", "en"}})["value"];
         ASSERT_EQ(token.size(), 64u);
     }
     std::int64_t socialId = 0;
     {
         auto db = open();
         db->transaction(gs::TxKind::Write, [&](gs::Tx& tx) {
-            socialId =
-                tx.one("INSERT INTO users (money, created_at) VALUES (5, 0) RETURNING id")->integer(0);
+            socialId = tx.one("INSERT INTO users (money, created_at) VALUES (5, 0) RETURNING id")
+                           ->integer(0);
             tx.exec("INSERT INTO identities (provider, subject, user_id) VALUES ('google', 's', ?)",
                     {socialId});
-            tx.exec("INSERT INTO ledger (user_id, delta, balance_after, reason, created_at) VALUES "
-                    "(?, 5, 5, 'welcome', 0)",
-                    {socialId});
-            tx.exec("INSERT INTO sessions (token_hash, user_id, created_at, sync_until, last_seen) "
-                    "VALUES (?, ?, 0, 0, ?)",
-                    {gs::Secrets::sha256Hex(socialToken), socialId, gs::adminNow()});
+            tx.exec(
+                "INSERT INTO ledger (user_id, delta, balance_after, reason, created_at) VALUES "
+                "(?, 5, 5, 'welcome', 0)",
+                {socialId});
+            tx.exec(
+                "INSERT INTO sessions (token_hash, user_id, created_at, sync_until, last_seen) "
+                "VALUES (?, ?, 0, 0, ?)",
+                {gs::Secrets::sha256Hex(socialToken), socialId, gs::adminNow()});
         });
     }
     std::string listing = ok("users list");
@@ -213,8 +217,9 @@ TEST_P(AdminCommands, AccountsAreListedAdjustedRevokedAndDeleted) {
     };
     EXPECT_TRUE(ledgerMatchesBalances());
     db->transaction(gs::TxKind::Read, [&](gs::Tx& tx) {
-        EXPECT_TRUE(tx.one("SELECT 1 FROM ledger WHERE reason = 'operator: lost purchase' AND "
-                           "delta = 25 AND balance_after = 25"));
+        EXPECT_TRUE(
+            tx.one("SELECT 1 FROM ledger WHERE reason = 'operator: lost purchase' AND "
+                   "delta = 25 AND balance_after = 25"));
     });
 
     EXPECT_EQ(run("users delete p@example.com").first, 2) << "only with --yes";
@@ -234,10 +239,10 @@ TEST_P(AdminCommands, BackupAndRestoreRoundTrip) {
     {
         ServerProcess server(serveArgs());
         httplib::Client c("127.0.0.1", server.port());
-        token = api(c, "reg", {{"email", "b@example.com"}, {"password", "pw"}, {"languages", "en"}})
-                    ["value"];
-        pictureLink = api(c, "getImagesOneCatalog", {{"catalogs_id", "1"}, {"token", "token"}})[0]
-                          ["image"];
+        token = api(c, "reg",
+                    {{"email", "b@example.com"}, {"password", "pw"}, {"languages", "en"}})["value"];
+        pictureLink =
+            api(c, "getImagesOneCatalog", {{"catalogs_id", "1"}, {"token", "token"}})[0]["image"];
     }
     ok("users adjust b@example.com 40 --reason gift");
     const std::string backup = (dir_ / "backup").string();
@@ -252,8 +257,8 @@ TEST_P(AdminCommands, BackupAndRestoreRoundTrip) {
     ServerProcess server(serveArgs());
     httplib::Client c("127.0.0.1", server.port());
     EXPECT_EQ(api(c, "getInfoTokenGlobal", {{"token", token}})["money"], 40);
-    EXPECT_EQ(api(c, "login", {{"email", "b@example.com"}, {"password", "pw"}, {"languages", "en"}})
-                  ["result"],
+    EXPECT_EQ(api(c, "login",
+                  {{"email", "b@example.com"}, {"password", "pw"}, {"languages", "en"}})["result"],
               true);
     EXPECT_EQ(api(c, "getListCatalog", {{"language", "en"}, {"token", "token"}}).size(), 4u);
     auto [status, bytes] = fetch(c, pictureLink);
@@ -262,8 +267,7 @@ TEST_P(AdminCommands, BackupAndRestoreRoundTrip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AdminCommands,
-                         ::testing::Values(Engine::Sqlite, Engine::Postgres),
-                         [](const auto& info) {
+                         ::testing::Values(Engine::Sqlite, Engine::Postgres), [](const auto& info) {
                              return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
                          });
 

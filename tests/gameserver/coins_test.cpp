@@ -180,9 +180,8 @@ TEST_F(Coins, GuestPurchasesReplayOncePerSignInWithinADailyValue) {
             .result();
     };
     auto signIn = [&] {
-        return post("login", {{"email", "buyer@example.com"},
-                              {"password", "secret-1"},
-                              {"languages", "en"}})
+        return post("login",
+                    {{"email", "buyer@example.com"}, {"password", "secret-1"}, {"languages", "en"}})
             .result()["value"]
             .get<std::string>();
     };

@@ -82,8 +82,8 @@ TEST_F(Files, RangesAndRevalidation) {
     std::string bytes = "RIFF0123456789abcdefWAVE";
     admin->addTrack("song.wav", bytes);
     Reply music = get("getMusic");
-    std::string link = music.result()[0]["link"].get<std::string>().substr(
-        server->api().publicUrl().size());
+    std::string link =
+        music.result()[0]["link"].get<std::string>().substr(server->api().publicUrl().size());
     auto whole = client->Get(link.c_str());
     ASSERT_TRUE(whole);
     ASSERT_EQ(whole->status, 200);

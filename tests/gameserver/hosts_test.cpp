@@ -141,7 +141,8 @@ TEST_F(TwoHosts, PicturesMusicThrottleAndBalanceAreTheSameFromEither) {
         EXPECT_EQ(part->status, 206);
         EXPECT_EQ(part->body, "ttttWAVE");
     }
-    EXPECT_TRUE(!std::filesystem::exists(dirA / "files") || std::filesystem::is_empty(dirA / "files"))
+    EXPECT_TRUE(!std::filesystem::exists(dirA / "files") ||
+                std::filesystem::is_empty(dirA / "files"))
         << "nothing is served from a host's own disk";
 
     // One throttle: a crowd of parallel guesses spread over both hosts gets the limit's worth
@@ -166,8 +167,9 @@ TEST_F(TwoHosts, PicturesMusicThrottleAndBalanceAreTheSameFromEither) {
     // One balance: rewards through both hosts add up once each, read alike from either.
     std::vector<std::thread> players;
     for (int i = 0; i < 10; ++i)
-        players.emplace_back(
-            [&] { call("addMoney", {{"token", token}, {"action", "add"}, {"count", 5}}); });
+        players.emplace_back([&] {
+            call("addMoney", {{"token", token}, {"action", "add"}, {"count", 5}});
+        });
     for (auto& t : players) t.join();
     Json one = call("getInfoTokenGlobal", {{"token", token}});
     Json other = call("getInfoTokenGlobal", {{"token", token}});
@@ -183,11 +185,13 @@ TEST_F(TwoHosts, PicturesMusicThrottleAndBalanceAreTheSameFromEither) {
 TEST_F(TwoHosts, FilesLeftOnOneHostsDiskAreMovedIntoTheDatabase) {
     std::int64_t cat = admin->ensureCategory("Old", 0);
     db->transaction(gs::TxKind::Write, [&](gs::Tx& tx) {
-        tx.exec("INSERT INTO pictures (category_id, name, image, position) VALUES (?, 'old', "
-                "'/files/pictures/old.png', 1)",
-                {cat});
-        tx.exec("INSERT INTO files (url_path, rel_path, content_type) VALUES "
-                "('pictures/old.png', 'pictures/old.png', 'image/png')");
+        tx.exec(
+            "INSERT INTO pictures (category_id, name, image, position) VALUES (?, 'old', "
+            "'/files/pictures/old.png', 1)",
+            {cat});
+        tx.exec(
+            "INSERT INTO files (url_path, rel_path, content_type) VALUES "
+            "('pictures/old.png', 'pictures/old.png', 'image/png')");
     });
     server->stop();
     dirA = makeTempDir("host");

@@ -27,8 +27,9 @@ TYPED_TEST(Pruning, KeepsTheLedgerEqualToTheBalancesAndLiveSessions) {
         add(a, 40);
         add(b, 20);
         if (day == 3)
-            t.post("buyCatalog",
-                   {{"token", a}, {"catalog_id_array", {std::to_string(paid)}}, {"catalog_price", 30}});
+            t.post("buyCatalog", {{"token", a},
+                                  {"catalog_id_array", {std::to_string(paid)}},
+                                  {"catalog_price", 30}});
         if (day == 4) t.post("addMoney", {{"token", b}, {"action", "remove"}, {"count", 15}});
         t.clock += 86400;
     }
@@ -64,8 +65,8 @@ TYPED_TEST(Pruning, KeepsTheLedgerEqualToTheBalancesAndLiveSessions) {
     EXPECT_EQ(add(a, 50), aBefore) << "the day's cap still holds";
     EXPECT_EQ(t.post("getInfoTokenGlobal", {{"token", idle}}).result(), false);
     t.db->transaction(gs::TxKind::Read, [&](gs::Tx& tx) {
-        EXPECT_EQ(tx.one("SELECT COUNT(*) FROM ledger WHERE reason = 'carried forward'")->integer(0),
-                  2);
+        EXPECT_EQ(
+            tx.one("SELECT COUNT(*) FROM ledger WHERE reason = 'carried forward'")->integer(0), 2);
     });
 
     // Again at once: nothing more to fold, and nothing changes.

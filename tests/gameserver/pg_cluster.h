@@ -74,5 +74,4 @@ class OnPostgres : public ServerFixture {
     std::string conn_;
 };
 
-
 }  // namespace gstest
