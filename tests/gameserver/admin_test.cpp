@@ -243,10 +243,12 @@ TEST_P(AdminCommands, BackupAndRestoreRoundTrip) {
                     {{"email", "b@example.com"}, {"password", "pw"}, {"languages", "en"}})["value"];
         pictureLink =
             api(c, "getImagesOneCatalog", {{"catalogs_id", "1"}, {"token", "token"}})[0]["image"];
+        ok("users adjust b@example.com 40 --reason gift");
+        // Online: the server keeps answering while the copy is made.
+        ok("backup '" + (dir_ / "backup").string() + "'");
+        EXPECT_EQ(api(c, "getInfoTokenGlobal", {{"token", token}})["money"], 40);
     }
-    ok("users adjust b@example.com 40 --reason gift");
     const std::string backup = (dir_ / "backup").string();
-    ok("backup '" + backup + "'");
     EXPECT_EQ(run("backup '" + backup + "'").first, 1) << "a backup is never overwritten";
 
     ok("users delete b@example.com --yes");

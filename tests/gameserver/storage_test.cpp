@@ -52,6 +52,10 @@ TEST(SqliteStorage, UpgradesAnOlderSchemaKeepingItsData) {
     ASSERT_EQ(gs::migrate(first), 1);
     db->transaction(gs::TxKind::Write, [&](gs::Tx& tx) {
         tx.exec("INSERT INTO users (email, money, created_at) VALUES ('old@example.com', 7, 0)");
+        // Signed in long ago and playing since: last_seen was written only by setTokenGlobal.
+        tx.exec(
+            "INSERT INTO sessions (token_hash, user_id, created_at, sync_until, last_seen) "
+            "SELECT 'h', id, 5, 5, 5 FROM users");
     });
     EarlierSchema second(*db, 2);
     ASSERT_EQ(gs::migrate(second), 2);
@@ -65,6 +69,8 @@ TEST(SqliteStorage, UpgradesAnOlderSchemaKeepingItsData) {
     db->transaction(gs::TxKind::Read, [&](gs::Tx& tx) {
         EXPECT_EQ(tx.one("SELECT money FROM users WHERE email = 'old@example.com'")->integer(0), 7);
         EXPECT_EQ(gs::RateLimiter::used(tx, "login-account:old@example.com", 1000, 150), 1);
+        EXPECT_GT(tx.one("SELECT last_seen FROM sessions")->integer(0), 1700000000)
+            << "a live session is not ended by the upgrade for want of a last use";
     });
     db.reset();
     std::filesystem::remove_all(dir);
