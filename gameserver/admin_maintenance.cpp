@@ -89,6 +89,12 @@ std::string postgresTool(const std::string& name) {
     return found.empty() ? name : found.back().string();
 }
 
+std::string describe(const PruneReport& r) {
+    return "pruned " + std::to_string(r.sessions) + " sessions, " + std::to_string(r.outbox) +
+           " mails, " + std::to_string(r.ledgerRows) + " ledger rows, " + std::to_string(r.other) +
+           " counters";
+}
+
 PruneReport Maintenance::prune(std::int64_t now) {
     PruneReport report;
     const std::int64_t longestWindow =

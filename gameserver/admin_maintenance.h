@@ -16,6 +16,9 @@ struct PruneReport {
     std::int64_t other = 0;  // limits, codes and debits past their windows
 };
 
+// "pruned 3 sessions, ..." for the log and the prune command.
+std::string describe(const PruneReport& r);
+
 class Maintenance {
   public:
     Maintenance(const Config& config, Database& db) : config_(config), db_(db) {}

@@ -17,6 +17,7 @@
 #include "admin_maintenance.h"
 #include "database.h"
 #include "http_server.h"
+#include "log.h"
 
 namespace {
 
@@ -44,7 +45,9 @@ common options:
                      directory when absent
 serve options:
   --host H --port P (0: any free port) --public-url URL --threads N --quiet
-  --tls-cert FILE --tls-key FILE   serve HTTPS (PEM)
+  --tls-cert FILE --tls-key FILE   serve HTTPS (PEM); SIGHUP reads them again
+  --trusted-proxy ADDR|NET (repeatable)   read X-Forwarded-For from these peers only
+  --max-connections-per-address N   (default 128, 0: no cap)
   --session-idle-days N            sign a session out after N days unused (default 180)
   --prune-interval SECONDS         how often old rows are pruned (default 3600; 0: never)
   --google-jwks FILE|URL --google-client-id ID (repeatable)
@@ -79,7 +82,8 @@ struct Args {
 };
 
 const std::set<std::string> kCommon{"--data-dir", "--db"};
-const std::set<std::string> kRepeatable{"--google-client-id", "--apple-audience"};
+const std::set<std::string> kRepeatable{"--google-client-id", "--apple-audience",
+                                        "--trusted-proxy"};
 const std::set<std::string> kOfferOptions{"--categories", "--price", "--hours", "--ends",
                                           "--period"};
 
@@ -92,9 +96,10 @@ const std::map<std::string, CommandSpec>& commands() {
     static const std::map<std::string, CommandSpec> c{
         {"serve",
          {{"--host", "--port", "--public-url", "--threads", "--tls-cert", "--tls-key",
-           "--session-idle-days", "--prune-interval", "--google-jwks", "--google-client-id",
-           "--apple-jwks", "--apple-audience", "--facebook-app-id", "--facebook-debug-url",
-           "--smtp-url", "--smtp-from", "--smtp-user"},
+           "--session-idle-days", "--prune-interval", "--trusted-proxy",
+           "--max-connections-per-address", "--google-jwks", "--google-client-id", "--apple-jwks",
+           "--apple-audience", "--facebook-app-id", "--facebook-debug-url", "--smtp-url",
+           "--smtp-from", "--smtp-user"},
           {"--quiet"}}},
         {"demo", {}},
         {"import", {{"--category", "--price"}, {}}},
@@ -178,6 +183,10 @@ gs::Config configFrom(const Args& a) {
         if (c.pruneIntervalSeconds < 0) throw UsageError("--prune-interval is 0 or more");
     }
     c.accessLog = !a.flags.count("--quiet");
+    c.trustedProxies = a.all("--trusted-proxy");
+    c.maxConnectionsPerAddress = static_cast<int>(
+        number(a.get("--max-connections-per-address", std::to_string(c.maxConnectionsPerAddress)),
+               "--max-connections-per-address"));
     if (const char* t = std::getenv("TESSELLAR_APP_TOKEN"); t && *t) c.appToken = t;
     c.googleJwks = a.get("--google-jwks");
     c.googleClientIds = a.all("--google-client-id");
@@ -218,11 +227,9 @@ class PruneSchedule {
             while (!cv_.wait_for(lock, std::chrono::seconds(interval), [&] { return stop_; })) {
                 lock.unlock();
                 try {
-                    auto r = maintenance_.prune(nowSeconds());
-                    std::clog << "pruned " << r.sessions << " sessions, " << r.outbox << " mails, "
-                              << r.ledgerRows << " ledger rows, " << r.other << " counters\n";
+                    gs::logInfo(gs::describe(maintenance_.prune(nowSeconds())));
                 } catch (const std::exception& e) {
-                    std::cerr << "pruning failed: " << e.what() << "\n";
+                    gs::logError(std::string("pruning failed: ") + e.what());
                 }
                 lock.lock();
             }
@@ -251,13 +258,17 @@ int serve(const gs::Config& c) {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     auto db = openDatabase(c);
     {
         // Files a PostgreSQL host once kept on its own disk are moved where every host sees them.
         gs::MediaStore media(c, *db);
-        media.adoptLocalFiles(std::cerr);
+        std::ostringstream report;
+        media.adoptLocalFiles(report);
+        std::istringstream lines(report.str());
+        for (std::string line; std::getline(lines, line);) gs::logInfo(line);
     }
     gs::HttpServer server(c, *db);
     if (!server.start()) {
@@ -276,8 +287,8 @@ int serve(const gs::Config& c) {
         std::cerr
             << "note: links in answers point at 127.0.0.1; set --public-url for other devices\n";
     int sig = 0;
-    sigwait(&set, &sig);
-    std::cerr << "stopping\n";
+    while (sigwait(&set, &sig) == 0 && sig == SIGHUP) server.reloadTls();
+    gs::logInfo("stopping");
     server.stop();
     return 0;
 }
@@ -324,9 +335,7 @@ Action plan(const Args& a) {
     if (a.command == "prune") {
         expectPositional(a, 0, "prune");
         return [](gs::Admin&, gs::Database& db, const gs::Config& c) {
-            auto r = gs::Maintenance(c, db).prune(nowSeconds());
-            std::cout << "pruned " << r.sessions << " sessions, " << r.outbox << " mails, "
-                      << r.ledgerRows << " ledger rows, " << r.other << " counters\n";
+            std::cout << gs::describe(gs::Maintenance(c, db).prune(nowSeconds())) << "\n";
         };
     }
     if (a.command == "offer" || a.command == "set-offer") {

@@ -68,51 +68,6 @@ std::string readWhole(const fs::path& p) {
     return ss.str();
 }
 
-// "bytes=a-b", "bytes=a-" or "bytes=-n" of a size-byte object: first and last byte, or
-// nothing when the header is not one such range. unsatisfiable is set for a range that
-// starts past the end.
-std::optional<std::pair<std::int64_t, std::int64_t>> parseRange(const std::string& h,
-                                                                std::int64_t size,
-                                                                bool& unsatisfiable) {
-    unsatisfiable = false;
-    const std::string prefix = "bytes=";
-    if (h.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
-    std::string spec = h.substr(prefix.size());
-    if (spec.find(',') != std::string::npos) return std::nullopt;
-    auto dash = spec.find('-');
-    if (dash == std::string::npos) return std::nullopt;
-    auto number = [](const std::string& s) -> std::optional<std::int64_t> {
-        if (s.empty() || s.size() > 18) return std::nullopt;
-        for (char c : s)
-            if (c < '0' || c > '9') return std::nullopt;
-        return std::stoll(s);
-    };
-    std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
-    if (a.empty()) {
-        auto n = number(b);
-        if (!n) return std::nullopt;
-        if (*n == 0) {
-            unsatisfiable = true;
-            return std::nullopt;
-        }
-        std::int64_t first = std::max<std::int64_t>(0, size - *n);
-        return std::make_pair(first, size - 1);
-    }
-    auto first = number(a);
-    if (!first) return std::nullopt;
-    std::int64_t last = size - 1;
-    if (!b.empty()) {
-        auto l = number(b);
-        if (!l || *l < *first) return std::nullopt;
-        last = std::min(*l, size - 1);
-    }
-    if (*first >= size) {
-        unsatisfiable = true;
-        return std::nullopt;
-    }
-    return std::make_pair(*first, last);
-}
-
 }  // namespace
 
 MediaStore::MediaStore(const Config& config, Database& db)
@@ -281,40 +236,6 @@ int MediaStore::adoptLocalFiles(std::ostream& log) {
     }
     if (moved > 0) log << "moved " << moved << " files into the database\n";
     return moved;
-}
-
-MediaReply answerMedia(const MediaObject& object, const std::string& rangeHeader,
-                       const std::string& ifNoneMatch) {
-    MediaReply r;
-    r.headers = {{"ETag", object.etag},
-                 {"Cache-Control", "public, max-age=86400"},
-                 {"Accept-Ranges", "bytes"}};
-    if (!ifNoneMatch.empty() &&
-        (ifNoneMatch == "*" || ifNoneMatch.find(object.etag) != std::string::npos)) {
-        r.status = 304;
-        return r;
-    }
-    r.headers.emplace_back("Content-Type", object.contentType);
-    bool unsatisfiable = false;
-    auto range =
-        rangeHeader.empty() ? std::nullopt : parseRange(rangeHeader, object.size, unsatisfiable);
-    if (unsatisfiable) {
-        r.status = 416;
-        r.headers.emplace_back("Content-Range", "bytes */" + std::to_string(object.size));
-        return r;
-    }
-    if (range) {
-        r.status = 206;
-        r.offset = range->first;
-        r.length = range->second - range->first + 1;
-        r.headers.emplace_back("Content-Range", "bytes " + std::to_string(range->first) + "-" +
-                                                    std::to_string(range->second) + "/" +
-                                                    std::to_string(object.size));
-    } else {
-        r.offset = 0;
-        r.length = object.size;
-    }
-    return r;
 }
 
 }  // namespace gs

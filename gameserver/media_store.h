@@ -6,7 +6,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "config.h"
@@ -18,9 +17,9 @@ struct MediaObject {
     std::string urlPath;  // below the files mount, e.g. "pictures/picture-3-1a2b3c4d.png"
     std::string contentType;
     std::int64_t size = 0;
-    std::string etag;  // quoted, as sent in the ETag header
+    std::string etag;  // quoted, as sent in the ETag header (bytes in the database)
     std::string sha256;
-    std::string diskPath;  // set when the bytes are a file on disk
+    std::string diskPath;  // set when the bytes are a file on disk, checked to lie inside
 };
 
 class MediaStore {
@@ -51,18 +50,5 @@ class MediaStore {
     bool inDatabase_;
     std::string filesRoot_;
 };
-
-// What to answer to a GET of an object: status 200, 206 (one byte range), 304 (the client's
-// copy is current) or 416 (a range past the end), the headers to send, and for 200/206 the
-// byte span of the body. Multiple ranges are answered with the whole object, as RFC 9110
-// allows.
-struct MediaReply {
-    int status = 200;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::int64_t offset = 0;
-    std::int64_t length = 0;
-};
-MediaReply answerMedia(const MediaObject& object, const std::string& rangeHeader,
-                       const std::string& ifNoneMatch);
 
 }  // namespace gs
