@@ -162,9 +162,10 @@ class SdlBackend final : public Backend {
             if (!renderer_) {
                 Log::Info(std::string("No GPU renderer (") + SDL_GetError() +
                           "), drawing in software");
-            } else if (const std::string gl = softwareGl(renderer_); !gl.empty()) {
+            } else if (const std::string gl = softwareGl(renderer_);
+                       !gl.empty() && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
                 // A GL that rasterises on the CPU costs more per frame than our own drawing
-                // does, and more again for every frame the player only looks at.
+                // does. A render driver named in SDL_RENDER_DRIVER is kept as chosen.
                 Log::Info("The GL renderer is " + gl + ", a software one: drawing in software");
                 SDL_DestroyRenderer(renderer_);
                 renderer_ = nullptr;
