@@ -271,7 +271,7 @@ void PuzzleMoveController::DecomposePuzzle(bool allowForUnassembled, const std::
     board.parkedPieces = std::vector<int>();
     if (!board.IsAssembled() && !allowForUnassembled) return;
 
-    engine::Random::InitState(CurrentMillisecond());
+    engine::Random::InitState(ClockSeed());
 
     const int count = static_cast<int>(board.pieces.size());
     if (board.changeOnlyRotation) {
@@ -366,20 +366,35 @@ void PuzzleMoveController::detachObject(int id) {
     if (p.renderer) p.renderer->sortingLayerName = "Default";
 }
 
-bool PuzzleMoveController::isOut(Vector3 p) const {
+float PuzzleMoveController::stripLine() const {
     engine::Camera* cam = mainCamera();
     const float w = cam ? static_cast<float>(cam->pixelWidth()) : 0.f;
     const float h = cam ? static_cast<float>(cam->pixelHeight()) : 0.f;
     const float d = unit();
     switch (Anchoring) {
         case ScreenAnchoring::Left:
-            return p.x > cornerWorld(0, 0).x + d * (offsetFromBorderX + ejectOffset);
+            return cornerWorld(0, 0).x + d * (offsetFromBorderX + ejectOffset);
         case ScreenAnchoring::Right:
-            return p.x < cornerWorld(w, 0).x - d * (offsetFromBorderX + ejectOffset);
+            return cornerWorld(w, 0).x - d * (offsetFromBorderX + ejectOffset);
         case ScreenAnchoring::Up:
-            return p.y < cornerWorld(0, h).y - d * (offsetFromBorderY + ejectOffset);
+            return cornerWorld(0, h).y - d * (offsetFromBorderY + ejectOffset);
         case ScreenAnchoring::Down:
-            return p.y > cornerWorld(0, 0).y + d * (offsetFromBorderY + ejectOffset);
+            return cornerWorld(0, 0).y + d * (offsetFromBorderY + ejectOffset);
+    }
+    return 0;
+}
+
+bool PuzzleMoveController::isOut(Vector3 p) const {
+    const float line = stripLine();
+    switch (Anchoring) {
+        case ScreenAnchoring::Left:
+            return p.x > line;
+        case ScreenAnchoring::Right:
+            return p.x < line;
+        case ScreenAnchoring::Up:
+            return p.y < line;
+        case ScreenAnchoring::Down:
+            return p.y > line;
     }
     return true;
 }

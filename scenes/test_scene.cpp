@@ -10,24 +10,24 @@
 #include "content/money_manager.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/log.h"
-#include "engine/io/files.h"
 #include "engine/io/prefs.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
-#include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "engine/ui/ui.h"
 #include "gameplay/camera_controller.h"
-#include "gameplay/finish_game_manager.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_menu.h"
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/great_screen_manager.h"
 #include "gameplay/loose_pieces_view.h"
 #include "gameplay/panels_controller.h"
+#include "gameplay/pause_button.h"
+#include "gameplay/piece_feedback.h"
 #include "gameplay/runtime_generation.h"
+#include "scenes/test_scene_finish.h"
 #include "scenes/test_scene_toolbar.h"
 
 namespace scenes {
@@ -40,6 +40,7 @@ using engine::Vector2;
 
 const Color kPanelColor{0.13f, 0.15f, 0.2f, 0.94f};
 const Color kAccent{0.98f, 0.62f, 0.2f, 1};
+const Color kChoice{0.85f, 0.87f, 0.92f, 1};
 
 RectTransform* Rect(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector2 pos,
                     Vector2 size) {
@@ -142,6 +143,29 @@ engine::Rect BoardArea(const std::array<engine::Ref<GameObject>, 3>& bars) {
     }
     return engine::Rect(x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0));
 }
+// A shape button shows whether its shape is the one the puzzle will be cut with: the accent
+// ground and a bold label when chosen. It reads the generator, so a shape set by a resumed game
+// or by another control shows too.
+class ShapeChoice : public engine::Component {
+  public:
+    engine::Ref<board::PuzzleGenerator_Runtime> generator;
+    int pieceType = 0;
+
+    void LateUpdate() override {
+        const bool chosen = generator && generator->GetPieceType() == pieceType;
+        if (chosen == shown_ && known_) return;
+        shown_ = chosen;
+        known_ = true;
+        if (auto* img = GetComponent<engine::Image>()) img->color = chosen ? kAccent : kChoice;
+        if (engine::Transform* t = transform()->Find("Text"))
+            if (auto* label = t->GetComponent<engine::Text>())
+                label->fontStyle = chosen ? engine::FontStyle::Bold : engine::FontStyle::Normal;
+    }
+
+  private:
+    bool shown_ = false;
+    bool known_ = false;
+};
 
 // Frames the board for the screen it is played on, when a puzzle arrives and whenever the screen
 // turns: the whole board in view with room for the toolbars and the tray (below the board in
@@ -194,7 +218,33 @@ class BoardFraming : public engine::Component {
     int settleFrames_ = 0;
 };
 
+std::function<std::string()>& fallbackPicture() {
+    static std::function<std::string()> provider;
+    return provider;
+}
+
+// Back on the failure panel: the game goes on with a picture that can be played, or returns to
+// the set-up screen (a picture that did not arrive may arrive on a second try). Never a quit:
+// the player asked to go back, not to leave.
+void LeaveFailedPicture(GameObject* failedPanel) {
+    const std::string current = engine::Prefs::GetString("Path");
+    const std::string fallback = fallbackPicture() ? fallbackPicture()() : std::string();
+    if (!fallback.empty() && fallback != current &&
+        gameplay::RuntimeGeneration::PictureProblem(fallback).empty()) {
+        engine::Prefs::SetString("Path", fallback);
+        engine::Prefs::DeleteKey("StartGame");
+        engine::SceneManager::LoadScene(kTestSceneName);
+        return;
+    }
+    if (failedPanel) failedPanel->SetActive(false);
+    gameplay::GenerateUIController::Instance()->ShowCanvas("Setup");
+}
+
 }  // namespace
+
+void SetFallbackPicture(std::function<std::string()> provider) {
+    fallbackPicture() = std::move(provider);
+}
 
 void BuildTestScene() {
     // Camera with the generator, as the carousel and the set-up expect it.
@@ -271,23 +321,27 @@ void BuildTestScene() {
         return panel;
     };
 
+    // The chosen picture with the grid of the chosen count and shape drawn over it.
+    GameObject* pictureObj = Node("Picture", setupCanvas);
+    Rect(pictureObj, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {720, 420});
+    auto* pictureImage = pictureObj->AddComponent<engine::RawImage>();
+    pictureImage->raycastTarget = false;
     GameObject* previewObj = Node("GridPreview", setupCanvas);
-    Rect(previewObj, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -60}, {420, 300});
+    Rect(previewObj, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {720, 420});
     auto* previewImage = previewObj->AddComponent<engine::RawImage>();
-    previewImage->color = Color(1, 1, 1, 0.9f);
+    previewImage->raycastTarget = false;
     auto* preview = previewObj->AddComponent<gameplay::GridPreview>();
     preview->puzzleGenerator = generator;
     preview->rawImage = previewImage;
-    const char* gridFiles[8] = {"6", "24", "35", "54", "96", "150", "216", "294"};
-    for (size_t i = 0; i < 8; ++i) {
-        const std::string path = engine::Files::resourcePath() + "/Grids/" + gridFiles[i] + ".png";
-        if (auto bytes = engine::Files::ReadAllBytes(path))
-            preview->_sprites[i] = engine::Texture2D::LoadImage(*bytes);
-        else
-            engine::Log::Warning("TestScene: the grid picture " + path + " is missing");
-    }
+    preview->drawShape = true;
     engine::Ref<gameplay::GridPreview> previewRef(preview);
     counts->panelChanged.AddPersistentListener([previewRef](int) {
+        if (previewRef) previewRef->SetGrid();
+    });
+    auto* chosen = pictureObj->AddComponent<gameplay::SetupPicture>();
+    chosen->picture = pictureImage;
+    chosen->fitted.emplace_back(RectTransform::Of(previewObj));
+    chosen->fittedChanged.AddPersistentListener([previewRef] {
         if (previewRef) previewRef->SetGrid();
     });
 
@@ -296,21 +350,36 @@ void BuildTestScene() {
     for (int i = 0; i < 3; ++i) {
         engine::Button* b =
             MakeButton(std::string(shapes[i]) + "Button", setupCanvas, shapes[i], {0.5f, 0.5f},
-                       {-320.f + 320.f * i, -330}, {280, 110}, Color(0.85f, 0.87f, 0.92f));
-        b->onClick.AddPersistentListener([gen, i] {
+                       {-320.f + 320.f * i, -330}, {280, 110}, kChoice);
+        b->onClick.AddPersistentListener([gen, i, previewRef] {
             if (!gen) return;
             if (i == 0) gen->SetSmoothPiece();
             if (i == 1) gen->SetSquarePiece();
             if (i == 2) gen->SetArrowPiece();
+            if (previewRef) previewRef->SetGrid();
         });
+        auto* look = b->gameObject()->AddComponent<ShapeChoice>();
+        look->generator = generator;
+        look->pieceType = i;
     }
     GameObject* rotationObj = Node("RotationToggle", setupCanvas);
     Rect(rotationObj, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -480}, {600, 110});
     rotationObj->AddComponent<engine::Image>()->color = Color(0.85f, 0.87f, 0.92f);
     auto* rotation = rotationObj->AddComponent<engine::Toggle>();
     Label("Text", rotationObj, "Turned pieces", 44, {40, 0}, {500, 110}, Color::black());
+    // The box shows where the mark goes while the switch is off.
+    GameObject* box = Node("Box", rotationObj);
+    Rect(box, {0, 0.5f}, {0, 0.5f}, {60, 0}, {70, 70});
+    auto* boxImg = box->AddComponent<engine::Image>();
+    boxImg->color = Color(0.45f, 0.48f, 0.55f);
+    boxImg->raycastTarget = false;
+    GameObject* boxInside = Node("Inside", box);
+    Rect(boxInside, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {58, 58});
+    auto* insideImg = boxInside->AddComponent<engine::Image>();
+    insideImg->color = Color(0.95f, 0.96f, 0.98f);
+    insideImg->raycastTarget = false;
     GameObject* check = Node("Checkmark", rotationObj);
-    Rect(check, {0, 0.5f}, {0, 0.5f}, {60, 0}, {70, 70});
+    Rect(check, {0, 0.5f}, {0, 0.5f}, {60, 0}, {46, 46});
     auto* checkImg = check->AddComponent<engine::Image>();
     checkImg->color = kAccent;
     rotation->graphic = checkImg;
@@ -336,7 +405,8 @@ void BuildTestScene() {
     engine::Text* failedText = Label("Text", failed, "", 52, {0, 120}, {950, 300});
     engine::Button* back =
         MakeButton("BackButton", failed, "Back", {0.5f, 0.5f}, {0, -150}, {420, 140});
-    back->onClick.AddPersistentListener([] { engine::Application::Quit(); });
+    engine::Ref<GameObject> failedRef(failed);
+    back->onClick.AddPersistentListener([failedRef] { LeaveFailedPicture(failedRef.get()); });
     failed->SetActive(false);
 
     // ---- Game controller and set-up, configured before they wake ----
@@ -359,7 +429,6 @@ void BuildTestScene() {
     hintsPanel->AddComponent<engine::Image>()->color = Color(0, 0, 0, 0.75f);
     hintsPanel->AddComponent<gameplay::Panel>();
     Label("Title", hintsPanel, "Get hints", 72, {0, 260}, {900, 120});
-    Label("Offer", hintsPanel, "5 hints for 90 coins", 52, {0, 120}, {900, 100});
     GameObject* notMoney = Node("NotMoneyPanel", hintsPanel);
     Rect(notMoney, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -430}, {900, 120});
     notMoney->AddComponent<engine::Image>()->color = Color(0.6f, 0.1f, 0.12f, 0.95f);
@@ -382,24 +451,15 @@ void BuildTestScene() {
     Label("Title", pauseCanvas, "Paused", 80, {0, 300}, {900, 140});
     BuildPauseButtons(pauseCanvas, menu, leave);
 
-    // ---- Finish canvas ----
-    Panel("Backdrop", finishCanvas, Color(0.05f, 0.08f, 0.12f, 0.8f));
-    Label("Title", finishCanvas, "Puzzle complete!", 80, {0, 400}, {1000, 160}, kAccent);
-    Label("Won", finishCanvas, "Coins won", 48, {0, 220}, {900, 90});
-    engine::Text* coins = Label("CoinsText", finishCanvas, "0", 120, {0, 90}, {600, 170});
-    engine::Text* bagCoins = Label("BagCoinsText", finishCanvas, "", 64, {0, -660}, {600, 110});
-    auto* finishManager = finishCanvas->AddComponent<gameplay::FinishGameManager>();
-    finishManager->generator = generator;
-    finishManager->money = money;
-    finishManager->coinsText = coins;
-    finishManager->bagCoinsText = bagCoins;
-    engine::Ref<gameplay::FinishGameManager> fm(finishManager);
-    BuildFinishButtons(
-        finishCanvas, menu,
-        [fm] {
-            if (fm) fm->AddMoneyFromGift();
-        },
-        leave);
+    // ---- Finish canvas: a card beside the finished picture, which stays in view ----
+    FinishInputs finishIn;
+    finishIn.finishCanvas = finishCanvas;
+    finishIn.gameController = gc;
+    finishIn.menu = menu;
+    finishIn.generator = generator;
+    finishIn.money = money;
+    finishIn.leaveGame = leave;
+    BuildFinishScreen(finishIn);
 
     setup->puzzleGenerator = generator;
     setup->gameController = gc;
@@ -435,9 +495,13 @@ void BuildTestScene() {
     gc->musicMain = engine::AudioClip::Load("Audio/Music/GameMusic");
     gc->hintLimit = 3;
     gc->timer = 0;
-    gc->FinishGame.AddPersistentListener([fm] {
-        if (fm) fm->SetCoinsText();
-    });
+    for (engine::Button* pauseButton : bars.pauseButtons) {
+        if (!pauseButton) continue;
+        engine::Ref<gameplay::PauseButton> face(pauseButton->GetComponent<gameplay::PauseButton>());
+        gc->pauseChanged.AddPersistentListener([face](bool paused) {
+            if (face) face->Show(paused);
+        });
+    }
     start->onClick.AddPersistentListener([setupRef] {
         if (!setupRef) return;
         gameplay::GenerateUIController::Instance()->ShowCanvas("Game");
@@ -450,6 +514,9 @@ void BuildTestScene() {
     switchers->AddComponent<gameplay::PanelsController>();
     auto* canvases = switchers->AddComponent<gameplay::GenerateUIController>();
     canvases->ShowCanvas("Setup");
+
+    // Lifting, settling and snapping looks; drawn after every other update of the frame.
+    GameObject::Create("PieceFeedback")->AddComponent<gameplay::PieceFeedback>();
 
     controllerObj->SetActive(true);
 }

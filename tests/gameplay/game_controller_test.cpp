@@ -287,27 +287,39 @@ class FinishTest : public GameControllerTest {
     }
     // Every piece home at once, then frames until the finish screen (or a limit).
     int Finish(board::PuzzleController* pc) {
+        capture.Clear();
         pc->ReturnAll(0);
-        int frames = 0;
+        frames_ = 0;
         finishedAt = -1;
-        gc->FinishGame.AddPersistentListener([this, &frames] {
-            finishedAt = frames;
-            finishLoggedBefore = capture.Contains("Game finish!");
-            alphaAtFinish = gc->background
-                                ? (gc->background->material ? gc->background->material->color.a
-                                                            : gc->background->color.a)
-                                : -1;
-        });
-        for (; frames < 240 && !capture.Contains("Game finish!"); ++frames) Frame();
-        return frames;
+        if (!listening_) {
+            listening_ = true;
+            gc->FinishGame.AddPersistentListener([this] {
+                finishedAt = frames_;
+                finishLoggedBefore = capture.Contains("Game finish!");
+                alphaAtFinish = gc->background
+                                    ? (gc->background->material ? gc->background->material->color.a
+                                                                : gc->background->color.a)
+                                    : -1;
+            });
+        }
+        for (; frames_ < 240 && !capture.Contains("Game finish!"); ++frames_) Frame();
+        return frames_;
     }
     int Coins() { return Server::LocalServer(dataDir_.string()).Money(); }
+    static bool Shown(const board::PuzzlePiece& p) {
+        return p.transform && p.transform->gameObject()->activeInHierarchy() &&
+               board::RendererEnabled(p);
+    }
 
     content::MoneyManager* money = nullptr;
     engine::LogCapture capture;
     int finishedAt = -1;
     bool finishLoggedBefore = true;
     float alphaAtFinish = -1;
+
+  private:
+    int frames_ = 0;
+    bool listening_ = false;
 };
 
 TEST_F(FinishTest, PaysWinPriceByRowsSavesAndFadesInBeforeTheFinishCanvas) {
@@ -331,7 +343,10 @@ TEST_F(FinishTest, PaysWinPriceByRowsSavesAndFadesInBeforeTheFinishCanvas) {
     EXPECT_LT(frames, 62);
     EXPECT_FALSE(finishLoggedBefore);
     EXPECT_NEAR(alphaAtFinish, 1.f, 1e-4);
-    EXPECT_FALSE(pc->gameObject()->activeSelf());
+    // The finished picture stays on screen: the opaque guide picture in place of the pieces.
+    EXPECT_TRUE(pc->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(gc->background->gameObject()->activeInHierarchy());
+    for (const auto& piece : pc->pieces) EXPECT_FALSE(Shown(*piece));
 
     SaveController sc;
     auto entry = sc.GetSaveOrNull(pc->gameObject()->name());
@@ -345,6 +360,52 @@ TEST_F(FinishTest, PaysWinPriceByRowsSavesAndFadesInBeforeTheFinishCanvas) {
     gc->ShowBackground();
     Frames(5);
     EXPECT_EQ(Coins(), after);
+}
+
+// The pieces stay while the guide picture fades in under them, so the picture never leaves the
+// screen between the last piece and the finish screen.
+TEST_F(FinishTest, ThePiecesStayUntilTheGuidePictureUnderThemIsOpaque) {
+    board::PuzzleController* pc = StartGame(6, 4);
+    ASSERT_NE(pc, nullptr);
+    Frames(3);
+    if (!gc->background) {
+        pc->GenerateBackground(generator->GetSourceImage(), true, true);
+        Frames(1);
+    }
+    ASSERT_TRUE(gc->background);
+    pc->ReturnAll(0);
+    for (int i = 0; i < 15; ++i) {
+        Frame();
+        const float alpha = gc->background->material->color.a;
+        if (alpha < 0.999f) {
+            for (const auto& piece : pc->pieces)
+                ASSERT_TRUE(Shown(*piece)) << "frame " << i << " alpha " << alpha;
+        }
+    }
+}
+
+// The clock stops with the last piece: the finish saves that time, and so does a quit on the
+// finish screen however long the player looks at the picture.
+TEST_F(FinishTest, TheSavedTimeIsTheTimeTakenEvenWhenTheFinishScreenIsLeftLater) {
+    engine::Text* clock = AddClockText();
+    board::PuzzleController* pc = StartGame(3, 2);
+    ASSERT_NE(pc, nullptr);
+    Frames(30);
+    pc->ReturnAll(0);
+    for (int i = 0; i < 10 && !gc->gameFinished; ++i) Frame();
+    ASSERT_TRUE(gc->gameFinished);
+    const double taken = gc->ClockValue();
+    const std::string shown = clock->text;
+    Finish(pc);
+    Frames(150);  // two and a half seconds on the finish screen
+    EXPECT_NEAR(gc->ClockValue(), taken, 1e-9);
+    EXPECT_EQ(clock->text, shown);
+    engine::World::BroadcastApplicationQuit();
+    SaveController sc;
+    auto entry = sc.GetSaveOrNull(pc->gameObject()->name());
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ((*entry)["game_progress"], 100);
+    EXPECT_NEAR((*entry)["time"].get<double>(), taken, 1e-3);
 }
 
 TEST_F(FinishTest, RowsOutsideTheTablePayNothingButStillSaveAndFinish) {
@@ -388,6 +449,59 @@ TEST_F(GameControllerTest, RestartPuzzleRemovesTheSaveAndShowsThePiecesAgain) {
     EXPECT_FALSE(gc->gameFinished);
     EXPECT_EQ(engine::Time::timeScale, 1.f);
     EXPECT_EQ(pc->movedPieces.size(), 6u);
+}
+
+// Restarting, from the pause screen or after the finish, is a fresh game of the same picture
+// and count: not the save of the game just left (which would come back as soon as the same
+// puzzle is cut again).
+TEST_F(FinishTest, RestartStartsAFreshGameOfTheSamePictureAndCount) {
+    struct Case {
+        const char* when;
+        bool finished;
+    } cases[] = {{"paused with pieces in place", false}, {"on the finish screen", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        board::PuzzleController* pc = StartGame(3, 2, true);
+        ASSERT_NE(pc, nullptr);
+        const std::string name = pc->gameObject()->name();
+        Frames(60);
+        if (c.finished) {
+            Finish(pc);
+            ASSERT_TRUE(capture.Contains("Game finish!"));
+        } else {
+            pc->ReturnPiece(pc->movedPieces.front(), 0);
+            pc->ReturnPiece(pc->movedPieces.front(), 0);
+            Frames(2);
+            gc->Save();  // as leaving or quitting would
+            gc->SetPaused(true);
+        }
+        SaveController sc;
+        ASSERT_NE(sc.SaveExists(name), 0);
+
+        gc->Restart();
+        Frames(3);
+        board::PuzzleController* fresh = gc->puzzle.get();
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_NE(fresh, pc);
+        EXPECT_EQ(fresh->gameObject()->name(), name) << "same picture and count";
+        EXPECT_EQ(fresh->pieces.size(), 6u);
+        EXPECT_TRUE(fresh->randomizeRotation);
+        EXPECT_EQ(fresh->movedPieces.size(), 6u) << "nothing of the old game is in place";
+        EXPECT_TRUE(gc->enabled());
+        EXPECT_FALSE(gc->gameFinished);
+        EXPECT_FALSE(gc->isFinishStarted);
+        EXPECT_FALSE(gc->paused());
+        EXPECT_LT(gc->ClockValue(), 0.5);
+        EXPECT_EQ(sc.SaveExists(name), 0);
+
+        // The new game finishes (and pays) like the first one.
+        const int before = Coins();
+        Finish(fresh);
+        EXPECT_TRUE(capture.Contains("Game finish!"));
+        EXPECT_EQ(Coins(), before + 2);
+        gc->Restart();
+        Frames(3);
+    }
 }
 
 TEST_F(GameControllerTest, NoBoardControllerWarnsAndDoesNotStart) {
