@@ -39,6 +39,12 @@ bool screenLandscape() {
 
 // How far one notch of the mouse wheel scrolls the row, in units of d.
 constexpr float kWheelStep = 1.5f;
+// The row glides on after a flick or a wheel notch and slows down by itself: each second the
+// way left to go shrinks by e^-kGlideRate, so a flick at v (d a second) carries it v / kGlideRate
+// further and a notch is mostly done in half a second.
+constexpr float kGlideRate = 6.f;
+// Slower flicks (d a second) stop where the finger left the row.
+constexpr float kMinFlick = 2.f;
 
 // Columns of the tuning tables: the generator's row counts.
 constexpr std::array<int, 8> kRows{2, 4, 5, 6, 8, 10, 12, 14};
@@ -218,33 +224,69 @@ void PuzzleMoveController::Update() {
         if (!isOut(touchWorld(t.position))) in = true;
     board.isIn = in;
 
+    const float dt = engine::Time::deltaTime;
     if (touches.empty()) {
         setCameraPanning(false);
+        // The finger that scrolled the row has let go: a flick carries the row on.
+        if (fingerScrolling_ && std::fabs(scrollVelocity_) > kMinFlick)
+            scrollGlide_ = scrollVelocity_ / kGlideRate;
+        fingerScrolling_ = false;
+        scrollVelocity_ = 0;
         // A mouse makes no touches, so it cannot swipe the row: its wheel over the strip scrolls
         // it instead (down or right reveals the later pieces).
         const engine::Vector2 wheel = engine::Input::mouseScrollDelta();
         if (wheel.x != 0 || wheel.y != 0) {
             const Vector3 m = engine::Input::mousePosition();
-            if (!isOut(touchWorld(engine::Vector2(m.x, m.y)))) {
-                stopMovesIfPresent();
-                ScrollOffset((wheel.y - wheel.x) * kWheelStep, 0);
-            }
+            if (!isOut(touchWorld(engine::Vector2(m.x, m.y))))
+                scrollGlide_ += (wheel.y - wheel.x) * kWheelStep;
         }
+        glide(dt);
         return;
     }
 
     const bool side = sideStrip();
+    bool scrolled = false;
     for (const engine::Touch& t : touches) {
         if (!isOut(touchWorld(board.fingerUp))) setCameraPanning(true);
         if (isOut(touchWorld(t.position))) continue;
+        // A finger on the strip catches a gliding row.
+        if (t.phase == engine::TouchPhase::Began) scrollGlide_ = 0;
         const Direction d = board.checkSwipe(t);
         if (d != (side ? Direction::Vertical : Direction::Horizontal) || !cameraPanningOff())
             continue;
         const float amount = side ? board.vertisalMove() : board.horisontalMove();
         stopMovesIfPresent();
         const float S = cam ? cam->orthographicSize : 6.f;
-        if (S > 0) ScrollOffset(amount / (S / 6.f), 0);
+        if (S > 0) {
+            const float step = amount / (S / 6.f);
+            ScrollOffset(step, 0);
+            // The finger's speed, smoothed over the last few frames, for the flick.
+            if (dt > 0) scrollVelocity_ += (step / dt - scrollVelocity_) * 0.5f;
+            scrolled = true;
+        }
     }
+    if (scrolled) {
+        fingerScrolling_ = true;
+        scrollGlide_ = 0;
+    } else {
+        scrollVelocity_ *= 0.5f;  // a finger held still lets go without a flick
+        glide(dt);
+    }
+}
+
+void PuzzleMoveController::glide(float dt) {
+    if (scrollGlide_ == 0 || !(dt > 0)) return;
+    const float step = std::fabs(scrollGlide_) < 0.01f
+                           ? scrollGlide_
+                           : scrollGlide_ * (1.f - std::exp(-kGlideRate * dt));
+    stopMovesIfPresent();
+    const float allowed = isScrollable(step);
+    ScrollOffset(step, 0);
+    // At either end of the row the glide stops.
+    if (std::fabs(allowed) + 1e-5f < std::fabs(step))
+        scrollGlide_ = 0;
+    else
+        scrollGlide_ -= step;
 }
 
 // ---- Layout ----

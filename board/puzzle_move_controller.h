@@ -129,6 +129,11 @@ class PuzzleMoveController : public engine::Component {
     void setPortraitGeometry();
     void setLandscapeGeometry();
     bool cameraPanningOff_ = false;  // without a camera controller the tray keeps the flag
+    // Moves the row one frame along its glide.
+    void glide(float dt);
+    float scrollGlide_ = 0;     // the way the row still glides, in units of d
+    float scrollVelocity_ = 0;  // of the finger scrolling the row, d a second
+    bool fingerScrolling_ = false;
 };
 
 }  // namespace board

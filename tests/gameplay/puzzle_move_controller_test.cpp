@@ -249,9 +249,16 @@ TEST_F(TrayTest, TheMouseWheelOverTheStripScrollsTheRowWithinItsLimits) {
     auto wheel = [&](engine::Vector2 at, float notches) {
         engine::Input::QueueMouseMove(at);
         engine::Input::QueueScroll({0, notches});
-        Frame();
+        Frames(60);  // the glide
     };
-    wheel({540, 120}, -2);  // down over the strip: the later pieces come in
+    // Down over the strip: the later pieces come in, the row gliding there over a few frames.
+    engine::Input::QueueMouseMove({540, 120});
+    engine::Input::QueueScroll({0, -2});
+    Frame();
+    const float firstFrame = home - tray->currentOffsetFromBorderX;
+    EXPECT_GT(firstFrame, 0.05f);
+    EXPECT_LT(firstFrame, 1.f);
+    Frames(60);
     EXPECT_NEAR(tray->currentOffsetFromBorderX, home - 3, kEps);
     wheel({540, 1200}, -2);  // over the board: the row stays
     EXPECT_NEAR(tray->currentOffsetFromBorderX, home - 3, kEps);
@@ -259,6 +266,64 @@ TEST_F(TrayTest, TheMouseWheelOverTheStripScrollsTheRowWithinItsLimits) {
     EXPECT_NEAR(tray->currentOffsetFromBorderX, home, kEps);
     wheel({540, 120}, -1000);  // and no further than the end of the row
     EXPECT_NEAR(tray->getReverseScrollLimit(), 0, kEps);
+}
+
+TEST_F(TrayTest, AFlickedRowGlidesOnSlowingDownUntilAFingerCatchesIt) {
+    MakePuzzle(9, 6);
+    Settle();
+    const float y = 120;  // inside the strip
+    auto swipe = [&](float from, float to, int frames) {
+        engine::Input::QueueTouch(0, {from, y}, engine::TouchPhase::Began);
+        Frame();
+        for (int i = 1; i <= frames; ++i) {
+            engine::Input::QueueTouch(0, {from + (to - from) * i / frames, y},
+                                      engine::TouchPhase::Moved);
+            Frame();
+        }
+        engine::Input::QueueTouch(0, {to, y}, engine::TouchPhase::Ended);
+        Frame();
+    };
+    // A quick flick to the left: the row goes on after the finger has left.
+    swipe(900, 500, 4);
+    const float atLift = tray->currentOffsetFromBorderX;
+    Frame();
+    const float step1 = atLift - tray->currentOffsetFromBorderX;
+    Frame();
+    const float atThirdFrame = tray->currentOffsetFromBorderX;
+    const float step2 = atLift - step1 - atThirdFrame;
+    EXPECT_GT(step1, 0.05f);
+    EXPECT_GT(step2, 0);
+    EXPECT_LT(step2, step1);  // slowing down
+    // A finger put on the strip holds it where it is.
+    engine::Input::QueueTouch(0, {540, y}, engine::TouchPhase::Began);
+    Frame();
+    const float caught = tray->currentOffsetFromBorderX;
+    Frames(3);
+    EXPECT_NEAR(tray->currentOffsetFromBorderX, caught, kEps);
+    engine::Input::QueueTouch(0, {540, y}, engine::TouchPhase::Ended);
+    Frames(30);
+    EXPECT_NEAR(tray->currentOffsetFromBorderX, caught, kEps);
+
+    // A slow drag, held still before letting go, stops where the finger left it.
+    swipe(700, 600, 30);
+    Frames(10);
+    engine::Input::QueueTouch(0, {600, y}, engine::TouchPhase::Began);
+    Frame();
+    for (int i = 0; i < 10; ++i) {
+        engine::Input::QueueTouch(0, {600, y}, engine::TouchPhase::Moved);
+        Frame();
+    }
+    engine::Input::QueueTouch(0, {600, y}, engine::TouchPhase::Ended);
+    Frame();
+    const float still = tray->currentOffsetFromBorderX;
+    Frames(30);
+    EXPECT_NEAR(tray->currentOffsetFromBorderX, still, kEps);
+
+    // A flick towards the start stops at the first piece's home.
+    tray->ScrollOffset(-4, 0);
+    swipe(300, 1000, 3);
+    Frames(120);
+    EXPECT_NEAR(tray->isScrollable(1), 0, kEps);
 }
 
 TEST_F(TrayTest, AnEmptyTrayDoesNotScroll) {
