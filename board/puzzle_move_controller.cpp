@@ -653,7 +653,9 @@ void PuzzleMoveController::UpdatePark(int id) {
     if (id >= 0 && id < static_cast<int>(board.pieces.size())) {
         const PuzzlePiece& p = *board.pieces[static_cast<size_t>(id)];
         const std::vector<int> loose = loosePieces();
-        if (p.transform && !isOut(p.transform->position()) && !contains(board.parkedPieces, id) &&
+        // Judged by where the picture is, as the player sees it: the pivot is the top-left
+        // corner of the cell, up to a whole piece away from the picture's middle.
+        if (p.transform && !isOut(PieceBounds(p).center) && !contains(board.parkedPieces, id) &&
             contains(loose, id))
             board.parkedPieces.push_back(id);
     }

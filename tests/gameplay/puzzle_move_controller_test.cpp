@@ -592,6 +592,22 @@ TEST_F(TrayTest, UpdateParkTakesBackOnlyLoosePiecesDroppedInsideTheStrip) {
     tray->UpdatePark(other);
     EXPECT_TRUE(InTray(board, id));
     EXPECT_FALSE(InTray(board, other));
+
+    // In landscape, dropped with its picture just inside the strip's edge and its left side
+    // (where its pivot is) still outside: the picture counts.
+    SetScreen(2400, 1080, 400);
+    Settle();
+    ASSERT_EQ(tray->Anchoring, ScreenAnchoring::Right);
+    const int third = board->movedPieces[1];
+    ASSERT_NE(third, id);
+    board::PuzzlePiece& p = Piece(third);
+    const float line = tray->stripLine();
+    const Vector3 centre = board::PieceBounds(p).center;
+    p.transform->setPosition(p.transform->position() +
+                             Vector3(line + 0.2f - centre.x, -centre.y, 0));
+    ASSERT_TRUE(tray->isOut(p.transform->position()));
+    tray->UpdatePark(third);
+    EXPECT_TRUE(InTray(board, third));
 }
 
 }  // namespace
