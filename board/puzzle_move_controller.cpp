@@ -120,6 +120,25 @@ std::vector<int> PuzzleMoveController::loosePieces() const {
     return controller->enablePiecesGroups ? controller->ungroupedPieces : controller->movedPieces;
 }
 
+float PuzzleMoveController::alongCorrection(const PuzzlePiece& p) const {
+    // A piece's pivot is the top-left corner of its cell and its picture reaches past the cell by
+    // a knob on each side that has one, so pivots an even step apart left uneven gaps between
+    // the pictures (a piece with a knob on one side only sat half a knob off). Each piece is
+    // moved along the row so its picture's middle sits where a knobless piece's would.
+    if (!controller || !generator || !p.transform || !p.renderer) return 0;
+    engine::Camera* cam = mainCamera();
+    if (!cam || generator->cols <= 0 || generator->rows <= 0) return 0;
+    const engine::Quaternion turn = p.transform->localRotation();
+    p.transform->setLocalRotation(p.startRotation);
+    const Vector3 natural =
+        cam->transform()->InverseTransformVector(PieceBounds(p).center - p.transform->position());
+    p.transform->setLocalRotation(turn);
+    const float k = p.transform->localScale().x;
+    const Vector3 board = controller->puzzleBounds.size();
+    if (sideStrip()) return -k * board.y / static_cast<float>(generator->rows) / 2 - natural.y;
+    return k * board.x / static_cast<float>(generator->cols) / 2 - natural.x;
+}
+
 // ---- Lifecycle ----
 
 void PuzzleMoveController::Start() {
@@ -372,6 +391,10 @@ void PuzzleMoveController::DecomposePuzzle(bool allowForUnassembled, const std::
                 }
             }
             first = false;
+            if (sideStrip())
+                target.y += alongCorrection(p);
+            else
+                target.x += alongCorrection(p);
             board.parkedPieces.push_back(id);
             target.z = ownZ - 1 - 0.001f * static_cast<float>(id + 1);
             MovePiece(id, target, true, moveTime == -1 ? MoveTime : moveTime);
@@ -508,7 +531,8 @@ float PuzzleMoveController::isScrollable(float offset) {
     if (!first.transform) return 0;
     const float d = unit();
     if (d <= 0) return 0;
-    const Vector3 P = first.transform->localPosition();
+    Vector3 P = first.transform->localPosition();  // where its slot is
+    (sideStrip() ? P.y : P.x) -= alongCorrection(first);
     float A;
     if (sideStrip()) {
         engine::Camera* cam = mainCamera();
@@ -542,7 +566,8 @@ float PuzzleMoveController::getReverseScrollLimit() {
     const float h = cam ? static_cast<float>(cam->pixelHeight()) : 0.f;
     const float s0y = controller->pieces[0]->size.y;
     const engine::Vector3 s = last.size;
-    const Vector3 P = last.transform->localPosition();
+    Vector3 P = last.transform->localPosition();  // where its slot is
+    (sideStrip() ? P.y : P.x) -= alongCorrection(last);
     float limit = 0;
     switch (Anchoring) {
         case ScreenAnchoring::Down:

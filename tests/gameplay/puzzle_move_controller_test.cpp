@@ -46,7 +46,7 @@ TEST_F(TrayTest, PortraitPhoneLaysOneRowAlongTheBottomEdge) {
         ASSERT_EQ(p.transform->parent(), cam->transform()) << id;
         EXPECT_EQ(p.renderer->sortingLayerName, "Foreground");
         EXPECT_NEAR(p.transform->localScale().x, 6 * 0.16f / s0, kEps);
-        const Vector3 at = Local(id);
+        const Vector3 at = Slot(id);
         EXPECT_NEAR(at.y, bl.y + 1.5f, kEps);
         const float start = i == 0 ? bl.x + tray->currentOffsetFromBorderX : previousEnd + 0.4f;
         EXPECT_NEAR(at.x, start + p.size.x / 2, kEps) << "piece " << i;
@@ -77,14 +77,14 @@ TEST_F(TrayTest, ATrayStartedInLandscapeUsesTheLandscapeRowAndShowsWholePieces) 
         const Vector3 br = Corner(W(), 0);
         const float right = cam->ScreenToWorldPoint(Vector3(W(), 0, 0)).x;
         const int first = board->parkedPieces.front();
-        EXPECT_NEAR(Local(first).x, br.x - c.x, kEps);
-        EXPECT_NEAR(Local(first).y, br.y + tray->currentOffsetFromBorderY + Piece(first).size.y / 2,
+        EXPECT_NEAR(Slot(first).x, br.x - c.x, kEps);
+        EXPECT_NEAR(Slot(first).y, br.y + tray->currentOffsetFromBorderY + Piece(first).size.y / 2,
                     kEps);
         for (size_t i = 1; i < board->parkedPieces.size(); ++i) {
             const int a = board->parkedPieces[i - 1];
             const int b = board->parkedPieces[i];
-            EXPECT_NEAR(Local(b).x, Local(a).x, kEps);
-            EXPECT_NEAR(Local(b).y, Local(a).y + Piece(a).size.y / 2 + c.gap + Piece(b).size.y / 2,
+            EXPECT_NEAR(Slot(b).x, Slot(a).x, kEps);
+            EXPECT_NEAR(Slot(b).y, Slot(a).y + Piece(a).size.y / 2 + c.gap + Piece(b).size.y / 2,
                         kEps);
         }
         // The pieces (their pivot is the top-left corner of the cell) lie within the screen's
@@ -110,14 +110,14 @@ TEST_F(TrayTest, TurningToLandscapeMovesTheRowToTheRightEdgeWithTheLandscapeTabl
     EXPECT_FLOAT_EQ(tray->ejectOffset, 2.f);
     EXPECT_FLOAT_EQ(tray->OffsetFromBorderX(), 2.8f);
     const Vector3 br = Corner(W(), 0);
-    for (int id : board->parkedPieces) EXPECT_NEAR(Local(id).x, br.x - 2.8f, kEps);
+    for (int id : board->parkedPieces) EXPECT_NEAR(Slot(id).x, br.x - 2.8f, kEps);
 
     SetScreen(1080, 2400, 400);
     Frame();
     Settle();
     EXPECT_EQ(tray->Anchoring, ScreenAnchoring::Down);
     const Vector3 bl = Corner(0, 0);
-    for (int id : board->parkedPieces) EXPECT_NEAR(Local(id).y, bl.y + 1.5f, kEps);
+    for (int id : board->parkedPieces) EXPECT_NEAR(Slot(id).y, bl.y + 1.5f, kEps);
 }
 
 TEST_F(TrayTest, SixByNineOnAPortraitPhoneWithTwoPiecesLeftStartsOneUnitFromTheLeft) {
@@ -139,7 +139,7 @@ TEST_F(TrayTest, SixByNineOnAPortraitPhoneWithTwoPiecesLeftStartsOneUnitFromTheL
     ASSERT_EQ(board->parkedPieces.size(), 2u);
     EXPECT_FLOAT_EQ(tray->OffsetFromBorderX(), 1.f);
     const int first = board->parkedPieces.front();
-    EXPECT_NEAR(Local(first).x - Piece(first).size.x / 2, Corner(0, 0).x + 1.f, kEps);
+    EXPECT_NEAR(Slot(first).x - Piece(first).size.x / 2, Corner(0, 0).x + 1.f, kEps);
 }
 
 TEST_F(TrayTest, APieceDraggedPastTheLineLeavesTheTrayTurnedByAQuarterMultiple) {
@@ -184,7 +184,7 @@ TEST_F(TrayTest, ScrollingStopsAtTheFirstPiecesHomeAndAtTheEndOfTheRow) {
     MakePuzzle(9, 6);
     Settle();
     const float home = tray->currentOffsetFromBorderX;
-    EXPECT_FLOAT_EQ(tray->isScrollable(3), 0);  // already at home: cannot move further right
+    EXPECT_NEAR(tray->isScrollable(3), 0, kEps);  // already at home: cannot move further right
     const float L = tray->getReverseScrollLimit();
     ASSERT_LT(L, 0);  // 54 pieces run past the screen
     EXPECT_FLOAT_EQ(tray->isScrollable(-1), -1);
@@ -197,7 +197,7 @@ TEST_F(TrayTest, ScrollingStopsAtTheFirstPiecesHomeAndAtTheEndOfTheRow) {
     // The last piece sits ScrollEndOffset (in units of s0.y) from the far edge.
     const int last = board->parkedPieces.back();
     const float s0 = Piece(0).size.y;
-    EXPECT_NEAR(Local(last).x + Piece(last).size.x / 2 * s0 + tray->ScrollEndOffset * s0,
+    EXPECT_NEAR(Slot(last).x + Piece(last).size.x / 2 * s0 + tray->ScrollEndOffset * s0,
                 Corner(W(), 0).x, kEps);
 
     EXPECT_NEAR(tray->isScrollable(1000), home - tray->currentOffsetFromBorderX, kEps);
@@ -216,7 +216,7 @@ TEST_F(TrayTest, ZoomedOutTheRowStillFollowsTheFingerAndStopsAtItsEnds) {
 
     // A swipe along the strip moves the row by the finger's world distance.
     const int first = board->parkedPieces.front();
-    const float xBefore = Local(first).x;
+    const float xBefore = Slot(first).x;
     const float y = 120;
     engine::Input::QueueTouch(0, {900, y}, engine::TouchPhase::Began);
     Frame();
@@ -224,7 +224,7 @@ TEST_F(TrayTest, ZoomedOutTheRowStillFollowsTheFingerAndStopsAtItsEnds) {
     Frame();
     const float worldDelta = cam->ScreenToWorldPoint(Vector3(700, y, 0)).x -
                              cam->ScreenToWorldPoint(Vector3(900, y, 0)).x;
-    EXPECT_NEAR(Local(first).x - xBefore, worldDelta, kEps);
+    EXPECT_NEAR(Slot(first).x - xBefore, worldDelta, kEps);
     engine::Input::QueueTouch(0, {700, y}, engine::TouchPhase::Ended);
     Frame();
 
@@ -232,12 +232,12 @@ TEST_F(TrayTest, ZoomedOutTheRowStillFollowsTheFingerAndStopsAtItsEnds) {
     tray->ScrollOffset(-1000, 0);
     const int last = board->parkedPieces.back();
     const float s0 = Piece(0).size.y;
-    EXPECT_NEAR(Local(last).x + d * Piece(last).size.x / 2 * s0 + d * tray->ScrollEndOffset * s0,
+    EXPECT_NEAR(Slot(last).x + d * Piece(last).size.x / 2 * s0 + d * tray->ScrollEndOffset * s0,
                 Corner(W(), 0).x, kEps);
     // And back: the first piece stops at its home.
     tray->ScrollOffset(1000, 0);
     EXPECT_NEAR(tray->currentOffsetFromBorderX, home, kEps);
-    EXPECT_NEAR(Local(board->parkedPieces.front()).x,
+    EXPECT_NEAR(Slot(board->parkedPieces.front()).x,
                 Corner(0, 0).x + d * home + d * Piece(board->parkedPieces.front()).size.x / 2,
                 kEps);
 }
