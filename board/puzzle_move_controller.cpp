@@ -181,23 +181,44 @@ void PuzzleMoveController::Update() {
     }
     if (attached) Repark(-1);
 
-    // Pieces dragged out of the strip leave it, once nothing is sliding.
+    // Pieces dragged out of the strip leave it, once nothing is sliding: a piece in transit may
+    // lie outside it for a moment. The piece the player holds leaves at once, even while the row
+    // still slides; kept in the tray list until the row settled, it was a tray piece when let go,
+    // and the drop's re-layout slid it back into the row.
     bool walkEnded = true;
     bool anyLeft = false;
+    bool heldLeft = false;
+    auto leave = [&](int id, PuzzlePiece& p) {
+        if (p.move.running()) p.move.Stop();
+        p.isMoving = false;
+        removeFirst(board.parkedPieces, id);
+        detachObject(id);
+        if (p.isClicked && board.randomizeRotation) RandomizeRotation(id);
+        anyLeft = true;
+    };
     for (int id : parked) {
         if (id < 0 || id >= static_cast<int>(board.pieces.size())) continue;
         PuzzlePiece& p = *board.pieces[static_cast<size_t>(id)];
+        if (!p.isClicked || !p.transform || !isOut(p.transform->position())) continue;
+        leave(id, p);
+        heldLeft = true;
+    }
+    for (int id : parked) {
+        if (id < 0 || id >= static_cast<int>(board.pieces.size())) continue;
+        PuzzlePiece& p = *board.pieces[static_cast<size_t>(id)];
+        if (!contains(board.parkedPieces, id)) continue;
         if (p.move.running()) {
             walkEnded = false;
             break;
         }
         if (!p.transform || !isOut(p.transform->position())) continue;
-        removeFirst(board.parkedPieces, id);
-        detachObject(id);
-        if (p.isClicked && board.randomizeRotation) RandomizeRotation(id);
-        anyLeft = true;
+        leave(id, p);
     }
-    if (walkEnded && anyLeft) {
+    // A snap or a hint takes a piece straight out of the list: the row closes up behind it as
+    // behind one dragged out (left open, the gaps added up until the row began off the screen).
+    const bool takenAway = std::any_of(laidOut_.begin(), laidOut_.end(),
+                                       [&](int id) { return !contains(board.parkedPieces, id); });
+    if (((walkEnded || heldLeft) && anyLeft) || takenAway) {
         SetOffset(false);
         Repark(-1);
     }
@@ -403,6 +424,7 @@ void PuzzleMoveController::DecomposePuzzle(bool allowForUnassembled, const std::
         }
     }
 
+    laidOut_ = board.parkedPieces;
     unblockTime = timer + MoveTime + 0.5f;
     if (board.enablePiecesGroups && board.ungroupedPieces.empty())
         board.CreateUngroupedPiecesList();

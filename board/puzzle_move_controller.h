@@ -138,6 +138,8 @@ class PuzzleMoveController : public engine::Component {
     float scrollGlide_ = 0;     // the way the row still glides, in units of d
     float scrollVelocity_ = 0;  // of the finger scrolling the row, d a second
     bool fingerScrolling_ = false;
+    // The row as the last layout laid it, to see pieces that left the list without the tray.
+    std::vector<int> laidOut_;
 };
 
 }  // namespace board

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,9 +54,8 @@ inline constexpr Device kLandscapeTablet{2048, 1536, 264};
 
 class GameSceneTest : public ::testing::Test {
   protected:
-    // Every run cuts, scatters and deals the same. Other seeds have shown faults worth a look:
-    // 417 (a swipe along the portrait tray leaves it scrolled past its pieces) and 7 (a piece
-    // lifted out of the tray and dropped on the board slides back into it).
+    // Every run cuts, scatters and deals the same. TESSELLAR_CLOCK_SEED in the environment
+    // replaces this seed, so scripts/seed_sweep can play the same runs under many seeds.
     static constexpr int kClockSeed = 123;
 
     void SetUp() override {
@@ -74,7 +74,8 @@ class GameSceneTest : public ::testing::Test {
         content::MoneyManager::_money = -1;
         engine::Log::SetEcho(false);
         // The same cut, scatter and tray order on every run.
-        board::PinClockSeed(kClockSeed);
+        const char* seed = std::getenv("TESSELLAR_CLOCK_SEED");
+        if (!seed || !*seed) board::PinClockSeed(kClockSeed);
 
         const std::string picture = (dataDir_ / "picture.png").string();
         auto tex = tools::MakeDemoPicture(1200, 800, tools::DemoPattern::Mixed, 5, "picture");

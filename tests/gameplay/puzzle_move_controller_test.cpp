@@ -168,16 +168,33 @@ TEST_F(TrayTest, APieceDraggedPastTheLineLeavesTheTrayTurnedByAQuarterMultiple) 
     EXPECT_TRUE(quarter) << angle;
 }
 
-TEST_F(TrayTest, NothingLeavesWhileASlideIsRunning) {
+TEST_F(TrayTest, WhileASlideIsRunningOnlyTheHeldPieceLeaves) {
     MakePuzzle(6, 4);
     Settle();
     tray->currentOffsetFromBorderX -= 3;
     tray->Repark(1.f);  // a slow slide of every piece to new places
     ASSERT_FALSE(tray->isNothingMoving().empty());
-    const int id = board->parkedPieces[3];
-    Piece(id).transform->setPosition(Vector3(0, 100, 0));
+    // Out of the strip while the row slides: a piece in transit stays, the one the player holds
+    // (picked from the sliding row and carried up onto the board) leaves at once.
+    const int drifting = board->parkedPieces[1];
+    const int held = board->parkedPieces[3];
+    Piece(drifting).transform->setPosition(Vector3(0, 100, 0));
+    Piece(held).isClicked = true;
+    Piece(held).transform->setPosition(Vector3(1, 2, 0));
     Frame();
-    EXPECT_TRUE(InTray(board, id));
+    EXPECT_TRUE(InTray(board, drifting));
+    ASSERT_FALSE(InTray(board, held));
+    EXPECT_EQ(Piece(held).transform->parent(), board->transform());
+    EXPECT_NEAR(Piece(held).transform->localScale().x, 1.f, kEps);
+    EXPECT_FALSE(Piece(held).move.running());
+
+    // Let go on the board: the drop's re-layout leaves it where it was put.
+    Piece(held).isClicked = false;
+    tray->UpdatePark(held);
+    Settle();
+    EXPECT_FALSE(InTray(board, held));
+    EXPECT_NEAR(Piece(held).transform->position().x, 1.f, kEps);
+    EXPECT_NEAR(Piece(held).transform->position().y, 2.f, kEps);
 }
 
 TEST_F(TrayTest, ScrollingStopsAtTheFirstPiecesHomeAndAtTheEndOfTheRow) {
@@ -414,6 +431,36 @@ TEST_F(TrayTest, BorderModeShowsOnlyEdgePiecesUntilTheFrameIsDone) {
     tray->BorderSet(false);
     Frame();
     for (int id : inner) EXPECT_FALSE(Piece(id).renderer->enabled());
+}
+
+// A snap or a hint places a piece straight from the row, past the walk that closes the row up
+// behind a piece dragged out of it. Left open, the gaps added up until the row began beyond the
+// screen's edge, where no swipe could bring it back (the first piece's home lay behind it).
+TEST_F(TrayTest, APiecePlacedStraightFromTheRowLeavesNoGap) {
+    MakePuzzle(6, 4);
+    Settle();
+    const std::vector<int> row = board->parkedPieces;
+    const float home = tray->currentOffsetFromBorderX;
+    const float fourthSlot = Slot(row[3]).x;
+    board->ReturnPiece(row[0], 0);
+    board->ReturnPiece(row[1], 0);  // by the board, as a snap or a hint does
+    board->ReturnHintPiece(0);      // and one more wherever the hint finds it
+    Settle();
+    ASSERT_EQ(board->parkedPieces.size(), row.size() - 3);
+    const int first = board->parkedPieces.front();
+    EXPECT_NEAR(tray->currentOffsetFromBorderX, home, kEps);
+    EXPECT_NEAR(Slot(first).x - Piece(first).size.x / 2, Corner(0, 0).x + home, kEps);
+    EXPECT_LT(Slot(first).x, fourthSlot - kEps);
+    EXPECT_NEAR(tray->isScrollable(1), 0, kEps);  // at its home, not past it
+
+    // Down to a short row: it still starts on the screen.
+    while (board->parkedPieces.size() > 2) board->ReturnPiece(board->parkedPieces.front(), 0);
+    Settle();
+    for (int id : board->parkedPieces) {
+        const Vector3 s = cam->WorldToScreenPoint(board::PieceBounds(Piece(id)).center);
+        EXPECT_GT(s.x, 0) << id;
+        EXPECT_LT(s.x, W()) << id;
+    }
 }
 
 TEST_F(TrayTest, APiecePlacedWhileItsHomeLiesInsideTheStripStaysPlaced) {
