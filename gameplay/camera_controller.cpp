@@ -136,15 +136,7 @@ void CameraController::LateUpdate() {
     }
 
     // 2. Limits for the screen and device.
-    Vector2 tablet;
-    if (engine::Screen::height > engine::Screen::width) {
-        zoomLimits = verticalZoomLimits;
-        tablet = tabletVerticalZoom;
-    } else {
-        zoomLimits = horizontalZoomLimits;
-        tablet = tabletHorizontalZoom;
-    }
-    if (GreatScreenManager::GetDeviceType() == GreatScreenManager::Tablet) zoomLimits = tablet;
+    zoomLimits = chooseZoomLimits();
 
     if (disableZooming) return;
 
@@ -194,6 +186,33 @@ void CameraController::LateUpdate() {
             moveController = main->GetComponent<board::PuzzleMoveController>();
     }
     if (moveController) moveController->ZoomAdjust();
+}
+
+Vector2 CameraController::chooseZoomLimits() const {
+    const bool portrait = engine::Screen::height > engine::Screen::width;
+    if (GreatScreenManager::GetDeviceType() == GreatScreenManager::Tablet)
+        return portrait ? tabletVerticalZoom : tabletHorizontalZoom;
+    return portrait ? verticalZoomLimits : horizontalZoomLimits;
+}
+
+void CameraController::FitPanToArea(const engine::Bounds& area) {
+    zoomLimits = chooseZoomLimits();
+    const float closest = ClosestSize();
+    const float aspect = camera_ && camera_->aspect() > 0 ? camera_->aspect() : 1.f;
+    // Half the closest view's half-width: a quarter of the view's width.
+    const Vector2 past(closest * aspect / 2, closest / 2);
+    // The box is symmetric about the initial position: for a board off that middle it reaches
+    // the far edge, and goes past the near one by twice the offset more.
+    const float halfX = std::max(std::fabs(area.min().x - initialPosition.x),
+                                 std::fabs(area.max().x - initialPosition.x)) +
+                        past.x;
+    const float halfY = std::max(std::fabs(area.min().y - initialPosition.y),
+                                 std::fabs(area.max().y - initialPosition.y)) +
+                        past.y;
+    panLimits = Vector2(halfX, halfY) * (closest / 6.f);
+    const float size = camera_ ? camera_->orthographicSize : initialZoom;
+    updatePanBox(size > 0 ? size : closest);
+    MoveCameraWithinLimits(0, 0);
 }
 
 float CameraController::ClosestSize() const {

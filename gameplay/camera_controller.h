@@ -8,8 +8,13 @@
 // and never below initialZoom * minimumZoomRatio: a pair made for one framing (a fixed -3) would
 // otherwise turn the view inside out on a board framed smaller than that.
 //
+// The pan box can be fitted to the board (FitPanToArea): panLimits then follow the board's size
+// instead of world units made for one framing, which at a landscape framing let the camera
+// wander many boards away.
+//
 // The mouse wheel zooms about the pointer (the point under it stays put) unless the pointer is over
 // the UI or the tray's strip, where the wheel belongs to them.
+#include "engine/core/bounds.h"
 #include "engine/core/vector.h"
 #include "engine/render/camera.h"
 #include "engine/scene/component.h"
@@ -74,6 +79,13 @@ class CameraController : public engine::Component {
     bool IsCameraMoved() const { return inMovement; }
     // Glides back to the initial framing (the whole board in view) over fitBoardSeconds.
     void FitBoard();
+    // Fits panLimits to a world box (the board): at the closest zoom the middle of the view goes
+    // past each edge of the box by a quarter of the view, no farther, so a quarter of the view
+    // still shows the box and what lies just off it can be reached. The pan box shrinks as the
+    // view grows (panLimits / (size / 6)), so at every size some of the box stays in view and
+    // every part of it can be brought there. Uses the zoom limits, the initial framing and the
+    // camera's aspect in force: call it after those are set.
+    void FitPanToArea(const engine::Bounds& area);
     // The size range in force: [closest, farthest], closest always above 0.
     float ClosestSize() const;
     float FarthestSize() const;
@@ -83,6 +95,8 @@ class CameraController : public engine::Component {
 
   private:
     void startUp();
+    // The zoom-limit pair for the screen and device in use.
+    engine::Vector2 chooseZoomLimits() const;
     engine::Vector3 pointerWorld() const;
     void wheelZoom(engine::Camera& cam);
     bool wheelBelongsToOthers() const;

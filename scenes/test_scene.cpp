@@ -205,6 +205,9 @@ class BoardFraming : public engine::Component {
         if (cameraController) {
             cameraController->ReInit();
             FitZoomToFraming(*cameraController, camera->orthographicSize);
+            // A pan box in world units at size 6 suits one board size only: at a landscape
+            // framing (a size of 2 to 3) it let the camera go 20 units and more, boards away.
+            cameraController->FitPanToArea(pc.puzzleBounds);
         }
     }
 

@@ -3,6 +3,7 @@
 // brings the whole board back, and turning the device or resuming a game on another screen
 // leaves no loose piece out of reach. With TESSELLAR_SCREENS_DIR set, the zoomed and turned
 // frames are written there as PNG files to look at.
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "board/puzzle_move_controller.h"
 #include "e2e_fixture.h"
+#include "engine/core/bounds.h"
 #include "gameplay/camera_controller.h"
 
 namespace gameplay::e2e {
@@ -38,6 +40,21 @@ class CameraSceneTest : public GameSceneTest {
         ASSERT_TRUE(engine::Platform::Init(o, &error)) << error;
         engine::SceneManager::LoadSceneImmediate(scenes::kTestSceneName);
         Frames(3);
+    }
+    // Plays `game` once on each device, in a new game of six pieces, all in the tray (the board
+    // itself is bare).
+    template <class Game>
+    void OnEveryDevice(Game game) {
+        for (const Player& s : kDevices) {
+            SCOPED_TRACE(s.name);
+            OpenOn(s);
+            board::PuzzleController* pc = SetUpGame(6, false);
+            ASSERT_NE(pc, nullptr);
+            auto* controller = Cam()->GetComponent<gameplay::CameraController>();
+            ASSERT_NE(controller, nullptr);
+            game(s, pc, Cam(), controller);
+            Quit();
+        }
     }
     static void Shot(const std::string& what) {
         const char* dir = std::getenv("TESSELLAR_SCREENS_DIR");
@@ -78,14 +95,8 @@ class CameraSceneTest : public GameSceneTest {
 };
 
 TEST_F(CameraSceneTest, ZoomAndFitOnEveryDevice) {
-    for (const Player& s : kDevices) {
-        SCOPED_TRACE(s.name);
-        OpenOn(s);
-        board::PuzzleController* pc = SetUpGame(6, false);
-        ASSERT_NE(pc, nullptr);
-        engine::Camera* cam = Cam();
-        auto* controller = cam->GetComponent<gameplay::CameraController>();
-        ASSERT_NE(controller, nullptr);
+    OnEveryDevice([&](const Player& s, board::PuzzleController* pc, engine::Camera* cam,
+                      gameplay::CameraController*) {
         const float framed = cam->orthographicSize;
         const Vector3 home = cam->transform()->position();
         // The middle of the board, where no piece lies yet (all are in the tray).
@@ -157,8 +168,74 @@ TEST_F(CameraSceneTest, ZoomAndFitOnEveryDevice) {
             engine::HeadlessInput::TouchEnd(1, c + Vector2(0, 0.175f * h));
             Frames(2);
         }
-        Quit();
-    }
+    });
+}
+
+// However far the player pans, at the framing or zoomed in as close as the camera goes, part of
+// the board stays in view, and every corner of it can be brought into view. A pan box in world
+// units made for one framing let a landscape view (framed at a size of about 3) go some 20 units
+// off, where the board was lost.
+TEST_F(CameraSceneTest, PanningNeverLosesTheBoardAndReachesEveryCorner) {
+    struct Corner {
+        const char* name;
+        Vector2 way;  // the way the camera is pushed
+    };
+    const Corner corners[] = {{"top left", {-1, 1}},
+                              {"top right", {1, 1}},
+                              {"bottom left", {-1, -1}},
+                              {"bottom right", {1, -1}}};
+    OnEveryDevice([&](const Player& s, board::PuzzleController* pc, engine::Camera* cam,
+                      gameplay::CameraController* controller) {
+        const engine::Bounds board = pc->puzzleBounds;
+        const Vector2 middle = ScreenOf(board.center);
+        // How much of the view, across and up, the board fills.
+        auto shown = [&] {
+            const Vector3 lo = cam->ScreenToWorldPoint(Vector3(0, 0, 0));
+            const Vector3 hi =
+                cam->ScreenToWorldPoint(Vector3(static_cast<float>(engine::Screen::width),
+                                                static_cast<float>(engine::Screen::height), 0));
+            const float x = std::min(hi.x, board.max().x) - std::max(lo.x, board.min().x);
+            const float y = std::min(hi.y, board.max().y) - std::max(lo.y, board.min().y);
+            return Vector2(x / (hi.x - lo.x), y / (hi.y - lo.y));
+        };
+        auto push = [&](Vector2 way) {
+            controller->MoveCameraWithinLimits(way.x * 1000, way.y * 1000);
+            Frames(1);
+        };
+
+        // Long swipes across the screen, the way a player pans: the board follows, and stays.
+        const Vector3 home = cam->transform()->position();
+        const Vector2 swipe(engine::Screen::width * 0.3f, engine::Screen::height * 0.2f);
+        for (int i = 0; i < 3; ++i) {
+            if (s.touch)
+                engine::HeadlessInput::DragTouch(0, middle, middle + swipe);
+            else
+                engine::HeadlessInput::DragMouse(middle, middle + swipe);
+            Frames(20);  // no double tap
+        }
+        EXPECT_LT(cam->transform()->position().x, home.x - 0.01f) << "the swipes panned";
+        EXPECT_GT(shown().x, 0.2f);
+        EXPECT_GT(shown().y, 0.2f);
+
+        for (const bool closest : {false, true}) {
+            SCOPED_TRACE(closest ? "zoomed in" : "as framed");
+            controller->ReturnCamera(true);
+            Frames(25);  // past any double tap
+            if (closest) {
+                DoubleTap(middle, s.touch);
+                ASSERT_FLOAT_EQ(cam->orthographicSize, controller->ClosestSize());
+            }
+            for (const Corner& c : corners) {
+                SCOPED_TRACE(c.name);
+                push(c.way);
+                EXPECT_GT(shown().x, 0.2f);
+                EXPECT_GT(shown().y, 0.2f);
+                const Vector3 corner(c.way.x > 0 ? board.max().x : board.min().x,
+                                     c.way.y > 0 ? board.max().y : board.min().y, 0);
+                EXPECT_TRUE(OnScreen(ScreenOf(corner), 0));
+            }
+        }
+    });
 }
 
 // Pieces laid where one view shows them and the other does not: above and below the board in
