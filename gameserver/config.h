@@ -23,9 +23,11 @@ struct Config {
     // The app token every client build carries in its query string (a build setting there).
     std::string appToken = "qmw52k8zpxlnbc43jvhs0tyruea71do";
 
-    // Workers that run the API handlers (database work, password hashing, outside fetches).
-    // Connections need no thread of their own: `ioThreads` event loops serve them all.
-    int threads = 32;
+    // Workers that run the API handlers; the sign-in actions (password hashing, outside
+    // fetches) have workers of their own. Connections need no thread: `ioThreads` event loops
+    // serve them all.
+    int threads = 16;
+    int signInThreads = 16;
     int ioThreads = 0;  // 0: one per core the process may run on, at most 8
     int dbPool = 16;
     // The most a request body may hold, however it is framed (Content-Length or chunked).

@@ -97,6 +97,21 @@ HttpReply HttpRoutes::handle(const HttpRequest& req) {
     return notFound(req);
 }
 
+bool HttpRoutes::takesLong(const HttpRequest& req) const {
+    if (req.path != config_.apiPath) return false;
+    static const char* const kSlow[] = {"login",
+                                        "reg",
+                                        "recovery",
+                                        "changepassword",
+                                        "authorizationGoogle",
+                                        "authorizationApple",
+                                        "authorizationFacebook"};
+    std::string action = queryValue(req.query, "action");
+    for (const char* a : kSlow)
+        if (action == a) return true;
+    return false;
+}
+
 HttpReply HttpRoutes::api(const HttpRequest& req) {
     auto started = std::chrono::steady_clock::now();
     ApiRequest a;

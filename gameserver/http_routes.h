@@ -17,6 +17,9 @@ class HttpRoutes {
   public:
     HttpRoutes(const Config& config, Database& db, Api& api);
     HttpReply handle(const HttpRequest& req);
+    // Requests that may take tens of milliseconds or wait on another server: the sign-in
+    // actions (password hashing, token checks, mail).
+    bool takesLong(const HttpRequest& req) const;
 
   private:
     HttpReply api(const HttpRequest& req);
