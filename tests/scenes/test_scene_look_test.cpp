@@ -170,6 +170,22 @@ TEST_P(SceneLookTest, SetUpScreenAndAGameInProgress) {
         if (r->gameObject()->name() == "LiftShadow" && r->enabled()) ++shadows;
     EXPECT_GE(shadows, 1);
     Shot("game");
+    // The shadow lies under the piece, never over it: the piece looks the same without it.
+    const Vector2 centre = ScreenOf(CenterOfPiece(*pc->pieces[held]));
+    const auto withShadow = Platform::CaptureScreen();
+    const engine::Color shadowColor = feedback->shadowColor;
+    feedback->shadowColor.a = 0;
+    Platform::Step();
+    const auto without = Platform::CaptureScreen();
+    feedback->shadowColor = shadowColor;
+    ASSERT_TRUE(withShadow && without);
+    for (const Vector2 d : {Vector2(0, 0), Vector2(8, -8), Vector2(-8, 8)}) {
+        const int x = static_cast<int>(centre.x + d.x), y = static_cast<int>(centre.y + d.y);
+        const engine::Color a = withShadow->GetPixel(x, y), b = without->GetPixel(x, y);
+        EXPECT_NEAR(a.r, b.r, 0.02f) << "the shadow darkens its own piece at " << x << "," << y;
+        EXPECT_NEAR(a.g, b.g, 0.02f);
+        EXPECT_NEAR(a.b, b.b, 0.02f);
+    }
     if (GetParam().mouse)
         HeadlessInput::ReleaseMouse(to, 0);
     else
