@@ -217,10 +217,10 @@ TEST_F(GameFlow, PicturesThatCannotBePlayedAreReportedAtOnceAndBackNeverQuits) {
         ASSERT_NE(failed, nullptr);
         EXPECT_TRUE(failed->activeInHierarchy());
         const std::string message =
-            Ui("Overlay/FailedPanel/Text")->GetComponent<engine::Text>()->text;
+            Ui("Overlay/FailedPanel/Card/Text")->GetComponent<engine::Text>()->text;
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
 
-        TapUi("Overlay/FailedPanel/BackButton");
+        TapUi("Overlay/FailedPanel/Card/BackButton");
         Frames(5);
         EXPECT_FALSE(engine::Application::quitRequested());
         failed = engine::GameObject::Find("Overlay/FailedPanel");
