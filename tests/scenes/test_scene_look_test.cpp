@@ -11,6 +11,7 @@
 #include "engine/platform/headless_input.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/image.h"
+#include "engine/ui/text.h"
 #include "gameplay/piece_feedback.h"
 #include "gameplay/runtime_generation.h"
 #include "tests/gameplay/e2e_fixture.h"
@@ -83,6 +84,15 @@ class SceneLookTest : public gameplay::e2e::GameSceneTest,
 
 TEST_P(SceneLookTest, SetUpScreenAndAGameInProgress) {
     OpenDevice();
+    // The hints panel states its offer (count and price) once, not again on its button.
+    int offers = 0;
+    for (engine::Text* t : engine::GameObject::FindObjectsOfType<engine::Text>(true)) {
+        bool inPanel = false;
+        for (engine::Transform* p = t->transform(); p; p = p->parent())
+            inPanel = inPanel || p->gameObject()->name() == "HintsPanel";
+        if (inPanel && t->text.find("90") != std::string::npos) ++offers;
+    }
+    EXPECT_EQ(offers, 1);
     // The chosen picture arrives and the grid is drawn over it, in the picture's shape.
     for (int i = 0; i < 60 && !Ui("Picture")->GetComponent<engine::RawImage>()->enabled(); ++i)
         Frames(1);
