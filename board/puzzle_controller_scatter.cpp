@@ -173,7 +173,7 @@ engine::Vector2 PuzzleController::inViewSpot(const engine::Rect& view, engine::V
 void PuzzleController::DecomposePuzzle(bool _allowForUnassembled,
                                        const std::vector<int>* _filterList) {
     if (!IsAssembled() && !_allowForUnassembled) return;
-    Random::InitState(CurrentMillisecond());
+    Random::InitState(ClockSeed());
 
     std::vector<int> areas;
     if (decomposeToLeft) areas.push_back(0);

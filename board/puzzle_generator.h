@@ -3,7 +3,6 @@
 // cuts and masks one texture per piece, creates the piece objects under a new puzzle root in the
 // solved arrangement, attaches the board controller, the tray and the outline grid to the root
 // and hands the board controller back.
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +63,11 @@ class PuzzleGenerator_Runtime : public engine::Component {
     // The board controller of the last puzzle made; empty while a puzzle is being made and after
     // a failed load. Callers of CreateFromExternalImage poll it.
     engine::Ref<PuzzleController> puzzle;
+    // A picture is being fetched for CreateFromExternalImage: once this is false with `puzzle`
+    // still empty, the puzzle will not come, and failure() says why.
+    bool loading() const { return loading_; }
+    // Why the last puzzle could not be made; empty after a success.
+    const std::string& failure() const { return failure_; }
 
     // The largest picture side the generator accepts; bigger pictures are refused.
     static constexpr int kMaxPictureSide = 8192;
@@ -93,14 +97,12 @@ class PuzzleGenerator_Runtime : public engine::Component {
     const std::vector<PuzzleElement>& puzzleGrid() const { return puzzleGrid_; }
     const std::string& path() const { return path_; }
 
-    // Millisecond of the current local time (0..999), the seed of every new puzzle. Tests may
-    // replace it to replay a puzzle.
-    static inline std::function<int()> currentMillisecond;
-
     // World units per picture pixel of the last puzzle's sprites.
     float unitsPerPixel() const { return unitsPerPixel_; }
 
   private:
+    bool loading_ = false;
+    std::string failure_;
     // Cuts every piece of `image` into puzzleGrid_; false (with the reason) when the picture
     // cannot be cut.
     bool GeneratePuzzlePieces(std::string& error);

@@ -269,9 +269,10 @@ void PuzzleMoveController::Update() {
         fingerScrolling_ = false;
         scrollVelocity_ = 0;
         // A mouse makes no touches, so it cannot swipe the row: its wheel over the strip scrolls
-        // it instead (down or right reveals the later pieces).
+        // it instead (down or right reveals the later pieces). While a piece is held the wheel
+        // turns that piece.
         const engine::Vector2 wheel = engine::Input::mouseScrollDelta();
-        if (wheel.x != 0 || wheel.y != 0) {
+        if ((wheel.x != 0 || wheel.y != 0) && !board.GetCurrentPiece()) {
             const Vector3 m = engine::Input::mousePosition();
             if (!isOut(touchWorld(engine::Vector2(m.x, m.y))))
                 scrollGlide_ += (wheel.y - wheel.x) * kWheelStep;
@@ -348,7 +349,7 @@ void PuzzleMoveController::DecomposePuzzle(bool allowForUnassembled, const std::
     board.parkedPieces = std::vector<int>();
     if (!board.IsAssembled() && !allowForUnassembled) return;
 
-    engine::Random::InitState(CurrentMillisecond());
+    engine::Random::InitState(ClockSeed());
 
     const int count = static_cast<int>(board.pieces.size());
     if (board.changeOnlyRotation) {

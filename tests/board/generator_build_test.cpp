@@ -108,7 +108,7 @@ TEST_F(GeneratorTest, ANewPuzzleIsReseededFromTheClock) {
     engine::Random::Range(0, 10);  // whatever came before does not matter
     ASSERT_NE(generator->CreatePuzzleFromImage(picture), nullptr);
     EXPECT_EQ(codes(), first) << "same millisecond, same shapes";
-    PuzzleGenerator_Runtime::currentMillisecond = [] { return 418; };
+    PinClockSeed(418);
     ASSERT_NE(generator->CreatePuzzleFromImage(picture), nullptr);
     EXPECT_NE(codes(), first) << "another millisecond, other shapes";
 }

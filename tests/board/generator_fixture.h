@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_random.h"
 #include "board/puzzle_generator.h"
 #include "engine/core/color.h"
 #include "engine/io/files.h"
@@ -47,7 +48,7 @@ class GeneratorTest : public ::testing::Test {
         engine::Files::SetPersistentDataPath(dataDir_.string());
         engine::Prefs::Reload();
         engine::Prefs::DeleteAll();
-        PuzzleGenerator_Runtime::currentMillisecond = [] { return 417; };
+        PinClockSeed(417);
 
         engine::GameObject* holder = engine::GameObject::Create("Generator");
         generator = holder->AddComponent<PuzzleGenerator_Runtime>();
@@ -60,7 +61,7 @@ class GeneratorTest : public ::testing::Test {
         generator->boardSize = 0;
     }
     void TearDown() override {
-        PuzzleGenerator_Runtime::currentMillisecond = nullptr;
+        PinClockSeed(std::nullopt);
         engine::World::Reset();
         std::error_code ec;
         std::filesystem::remove_all(dataDir_, ec);

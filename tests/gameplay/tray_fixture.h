@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "board/board_random.h"
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
 #include "board/puzzle_move_controller.h"
@@ -30,7 +31,7 @@ class TrayTest : public ::testing::Test {
         engine::Time::timeScale = 1;
         engine::Log::SetEcho(false);
         SetScreen(1080, 2400, 400);  // a portrait phone
-        board::PuzzleGenerator_Runtime::currentMillisecond = [] { return 417; };
+        board::PinClockSeed(417);
         auto* camObj = engine::GameObject::Create("Main Camera");
         camObj->setTag("MainCamera");
         cam = camObj->AddComponent<engine::Camera>();
@@ -41,7 +42,7 @@ class TrayTest : public ::testing::Test {
         generator->SetSmoothPiece();
     }
     void TearDown() override {
-        board::PuzzleGenerator_Runtime::currentMillisecond = nullptr;
+        board::PinClockSeed(std::nullopt);
         engine::World::Reset();
         engine::Input::Reset();
         engine::Time::timeScale = 1;
