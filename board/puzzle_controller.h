@@ -10,6 +10,7 @@
 
 #include "board/board_types.h"
 #include "board/puzzle_piece.h"
+#include "board/undo_history.h"
 #include "engine/core/bounds.h"
 #include "engine/core/vector.h"
 #include "engine/input/input.h"
@@ -77,6 +78,7 @@ class PuzzleController : public engine::Component {
     engine::Ref<PuzzlePieceGroup> currentGroup;
     engine::Ref<engine::GameObject> currentObject;
     float timeToRotate = 0;
+    UndoHistory undoHistory;  // the player's moves and the hints' placements, newest last
 
     // ---- Board controller ----
     void Prepare();
@@ -91,6 +93,8 @@ class PuzzleController : public engine::Component {
     PuzzlePiecePtr GetCurrentPiece() const;
     bool IsAssembled() const;
     void SetPiecesActive(bool isActive);
+    // Takes back the last move, join, snap or hint placement (UndoHistory::Undo).
+    bool Undo() { return undoHistory.Undo(*this); }
 
     // ---- Scattering and returning ----
     // _filterList null: every piece.

@@ -64,6 +64,11 @@ class GameMenu : public engine::Component {
     void View();
     void SetView();
     void Hint();
+    // Takes back the last move, join, snap or hint placement; nothing while paused, once the
+    // game is over, or while a piece is held.
+    void Undo();
+    // Undo would take something back now.
+    bool CanUndo();
     void BuyHints();
     void HideNotMoneyPanel();
     void Pause();
@@ -80,6 +85,7 @@ class GameMenu : public engine::Component {
 
   private:
     void refreshReferences();
+    board::PuzzleController* undoBoard();
     static CameraController* mainCameraController();
 };
 

@@ -73,7 +73,10 @@ void GameController::InitHintCounters() {
 
 void GameController::ShowHint() {
     if (gameFinished || !puzzle) return;
-    puzzle->ReturnPiece(-1, -1);
+    {
+        board::UndoScope step(*puzzle);  // the player can take the placement back
+        puzzle->ReturnPiece(-1, -1);
+    }
     removeHintListeners();
     if (remainingHints() == 0) {
         showPlusOnCounters();
