@@ -145,7 +145,7 @@ float Arrow(P p, P a, P b, float head) {
     return std::min({Segment(p, a, b), Segment(p, b, left), Segment(p, b, right)});
 }
 
-enum class Glyph { Shuffle, Tray, Grid, Edge, View, Theme, Hint };
+enum class Glyph { Shuffle, Tray, Grid, Edge, View, Theme, Hint, Undo };
 
 // Ink coverage of one glyph at (u, v) in [0, 1] (v up); kGlyphPx is the picture's side.
 constexpr int kGlyphPx = 96;
@@ -194,6 +194,15 @@ float Coverage(Glyph g, float u, float v) {
             const bool hill = v > 0.18f && v < 0.62f - 1.3f * std::fabs(u - 0.42f);
             const bool sun = Length(P{u - 0.7f, v - 0.62f}) < 0.08f;
             fill = hill || sun;
+            break;
+        }
+        case Glyph::Undo: {
+            // A U-turn arrow: out to the left along the top, round the right, back underneath.
+            const P c{0.56f, 0.48f};
+            const float r = 0.24f;
+            const float arc = u >= c.x ? std::fabs(Length(P{u - c.x, v - c.y}) - r) : 1e9f;
+            d = std::min({Arrow(p, {c.x, c.y + r}, {0.14f, c.y + r}, 0.2f), arc,
+                          Segment(p, {c.x, c.y - r}, {0.3f, c.y - r})});
             break;
         }
         case Glyph::Hint: {
@@ -346,6 +355,61 @@ class CoverView : public engine::Component {
         const float k = std::max(w / size.x, h / size.y) * 1.02f;
         transform()->setLocalScale({k, k, 1});
     }
+};
+
+// The Undo button is usable exactly when its toolbar's Undo would take something back: greyed,
+// with its picture and name faded, while there is nothing to undo, the game is paused or over.
+class UndoButtonState : public engine::Component {
+  public:
+    engine::Ref<gameplay::GameMenu> menu;
+    engine::Ref<engine::Button> button;
+    std::vector<engine::Ref<engine::Graphic>> marks;  // the picture and the name
+
+    void Update() override {
+        const bool can = menu && menu->CanUndo();
+        if (button && button->interactable() != can) button->setInteractable(can);
+        for (const auto& g : marks)
+            if (g) g->color.a = can ? 1.f : 0.35f;
+    }
+};
+
+// Lays the tools of a landscape strip out down the column between the clock and the hint
+// button: at their own size when the strip is tall enough, else closer and smaller, so that
+// they neither run into the hint button nor off the screen on a short window (a 1280 x 720
+// desktop gets the tablet's larger buttons and has room for five of them at full size).
+class ToolColumn : public engine::Component {
+  public:
+    std::vector<engine::Ref<engine::Button>> tools;
+    float top = 0;      // from the strip's top to the first tool
+    float bottom = 0;   // kept free at the strip's bottom (the hint button and its gaps)
+    float left = 0;     // the tools' inset from the strip's left edge
+    float width = 0;    // their width
+    float height = 0;   // their height when there is room
+    float gap = 0;      // between two tools when there is room
+    int font = 0;       // their names' size when there is room
+
+    void Update() override {
+        const float have = RectTransform::Of(gameObject())->rect().height;
+        if (have == laidOutFor_) return;
+        laidOutFor_ = have;
+        const float n = static_cast<float>(tools.size());
+        if (n == 0) return;
+        const float pitch = std::min(height + gap, (have - top - bottom) / n);
+        const float k = std::max(0.f, pitch / (height + gap));
+        const float h = height * k;
+        for (size_t i = 0; i < tools.size(); ++i) {
+            engine::Button* b = tools[i].get();
+            if (!b) continue;
+            Place(b->gameObject(), {0, 1}, {0, 1}, {0, 1},
+                  {left, -top - static_cast<float>(i) * pitch}, {width, h});
+            if (auto* caption = b->transform()->Find("Caption"))
+                if (auto* t = caption->GetComponent<engine::Text>())
+                    t->fontSize = std::max(1, static_cast<int>(std::round(font * std::min(1.f, k))));
+        }
+    }
+
+  private:
+    float laidOutFor_ = -1;
 };
 
 struct Metrics {
@@ -524,19 +588,37 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         out.timerObjects[static_cast<size_t>(L)] = timer;
         out.timerTexts[static_cast<size_t>(L)] = clock;
 
+        // Undo: beside the pause button in portrait, at the head of the tools in landscape.
+        engine::Button* undo = ToolButton("UndoButton", strip, "Undo", Glyph::Undo, m.font);
+        Bind(undo, menu, &gameplay::GameMenu::Undo);
+        if (portrait) slot(undo->gameObject(), 1, 0, {m.button, m.button});
+        auto* undoState = undo->gameObject()->AddComponent<UndoButtonState>();
+        undoState->menu = menu;
+        undoState->button = undo;
+        for (const char* part : {"Icon", "Caption"})
+            if (engine::Transform* t = undo->transform()->Find(part))
+                undoState->marks.emplace_back(t->gameObject()->GetComponent<engine::Graphic>());
+        out.undoButtons[static_cast<size_t>(L)] = undo;
+
+        ToolColumn* column = nullptr;
+        if (!portrait) {
+            column = strip->AddComponent<ToolColumn>();
+            column->top = m.gap + (m.button + m.gap) + (0.6f * m.button + m.gap);
+            column->bottom = m.gap + m.button + m.gap;
+            column->left = m.gap;
+            column->width = m.button;
+            column->height = 0.8f * m.button;
+            column->gap = m.gap;
+            column->font = m.font;
+            column->tools.emplace_back(undo);
+        }
         int index = 0;
         for (const Item& item : items) {
             engine::Button* b = ToolButton(item.name, strip, item.text, item.glyph, m.font);
             if (portrait)
                 slot(b->gameObject(), index, 1, {m.button, m.button});
             else
-                slot(b->gameObject(), index + 2, 0, {m.button, m.button * 0.8f});
-            if (!portrait) {
-                RectTransform* rt = RectTransform::Of(b->gameObject());
-                const float top = m.gap + (m.button + m.gap) + (0.6f * m.button + m.gap);
-                rt->setAnchoredPosition(
-                    {m.gap, -top - static_cast<float>(index) * (0.8f * m.button + m.gap)});
-            }
+                column->tools.emplace_back(b);
             if (item.handler) {
                 Bind(b, menu, item.handler);
             } else {

@@ -136,7 +136,7 @@ TEST_P(ToolbarSceneTest, TheLayoutsBarShowsAloneWithEveryButtonOnScreen) {
                 << b->gameObject()->name() << " overlaps another button";
         rects.push_back(r);
     }
-    EXPECT_EQ(rects.size(), 8u);
+    EXPECT_EQ(rects.size(), 9u);
     EXPECT_FALSE(gParts.themesPanel->activeSelf());
     // Big enough for a finger: about a tenth of the screen's short side.
     const float shortSide = static_cast<float>(std::min(d.w, d.h));
@@ -237,7 +237,9 @@ TEST_P(ToolbarSceneTest, ButtonsAnswerTapsAndTheThemesPanelOpensAndCloses) {
 INSTANTIATE_TEST_SUITE_P(Devices, ToolbarSceneTest,
                          ::testing::Values(Device{"portrait-phone", 1080, 2400, 400, 0},
                                            Device{"landscape-phone", 2400, 1080, 400, 1},
-                                           Device{"landscape-tablet", 2048, 1536, 264, 2}),
+                                           Device{"landscape-tablet", 2048, 1536, 264, 2},
+                                           // A desktop window counts as a tablet (a large screen).
+                                           Device{"desktop-window", 1280, 720, 96, 2}),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              for (char& c : n)
