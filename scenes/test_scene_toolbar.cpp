@@ -380,13 +380,13 @@ class UndoButtonState : public engine::Component {
 class ToolColumn : public engine::Component {
   public:
     std::vector<engine::Ref<engine::Button>> tools;
-    float top = 0;      // from the strip's top to the first tool
-    float bottom = 0;   // kept free at the strip's bottom (the hint button and its gaps)
-    float left = 0;     // the tools' inset from the strip's left edge
-    float width = 0;    // their width
-    float height = 0;   // their height when there is room
-    float gap = 0;      // between two tools when there is room
-    int font = 0;       // their names' size when there is room
+    float top = 0;     // from the strip's top to the first tool
+    float bottom = 0;  // kept free at the strip's bottom (the hint button and its gaps)
+    float left = 0;    // the tools' inset from the strip's left edge
+    float width = 0;   // their width
+    float height = 0;  // their height when there is room
+    float gap = 0;     // between two tools when there is room
+    int font = 0;      // their names' size when there is room
 
     void Update() override {
         const float have = RectTransform::Of(gameObject())->rect().height;
@@ -404,7 +404,8 @@ class ToolColumn : public engine::Component {
                   {left, -top - static_cast<float>(i) * pitch}, {width, h});
             if (auto* caption = b->transform()->Find("Caption"))
                 if (auto* t = caption->GetComponent<engine::Text>())
-                    t->fontSize = std::max(1, static_cast<int>(std::round(font * std::min(1.f, k))));
+                    t->fontSize =
+                        std::max(1, static_cast<int>(std::round(font * std::min(1.f, k))));
         }
     }
 

@@ -55,8 +55,8 @@ struct ToolbarParts {
     std::array<engine::Text*, 3> hintCounters{};  // counter -> badge -> hint button
     std::array<engine::Button*, 3> pauseButtons{};
     std::array<engine::Button*, 3> undoButtons{};  // disabled while there is nothing to undo
-    std::array<engine::Image*, 3> bottoms{};    // the bottom bars whose colour the player picks
-    engine::GameObject* themesPanel = nullptr;  // "ThemesPanel" (a Panel, hidden)
+    std::array<engine::Image*, 3> bottoms{};       // the bottom bars whose colour the player picks
+    engine::GameObject* themesPanel = nullptr;     // "ThemesPanel" (a Panel, hidden)
 };
 
 // Builds the three toolbars under inputs.gameCanvas and the themes panel "ThemesPanel". The
