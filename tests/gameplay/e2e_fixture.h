@@ -84,14 +84,15 @@ class GameSceneTest : public ::testing::Test {
         std::filesystem::remove_all(dataDir_, ec);
     }
 
-    // Opens the platform on a device and loads the game scene.
-    void Open(const Device& d) {
+    // Opens the platform on a device (a touch screen unless told otherwise) and loads the game
+    // scene.
+    void Open(const Device& d, bool touchScreen = true) {
         engine::PlatformOptions o;
         o.backend = engine::BackendKind::Headless;
         o.width = d.width;
         o.height = d.height;
         o.dpi = d.dpi;
-        o.touchScreen = true;
+        o.touchScreen = touchScreen;
         std::string error;
         ASSERT_TRUE(engine::Platform::Init(o, &error)) << error;
         engine::SceneManager::LoadSceneImmediate(scenes::kTestSceneName);
