@@ -18,13 +18,7 @@ struct UndoCase {
 
 class GameUndo : public GameSceneTest, public ::testing::WithParamInterface<UndoCase> {
   protected:
-    void Shot(const std::string& what) {
-        const char* dir = std::getenv("TESSELLAR_SCREENS_DIR");
-        if (!dir || !*dir) return;
-        const std::string path = std::string(dir) + "/" + what + "_" + GetParam().name + ".png";
-        std::string error;
-        EXPECT_TRUE(engine::Platform::Screenshot(path, &error)) << error;
-    }
+    void Shot(const std::string& what) { ShotIfAsked(what, GetParam().name); }
     // The Undo button of the toolbar on screen.
     static engine::Button* UndoButton() {
         for (const char* bar : {"ToolBar", "ToolBarHorizontal", "ToolBarHorizontalTablet"})
