@@ -74,16 +74,23 @@ TEST_F(UndoGameTest, TheToolbarTakesBackAHintsPlacementButNotWhilePausedOrOnceFi
 TEST_F(TrayTest, APieceDraggedOutOfTheTrayGoesBackToItsPlaceInTheRowOnUndo) {
     MakePuzzle(3, 2);
     Settle();
-    const int id = board->parkedPieces[1];
     const std::vector<int> row = board->parkedPieces;
-    const Vector3 slot = Local(id);
-    const Vector3 scale = Piece(id).transform->localScale();
+    std::vector<Vector3> slots, scales;
+    for (int i = 0; i < static_cast<int>(board->pieces.size()); ++i) {
+        slots.push_back(Local(i));
+        scales.push_back(Piece(i).transform->localScale());
+    }
 
-    // Carried well above the strip and let go on the board.
+    // Carried well above the strip and let go on the board. Tray pieces overlap at their tabs:
+    // the press picks whichever lies on top there.
     const float line =
         cam->ScreenToWorldPoint(Vector3(0, 0, 0)).y + (tray->offsetFromBorderY + tray->ejectOffset);
     const Vector3 out(0, line + 2, 0);
-    board->ProcessPuzzle(board::PieceBounds(Piece(id)).center, true, 0);
+    board->ProcessPuzzle(board::PieceBounds(Piece(row[1])).center, true, 0);
+    const int id = board->currentPiece;
+    ASSERT_TRUE(board::Contains(row, id));
+    const Vector3 slot = slots[static_cast<size_t>(id)];
+    const Vector3 scale = scales[static_cast<size_t>(id)];
     Frame();
     board->ProcessPuzzle(out, true, 0);
     Frame();
@@ -97,7 +104,8 @@ TEST_F(TrayTest, APieceDraggedOutOfTheTrayGoesBackToItsPlaceInTheRowOnUndo) {
     EXPECT_EQ(board->parkedPieces, row);
     EXPECT_EQ(Piece(id).transform->parent(), cam->transform());
     EXPECT_EQ(Piece(id).renderer->sortingLayerName, "Foreground");
-    EXPECT_NEAR(Local(id).x, slot.x, 1e-3f);
+    // Laid in the row (where along it depends on how far the row has scrolled meanwhile: the
+    // tray slides a shorter row towards its far edge).
     EXPECT_NEAR(Local(id).y, slot.y, 1e-3f);
     EXPECT_NEAR(Piece(id).transform->localScale().x, scale.x, 1e-4f);
 }
