@@ -221,9 +221,10 @@ void PuzzleMoveController::Update() {
     if (touches.empty()) {
         setCameraPanning(false);
         // A mouse makes no touches, so it cannot swipe the row: its wheel over the strip scrolls
-        // it instead (down or right reveals the later pieces).
+        // it instead (down or right reveals the later pieces). While a piece is held the wheel
+        // turns that piece.
         const engine::Vector2 wheel = engine::Input::mouseScrollDelta();
-        if (wheel.x != 0 || wheel.y != 0) {
+        if ((wheel.x != 0 || wheel.y != 0) && !board.GetCurrentPiece()) {
             const Vector3 m = engine::Input::mousePosition();
             if (!isOut(touchWorld(engine::Vector2(m.x, m.y)))) {
                 stopMovesIfPresent();
@@ -270,7 +271,7 @@ void PuzzleMoveController::DecomposePuzzle(bool allowForUnassembled, const std::
     board.parkedPieces = std::vector<int>();
     if (!board.IsAssembled() && !allowForUnassembled) return;
 
-    engine::Random::InitState(CurrentMillisecond());
+    engine::Random::InitState(ClockSeed());
 
     const int count = static_cast<int>(board.pieces.size());
     if (board.changeOnlyRotation) {
@@ -365,20 +366,35 @@ void PuzzleMoveController::detachObject(int id) {
     if (p.renderer) p.renderer->sortingLayerName = "Default";
 }
 
-bool PuzzleMoveController::isOut(Vector3 p) const {
+float PuzzleMoveController::stripLine() const {
     engine::Camera* cam = mainCamera();
     const float w = cam ? static_cast<float>(cam->pixelWidth()) : 0.f;
     const float h = cam ? static_cast<float>(cam->pixelHeight()) : 0.f;
     const float d = unit();
     switch (Anchoring) {
         case ScreenAnchoring::Left:
-            return p.x > cornerWorld(0, 0).x + d * (offsetFromBorderX + ejectOffset);
+            return cornerWorld(0, 0).x + d * (offsetFromBorderX + ejectOffset);
         case ScreenAnchoring::Right:
-            return p.x < cornerWorld(w, 0).x - d * (offsetFromBorderX + ejectOffset);
+            return cornerWorld(w, 0).x - d * (offsetFromBorderX + ejectOffset);
         case ScreenAnchoring::Up:
-            return p.y < cornerWorld(0, h).y - d * (offsetFromBorderY + ejectOffset);
+            return cornerWorld(0, h).y - d * (offsetFromBorderY + ejectOffset);
         case ScreenAnchoring::Down:
-            return p.y > cornerWorld(0, 0).y + d * (offsetFromBorderY + ejectOffset);
+            return cornerWorld(0, 0).y + d * (offsetFromBorderY + ejectOffset);
+    }
+    return 0;
+}
+
+bool PuzzleMoveController::isOut(Vector3 p) const {
+    const float line = stripLine();
+    switch (Anchoring) {
+        case ScreenAnchoring::Left:
+            return p.x > line;
+        case ScreenAnchoring::Right:
+            return p.x < line;
+        case ScreenAnchoring::Up:
+            return p.y < line;
+        case ScreenAnchoring::Down:
+            return p.y > line;
     }
     return true;
 }

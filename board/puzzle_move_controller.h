@@ -96,6 +96,9 @@ class PuzzleMoveController : public engine::Component {
     void attachObject(int id);
     void detachObject(int id);
     bool isOut(engine::Vector3 worldPosition) const;
+    // The world line that isOut compares against, across the strip: the strip lies below it
+    // (Down), above it (Up), right of it (Right) or left of it (Left).
+    float stripLine() const;
     void MovePiece(int id, engine::Vector3 target, bool localSpace, float time);
     void RandomizeRotation(int id);
     bool isBorderElement(int id) const;

@@ -75,7 +75,9 @@ void GameController::ShowHint() {
     if (gameFinished || !puzzle) return;
     {
         board::UndoScope step(*puzzle);  // the player can take the placement back
-        puzzle->ReturnPiece(-1, -1);
+        // A hint that places nothing (nothing loose but the piece in the player's hand) is not
+        // spent.
+        if (puzzle->ReturnHintPiece(-1) < 0) return;
     }
     removeHintListeners();
     if (remainingHints() == 0) {

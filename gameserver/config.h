@@ -23,12 +23,25 @@ struct Config {
     // The app token every client build carries in its query string (a build setting there).
     std::string appToken = "qmw52k8zpxlnbc43jvhs0tyruea71do";
 
-    int threads = 72;
+    // Workers that run the API handlers (database work, password hashing, outside fetches).
+    // Connections need no thread of their own: `ioThreads` event loops serve them all.
+    int threads = 32;
+    int ioThreads = 0;  // 0: one per core the process may run on, at most 8
     int dbPool = 16;
+    // The most a request body may hold, however it is framed (Content-Length or chunked).
     std::size_t payloadLimit = 64 * 1024;
-    int readTimeoutSec = 10;
-    int writeTimeoutSec = 10;
-    int keepAliveMax = 1000;
+    // A request's header must arrive within headerTimeoutSec of its first byte (of the
+    // connection, for the first request), its body within bodyTimeoutSec after that; an idle
+    // kept-alive connection is closed after keepAliveTimeoutSec.
+    int headerTimeoutSec = 10;
+    int bodyTimeoutSec = 10;
+    int keepAliveTimeoutSec = 5;
+    int writeTimeoutSec = 10;  // without progress
+    int keepAliveMax = 1000;   // requests on one connection
+    // Open connections from one address; a trusted proxy's are not counted.
+    int maxConnectionsPerAddress = 128;
+    // Peers whose X-Forwarded-For names the client (addresses or networks, "10.0.0.0/8").
+    std::vector<std::string> trustedProxies;
     bool accessLog = true;
 
     PasswordCost passwordCost;

@@ -1,196 +1,293 @@
 #include "http_server.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
+#include <openssl/ssl.h>
+#include <sched.h>
+#include <sys/resource.h>
 
-#include <chrono>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "client_address.h"
+#include "http_routes.h"
+#include "http_session.h"
+#include "log.h"
 
 namespace gs {
-namespace fs = std::filesystem;
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+using boost::system::error_code;
 
 namespace {
-// A published name is one or more plain segments: no "..", no ".", no empty segment, nothing
-// that could step outside the files directory or name something the server did not publish.
-bool plainRelativePath(const std::string& p) {
-    if (p.empty() || p.size() > 512 || p.front() == '/') return false;
-    std::size_t start = 0;
-    while (start <= p.size()) {
-        std::size_t end = p.find('/', start);
-        if (end == std::string::npos) end = p.size();
-        std::string seg = p.substr(start, end - start);
-        if (seg.empty() || seg == "." || seg == "..") return false;
-        for (char c : seg) {
-            auto u = static_cast<unsigned char>(c);
-            if (u < 0x20 || c == '\\' || c == ':' || u == 0x7f) return false;
-        }
-        start = end + 1;
-        if (end == p.size()) break;
-    }
-    return true;
+
+int cpusAvailable() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
+    return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
 }
+
+// Every open connection is a descriptor; the usual soft limit of 1024 would refuse players long
+// before the machine runs short.
+void raiseDescriptorLimit() {
+    rlimit lim{};
+    if (getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur >= lim.rlim_max) return;
+    lim.rlim_cur = lim.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &lim);
+}
+
+std::shared_ptr<net::ssl::context> loadTls(const Config& c, std::string& error) {
+    auto ctx = std::make_shared<net::ssl::context>(net::ssl::context::tls_server);
+    error_code ec;
+    ctx->set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
+                         net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 |
+                         net::ssl::context::no_tlsv1_1 | net::ssl::context::single_dh_use,
+                     ec);
+    if (!ec) ctx->use_certificate_chain_file(c.tlsCert, ec);
+    if (ec) {
+        error = "cannot use the TLS certificate " + c.tlsCert + ": " + ec.message();
+        return nullptr;
+    }
+    ctx->use_private_key_file(c.tlsKey, net::ssl::context::pem, ec);
+    if (ec) {
+        error = "cannot use the TLS key " + c.tlsKey + ": " + ec.message();
+        return nullptr;
+    }
+    if (SSL_CTX_check_private_key(ctx->native_handle()) != 1) {
+        error = "the TLS key " + c.tlsKey + " does not belong to the certificate " + c.tlsCert;
+        return nullptr;
+    }
+    return ctx;
+}
+
 }  // namespace
 
-HttpServer::HttpServer(const Config& config, Database& db)
-    : config_(config), db_(db), api_(std::make_unique<Api>(config, db)) {
-    std::error_code ec;
-    fs::path root = fs::path(config_.dataDir) / "files";
-    fs::create_directories(root, ec);
-    filesRoot_ = fs::weakly_canonical(root, ec).string();
+struct HttpServer::Impl {
+    Impl(const Config& c, Database& d) : config(c), db(d), api(std::make_unique<Api>(c, d)) {
+        std::error_code ec;
+        std::filesystem::path root = std::filesystem::path(config.dataDir) / "files";
+        std::filesystem::create_directories(root, ec);
+        filesRoot = std::filesystem::weakly_canonical(root, ec).string();
+        routes = std::make_unique<HttpRoutes>(config, db, *api, filesRoot);
+    }
+
+    bool start();
+    void stop();
+    void accept();
+    void onAccept(error_code ec, tcp::socket socket);
+    std::shared_ptr<net::ssl::context> currentTls() {
+        std::lock_guard lock(tlsMu);
+        return tls;
+    }
+
+    const Config& config;
+    Database& db;
+    std::unique_ptr<Api> api;
+    std::string filesRoot;
+    std::unique_ptr<HttpRoutes> routes;
+    TrustedProxies proxies;
+    AddressSlots slots;
+
+    std::mutex tlsMu;
+    std::shared_ptr<net::ssl::context> tls;
+
+    std::unique_ptr<net::thread_pool> workers;
+    std::unique_ptr<SessionShared> shared;
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
+    std::unique_ptr<tcp::acceptor> acceptor;
+    std::unique_ptr<net::steady_timer> retry;
+    std::vector<std::thread> threads;
+    std::size_t next = 0;
+    int port = 0;
+};
+
+bool HttpServer::Impl::start() {
+    std::string error;
+    auto parsed = TrustedProxies::parse(config.trustedProxies, &error);
+    if (!parsed) {
+        logError("--trusted-proxy: " + error);
+        return false;
+    }
+    proxies = std::move(*parsed);
+    if (config.usesTls()) {
+        tls = loadTls(config, error);
+        if (!tls) {
+            logError(error);
+            return false;
+        }
+    }
+    raiseDescriptorLimit();
+
+    int loops = config.ioThreads > 0 ? config.ioThreads : std::min(cpusAvailable(), 8);
+    for (int i = 0; i < loops; ++i) {
+        // One thread runs each loop, so the loop needs no locking of its own.
+        contexts.push_back(std::make_unique<net::io_context>(1));
+        guards.push_back(net::make_work_guard(*contexts.back()));
+    }
+
+    error_code ec;
+    auto address = net::ip::make_address(config.host, ec);
+    tcp::endpoint endpoint;
+    if (!ec) {
+        endpoint = tcp::endpoint(address, static_cast<unsigned short>(config.port));
+    } else {
+        tcp::resolver resolver(*contexts[0]);
+        auto found =
+            resolver.resolve(config.host, std::to_string(config.port), tcp::resolver::passive, ec);
+        if (ec || found.empty()) {
+            logError("cannot resolve the host " + config.host);
+            return false;
+        }
+        endpoint = found.begin()->endpoint();
+    }
+    // SO_REUSEADDR only: a restart may bind while old connections linger in TIME_WAIT, but a
+    // port that another server listens on stays taken (no SO_REUSEPORT, which would let two
+    // servers split the traffic without a word).
+    acceptor = std::make_unique<tcp::acceptor>(*contexts[0]);
+    acceptor->open(endpoint.protocol(), ec);
+    if (!ec) acceptor->set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor->bind(endpoint, ec);
+    if (!ec) acceptor->listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        logError("cannot listen on " + config.host + ":" + std::to_string(config.port) + ": " +
+                 ec.message());
+        acceptor.reset();
+        return false;
+    }
+    port = acceptor->local_endpoint().port();
+    if (api->publicUrl().empty()) {
+        std::string host = config.host == "0.0.0.0" ? "127.0.0.1" : config.host;
+        api->setPublicUrl((config.usesTls() ? "https://" : "http://") + host + ":" +
+                          std::to_string(port));
+    }
+
+    workers =
+        std::make_unique<net::thread_pool>(static_cast<std::size_t>(std::max(config.threads, 2)));
+    shared =
+        std::make_unique<SessionShared>(SessionShared{config, *routes, proxies, slots, *workers});
+    retry = std::make_unique<net::steady_timer>(*contexts[0]);
+    accept();
+    for (auto& ctx : contexts) threads.emplace_back([c = ctx.get()] { c->run(); });
+    return true;
 }
+
+void HttpServer::Impl::accept() {
+    // New connections are dealt to the loops in turn.
+    net::io_context& target = *contexts[next++ % contexts.size()];
+    acceptor->async_accept(
+        target, [this](error_code ec, tcp::socket socket) { onAccept(ec, std::move(socket)); });
+}
+
+void HttpServer::Impl::onAccept(error_code ec, tcp::socket socket) {
+    if (ec == net::error::operation_aborted || !acceptor->is_open()) return;
+    if (ec) {
+        // Out of descriptors or memory: accepting again at once would spin; the connections
+        // already open go on meanwhile.
+        if (ec == net::error::no_descriptors || ec == net::error::no_buffer_space ||
+            ec == net::error::no_memory) {
+            logWarning("cannot accept connections: " + ec.message());
+            retry->expires_after(std::chrono::milliseconds(100));
+            retry->async_wait([this](error_code e) {
+                if (!e) accept();
+            });
+            return;
+        }
+        return accept();
+    }
+    error_code endpointError;
+    auto remote = socket.remote_endpoint(endpointError);
+    if (endpointError) return accept();
+    std::string peer = canonicalAddress(remote.address().to_string()).value_or("");
+    // A listed proxy carries many players' connections and is not capped.
+    std::string slot = proxies.contains(peer) ? "" : peer;
+    if (!slot.empty() && !slots.acquire(slot, config.maxConnectionsPerAddress)) {
+        socket.close(endpointError);
+        return accept();
+    }
+    socket.set_option(tcp::no_delay(true), endpointError);
+    auto ex = socket.get_executor();
+    if (config.usesTls()) {
+        net::post(ex, [this, s = std::move(socket), t = currentTls(), peer = std::move(peer),
+                       slot = std::move(slot)]() mutable {
+            startTlsSession(*shared, std::move(s), std::move(t), std::move(peer), std::move(slot));
+        });
+    } else {
+        net::post(ex, [this, s = std::move(socket), peer = std::move(peer),
+                       slot = std::move(slot)]() mutable {
+            startPlainSession(*shared, std::move(s), std::move(peer), std::move(slot));
+        });
+    }
+    accept();
+}
+
+void HttpServer::Impl::stop() {
+    for (auto& ctx : contexts) ctx->stop();
+    for (auto& t : threads) t.join();
+    threads.clear();
+    // Handlers already running finish their transaction; their replies go nowhere.
+    if (workers) workers->join();
+    retry.reset();
+    acceptor.reset();
+    guards.clear();
+    // The loops own the connections through their pending operations; they go with them,
+    // while the routes and slots they point at still exist.
+    contexts.clear();
+    shared.reset();
+    workers.reset();
+}
+
+HttpServer::HttpServer(const Config& config, Database& db)
+    : impl_(std::make_unique<Impl>(config, db)) {}
 
 HttpServer::~HttpServer() {
     stop();
 }
 
-void HttpServer::routes() {
-    auto& s = *server_;
-    s.set_payload_max_length(config_.payloadLimit);
-    s.set_read_timeout(config_.readTimeoutSec, 0);
-    s.set_write_timeout(config_.writeTimeoutSec, 0);
-    s.set_keep_alive_max_count(static_cast<std::size_t>(config_.keepAliveMax));
-    s.set_keep_alive_timeout(5);
-    s.set_tcp_nodelay(true);
-    int threads = std::max(config_.threads, 2);
-    s.new_task_queue = [threads] {
-        return new httplib::ThreadPool(static_cast<std::size_t>(threads));
-    };
-
-    auto apiHandler = [this](const httplib::Request& req, httplib::Response& res) {
-        auto started = std::chrono::steady_clock::now();
-        ApiRequest a;
-        a.method = req.method;
-        a.action = req.get_param_value("action");
-        a.appToken = req.get_param_value("token");
-        a.body = req.body;
-        a.remoteAddr = req.remote_addr;
-        ApiResponse out = api_->handle(a);
-        res.status = out.status;
-        res.set_content(out.body, "application/json; charset=utf-8");
-        auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                      std::chrono::steady_clock::now() - started)
-                      .count();
-        // The access log names the action only: the query carries the app token, bodies carry
-        // auth tokens and passwords. Names are cut short and stripped of control characters.
-        std::string action = a.action.substr(0, 40);
-        for (char& c : action)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-        if (config_.accessLog)
-            std::clog << req.method << " " << action << " " << out.status << " " << us << "us\n";
-    };
-    s.Post(config_.apiPath, apiHandler);
-    s.Get(config_.apiPath, apiHandler);
-
-    s.Get(config_.filesMount + "/(.*)", [this](const httplib::Request& req,
-                                               httplib::Response& res) {
-        std::string name = req.matches[1];
-        std::string rel, type;
-        if (plainRelativePath(name)) {
-            db_.transaction(TxKind::Read, [&](Tx& tx) {
-                if (auto r = tx.one("SELECT rel_path, content_type FROM files WHERE url_path = ?",
-                                    {name})) {
-                    rel = r->text(0);
-                    type = r->text(1);
-                }
-            });
-        }
-        std::error_code ec;
-        fs::path full;
-        if (!rel.empty() && plainRelativePath(rel))
-            full = fs::weakly_canonical(fs::path(filesRoot_) / rel, ec);
-        // The stored path is checked as well: after resolving links it must stay inside.
-        std::string fullText = full.string();
-        bool inside = !ec && !rel.empty() && fullText.size() > filesRoot_.size() &&
-                      fullText.compare(0, filesRoot_.size(), filesRoot_) == 0 &&
-                      fullText[filesRoot_.size()] == '/' && fs::is_regular_file(full, ec);
-        if (!inside) {
-            res.status = 404;
-            res.set_content("not found", "text/plain");
-            return;
-        }
-        auto size = fs::file_size(full, ec);
-        auto in = std::make_shared<std::ifstream>(full, std::ios::binary);
-        if (ec || !*in) {
-            res.status = 404;
-            res.set_content("not found", "text/plain");
-            return;
-        }
-        res.set_content_provider(
-            static_cast<std::size_t>(size), type,
-            [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                char buf[65536];
-                in->seekg(static_cast<std::streamoff>(offset));
-                std::size_t n = std::min(length, sizeof buf);
-                in->read(buf, static_cast<std::streamsize>(n));
-                auto got = in->gcount();
-                if (got <= 0) return false;
-                sink.write(buf, static_cast<std::size_t>(got));
-                return true;
-            });
-    });
-    s.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-            res.status = 500;
-            res.set_content("{\"result\":false,\"error\":\"server error\"}", "application/json");
-        });
-}
-
-bool HttpServer::bind() {
-    if (config_.usesTls()) {
-        auto tls =
-            std::make_unique<httplib::SSLServer>(config_.tlsCert.c_str(), config_.tlsKey.c_str());
-        if (!tls->is_valid()) {
-            std::cerr << "cannot use the TLS certificate or key\n";
-            return false;
-        }
-        server_ = std::move(tls);
-    } else {
-        server_ = std::make_unique<httplib::Server>();
-    }
-    routes();
-    // The library listens with a backlog of 5: a burst of new connections (64 clients at once)
-    // overflows it and connections are dropped after the client has sent its request. The
-    // listening socket is remembered here and its backlog raised once it listens.
-    int listenFd = -1;
-    server_->set_socket_options([&listenFd](int fd) {
-        httplib::default_socket_options(fd);
-        listenFd = fd;
-    });
-    if (config_.port == 0) {
-        port_ = server_->bind_to_any_port(config_.host);
-        if (port_ <= 0) return false;
-    } else {
-        if (!server_->bind_to_port(config_.host, config_.port)) return false;
-        port_ = config_.port;
-    }
-    if (listenFd >= 0) ::listen(listenFd, 1024);
-    server_->set_socket_options(httplib::default_socket_options);
-    if (api_->publicUrl().empty()) {
-        std::string host = config_.host == "0.0.0.0" ? "127.0.0.1" : config_.host;
-        api_->setPublicUrl((config_.usesTls() ? "https://" : "http://") + host + ":" +
-                           std::to_string(port_));
-    }
-    return true;
-}
-
 bool HttpServer::start() {
-    if (!bind()) return false;
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    for (int i = 0; i < 5000 && !server_->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return server_->is_running();
-}
-
-bool HttpServer::run() {
-    if (!bind()) return false;
-    return server_->listen_after_bind();
+    if (impl_->start()) return true;
+    impl_->stop();
+    return false;
 }
 
 void HttpServer::stop() {
-    if (server_) server_->stop();
-    if (thread_.joinable()) thread_.join();
+    impl_->stop();
+}
+
+int HttpServer::port() const {
+    return impl_->port;
+}
+
+Api& HttpServer::api() {
+    return *impl_->api;
+}
+
+bool HttpServer::reloadTls() {
+    if (!impl_->config.usesTls()) {
+        logInfo("no TLS certificate to reload: the server speaks plain HTTP");
+        return false;
+    }
+    std::string error;
+    auto fresh = loadTls(impl_->config, error);
+    if (!fresh) {
+        logError(error + "; the previous certificate stays in use");
+        return false;
+    }
+    {
+        std::lock_guard lock(impl_->tlsMu);
+        impl_->tls = std::move(fresh);
+    }
+    logInfo("TLS certificate reloaded from " + impl_->config.tlsCert);
+    return true;
 }
 
 }  // namespace gs

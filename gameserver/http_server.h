@@ -1,17 +1,14 @@
 #pragma once
-// The HTTP side: the API endpoint and the files its answers link to.
-#include <atomic>
+// The HTTP side: the API endpoint, the files its answers link to and the health check.
+// Connections are served by a few event-loop threads (one per core, up to eight), so idle and
+// slow clients cost no thread; the handlers, which wait on the database and hash passwords,
+// run on a separate pool of `Config::threads` workers.
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "api.h"
 #include "config.h"
 #include "database.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace gs {
 
@@ -19,24 +16,23 @@ class HttpServer {
   public:
     HttpServer(const Config& config, Database& db);
     ~HttpServer();
-    // Binds (port 0 picks a free one) and serves on a background thread.
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds (port 0 picks a free one) and serves on background threads. False, with the
+    // reason logged, when the address is taken, a setting is unusable or TLS cannot start.
     bool start();
-    // Binds and serves on the calling thread until stop().
-    bool run();
     void stop();
-    int port() const { return port_; }
-    Api& api() { return *api_; }
+    int port() const;
+    Api& api();
+
+    // Reads the TLS certificate and key files again; connections accepted from now on use
+    // them, open ones keep theirs. A pair that cannot be used is logged and the old one stays.
+    bool reloadTls();
 
   private:
-    bool bind();
-    void routes();
-    const Config& config_;
-    Database& db_;
-    std::unique_ptr<Api> api_;
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
-    int port_ = 0;
-    std::string filesRoot_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace gs

@@ -12,6 +12,7 @@
 #include "admin.h"
 #include "database.h"
 #include "http_server.h"
+#include "log.h"
 
 namespace {
 
@@ -29,7 +30,9 @@ common options:
   --db CONNINFO      PostgreSQL connection string; SQLite in the data directory when absent
 serve options:
   --host H --port P (0: any free port) --public-url URL --threads N --quiet
-  --tls-cert FILE --tls-key FILE   serve HTTPS (PEM)
+  --tls-cert FILE --tls-key FILE   serve HTTPS (PEM); SIGHUP reads them again
+  --trusted-proxy ADDR|NET (repeatable)   read X-Forwarded-For from these peers only
+  --max-connections-per-address N   (default 128, 0: no cap)
   --google-jwks FILE|URL --google-client-id ID (repeatable)
   --apple-jwks FILE|URL --apple-audience ID (repeatable)
   --facebook-app-id ID --facebook-debug-url URL
@@ -100,6 +103,10 @@ gs::Config configFrom(const Args& a) {
     c.threads =
         static_cast<int>(number(a.get("--threads", std::to_string(c.threads)), "--threads"));
     c.accessLog = !a.flags.count("--quiet");
+    c.trustedProxies = a.all("--trusted-proxy");
+    c.maxConnectionsPerAddress = static_cast<int>(
+        number(a.get("--max-connections-per-address", std::to_string(c.maxConnectionsPerAddress)),
+               "--max-connections-per-address"));
     if (const char* t = std::getenv("TESSELLAR_APP_TOKEN"); t && *t) c.appToken = t;
     c.googleJwks = a.get("--google-jwks");
     c.googleClientIds = a.all("--google-client-id");
@@ -130,6 +137,7 @@ int serve(const gs::Config& c) {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     auto db = openDatabase(c);
@@ -149,8 +157,8 @@ int serve(const gs::Config& c) {
         std::cerr
             << "note: links in answers point at 127.0.0.1; set --public-url for other devices\n";
     int sig = 0;
-    sigwait(&set, &sig);
-    std::cerr << "stopping\n";
+    while (sigwait(&set, &sig) == 0 && sig == SIGHUP) server.reloadTls();
+    gs::logInfo("stopping");
     server.stop();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/grid_controller.h"
 #include "content/money_manager.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
@@ -22,6 +23,7 @@
 #include "gameplay/great_screen_manager.h"
 #include "gameplay/panels_controller.h"
 #include "gameplay/pause_button.h"
+#include "server/server_properties.h"
 
 namespace scenes {
 namespace {
@@ -145,7 +147,7 @@ float Arrow(P p, P a, P b, float head) {
     return std::min({Segment(p, a, b), Segment(p, b, left), Segment(p, b, right)});
 }
 
-enum class Glyph { Shuffle, Tray, Grid, Edge, View, Theme, Hint, Undo };
+enum class Glyph { Shuffle, Tray, Grid, Edge, View, Theme, Hint, Fit, Undo };
 
 // Ink coverage of one glyph at (u, v) in [0, 1] (v up); kGlyphPx is the picture's side.
 constexpr int kGlyphPx = 96;
@@ -196,6 +198,15 @@ float Coverage(Glyph g, float u, float v) {
             fill = hill || sun;
             break;
         }
+        case Glyph::Hint: {
+            // A light bulb: the glass, its neck and the screw base.
+            const float glass = std::fabs(Length(P{u - 0.5f, v - 0.6f}) - 0.26f);
+            d = std::min({v > 0.4f ? glass : 1e9f,
+                          Polyline(p, {{0.32f, 0.44f}, {0.4f, 0.3f}, {0.6f, 0.3f}, {0.68f, 0.44f}}),
+                          Segment(p, {0.4f, 0.2f}, {0.6f, 0.2f}),
+                          Segment(p, {0.45f, 0.11f}, {0.55f, 0.11f})});
+            break;
+        }
         case Glyph::Undo: {
             // A U-turn arrow: out to the left along the top, round the right, back underneath.
             const P c{0.56f, 0.48f};
@@ -205,13 +216,14 @@ float Coverage(Glyph g, float u, float v) {
                           Segment(p, {c.x, c.y - r}, {0.3f, c.y - r})});
             break;
         }
-        case Glyph::Hint: {
-            // A light bulb: the glass, its neck and the screw base.
-            const float glass = std::fabs(Length(P{u - 0.5f, v - 0.6f}) - 0.26f);
-            d = std::min({v > 0.4f ? glass : 1e9f,
-                          Polyline(p, {{0.32f, 0.44f}, {0.4f, 0.3f}, {0.6f, 0.3f}, {0.68f, 0.44f}}),
-                          Segment(p, {0.4f, 0.2f}, {0.6f, 0.2f}),
-                          Segment(p, {0.45f, 0.11f}, {0.55f, 0.11f})});
+        case Glyph::Fit: {
+            // The whole picture framed: four corner marks around a small board.
+            const float a = 0.12f, b = 0.88f, c = 0.3f;
+            d = std::min({Polyline(p, {{a, c}, {a, a}, {c, a}}),
+                          Polyline(p, {{b - (c - a), a}, {b, a}, {b, c}}),
+                          Polyline(p, {{b, b - (c - a)}, {b, b}, {b - (c - a), b}}),
+                          Polyline(p, {{c, b}, {a, b}, {a, b - (c - a)}})});
+            fill = u > 0.36f && u < 0.64f && v > 0.4f && v < 0.6f;
             break;
         }
     }
@@ -303,6 +315,9 @@ class ToolbarLayouts : public engine::Component {
 class KeepToolbarScale : public engine::Component {
   public:
     bool stretch = true;
+    // Toolbar units the layer needs across and up the screen: on a screen too short for it (a
+    // desktop window) it shrinks until it fits rather than letting buttons overlap.
+    Vector2 needs;
 
     // Not on waking: the builder sets `stretch` after adding the component.
     void Start() override { Apply(); }
@@ -314,8 +329,9 @@ class KeepToolbarScale : public engine::Component {
         const float have = canvas->rootCanvas()->scaleFactor();
         const float w = static_cast<float>(std::max(1, engine::Screen::width));
         const float h = static_cast<float>(std::max(1, engine::Screen::height));
-        const float want =
-            std::min(std::min(w, h) / 1080.f, std::sqrt((w / 1080.f) * (h / 1920.f)));
+        float want = std::min(std::min(w, h) / 1080.f, std::sqrt((w / 1080.f) * (h / 1920.f)));
+        if (needs.x > 0) want = std::min(want, w / needs.x);
+        if (needs.y > 0) want = std::min(want, h / needs.y);
         if (have <= 0) return;
         const float k = want / have;
         RectTransform* rt = RectTransform::Of(gameObject());
@@ -357,6 +373,85 @@ class CoverView : public engine::Component {
     }
 };
 
+// The bar behind the tray, drawn in the world between the board and the tray's pieces: a UI
+// picture would be drawn after every sprite and cover the pieces it is meant to carry. The
+// bar's UI picture (the toolbar's `bottom`) still holds its place and colour; it is not drawn
+// itself. Held pieces are lifted nearer than the bar, so a piece dragged over it stays on top.
+class BarUnderTray : public engine::Component {
+  public:
+    // World distance in front of the puzzle root: beyond every resting board piece (ids stack
+    // 0.001 apart), short of a held piece (lifted by the board's dragOffsetZ, 2).
+    static constexpr float kLift = 1.5f;
+
+    void Awake() override {
+        if (auto* img = GetComponent<engine::Image>()) img->setEnabled(false);
+    }
+    void OnEnable() override { sync(); }
+    void OnDisable() override {
+        if (engine::SpriteRenderer* r = renderer_.get()) r->setEnabled(false);
+    }
+    void OnDestroy() override {
+        if (renderer_) engine::Destroy(renderer_->gameObject());
+    }
+    void LateUpdate() override { sync(); }
+
+  private:
+    void sync() {
+        auto* img = GetComponent<engine::Image>();
+        engine::Camera* cam = engine::Camera::main();
+        if (!img || !cam) return;
+        engine::SpriteRenderer* r = renderer_.get();
+        if (!r || r->transform()->parent() != cam->transform()) {
+            if (r) engine::Destroy(r->gameObject());
+            GameObject* go = GameObject::Create("TrayBar", cam->transform());
+            r = go->AddComponent<engine::SpriteRenderer>();
+            r->sprite = Drawn(2, 2, [](float, float) { return Color::white(); });
+            renderer_ = r;
+        }
+        engine::Vector3 c[4];
+        RectTransform::Of(gameObject())->GetWorldCorners(c);
+        const engine::Transform* ct = cam->transform();
+        float rootZ = 0;
+        if (GameObject* root = GameObject::FindWithTag("Puzzle_Main"))
+            rootZ = root->transform()->position().z;
+        // Screen points at the depth of the bar, in the camera's own space.
+        const float depth = rootZ - kLift - ct->position().z;
+        const engine::Vector3 a =
+            ct->InverseTransformPoint(cam->ScreenToWorldPoint({c[0].x, c[0].y, depth}));
+        const engine::Vector3 b =
+            ct->InverseTransformPoint(cam->ScreenToWorldPoint({c[2].x, c[2].y, depth}));
+        const Vector2 size = r->sprite->size();
+        r->transform()->setLocalPosition((a + b) * 0.5f);
+        r->transform()->setLocalScale(
+            {std::fabs(b.x - a.x) / size.x, std::fabs(b.y - a.y) / size.y, 1});
+        r->color = img->color;
+        r->setEnabled(isActiveAndEnabled());
+    }
+    engine::Ref<engine::SpriteRenderer> renderer_;
+};
+
+// Shows whether a toggling tool is on: the button takes the accent ground while its state is
+// not the first one, and its caption names the state when there are several looks.
+class ToolState : public engine::Component {
+  public:
+    std::function<int()> read;
+    std::vector<std::string> captions;  // one per state; empty: the caption stays
+
+    void LateUpdate() override {
+        const int state = read ? read() : 0;
+        if (state == shown_) return;
+        shown_ = state;
+        if (auto* img = GetComponent<engine::Image>()) img->color = state != 0 ? kAccent : kButton;
+        if (state >= 0 && static_cast<size_t>(state) < captions.size())
+            if (engine::Transform* c = transform()->Find("Caption"))
+                if (auto* t = c->GetComponent<engine::Text>())
+                    t->text = captions[static_cast<size_t>(state)];
+    }
+
+  private:
+    int shown_ = -1;
+};
+
 // The Undo button is usable exactly when its toolbar's Undo would take something back: greyed,
 // with its picture and name faded, while there is nothing to undo, the game is paused or over.
 class UndoButtonState : public engine::Component {
@@ -371,46 +466,6 @@ class UndoButtonState : public engine::Component {
         for (const auto& g : marks)
             if (g) g->color.a = can ? 1.f : 0.35f;
     }
-};
-
-// Lays the tools of a landscape strip out down the column between the clock and the hint
-// button: at their own size when the strip is tall enough, else closer and smaller, so that
-// they neither run into the hint button nor off the screen on a short window (a 1280 x 720
-// desktop gets the tablet's larger buttons and has room for five of them at full size).
-class ToolColumn : public engine::Component {
-  public:
-    std::vector<engine::Ref<engine::Button>> tools;
-    float top = 0;     // from the strip's top to the first tool
-    float bottom = 0;  // kept free at the strip's bottom (the hint button and its gaps)
-    float left = 0;    // the tools' inset from the strip's left edge
-    float width = 0;   // their width
-    float height = 0;  // their height when there is room
-    float gap = 0;     // between two tools when there is room
-    int font = 0;      // their names' size when there is room
-
-    void Update() override {
-        const float have = RectTransform::Of(gameObject())->rect().height;
-        if (have == laidOutFor_) return;
-        laidOutFor_ = have;
-        const float n = static_cast<float>(tools.size());
-        if (n == 0) return;
-        const float pitch = std::min(height + gap, (have - top - bottom) / n);
-        const float k = std::max(0.f, pitch / (height + gap));
-        const float h = height * k;
-        for (size_t i = 0; i < tools.size(); ++i) {
-            engine::Button* b = tools[i].get();
-            if (!b) continue;
-            Place(b->gameObject(), {0, 1}, {0, 1}, {0, 1},
-                  {left, -top - static_cast<float>(i) * pitch}, {width, h});
-            if (auto* caption = b->transform()->Find("Caption"))
-                if (auto* t = caption->GetComponent<engine::Text>())
-                    t->fontSize =
-                        std::max(1, static_cast<int>(std::round(font * std::min(1.f, k))));
-        }
-    }
-
-  private:
-    float laidOutFor_ = -1;
 };
 
 struct Metrics {
@@ -499,7 +554,14 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         GameObject* bar = Node(names[L], in.gameCanvas);
         // The toolbar object carries no picture of its own; its strips do.
         RectTransform::Of(bar)->Stretch();
-        bar->AddComponent<KeepToolbarScale>();
+        auto* scale = bar->AddComponent<KeepToolbarScale>();
+        // Portrait: six tools in a row; landscape: pause, clock, six tools and hint down the
+        // strip (as the slots below place them).
+        if (portrait)
+            scale->needs = {m.gap + 6 * (m.button + m.gap), 0};
+        else
+            scale->needs = {0, m.gap + (m.button + m.gap) + (0.6f * m.button + m.gap) +
+                                   6 * (0.8f * m.button + m.gap) + m.button + m.gap};
         out.bars[static_cast<size_t>(L)] = bar;
         layouts->bars[static_cast<size_t>(L)] = bar;
         auto* menu = bar->AddComponent<gameplay::GameMenu>();
@@ -527,9 +589,9 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
             Place(bottom, {1, 0}, {1, 1}, {1, 0.5f}, {0, 0},
                   {L == kLandscapeTablet ? 330.f : 300.f, 0});
         auto* bottomImage = bottom->AddComponent<engine::Image>();
-        bottomImage->color = gameplay::GameMenu::colorBottom;
-        bottomImage->color.a = 0.35f;
+        bottomImage->color = colors[0];
         bottomImage->raycastTarget = false;
+        bottom->AddComponent<BarUnderTray>();
         bottom->transform()->SetAsFirstSibling();
         menu->bottom = bottomImage;
         out.bottoms[static_cast<size_t>(L)] = bottomImage;
@@ -569,13 +631,8 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         pauseImage->sprite = face->pauseSprite;
         pauseImage->color = Color::white();
         slot(pause->gameObject(), 0, 0, {m.button, m.button});
+        // Its face follows the game's pause state (the back key resumes too).
         Bind(pause, menu, &gameplay::GameMenu::Pause);
-        {
-            engine::Ref<gameplay::PauseButton> f(face);
-            pause->onClick.AddPersistentListener([f] {
-                if (f) f->Pause();
-            });
-        }
         out.pauseButtons[static_cast<size_t>(L)] = pause;
 
         GameObject* timer = Node("Timer", strip);
@@ -589,10 +646,16 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         out.timerObjects[static_cast<size_t>(L)] = timer;
         out.timerTexts[static_cast<size_t>(L)] = clock;
 
-        // Undo: beside the pause button in portrait, at the head of the tools in landscape.
-        engine::Button* undo = ToolButton("UndoButton", strip, "Undo", Glyph::Undo, m.font);
+        // Undo beside the pause button: in the portrait bar's first row; on a landscape bar,
+        // whose column is full, beside the strip's head (as fit sits beside its foot).
+        engine::Button* undo =
+            ToolButton("UndoButton", portrait ? strip : bar, "Undo", Glyph::Undo, m.font);
         Bind(undo, menu, &gameplay::GameMenu::Undo);
-        if (portrait) slot(undo->gameObject(), 1, 0, {m.button, m.button});
+        if (portrait)
+            slot(undo->gameObject(), 1, 0, {m.button, m.button});
+        else
+            Place(undo->gameObject(), {0, 1}, {0, 1}, {0, 1}, {across + m.gap, -m.gap},
+                  {m.button, m.button * 0.8f});
         auto* undoState = undo->gameObject()->AddComponent<UndoButtonState>();
         undoState->menu = menu;
         undoState->button = undo;
@@ -601,25 +664,37 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
                 undoState->marks.emplace_back(t->gameObject()->GetComponent<engine::Graphic>());
         out.undoButtons[static_cast<size_t>(L)] = undo;
 
-        ToolColumn* column = nullptr;
-        if (!portrait) {
-            column = strip->AddComponent<ToolColumn>();
-            column->top = m.gap + (m.button + m.gap) + (0.6f * m.button + m.gap);
-            column->bottom = m.gap + m.button + m.gap;
-            column->left = m.gap;
-            column->width = m.button;
-            column->height = 0.8f * m.button;
-            column->gap = m.gap;
-            column->font = m.font;
-            column->tools.emplace_back(undo);
-        }
         int index = 0;
         for (const Item& item : items) {
             engine::Button* b = ToolButton(item.name, strip, item.text, item.glyph, m.font);
             if (portrait)
                 slot(b->gameObject(), index, 1, {m.button, m.button});
             else
-                column->tools.emplace_back(b);
+                slot(b->gameObject(), index + 2, 0, {m.button, m.button * 0.8f});
+            if (!portrait) {
+                RectTransform* rt = RectTransform::Of(b->gameObject());
+                const float top = m.gap + (m.button + m.gap) + (0.6f * m.button + m.gap);
+                rt->setAnchoredPosition(
+                    {m.gap, -top - static_cast<float>(index) * (0.8f * m.button + m.gap)});
+            }
+            if (item.glyph == Glyph::Grid || item.glyph == Glyph::Edge ||
+                item.glyph == Glyph::View) {
+                auto* state = b->gameObject()->AddComponent<ToolState>();
+                engine::Ref<gameplay::GameMenu> ref(menu);
+                if (item.glyph == Glyph::Grid) {
+                    state->read = [] {
+                        GameObject* root = GameObject::FindWithTag("Puzzle_Main");
+                        auto* grid = root ? root->GetComponent<board::GridController>() : nullptr;
+                        return grid && grid->click ? 1 : 0;
+                    };
+                } else if (item.glyph == Glyph::Edge) {
+                    state->read = [] { return gameplay::GameMenu::BorderModeOn() ? 1 : 0; };
+                } else {
+                    state->read = [ref] { return ref ? ref->viewState : 0; };
+                    // The guide picture's looks in the order the button cycles them.
+                    state->captions = {"View", "Shade", "Full"};
+                }
+            }
             if (item.handler) {
                 Bind(b, menu, item.handler);
             } else {
@@ -627,6 +702,22 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
                     [] { gameplay::PanelsController::Instance()->SetActivePanel("ThemesPanel"); });
             }
             ++index;
+        }
+
+        // Back to the whole board after zooming and panning: last in the portrait row of tools;
+        // on a landscape bar, whose column is full, beside the strip's foot.
+        engine::Button* fit =
+            ToolButton("FitButton", portrait ? strip : bar, "Fit", Glyph::Fit, m.font);
+        if (portrait)
+            slot(fit->gameObject(), index, 1, {m.button, m.button});
+        else
+            Place(fit->gameObject(), {0, 0}, {0, 0}, {0, 0}, {across + m.gap, m.gap},
+                  {m.button, m.button * 0.8f});
+        if (in.cameraController) {
+            engine::Ref<gameplay::CameraController> camera(in.cameraController);
+            fit->onClick.AddPersistentListener([camera] {
+                if (camera) camera->FitBoard();
+            });
         }
 
         // The picture keeps left of the top-right corner, where the badge with the count sits
@@ -672,6 +763,12 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
                 }
         });
     }
+    // The toolbars find the theme buttons by tag only while the panel is open; they need them
+    // at the start too, to put the remembered theme back.
+    std::vector<engine::Ref<GameObject>> themeButtons{engine::Ref<GameObject>(content)};
+    for (int i = 0; i < content->transform()->childCount(); ++i)
+        themeButtons.emplace_back(content->transform()->GetChild(i)->gameObject());
+    for (gameplay::GameMenu* menu : menus) menu->_backgrounds = themeButtons;
     themes->SetActive(false);
     out.themesPanel = themes;
     layouts->Apply();
@@ -705,7 +802,14 @@ void BuildPauseButtons(GameObject* pausePanel, gameplay::GameMenu* menu,
 void BuildHintsPanelButtons(GameObject* hintsPanel, GameObject* notMoneyPanel,
                             gameplay::GameMenu* menu) {
     if (!hintsPanel || !menu) return;
-    engine::Button* buy = Button("BuyButton", hintsPanel, "Buy 5 hints: 90 coins", 40, kAccent);
+    // The offer is said once, above the button that takes it.
+    GameObject* offer = Node("Offer", hintsPanel);
+    Place(offer, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {900, 100});
+    Label(offer,
+          std::to_string(Server::ServerProperties::HintBuyCount) + " hints for " +
+              std::to_string(Server::ServerProperties::HintPrice) + " coins",
+          52, Color::white());
+    engine::Button* buy = Button("BuyButton", hintsPanel, "Buy", 44, kAccent);
     Place(buy->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {620, 150});
     Bind(buy, menu, &gameplay::GameMenu::BuyHints);
     engine::Button* close = Button("CloseButton", hintsPanel, "Close", 44);
@@ -721,26 +825,6 @@ void BuildHintsPanelButtons(GameObject* hintsPanel, GameObject* notMoneyPanel,
         Place(ok->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-10, 0}, {160, 100});
         Bind(ok, menu, &gameplay::GameMenu::HideNotMoneyPanel);
     }
-}
-
-void BuildFinishButtons(GameObject* finishPanel, gameplay::GameMenu* menu,
-                        std::function<void()> bonus, std::function<void()> leaveGame) {
-    if (!finishPanel || !menu) return;
-    engine::Button* bag = Button("BonusBag", finishPanel, "Bonus bag", 44, kAccent);
-    Place(bag->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -120}, {520, 150});
-    engine::Ref<engine::Button> bagRef(bag);
-    bag->onClick.AddPersistentListener([bagRef, give = std::move(bonus)] {
-        if (give) give();
-        if (bagRef) bagRef->setInteractable(false);  // one bag per puzzle
-    });
-    engine::Button* again = Button("PlayAgainButton", finishPanel, "Play again", 44);
-    Place(again->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -300}, {520, 150});
-    Bind(again, menu, &gameplay::GameMenu::Restart);
-    engine::Button* leave = Button("LeaveButton", finishPanel, "Leave", 44);
-    Place(leave->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -480}, {520, 150});
-    leave->onClick.AddPersistentListener([go = std::move(leaveGame)] {
-        if (go) go();
-    });
 }
 
 }  // namespace scenes

@@ -4,11 +4,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
@@ -92,9 +95,33 @@ int mouseButtonFromSdl(Uint8 b) {
     }
 }
 
+// The event that Application::RequestFrame pushes from any thread to end a wait for events,
+// only while the loop waits: requests in the middle of a frame are seen when it ends.
+std::atomic<Uint32> wakeEventType{0};
+std::atomic<bool> loopWaits{false};
+
+void pushWakeEvent() {
+    const Uint32 type = wakeEventType.load();
+    if (type == 0 || !loopWaits.load()) return;
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = type;
+    SDL_PushEvent(&e);
+}
+
+// Video drivers whose wait for events sleeps in the system until an event or the timeout; on
+// the others SDL's own wait wakes every millisecond to look.
+bool driverSleepsInWait(const char* driver) {
+    if (!driver) return false;
+    for (const char* d : {"x11", "wayland", "windows", "cocoa"})
+        if (std::strcmp(driver, d) == 0) return true;
+    return false;
+}
+
 class SdlBackend final : public Backend {
   public:
     ~SdlBackend() override {
+        Application::SetWakeHandler(nullptr);
         ctx_.reset();
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -130,6 +157,12 @@ class SdlBackend final : public Backend {
         updateDpi();
         Input::SetTouchSupported(SDL_GetNumTouchDevices() > 0);
         SDL_StartTextInput();
+        const Uint32 wake = SDL_RegisterEvents(1);
+        if (wake != static_cast<Uint32>(-1)) {
+            wakeEventType.store(wake);
+            Application::SetWakeHandler(&pushWakeEvent);
+        }
+        sleepsInWait_ = driverSleepsInWait(SDL_GetCurrentVideoDriver());
         last_ = SDL_GetPerformanceCounter();
         Log::Info("Window " + std::to_string(w) + "x" + std::to_string(h) + ", renderer " +
                   rendererName());
@@ -176,6 +209,17 @@ class SdlBackend final : public Backend {
         // A stall (a dragged window, a breakpoint) must not become one giant step.
         return std::clamp(dt, 0.0, 1.0 / 3.0);
     }
+
+    void WaitForEvents(double seconds) override {
+        if (pending_ || !(seconds > 0)) return;
+        // Waiting is announced before the last look at the requests: a request from another
+        // thread either is seen here or sees the wait and pushes its event.
+        loopWaits.store(true);
+        if (!Application::frameRequested()) waitFor(seconds);
+        loopWaits.store(false);
+    }
+
+    bool TakeRedrawRequest() override { return std::exchange(redraw_, false); }
 
     std::shared_ptr<Texture2D> CaptureScreen() override {
         auto tex = std::make_shared<Texture2D>(ctx_->width(), ctx_->height());
@@ -230,11 +274,31 @@ class SdlBackend final : public Backend {
     }
 
     void PollEvents() override {
+        if (pending_) handle(*std::exchange(pending_, std::nullopt));
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e);
     }
 
   private:
+    void waitFor(double seconds) {
+        const Uint32 ms = static_cast<Uint32>(std::ceil(std::min(seconds, 10.0) * 1000.0));
+        if (sleepsInWait_) {
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, static_cast<int>(ms)) == 1) pending_ = e;
+            return;
+        }
+        // SDL would look every millisecond; looking every kWaitSliceMs still answers input
+        // within a frame, at a tenth of the cost.
+        const Uint64 end = SDL_GetTicks64() + ms;
+        for (;;) {
+            SDL_PumpEvents();
+            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+            const Uint64 now = SDL_GetTicks64();
+            if (now >= end) return;
+            SDL_Delay(static_cast<Uint32>(std::min<Uint64>(end - now, kWaitSliceMs)));
+        }
+    }
+
     bool fail(std::string* error) {
         if (error) *error = SDL_GetError();
         return false;
@@ -299,6 +363,13 @@ class SdlBackend final : public Backend {
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_RESIZED:
                         syncSize();
+                        redraw_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        redraw_ = true;
                         break;
                     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
                         updateDpi();
@@ -384,6 +455,10 @@ class SdlBackend final : public Backend {
     float dpiOverride_ = 0;
     Uint64 last_ = 0;
     std::map<SDL_FingerID, int> fingers_;
+    static constexpr Uint64 kWaitSliceMs = 10;
+    bool sleepsInWait_ = false;
+    std::optional<SDL_Event> pending_;  // the event that ended a wait, handled with the frame's
+    bool redraw_ = true;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_random.h"
 #include "board/puzzle_controller.h"
 #include "board/puzzle_piece.h"
 #include "content/money_manager.h"
@@ -53,6 +54,8 @@ inline constexpr Device kLandscapeTablet{2048, 1536, 264};
 
 class GameSceneTest : public ::testing::Test {
   protected:
+    static constexpr int kClockSeed = 417;
+
     void SetUp() override {
         engine::World::Reset();
         engine::Input::Reset();
@@ -68,6 +71,8 @@ class GameSceneTest : public ::testing::Test {
         Server::LocalServer::ResetMemory();
         content::MoneyManager::_money = -1;
         engine::Log::SetEcho(false);
+        // The same cut, scatter and tray order on every run.
+        board::PinClockSeed(kClockSeed);
 
         const std::string picture = (dataDir_ / "picture.png").string();
         auto tex = tools::MakeDemoPicture(1200, 800, tools::DemoPattern::Mixed, 5, "picture");
@@ -76,6 +81,7 @@ class GameSceneTest : public ::testing::Test {
         scenes::RegisterTestScene();
     }
     void TearDown() override {
+        board::PinClockSeed(std::nullopt);
         if (engine::Platform::initialized()) engine::Platform::Shutdown();
         engine::World::Reset();
         engine::Input::Reset();

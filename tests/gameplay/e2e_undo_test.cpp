@@ -22,9 +22,10 @@ class GameUndo : public GameSceneTest, public ::testing::WithParamInterface<Undo
     // The Undo button of the toolbar on screen.
     static engine::Button* UndoButton() {
         for (const char* bar : {"ToolBar", "ToolBarHorizontal", "ToolBarHorizontalTablet"})
-            if (engine::GameObject* go =
-                    engine::GameObject::Find(std::string("Game/") + bar + "/Strip/UndoButton"))
-                if (go->activeInHierarchy()) return go->GetComponent<engine::Button>();
+            for (const char* at : {"/Strip/UndoButton", "/UndoButton"})
+                if (engine::GameObject* go =
+                        engine::GameObject::Find(std::string("Game/") + bar + at))
+                    if (go->activeInHierarchy()) return go->GetComponent<engine::Button>();
         return nullptr;
     }
     void Press(Vector2 at) {

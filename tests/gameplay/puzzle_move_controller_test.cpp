@@ -8,12 +8,16 @@
 #include <string>
 
 #include "engine/scene/transform.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "tests/gameplay/tray_fixture.h"
 
 namespace gameplay::testing {
 namespace {
 
 using board::ScreenAnchoring;
+using engine::Vector2;
 using engine::Vector3;
 
 constexpr float kEps = 1e-3f;
@@ -345,6 +349,156 @@ TEST_F(TrayTest, BorderModeShowsOnlyEdgePiecesUntilTheFrameIsDone) {
     tray->BorderSet(false);
     Frame();
     for (int id : inner) EXPECT_FALSE(Piece(id).renderer->enabled());
+}
+
+TEST_F(TrayTest, APiecePlacedWhileItsHomeLiesInsideTheStripStaysPlaced) {
+    MakePuzzle(6, 4);
+    Settle();
+    const int id = board->parkedPieces[2];
+    board::PuzzlePiece& p = Piece(id);
+    // Zoomed and panned so that the piece's place lies in the strip, one unit above the edge.
+    const Vector3 home = board->transform()->TransformPoint(p.startPosition);
+    const Vector3 camAt = cam->transform()->position();
+    cam->transform()->setPosition(Vector3(home.x, home.y + cam->orthographicSize - 1, camAt.z));
+    ASSERT_FALSE(tray->isOut(home));
+
+    board->ReturnPiece(id, -1);  // what a hint does
+    Settle();
+    tray->Repark(-1);  // the next layout (a piece dropped, a zoom, a turn)
+    Settle();
+    EXPECT_FALSE(InTray(board, id));
+    EXPECT_FALSE(std::count(board->movedPieces.begin(), board->movedPieces.end(), id));
+    EXPECT_EQ(p.transform->parent(), board->transform());
+    EXPECT_NEAR((p.transform->position() - home).magnitude(), 0, kEps);
+    EXPECT_NEAR(p.transform->localScale().x, 1, kEps);
+}
+
+// The row as the player sees it: each piece's box on the screen, in pixels, by id.
+TEST_F(TrayTest, TheRowLooksTheSameWhateverThePicturesPixelSize) {
+    struct Box {
+        float x, y, w, h;
+    };
+    auto row = [&](int pw, int ph) {
+        MakePuzzle(6, 4, /*fillTray=*/true, /*rotation=*/false, pw, ph);
+        std::sort(board->parkedPieces.begin(), board->parkedPieces.end());  // the same order
+        Settle();
+        std::vector<Box> boxes;
+        for (int id = 0; id < 24; ++id) {
+            const engine::Bounds b = Piece(id).renderer->bounds();
+            const Vector3 lo = cam->WorldToScreenPoint(b.min());
+            const Vector3 hi = cam->WorldToScreenPoint(b.max());
+            boxes.push_back({(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, hi.x - lo.x, hi.y - lo.y});
+        }
+        engine::DestroyImmediate(board->gameObject());
+        return boxes;
+    };
+    const std::vector<Box> reference = row(800, 600);
+    for (const auto& [pw, ph] : {std::pair{2000, 1500}, std::pair{50, 40}}) {
+        SCOPED_TRACE(std::to_string(pw) + "x" + std::to_string(ph));
+        const std::vector<Box> boxes = row(pw, ph);
+        for (int id = 0; id < 24; ++id) {
+            const Box& r = reference[static_cast<size_t>(id)];
+            const Box& b = boxes[static_cast<size_t>(id)];
+            // A 50 x 40 picture's pieces are a few pixels each: whole pixels make them up to a
+            // tenth off.
+            const float tolerance = 0.12f * r.w;
+            EXPECT_NEAR(b.x, r.x, tolerance) << id;
+            EXPECT_NEAR(b.y, r.y, tolerance) << id;
+            EXPECT_NEAR(b.w, r.w, tolerance) << id;
+            EXPECT_NEAR(b.h, r.h, tolerance) << id;
+        }
+    }
+}
+
+TEST_F(TrayTest, PiecesHiddenByTheBorderModeComeBackInTheTrayWhenTheGameIsResumed) {
+    MakePuzzle(6, 4);
+    Settle();
+    tray->BorderSet(false);
+    Settle();
+    // One edge piece lies on the board, out of the tray.
+    const int onBoard = board->parkedPieces.front();
+    Piece(onBoard).transform->setPosition(Vector3(0, 1, 0));
+    Settle();
+    ASSERT_FALSE(InTray(board, onBoard));
+    const std::string progress = board->SaveProgress();
+    const std::string positions = board->SavePositions();
+    engine::DestroyImmediate(board->gameObject());
+
+    MakePuzzle(6, 4, /*fillTray=*/false);  // the same puzzle, made again on resuming
+    board->LoadProgress(progress);
+    board->LoadPositions(positions);
+    Settle();
+    const std::set<int> inner{7, 8, 9, 10, 13, 14, 15, 16};
+    EXPECT_EQ(board->parkedPieces.size(), 23u);
+    for (int id = 0; id < 24; ++id) {
+        SCOPED_TRACE(id);
+        board::PuzzlePiece& p = Piece(id);
+        EXPECT_TRUE(p.renderer->enabled());
+        EXPECT_EQ(InTray(board, id), id != onBoard);
+        if (inner.count(id)) {
+            EXPECT_EQ(p.transform->parent(), cam->transform());
+            EXPECT_LT(p.transform->localScale().x, 1);
+        }
+    }
+}
+
+// The toolbar's Mix on the screens the game is played on, framed as the game frames the board
+// (its whole width in portrait, its height with room beside it in landscape), with a toolbar
+// along the top (portrait) or the left edge.
+TEST_F(TrayTest, MixedPiecesLieOnTheScreenOffTheToolbarAndOffTheStrip) {
+    struct Device {
+        const char* name;
+        int w, h;
+        float dpi;
+    };
+    for (const Device d :
+         {Device{"portrait phone", 1080, 2400, 400}, Device{"landscape phone", 2400, 1080, 400},
+          Device{"tablet", 2048, 1536, 264}, Device{"desktop", 1280, 720, 96}}) {
+        SCOPED_TRACE(d.name);
+        SetScreen(d.w, d.h, d.dpi);
+        const bool portrait = d.h > d.w;
+        auto* canvasObj = engine::GameObject::Create("Game");
+        canvasObj->AddComponent<engine::Canvas>();
+        engine::RectTransform::Of(canvasObj);
+        auto* bar =
+            engine::RectTransform::Of(engine::GameObject::Create("Bar", canvasObj->transform()));
+        bar->setAnchors(Vector2(0, 1), portrait ? Vector2(1, 1) : Vector2(0, 1));
+        bar->setPivot(Vector2(0, 1));
+        bar->setSizeDelta(portrait ? Vector2(0, 0.12f * H()) : Vector2(0.08f * W(), H()));
+        bar->setAnchoredPosition(Vector2(0, 0));
+        bar->gameObject()->AddComponent<engine::Image>();
+
+        MakePuzzle(6, 4);
+        const Vector3 size = board->puzzleBounds.size();
+        const float a = cam->aspect();
+        cam->orthographicSize = portrait ? std::max(size.x / (2 * a) * 1.02f, size.y / 2 * 1.3f)
+                                         : std::max(size.x / (2 * a) * 1.4f, size.y / 2 * 1.12f);
+        Settle();
+        tray->ZoomAdjust();
+        for (int i = 0; i < 3; ++i) board->ReturnPiece(board->parkedPieces.front(), 0);
+        board->ShufflePuzzle();
+        Frames(40);  // the glides out
+
+        ASSERT_EQ(board->movedPieces.size(), 21u);
+        EXPECT_TRUE(board->parkedPieces.empty());
+        engine::Canvas::ForceUpdateCanvases();
+        for (int id : board->movedPieces) {
+            SCOPED_TRACE(id);
+            const engine::Bounds b = Piece(id).renderer->bounds();
+            const Vector3 lo = cam->WorldToScreenPoint(b.min());
+            const Vector3 hi = cam->WorldToScreenPoint(b.max());
+            EXPECT_GE(lo.x, 0);
+            EXPECT_GE(lo.y, 0);
+            EXPECT_LE(hi.x, W());
+            EXPECT_LE(hi.y, H());
+            EXPECT_TRUE(tray->isOut(b.center));
+            for (const Vector2 corner : {Vector2(lo.x, lo.y), Vector2(hi.x, lo.y),
+                                         Vector2(lo.x, hi.y), Vector2(hi.x, hi.y)})
+                EXPECT_TRUE(engine::Canvas::RaycastAll(corner).empty());
+        }
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(TrayTest, AMovedPieceWithABadIdWarnsAndMovesNothing) {

@@ -48,6 +48,7 @@ class ServerProcess {
     }
     ~ServerProcess() { stop(); }
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     void kill9() {
         if (pid_ > 0) {
             kill(pid_, SIGKILL);

@@ -5,8 +5,11 @@
 #include <openssl/x509v3.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <thread>
 
 #include "server_fixture.h"
+#include "server_process.h"
 
 namespace gstest {
 namespace {
@@ -67,6 +70,59 @@ TEST_F(OverTls, ApiAnswersOverHttpsAndLinksAreHttps) {
     auto p = plain.Post(path("getListCatalog").c_str(), R"({"language":"en","token":"token"})",
                         "application/json");
     EXPECT_TRUE(!p || p->status != 200);
+}
+
+// Whether a TLS connection verified against `caCert` (a self-signed certificate) reaches the
+// API: true only when the server presents that very certificate.
+bool answersWith(int port, const std::string& caCert) {
+    httplib::SSLClient tls("127.0.0.1", port);
+    tls.set_ca_cert_path(caCert.c_str());
+    tls.enable_server_certificate_verification(true);
+    tls.set_connection_timeout(2, 0);
+    auto r = tls.Get(("/api/Api.php?action=getMusic&token=" + kAppToken).c_str());
+    return r && r->status == 200;
+}
+
+TEST_F(OverTls, ReloadTakesANewCertificateAndKeepsTheOldOneWhenTheNewIsBroken) {
+    const std::string first = (dir / "first.pem").string();
+    std::filesystem::copy_file(config.tlsCert, first);
+    ASSERT_TRUE(answersWith(server->port(), first));
+
+    // Renewed in place, as certbot or an operator does.
+    writeSelfSigned(config.tlsCert, config.tlsKey);
+    const std::string second = (dir / "second.pem").string();
+    std::filesystem::copy_file(config.tlsCert, second);
+    EXPECT_FALSE(answersWith(server->port(), second)) << "nothing changes before the reload";
+    ASSERT_TRUE(server->reloadTls());
+    EXPECT_TRUE(answersWith(server->port(), second));
+    EXPECT_FALSE(answersWith(server->port(), first));
+
+    // A key that does not belong to the certificate, then a missing file: refused, and the
+    // server goes on with the pair it has.
+    writeSelfSigned((dir / "other.pem").string(), config.tlsKey);
+    EXPECT_FALSE(server->reloadTls());
+    std::filesystem::remove(config.tlsCert);
+    EXPECT_FALSE(server->reloadTls());
+    EXPECT_TRUE(answersWith(server->port(), second));
+}
+
+TEST(TlsProcess, SighupReloadsTheCertificateAndTheServerGoesOn) {
+    auto dir = makeTempDir("sighup");
+    const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
+    writeSelfSigned(cert, key);
+    ServerProcess server({"--data-dir", dir.string(), "--tls-cert", cert, "--tls-key", key});
+    writeSelfSigned(cert, key);
+    ASSERT_FALSE(answersWith(server.port(), cert));
+    kill(server.pid(), SIGHUP);
+    bool renewed = false;
+    for (int i = 0; i < 50 && !renewed; ++i) {
+        renewed = answersWith(server.port(), cert);
+        if (!renewed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(renewed);
+    server.stop();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -1,0 +1,217 @@
+#include "http_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+
+namespace gs {
+namespace fs = std::filesystem;
+
+namespace {
+
+// A published name is one or more plain segments: no "..", no ".", no empty segment, nothing
+// that could step outside the files directory or name something the server did not publish.
+bool plainRelativePath(const std::string& p) {
+    if (p.empty() || p.size() > 512 || p.front() == '/') return false;
+    std::size_t start = 0;
+    while (start <= p.size()) {
+        std::size_t end = p.find('/', start);
+        if (end == std::string::npos) end = p.size();
+        std::string seg = p.substr(start, end - start);
+        if (seg.empty() || seg == "." || seg == "..") return false;
+        for (char c : seg) {
+            auto u = static_cast<unsigned char>(c);
+            if (u < 0x20 || c == '\\' || c == ':' || u == 0x7f) return false;
+        }
+        start = end + 1;
+        if (end == p.size()) break;
+    }
+    return true;
+}
+
+class DiskFile : public ByteSource {
+  public:
+    explicit DiskFile(int fd) : fd_(fd) {}
+    ~DiskFile() override { ::close(fd_); }
+    std::size_t read(std::uint64_t offset, char* out, std::size_t n) override {
+        for (;;) {
+            ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR) continue;
+            return got > 0 ? static_cast<std::size_t>(got) : 0;
+        }
+    }
+    bool readsQuickly() const override { return true; }
+
+  private:
+    int fd_;
+};
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+std::optional<std::uint64_t> digits(std::string_view s) {
+    if (s.empty() || s.size() > 19) return std::nullopt;
+    std::uint64_t v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+std::string_view opaque(std::string_view tag) {
+    tag = trim(tag);
+    if (tag.size() >= 2 && tag[0] == 'W' && tag[1] == '/') tag.remove_prefix(2);
+    return tag;
+}
+
+}  // namespace
+
+std::optional<ServedFile> openServedFile(Database& db, const std::string& filesRoot,
+                                         const std::string& name) {
+    if (!plainRelativePath(name)) return std::nullopt;
+    std::string rel, type;
+    db.transaction(TxKind::Read, [&](Tx& tx) {
+        if (auto r =
+                tx.one("SELECT rel_path, content_type FROM files WHERE url_path = ?", {name})) {
+            rel = r->text(0);
+            type = r->text(1);
+        }
+    });
+    if (rel.empty() || !plainRelativePath(rel)) return std::nullopt;
+    // The stored path is checked as well: after resolving links it must stay inside.
+    std::error_code ec;
+    std::string full = fs::weakly_canonical(fs::path(filesRoot) / rel, ec).string();
+    if (ec || full.size() <= filesRoot.size() ||
+        full.compare(0, filesRoot.size(), filesRoot) != 0 || full[filesRoot.size()] != '/')
+        return std::nullopt;
+    int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    auto source = std::make_shared<DiskFile>(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    ServedFile f;
+    f.size = static_cast<std::uint64_t>(st.st_size);
+    f.contentType = type;
+    char tag[64];
+    std::snprintf(tag, sizeof tag, "\"%llx-%llx\"", static_cast<unsigned long long>(st.st_size),
+                  static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull +
+                      static_cast<unsigned long long>(st.st_mtim.tv_nsec));
+    f.etag = tag;
+    f.lastModified = st.st_mtim.tv_sec;
+    // A track re-added under its name keeps its link, so caches ask again within the hour.
+    f.cacheControl = "public, max-age=3600";
+    f.source = std::move(source);
+    return f;
+}
+
+ByteRange parseRange(std::string_view field, std::uint64_t size) {
+    ByteRange whole{ByteRange::Whole, 0, size ? size - 1 : 0};
+    field = trim(field);
+    constexpr std::string_view kUnit = "bytes=";
+    if (field.size() < kUnit.size()) return whole;
+    for (std::size_t i = 0; i < kUnit.size(); ++i) {
+        char c = field[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != kUnit[i]) return whole;
+    }
+    std::string_view spec = trim(field.substr(kUnit.size()));
+    if (spec.find(',') != std::string_view::npos) return whole;
+    auto dash = spec.find('-');
+    if (dash == std::string_view::npos) return whole;
+    std::string_view a = trim(spec.substr(0, dash)), b = trim(spec.substr(dash + 1));
+    if (a.empty()) {
+        // "-n": the last n bytes.
+        auto n = digits(b);
+        if (!n) return whole;
+        if (*n == 0 || size == 0) return {ByteRange::Unsatisfiable, 0, 0};
+        std::uint64_t len = std::min(*n, size);
+        return {ByteRange::Part, size - len, size - 1};
+    }
+    auto first = digits(a);
+    if (!first) return whole;
+    std::optional<std::uint64_t> last;
+    if (!b.empty()) {
+        last = digits(b);
+        if (!last || *last < *first) return whole;
+    }
+    if (*first >= size) return {ByteRange::Unsatisfiable, 0, 0};
+    return {ByteRange::Part, *first, std::min(last.value_or(size - 1), size - 1)};
+}
+
+bool etagMatches(std::string_view field, std::string_view etag) {
+    field = trim(field);
+    if (field == "*") return true;
+    std::string_view want = opaque(etag);
+    std::size_t start = 0;
+    while (start <= field.size()) {
+        std::size_t comma = field.find(',', start);
+        if (comma == std::string_view::npos) comma = field.size();
+        if (opaque(field.substr(start, comma - start)) == want) return true;
+        start = comma + 1;
+    }
+    return false;
+}
+
+std::string httpDate(std::time_t t) {
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday],
+                  tm.tm_mday, kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min,
+                  tm.tm_sec);
+    return buf;
+}
+
+HttpReply fileReply(const ServedFile& file, const HttpRequest& req) {
+    HttpReply r;
+    r.headOnly = req.method == "HEAD";
+    r.headers.emplace_back("ETag", file.etag);
+    if (file.lastModified) r.headers.emplace_back("Last-Modified", httpDate(*file.lastModified));
+    if (!file.cacheControl.empty()) r.headers.emplace_back("Cache-Control", file.cacheControl);
+    r.headers.emplace_back("Accept-Ranges", "bytes");
+    if (!req.ifNoneMatch.empty() && etagMatches(req.ifNoneMatch, file.etag)) {
+        r.status = 304;
+        r.headOnly = true;
+        return r;
+    }
+    r.contentType = file.contentType;
+    r.source = file.source;
+    r.offset = 0;
+    r.length = file.size;
+    // A range of another version of the file would splice two versions together: If-Range
+    // asks for the range only while the file is the one the client already holds part of.
+    bool rangeApplies =
+        !req.range.empty() && (req.ifRange.empty() || trim(req.ifRange) == file.etag);
+    if (!rangeApplies) return r;
+    ByteRange range = parseRange(req.range, file.size);
+    if (range.kind == ByteRange::Unsatisfiable) {
+        r = HttpReply{};
+        r.status = 416;
+        r.headers.emplace_back("Content-Range", "bytes */" + std::to_string(file.size));
+        r.contentType = "text/plain";
+        r.body = "range not satisfiable";
+        r.headOnly = req.method == "HEAD";
+        return r;
+    }
+    if (range.kind == ByteRange::Part) {
+        r.status = 206;
+        r.offset = range.first;
+        r.length = range.last - range.first + 1;
+        r.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                                    std::to_string(range.last) + "/" +
+                                                    std::to_string(file.size));
+    }
+    return r;
+}
+
+}  // namespace gs

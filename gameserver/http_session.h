@@ -1,0 +1,47 @@
+#pragma once
+// One client connection, plain or TLS, driven by its connection thread's event loop: it reads
+// a request under the header and body deadlines, hands it to the worker threads and writes the
+// reply. An idle or slow client costs a socket and a few kilobytes, never a thread.
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "client_address.h"
+#include "config.h"
+#include "http_routes.h"
+
+namespace gs {
+
+// Open connections per peer address, shared by every connection thread.
+class AddressSlots {
+  public:
+    // False when `address` already holds `limit` connections (limit 0 or less: no limit).
+    bool acquire(const std::string& address, int limit);
+    void release(const std::string& address);
+
+  private:
+    std::mutex mu_;
+    std::unordered_map<std::string, int> open_;
+};
+
+// What every connection of one server shares; it outlives them all.
+struct SessionShared {
+    const Config& config;
+    HttpRoutes& routes;
+    const TrustedProxies& proxies;
+    AddressSlots& slots;
+    boost::asio::thread_pool& workers;
+};
+
+// Takes over an accepted socket; `slotAddress` is the peer whose slot it holds (empty: none).
+void startPlainSession(SessionShared& shared, boost::asio::ip::tcp::socket socket, std::string peer,
+                       std::string slotAddress);
+void startTlsSession(SessionShared& shared, boost::asio::ip::tcp::socket socket,
+                     std::shared_ptr<boost::asio::ssl::context> tls, std::string peer,
+                     std::string slotAddress);
+
+}  // namespace gs
