@@ -181,6 +181,33 @@ TEST_F(UndoTest, JoinedGroupsSplitBackIntoTheGroupsTheyWere) {
     EXPECT_EQ(Members(0), top);
 }
 
+TEST_F(UndoTest, AHintThatPlacedAGroupGivesTheGroupBack) {
+    pc = MakeBoard(2, 2, 1.f, false, 0.2f);
+    LoosenAll(pc);
+    for (int i = 0; i < 4; ++i)
+        Place(pc, i, Vector3(-20.f + 6.f * static_cast<float>(i), 10, -0.001f * (i + 1)));
+    ASSERT_EQ(Drop(1, NextTo(1, 0)).first, PuzzleState::PuzzleGrouped);
+    ASSERT_EQ(Drop(3, NextTo(3, 2)).first, PuzzleState::PuzzleGrouped);
+    Frames(1);
+    const std::vector<PieceView> grouped = Board();
+    const std::vector<int> first = Members(0), second = Members(2);
+
+    int placed = -1;
+    {
+        UndoScope step(*pc);
+        placed = pc->ReturnHintPiece(-1);  // no single piece is loose: a whole group goes home
+    }
+    ASSERT_GE(placed, 0);
+    Frames(30);
+    ASSERT_EQ(pc->movedPieces.size(), 2u);
+
+    ASSERT_TRUE(pc->Undo());
+    Frames(1);
+    ExpectBoard(grouped, "the group back where it lay");
+    EXPECT_EQ(Members(0), first);
+    EXPECT_EQ(Members(2), second);
+}
+
 // Cases in which Undo must leave the board exactly as it is.
 TEST_F(UndoTest, WithNothingToTakeBackTheBoardStaysAsItIs) {
     struct Case {
