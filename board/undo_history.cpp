@@ -28,9 +28,9 @@ using GroupState = UndoHistory::GroupState;
 // every piece within it changed nothing.
 constexpr float kSamePlace = 1e-4f;
 
-Transform* rootOf(const PuzzleController& board) {
+Transform* rootOf(PuzzleController& board) {
     Transform* t = board.thisTransform.get();
-    return t ? t : const_cast<PuzzleController&>(board).transform();
+    return t ? t : board.transform();
 }
 
 Transform* cameraTransform() {
