@@ -24,6 +24,7 @@ class Camera;
 namespace board {
 
 class PuzzleController;
+class PuzzlePiece;
 class PuzzleGenerator_Runtime;
 
 enum class ScreenAnchoring { Left = 0, Right = 1, Up = 2, Down = 3 };
@@ -129,6 +130,14 @@ class PuzzleMoveController : public engine::Component {
     void setPortraitGeometry();
     void setLandscapeGeometry();
     bool cameraPanningOff_ = false;  // without a camera controller the tray keeps the flag
+    // How far along the row a piece's pivot lies from its slot's, so that its picture, whatever
+    // knobs it has, sits in the row like a piece without knobs (camera-local units).
+    float alongCorrection(const PuzzlePiece& p) const;
+    // Moves the row one frame along its glide.
+    void glide(float dt);
+    float scrollGlide_ = 0;     // the way the row still glides, in units of d
+    float scrollVelocity_ = 0;  // of the finger scrolling the row, d a second
+    bool fingerScrolling_ = false;
 };
 
 }  // namespace board

@@ -97,6 +97,7 @@ class GameMenu : public engine::Component {
     static constexpr const char* kBottomColorKey = "BottomColor";
 
   private:
+    void setPaused(bool on);
     void refreshReferences();
     board::PuzzleController* undoBoard();
     void restoreLook();

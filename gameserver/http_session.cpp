@@ -202,7 +202,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
         keepAlive_ = req.keep_alive();
         version_ = req.version();
         parser_.reset();
-        net::post(shared_.workers, [self = this->shared_from_this(), r = std::move(r)]() mutable {
+        auto& pool = shared_.routes.takesLong(r) ? shared_.signInWorkers : shared_.workers;
+        net::post(pool, [self = this->shared_from_this(), r = std::move(r)]() mutable {
             HttpReply reply;
             try {
                 reply = self->shared_.routes.handle(r);

@@ -23,6 +23,7 @@
 #include "gameplay/great_screen_manager.h"
 #include "gameplay/panels_controller.h"
 #include "gameplay/pause_button.h"
+#include "scenes/scene_ui.h"
 #include "server/server_properties.h"
 
 namespace scenes {
@@ -37,20 +38,6 @@ const Color kBar{0.1f, 0.11f, 0.15f, 0.88f};
 const Color kButton{0.85f, 0.87f, 0.92f, 1};
 const Color kAccent{0.98f, 0.62f, 0.2f, 1};
 const Color kInk{0.1f, 0.1f, 0.12f, 1};
-
-GameObject* Node(const std::string& name, GameObject* parent) {
-    return GameObject::Create(name, parent ? parent->transform() : nullptr);
-}
-
-RectTransform* Place(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot,
-                     Vector2 pos, Vector2 size) {
-    RectTransform* rt = RectTransform::Of(go);
-    rt->setAnchors(anchorMin, anchorMax);
-    rt->setPivot(pivot);
-    rt->setSizeDelta(size);
-    rt->setAnchoredPosition(pos);
-    return rt;
-}
 
 engine::Text* Label(GameObject* parent, const std::string& text, int size, Color color) {
     GameObject* go = Node("Text", parent);

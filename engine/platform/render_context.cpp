@@ -128,6 +128,7 @@ struct RenderContext::Device {
     void clip(const SDL_Rect* r) {
         cmds_.push_back(
             Cmd{r ? Cmd::Clip : Cmd::NoClip, nullptr, 0, 0, 0, 0, r ? *r : SDL_Rect{}, 0});
+        clipAfter_ = r ? std::optional<SDL_Rect>(*r) : std::nullopt;
     }
 
     // Draws everything recorded.
@@ -135,13 +136,13 @@ struct RenderContext::Device {
         if (cmds_.empty()) return;
         run();
         drew_ = true;
-        discard();
+        clear();
+        clipBefore_ = clipAfter_;
     }
     // Forgets everything recorded, undrawn.
     void discard() {
-        cmds_.clear();
-        verts_.clear();
-        idx_.clear();
+        clear();
+        clipAfter_ = clipBefore_;
     }
     // Whether recorded commands were drawn since the last call.
     bool takeDrew() { return std::exchange(drew_, false); }
@@ -151,8 +152,19 @@ struct RenderContext::Device {
     std::vector<Cmd> cmds_;
     std::vector<SoftVertex> verts_;
     std::vector<int> idx_;
+    // The clip in force before the first recorded command. Drawing is cut into runs (a read,
+    // a texture about to change): a run goes on with the clip the one before it left.
+    std::optional<SDL_Rect> clipBefore_;
+
+    void clear() {
+        cmds_.clear();
+        verts_.clear();
+        idx_.clear();
+    }
+    void forgetClip() { clipBefore_ = clipAfter_ = std::nullopt; }
 
   private:
+    std::optional<SDL_Rect> clipAfter_;  // ... and after the last one
     bool drew_ = false;
 };
 
@@ -312,6 +324,7 @@ class CpuDevice final : public RenderContext::Device {
     bool cpu() const override { return true; }
     void resize(int w, int h) override {
         discard();
+        forgetClip();
         screen_.assign(static_cast<size_t>(w) * h, 0xFF000000u);
         w_ = w;
         h_ = h;
@@ -380,7 +393,7 @@ class CpuDevice final : public RenderContext::Device {
     void runBand(int y0, int y1) const {
         SoftRaster r;
         r.SetTarget(target_px_, tw_, th_, tw_);
-        SDL_Rect clip{0, 0, tw_, th_};
+        SDL_Rect clip = clipBefore_.value_or(SDL_Rect{0, 0, tw_, th_});
         auto applyClip = [&] {
             r.SetClip(clip.x, std::max(clip.y, y0), clip.x + clip.w, std::min(clip.y + clip.h, y1));
         };

@@ -118,6 +118,24 @@ bool driverSleepsInWait(const char* driver) {
     return false;
 }
 
+// The name of the GL implementation behind renderer when it draws on the CPU (Mesa's llvmpipe,
+// softpipe, swrast), else "". SDL's GL renderers leave their context current.
+std::string softwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return "";
+    if (std::strncmp(info.name, "opengl", 6) != 0) return "";
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return "";
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString(kGlRenderer);
+    if (!name) return "";
+    const std::string gl(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (gl.find(soft) != std::string::npos) return gl;
+    return "";
+}
+
 class SdlBackend final : public Backend {
   public:
     ~SdlBackend() override {
@@ -141,10 +159,21 @@ class SdlBackend final : public Backend {
         if (!window_) return fail(error);
         if (!o.forceSoftware) {
             renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-            if (!renderer_)
+            if (!renderer_) {
                 Log::Info(std::string("No GPU renderer (") + SDL_GetError() +
                           "), drawing in software");
+            } else if (const std::string gl = softwareGl(renderer_);
+                       !gl.empty() && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
+                // A GL that rasterises on the CPU costs more per frame than our own drawing
+                // does. A render driver named in SDL_RENDER_DRIVER is kept as chosen.
+                Log::Info("The GL renderer is " + gl + ", a software one: drawing in software");
+                SDL_DestroyRenderer(renderer_);
+                renderer_ = nullptr;
+            }
         }
+        // Our own pixels go to the window as they are: SDL would otherwise put a GL texture
+        // behind the window's surface, and a software GL draws that again on every present.
+        if (!renderer_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         int w = 0, h = 0;
         outputSize(w, h);
         // Without a GPU the frame is drawn on the CPU (as headless) and copied to the window.
