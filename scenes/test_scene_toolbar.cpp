@@ -542,13 +542,6 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         // The toolbar object carries no picture of its own; its strips do.
         RectTransform::Of(bar)->Stretch();
         auto* scale = bar->AddComponent<KeepToolbarScale>();
-        // Portrait: six tools in a row; landscape: pause, clock, six tools and hint down the
-        // strip (as the slots below place them).
-        if (portrait)
-            scale->needs = {m.gap + 6 * (m.button + m.gap), 0};
-        else
-            scale->needs = {0, m.gap + (m.button + m.gap) + (0.6f * m.button + m.gap) +
-                                   6 * (0.8f * m.button + m.gap) + m.button + m.gap};
         out.bars[static_cast<size_t>(L)] = bar;
         layouts->bars[static_cast<size_t>(L)] = bar;
         auto* menu = bar->AddComponent<gameplay::GameMenu>();
@@ -690,6 +683,15 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
             }
             ++index;
         }
+
+        // What the slots take: portrait, the row of tools and Fit; landscape, pause, clock, the
+        // tools and hint down the strip.
+        const float tools = static_cast<float>(index);
+        if (portrait)
+            scale->needs = {m.gap + (tools + 1) * (m.button + m.gap), 0};
+        else
+            scale->needs = {0, m.gap + (m.button + m.gap) + (0.6f * m.button + m.gap) +
+                                   tools * (0.8f * m.button + m.gap) + m.button + m.gap};
 
         // Back to the whole board after zooming and panning: last in the portrait row of tools;
         // on a landscape bar, whose column is full, beside the strip's foot.
