@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
 #include "engine/core/log.h"
 #include "engine/io/files.h"
 #include "engine/io/prefs.h"
+#include "gameplay/save_controller.h"
 #include "tools/demo_pictures.h"
 
 namespace app {
@@ -70,9 +72,35 @@ std::string EnsureDemoPicture(unsigned choice, std::string* error) {
     return path;
 }
 
+std::optional<UnfinishedGame> LastUnfinishedGame() {
+    const engine::Json saves = gameplay::SaveController::ReadDocument()["saves"];
+    for (auto it = saves.rbegin(); it != saves.rend(); ++it) {
+        const engine::Json& e = *it;
+        const auto progress = e.find("game_progress");
+        if (progress != e.end() && progress->is_number() && progress->get<double>() >= 100)
+            continue;
+        const auto path = e.find("img_path");
+        if (path == e.end() || !path->is_string()) continue;
+        const std::string url = path->get<std::string>();
+        constexpr std::string_view kFile = "file://";
+        if (url.empty()) continue;
+        if (url.rfind(kFile, 0) == 0 && !engine::Files::Exists(url.substr(kFile.size()))) continue;
+        return UnfinishedGame{url, e["name"].get<std::string>()};
+    }
+    return std::nullopt;
+}
+
 bool PreparePicture(const std::string& pictureFile, unsigned choice, std::string* error) {
+    // A key left by a run that ended before the scene used it would resume that game instead.
+    engine::Prefs::DeleteKey("StartGame");
     std::string file = pictureFile;
     if (file.empty()) {
+        if (auto resume = LastUnfinishedGame()) {
+            engine::Log::Info("Resuming the unfinished game " + resume->name);
+            engine::Prefs::SetString("Path", resume->path);
+            engine::Prefs::SetString("StartGame", resume->name);
+            return true;
+        }
         file = EnsureDemoPicture(choice, error);
         if (file.empty()) return false;
     }

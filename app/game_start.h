@@ -1,6 +1,8 @@
 #pragma once
-// Which picture the game scene opens with: a picture file given on the command line, or one of
-// the demo pictures, which are made on first use and kept in the data directory.
+// Which picture the game scene opens with: a picture file given on the command line, the game
+// the player left unfinished, or one of the demo pictures, which are made on first use and kept
+// in the data directory.
+#include <optional>
 #include <string>
 
 namespace app {
@@ -16,8 +18,18 @@ std::string DemoPictureDir();
 // when it is not there yet; its path, or empty with *error when it cannot be written.
 std::string EnsureDemoPicture(unsigned choice, std::string* error);
 
-// Stores "Path" for the game scene: the URL of `pictureFile` when given, else of a demo picture
-// chosen by `choice` (taken modulo their number). False, with *error, when neither is possible.
+// A game left unfinished in the save file: its picture's location and its entry's name.
+struct UnfinishedGame {
+    std::string path;
+    std::string name;
+};
+// The most recently saved game that is not finished and whose picture can still be opened (a
+// "file://" picture that is gone cannot be played); nullopt when there is none.
+std::optional<UnfinishedGame> LastUnfinishedGame();
+
+// Stores "Path" for the game scene: the URL of `pictureFile` when given; else the last
+// unfinished game, resumed ("StartGame" names it); else a demo picture chosen by `choice` (taken
+// modulo their number). False, with *error, when none is possible.
 bool PreparePicture(const std::string& pictureFile, unsigned choice, std::string* error);
 
 }  // namespace app

@@ -58,11 +58,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (scene == scenes::kTestSceneName) {
-        // Without --picture the game plays one of the demo pictures, a different one from run
-        // to run.
+        // Without --picture the game resumes the game left unfinished, or plays one of the demo
+        // pictures, a different one from run to run.
         const auto now = std::chrono::system_clock::now().time_since_epoch();
         const unsigned choice =
             static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+        scenes::SetFallbackPicture([choice] {
+            std::string ignored;
+            const std::string file = app::EnsureDemoPicture(choice, &ignored);
+            return file.empty() ? std::string() : app::PictureUrlOf(file, &ignored);
+        });
         std::string error;
         if (!app::PreparePicture(o.picture, choice, &error)) {
             std::fprintf(stderr, "tessellar: %s\n", error.c_str());

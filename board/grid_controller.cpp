@@ -1,5 +1,7 @@
 #include "board/grid_controller.h"
 
+#include <string>
+
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
 #include "engine/render/sprite_renderer.h"
@@ -97,24 +99,23 @@ void GridController::GridGenerator() {
         r->sortingOrder = 0;
     }
 
+    // Each outline is a copy of the piece's own picture, so the grid does not depend on the
+    // pieces carrying shadow copies (a scene may leave them off).
     for (int id = 0; id < static_cast<int>(board.pieces.size()); ++id) {
         const PuzzlePiecePtr& p = board.pieces[static_cast<size_t>(id)];
-        if (!p || !p->transform || p->transform->childCount() == 0) continue;
-        engine::GameObject* shadow = p->transform->GetChild(0)->gameObject();
-        if (isOverlapped(id)) {
-            engine::Destroy(shadow);
-            continue;
-        }
-        if (addOutliner) addOutliner(shadow);
-        if (auto* r = shadow->GetComponent<engine::SpriteRenderer>()) {
-            r->material = outlineMaterial;
-            r->sortingOrder = 0;
-            r->color = engine::Color(1, 1, 1, 1);
-        }
-        shadow->transform()->SetParent(grid->transform(), false);
-        shadow->transform()->setLocalPosition(p->startPosition);
-        shadow->transform()->setLocalRotation(p->startRotation);
-        shadow->transform()->setLocalScale(engine::Vector3::one());
+        if (!p || !p->renderer || !p->renderer->sprite || isOverlapped(id)) continue;
+        engine::GameObject* copy = engine::GameObject::Create("Outline" + std::to_string(id));
+        copy->transform()->SetParent(grid->transform(), false);
+        copy->transform()->setLocalPosition(p->startPosition);
+        copy->transform()->setLocalRotation(p->startRotation);
+        copy->transform()->setLocalScale(engine::Vector3::one());
+        auto* r = copy->AddComponent<engine::SpriteRenderer>();
+        r->sprite = p->renderer->sprite;
+        r->flipX = p->renderer->flipX;
+        r->flipY = p->renderer->flipY;
+        r->material = outlineMaterial;
+        r->sortingOrder = 0;
+        if (addOutliner) addOutliner(copy);
     }
 }
 

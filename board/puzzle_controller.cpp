@@ -175,7 +175,6 @@ std::pair<PuzzleState, int> PuzzleController::ProcessPuzzle(Vector3 _pointerPosi
 void PuzzleController::release(int id) {
     PuzzlePiecePtr held = pieces[static_cast<size_t>(id)];
     engine::Transform& heldObject = *currentObjectTransform;
-    engine::Transform* root = thisTransform.get() ? thisTransform.get() : transform();
 
     const engine::Quaternion q = heldObject.localRotation();
     heldObject.setLocalRotation(engine::Quaternion(0, 0, q.z, q.w));
@@ -236,17 +235,7 @@ void PuzzleController::release(int id) {
                                               IsPieceInPlace(*group->puzzlePieces[0],
                                                              allowedDistance, allowedRotation));
         if (placed) {
-            const std::vector<PuzzlePiecePtr> members = group->puzzlePieces;
-            for (const PuzzlePiecePtr& m : members) {
-                m->transform->SetParent(root, true);
-                const int mid = GetPieceId(m.get());
-                if (invertedRules)
-                    RemoveFirst(movedPieces, mid);
-                else
-                    ReturnPiece(mid, movementTime);
-            }
-            group->puzzlePieces.clear();
-            engine::Destroy(group->gameObject());
+            placeGroup(*group, movementTime);
             state = PuzzleState::ReturnPiece;
         } else {
             state = merged ? PuzzleState::PuzzleGrouped : PuzzleState::DropPiece;
@@ -267,6 +256,22 @@ void PuzzleController::release(int id) {
     currentObject.reset();
     held->isClicked = false;
     currentPiece = -1;
+}
+
+void PuzzleController::placeGroup(PuzzlePieceGroup& group, float time) {
+    engine::Transform* root = thisTransform.get() ? thisTransform.get() : transform();
+    const std::vector<PuzzlePiecePtr> members = group.puzzlePieces;
+    for (const PuzzlePiecePtr& m : members) {
+        if (!m->transform) continue;
+        m->transform->SetParent(root, true);
+        const int mid = GetPieceId(m.get());
+        if (invertedRules)
+            RemoveFirst(movedPieces, mid);
+        else
+            ReturnPiece(mid, time);
+    }
+    group.puzzlePieces.clear();
+    engine::Destroy(group.gameObject());
 }
 
 int PuzzleController::GetPointedPieceId(Vector3 _pointerPosition, bool _onlyMoved) {
@@ -307,8 +312,13 @@ bool PuzzleController::IsPieceInPlace(const PuzzlePiece& _piece, float _allowedD
     const engine::Transform* t = _piece.transform.get();
     const engine::Transform* root = thisTransform.get() ? thisTransform.get() : transform();
     if (!t) return false;
-    const Vector3 target = root->TransformPoint(_piece.startPosition);
-    const Vector3 pos = t->position();
+    // The picture's centre against the centre it has in its place, not the pivots: the pivot is
+    // a corner of the cell, so a piece turned upside down with its corner on its place (and its
+    // picture a cell and more away) counted as in place.
+    const Vector3 pos = PieceBounds(_piece).center;
+    const Vector3 localCentre = t->InverseTransformPoint(pos);
+    const Vector3 target =
+        root->TransformPoint(_piece.startPosition + _piece.startRotation * localCentre);
     bool near;
     if (!fullyIn3D) {
         const float dx = pos.x - target.x, dy = pos.y - target.y;
@@ -318,7 +328,10 @@ bool PuzzleController::IsPieceInPlace(const PuzzlePiece& _piece, float _allowedD
     }
     if (!near) return false;
     if (!randomizeRotation) return true;
-    return std::fabs(t->localRotation().z - _piece.startRotation.z) * 57.29578f < _allowedRotation;
+    // The turn against the board, not the piece's own: a member of a group has none of its own
+    // (the group object carries it), and judged by that a group upside down snapped home.
+    const engine::Quaternion turn = engine::Quaternion::Inverse(root->rotation()) * t->rotation();
+    return std::fabs(turn.z - _piece.startRotation.z) * 57.29578f < _allowedRotation;
 }
 
 int PuzzleController::GetPieceId(const PuzzlePiece* _piece) const {

@@ -11,6 +11,7 @@
 #include "board/board_types.h"
 #include "board/puzzle_piece.h"
 #include "engine/core/bounds.h"
+#include "engine/core/rect.h"
 #include "engine/core/vector.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
@@ -57,6 +58,10 @@ class PuzzleController : public engine::Component {
     float allowedDistance = 0.5f;  // the generator overwrites it
     float allowedRotation = 10;    // the generator overwrites it
     bool invertedRules = false;
+    // Scattering puts the pieces in the free parts of the main camera's view around the board
+    // (not on the tray's strip, not under the UI) rather than in the fixed areas beside it,
+    // which the game's framing leaves off the screen. Without a main camera the areas apply.
+    bool scatterInView = true;
 
     // ---- State ----
     std::vector<PuzzlePiecePtr> pieces;  // indexed by piece id
@@ -101,6 +106,11 @@ class PuzzleController : public engine::Component {
     void MovePiece(int _id, engine::Vector3 _targetPosition, bool _useLocalSpace,
                    float _movementTime);
     void ReturnPiece(int _id, float _movementTime);
+    // Places one loose piece for a hint: a random loose piece in no group, or, when every loose
+    // piece is in a group, a random grouped piece together with its whole group. The piece in
+    // the player's hand (and its group) is never taken. The id chosen, or -1 when nothing could
+    // be placed (a hint that places nothing must cost nothing).
+    int ReturnHintPiece(float _movementTime);
     void ReturnCurrentPiece(float _movementTime);
     void ReturnAll(float _movementTime);
     void FillParkPieces();
@@ -138,6 +148,17 @@ class PuzzleController : public engine::Component {
     // True when the piece hangs directly under the root or under the camera (the tray).
     bool isUngroupedParent(const PuzzlePiece& p, const engine::Transform* cameraTransform) const;
     void release(int id);
+    // The part of the main camera's view that scattered pieces may use (the tray's strip cut
+    // off), in world units; false when there is no main camera.
+    bool scatterView(engine::Rect& view);
+    // The centre of a free spot in the view for a piece whose footprint is `half` on each side
+    // of its centre: beside the board when there is room, off the UI and off `taken` when a few
+    // draws find such a spot.
+    engine::Vector2 inViewSpot(const engine::Rect& view, engine::Vector2 half,
+                               std::vector<engine::Rect>& taken);
+    // Sends every member of the group to its place (or, with invertedRules, counts it as taken
+    // apart where it lies) and removes the group.
+    void placeGroup(PuzzlePieceGroup& group, float time);
 };
 
 }  // namespace board

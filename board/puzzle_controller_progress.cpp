@@ -91,7 +91,10 @@ std::string PuzzleController::SavePositions() const {
         out += '/';
         out += engine::FormatGeneral(turn);
         out += '/';
-        out += parked[static_cast<size_t>(id)] ? "True" : "False";
+        // A piece the border mode hides belongs to the tray (showing it puts it there); saved
+        // as lying where it was hidden, it came back full-size on the strip but not in the tray.
+        const bool hidden = !RendererEnabled(*pieces[static_cast<size_t>(id)]);
+        out += parked[static_cast<size_t>(id)] || hidden ? "True" : "False";
         out += '|';
     }
     return out;

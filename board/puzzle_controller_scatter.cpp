@@ -1,13 +1,19 @@
 // Moving pieces by program: scattering, shuffling, the solved mode, returning pieces home, and
 // keeping the loose, ungrouped and parked lists up to date.
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "board/board_random.h"
 #include "board/id_list.h"
 #include "board/list_shuffle.h"
 #include "board/puzzle_controller.h"
+#include "board/puzzle_move_controller.h"
+#include "board/puzzle_piece_group.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/render/camera.h"
+#include "engine/ui/canvas.h"
 
 namespace board {
 
@@ -31,12 +37,143 @@ Vector3 TurnedPivot(Vector3 target, Vector3 centreOffset, float turned, float de
     const Vector3 turnedOffset = TurnXY(centreOffset, degrees);
     return {target.x + upright.x - turnedOffset.x, target.y + upright.y - turnedOffset.y, target.z};
 }
+
+// How far the piece is turned from its solved rotation, in degrees about +z.
+float turnFromSolved(const PuzzlePiece& p) {
+    const engine::Transform* parent = p.transform->parent();
+    const engine::Quaternion solved =
+        (parent ? parent->rotation() : engine::Quaternion::identity()) * p.startRotation;
+    return (engine::Quaternion::Inverse(solved) * p.transform->rotation()).eulerAngles().z;
+}
+// Tries per piece for a spot off the UI and off the pieces scattered before it.
+constexpr int kSpotTries = 12;
 }  // namespace
+
+bool PuzzleController::scatterView(engine::Rect& view) {
+    engine::Camera* cam = engine::Camera::main();
+    if (!cam || cam->pixelWidth() <= 0 || cam->pixelHeight() <= 0) return false;
+    const Vector3 lo = cam->ScreenToWorldPoint(Vector3(0, 0, 0));
+    const Vector3 hi = cam->ScreenToWorldPoint(
+        Vector3(static_cast<float>(cam->pixelWidth()), static_cast<float>(cam->pixelHeight()), 0));
+    float x0 = std::min(lo.x, hi.x), x1 = std::max(lo.x, hi.x);
+    float y0 = std::min(lo.y, hi.y), y1 = std::max(lo.y, hi.y);
+    // A piece left on the strip would look like a tray piece without being one.
+    if (const auto* tray = GetComponent<PuzzleMoveController>(); tray && tray->unit() > 0) {
+        const float line = tray->stripLine();
+        switch (tray->Anchoring) {
+            case ScreenAnchoring::Down:
+                y0 = std::max(y0, line);
+                break;
+            case ScreenAnchoring::Up:
+                y1 = std::min(y1, line);
+                break;
+            case ScreenAnchoring::Right:
+                x1 = std::min(x1, line);
+                break;
+            case ScreenAnchoring::Left:
+                x0 = std::max(x0, line);
+                break;
+        }
+    }
+    if (!(x1 > x0) || !(y1 > y0)) return false;
+    view = engine::Rect(x0, y0, x1 - x0, y1 - y0);
+    return true;
+}
+
+engine::Vector2 PuzzleController::inViewSpot(const engine::Rect& view, engine::Vector2 half,
+                                             std::vector<engine::Rect>& taken) {
+    // First the bands of the view around the board, shrunk so that a whole piece fits in them
+    // with a little air; then, when none of those draws found a free spot (no room beside the
+    // board, or the UI covers it), the whole view, over the board.
+    const float airX = half.x * 0.2f, airY = half.y * 0.2f;
+    const Vector3 bmin = puzzleBounds.min(), bmax = puzzleBounds.max();
+    auto band = [&](float x0, float y0, float x1, float y1) {
+        return engine::Rect(x0 + half.x + airX, y0 + half.y + airY, (x1 - x0) - 2 * (half.x + airX),
+                            (y1 - y0) - 2 * (half.y + airY));
+    };
+    std::vector<engine::Rect> beside;
+    for (const engine::Rect& b : {band(view.xMin(), view.yMin(), bmin.x, view.yMax()),
+                                  band(bmax.x, view.yMin(), view.xMax(), view.yMax()),
+                                  band(view.xMin(), bmax.y, view.xMax(), view.yMax()),
+                                  band(view.xMin(), view.yMin(), view.xMax(), bmin.y)})
+        if (b.width >= 0 && b.height >= 0) beside.push_back(b);
+    engine::Rect whole = band(view.xMin(), view.yMin(), view.xMax(), view.yMax());
+    if (whole.width < 0) whole = engine::Rect(view.center().x, whole.y, 0, whole.height);
+    if (whole.height < 0) whole = engine::Rect(whole.x, view.center().y, whole.width, 0);
+
+    engine::Camera* cam = engine::Camera::main();
+    auto overUi = [&](engine::Vector2 c) {
+        if (!cam) return false;
+        for (const engine::Vector2 corner :
+             {c, c + engine::Vector2(-half.x, -half.y), c + engine::Vector2(half.x, -half.y),
+              c + engine::Vector2(-half.x, half.y), c + engine::Vector2(half.x, half.y)}) {
+            const Vector3 s = cam->WorldToScreenPoint(Vector3(corner.x, corner.y, 0));
+            if (!engine::Canvas::RaycastAll(engine::Vector2(s.x, s.y)).empty()) return true;
+        }
+        return false;
+    };
+    auto draw = [](const std::vector<engine::Rect>& bands) {
+        float total = 0;
+        for (const engine::Rect& b : bands) total += std::max(b.width * b.height, 1e-6f);
+        float pick = Random::Range(0.f, total);
+        const engine::Rect* b = &bands.back();
+        for (const engine::Rect& candidate : bands) {
+            const float a = std::max(candidate.width * candidate.height, 1e-6f);
+            if (pick <= a) {
+                b = &candidate;
+                break;
+            }
+            pick -= a;
+        }
+        return engine::Vector2(Random::Range(b->xMin(), b->xMax()),
+                               Random::Range(b->yMin(), b->yMax()));
+    };
+    auto boxAt = [&](engine::Vector2 c) {
+        return engine::Rect(c.x - half.x, c.y - half.y, 2 * half.x, 2 * half.y);
+    };
+
+    // How much of the spot the pieces scattered before cover.
+    auto covered = [&](const engine::Rect& box) {
+        float area = 0;
+        for (const engine::Rect& t : taken) {
+            const float w = std::min(t.xMax(), box.xMax()) - std::max(t.xMin(), box.xMin());
+            const float h = std::min(t.yMax(), box.yMax()) - std::max(t.yMin(), box.yMin());
+            if (w > 0 && h > 0) area += w * h;
+        }
+        return area;
+    };
+
+    // Failing a free spot: the one off the UI that the others cover least.
+    std::optional<engine::Vector2> offUi;
+    float offUiCovered = 0;
+    std::optional<engine::Vector2> any;
+    for (const std::vector<engine::Rect>& bands : {beside, std::vector<engine::Rect>{whole}}) {
+        if (bands.empty()) continue;
+        for (int attempt = 0; attempt < kSpotTries; ++attempt) {
+            const engine::Vector2 c = draw(bands);
+            if (!any) any = c;
+            if (overUi(c)) continue;
+            const engine::Rect box = boxAt(c);
+            const float cover = covered(box);
+            if (cover <= 0) {
+                taken.push_back(box);
+                return c;
+            }
+            if (!offUi || cover < offUiCovered) {
+                offUi = c;
+                offUiCovered = cover;
+            }
+        }
+    }
+    const engine::Vector2 c = offUi ? *offUi : *any;
+    taken.push_back(boxAt(c));
+    return c;
+}
 
 void PuzzleController::DecomposePuzzle(bool _allowForUnassembled,
                                        const std::vector<int>* _filterList) {
     if (!IsAssembled() && !_allowForUnassembled) return;
-    Random::InitState(CurrentMillisecond());
+    Random::InitState(ClockSeed());
 
     std::vector<int> areas;
     if (decomposeToLeft) areas.push_back(0);
@@ -61,6 +198,30 @@ void PuzzleController::DecomposePuzzle(bool _allowForUnassembled,
                     p.transform->RotateAround(PieceBounds(p).center, Vector3(0, 0, 1),
                                               90.f * static_cast<float>(k));
             }
+        }
+    } else if (engine::Rect view; scatterInView && !fullyIn3D && scatterView(view)) {
+        // Draws per piece: the spot (band and point, a few times when the first lands on the UI
+        // or on another piece), then the turn.
+        engine::Canvas::ForceUpdateCanvases();
+        std::vector<engine::Rect> taken;
+        for (int i = 0; i < count; ++i) {
+            PuzzlePiece& p = *pieces[static_cast<size_t>(i)];
+            if (!selected[static_cast<size_t>(i)] || !RendererEnabled(p) || !p.transform) continue;
+            // Turned or not, the piece fits in a square of its longer side.
+            const float side = std::max(p.size.x, p.size.y) / 2;
+            const engine::Vector2 c = inViewSpot(view, engine::Vector2(side, side), taken);
+            // In front of the placed pieces, which it may lie over when the board fills the view.
+            const float z = -0.5f - 0.001f * static_cast<float>(i + 1);
+            const Vector3 centreOffset = PieceBounds(p).center - p.transform->position();
+            const float degrees =
+                randomizeRotation ? 90.f * static_cast<float>(Random::Range(0, 3)) : 0.f;
+            const float turned = randomizeRotation ? turnFromSolved(p) : 0.f;
+            const Vector3 upright = TurnXY(centreOffset, -turned);
+            const Vector3 uprightPivot(c.x - upright.x, c.y - upright.y, z);
+            if (degrees != 0)
+                p.transform->RotateAround(PieceBounds(p).center, Vector3(0, 0, 1), degrees);
+            MovePiece(i, TurnedPivot(uprightPivot, centreOffset, turned, degrees), false,
+                      movementTime * 0.5f);
         }
     } else if (!areas.empty()) {
         const Vector3 mn = puzzleBounds.min(), mx = puzzleBounds.max(), c = puzzleBounds.center;
@@ -109,11 +270,7 @@ void PuzzleController::DecomposePuzzle(bool _allowForUnassembled,
             // The turn is about the piece's centre where it lands, so a turned piece keeps the
             // footprint the area bounds were drawn for and stays off the board.
             const Vector3 centreOffset = PieceBounds(p).center - p.transform->position();
-            const engine::Transform* parent = p.transform->parent();
-            const engine::Quaternion solved =
-                (parent ? parent->rotation() : engine::Quaternion::identity()) * p.startRotation;
-            const float turned =
-                (engine::Quaternion::Inverse(solved) * p.transform->rotation()).eulerAngles().z;
+            const float turned = turnFromSolved(p);
             p.transform->RotateAround(PieceBounds(p).center, Vector3(0, 0, 1), degrees);
             MovePiece(i, TurnedPivot(target, centreOffset, turned, degrees), false,
                       movementTime * 0.5f);
@@ -199,12 +356,54 @@ void PuzzleController::ReturnPiece(int _id, float _movementTime) {
     PuzzlePiece& p = *pieces[static_cast<size_t>(_id)];
     if (!p.transform) return;
     if (randomizeRotation) p.transform->setLocalRotation(p.startRotation);
+    // A piece hidden by the border mode belongs to the tray, so it leaves the tray like the
+    // others: shown and detached.
+    bool parked = Contains(parkedPieces, _id);
     if (auto* r = p.renderer.get(); r && !r->enabled()) {
         r->setEnabled(true);
-        if (!Contains(parkedPieces, _id)) parkedPieces.push_back(_id);
+        parked = true;
     }
-    if (Contains(parkedPieces, _id)) Detach(_id);
+    if (parked) Detach(_id);
+    // A placed piece leaves the tray's list too: left in it, the tray's next layout pulled the
+    // piece back out of its place whenever its home lay inside the strip.
+    std::erase(parkedPieces, _id);
+    p.toPark = false;
     MovePiece(_id, p.startPosition, true, _movementTime);
+}
+
+int PuzzleController::ReturnHintPiece(float _movementTime) {
+    const int count = static_cast<int>(pieces.size());
+    auto groupOf = [&](int id) -> PuzzlePieceGroup* {
+        const engine::Transform* t = pieces[static_cast<size_t>(id)]->transform.get();
+        const engine::Transform* parent = t ? t->parent() : nullptr;
+        return parent ? parent->gameObject()->GetComponent<PuzzlePieceGroup>() : nullptr;
+    };
+    const PuzzlePieceGroup* heldGroup =
+        currentPiece >= 0 && currentPiece < count ? groupOf(currentPiece) : nullptr;
+    auto available = [&](int id) {
+        return id >= 0 && id < count && id != currentPiece &&
+               pieces[static_cast<size_t>(id)]->transform;
+    };
+
+    std::vector<int> single;
+    for (int id : enablePiecesGroups ? ungroupedPieces : movedPieces)
+        if (available(id)) single.push_back(id);
+    if (!single.empty()) {
+        const int id =
+            single[static_cast<size_t>(Random::Range(0, static_cast<int>(single.size())))];
+        ReturnPiece(id, _movementTime);
+        return id;
+    }
+    if (!enablePiecesGroups) return -1;
+
+    std::vector<int> grouped;
+    for (int id : movedPieces)
+        if (available(id))
+            if (const PuzzlePieceGroup* g = groupOf(id); g && g != heldGroup) grouped.push_back(id);
+    if (grouped.empty()) return -1;
+    const int id = grouped[static_cast<size_t>(Random::Range(0, static_cast<int>(grouped.size())))];
+    placeGroup(*groupOf(id), _movementTime);
+    return id;
 }
 
 void PuzzleController::ReturnCurrentPiece(float _movementTime) {

@@ -1,12 +1,12 @@
 #include "board/puzzle_generator.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
 
+#include "board/board_random.h"
 #include "board/grid_controller.h"
 #include "board/piece_cutter.h"
 #include "board/puzzle_controller.h"
@@ -24,12 +24,6 @@
 namespace board {
 
 namespace {
-
-int realMillisecond() {
-    using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    return static_cast<int>(ms % 1000);
-}
 
 // Why a picture cannot be cut, or empty when it can.
 std::string checkPicture(const engine::Texture2D* picture) {
@@ -88,6 +82,7 @@ std::string PuzzleGenerator_Runtime::md5(const std::string& str) const {
 PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(const engine::TexturePtr& _image) {
     const std::string context = gameObject() ? gameObject()->name() : std::string();
     puzzle.reset();
+    failure_.clear();
 
     std::string error = checkPicture(_image.get());
     engine::TexturePtr picture;
@@ -97,7 +92,7 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(const engine::T
     // The edge codes are the first draws after this seed; nothing stores it, so a rebuilt puzzle
     // gets new shapes. The seed and the clamped settings come first even when the picture
     // cannot be cut.
-    engine::Random::InitState(currentMillisecond ? currentMillisecond() : realMillisecond());
+    engine::Random::InitState(ClockSeed());
 
     // Without a tab picture there is no range to clamp to; the cut reports the missing picture
     // and the setting stays as it was.
@@ -109,6 +104,7 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(const engine::T
     puzzleGrid_.clear();
     if (!error.empty()) {
         engine::Log::Warning(kSomethingWentWrong + error, context);
+        failure_ = error;
         return nullptr;
     }
 
@@ -143,14 +139,23 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(const engine::T
         controller->Prepare();
     } catch (const std::exception& e) {
         engine::Log::Warning(std::string(kSomethingWentWrong) + e.what(), context);
+        failure_ = e.what();
     }
 
     if (!controller) {
         // Nothing to hand back: a half-built root would only litter the scene.
         if (root) engine::Destroy(root);
+        if (failure_.empty()) failure_ = "The picture could not be cut.";
         return nullptr;
     }
-    controller->allowedDistance = allowedDistance;
+    float distance = allowedDistance;
+    if (snapCellFraction > 0 && image) {
+        const float cell = unitsPerPixel_ *
+                           std::min(static_cast<float>(image->width()) / static_cast<float>(cols),
+                                    static_cast<float>(image->height()) / static_cast<float>(rows));
+        distance = std::min(distance, snapCellFraction * cell);
+    }
+    controller->allowedDistance = distance;
     controller->allowedRotation = allowedRotation;
     controller->randomizeRotation = randomizeRotation;
     puzzle = controller;
@@ -199,7 +204,9 @@ bool PuzzleGenerator_Runtime::GeneratePuzzlePieces(std::string& error) {
 engine::GameObject* PuzzleGenerator_Runtime::CreatePuzzleObjects() {
     const int PW = image->width();
     const int PH = image->height();
-    const float ppu = static_cast<float>(pixelsPerUnit);
+    const float ppu = boardSize > 0 ? static_cast<float>(std::max(PW, PH)) / boardSize
+                                    : static_cast<float>(pixelsPerUnit);
+    unitsPerPixel_ = 1.f / ppu;
     const float cw = static_cast<float>(PW) / static_cast<float>(cols) / ppu;
     const float ch = static_cast<float>(PH) / static_cast<float>(rows) / ppu;
 
@@ -259,8 +266,10 @@ engine::GameObject* PuzzleGenerator_Runtime::CreatePuzzleObjects() {
 
 void PuzzleGenerator_Runtime::CreateFromExternalImage(const std::string& imagePath) {
     puzzle.reset();
+    failure_.clear();
     path_ = imagePath;
     image = std::make_shared<engine::Texture2D>(1, 1);
+    loading_ = true;
     StartCoroutine(LoadTextureFromWeb());
 }
 
@@ -290,6 +299,8 @@ engine::Routine PuzzleGenerator_Runtime::LoadTextureFromWeb() {
             "DON'T FORGET: the path should starts from 'http://'(for online image) or from "
             "'file://'(for local)");
         engine::Log::Warning(failure);
+        failure_ = failure;
+        loading_ = false;
         co_return;
     }
 
@@ -300,10 +311,13 @@ engine::Routine PuzzleGenerator_Runtime::LoadTextureFromWeb() {
         if (!scaled) {
             engine::Log::Warning(kSomethingWentWrong + error,
                                  gameObject() ? gameObject()->name() : std::string());
+            failure_ = error;
+            loading_ = false;
             co_return;
         }
         image = scaled;
     }
+    loading_ = false;
     // CreatePuzzleFromImage applies imageScale once more: a loaded picture is resampled by
     // imageScale squared, which the scenes' values were chosen for.
     CreatePuzzleFromImage(image);

@@ -3,7 +3,6 @@
 // cuts and masks one texture per piece, creates the piece objects under a new puzzle root in the
 // solved arrangement, attaches the board controller, the tray and the outline grid to the root
 // and hands the board controller back.
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,14 +36,26 @@ class PuzzleGenerator_Runtime : public engine::Component {
     PuzzleAnchor anchoring = PuzzleAnchor::TopLeft;
     float imageScale = 1;
     int elementBaseSize = 200;  // clamped to 2W..4W (W = width of subElement)
-    int pixelsPerUnit = 200;    // clamped to 10..1024
+    int pixelsPerUnit = 200;    // clamped to 10..1024; not read while boardSize is set
+    // The longer side of the board in world units, whatever the picture's pixel size, so that a
+    // piece count looks and plays the same for a 50 x 40 picture and a 4000 x 3000 photo (the
+    // tray's spacing, the scatter areas, the snap distance and the camera's zoom steps are all
+    // world lengths). 8 is what the game's own 1600 x 1200 pictures give at 200 pixels a unit.
+    // 0: the sprites use pixelsPerUnit.
+    float boardSize = 8;
     bool useShadows = false;
     engine::Vector3 shadowOffset{0.1f, -0.1f, 1};
     engine::Color shadowColor{0, 0, 0, 0.5f};
     engine::MaterialPtr outlineMaterial;
     engine::Ref<engine::Transform> canvas;  // kept for the scenes; not read
     float allowedDistance = 0.75f;
-    float allowedRotation = 180;
+    // A turned piece snaps only when it is about upright: the board controller's own tolerance.
+    // (At 180 every turn passed, so a piece upside down snapped home.)
+    float allowedRotation = 10;
+    // The board gets allowedDistance capped at this fraction of the smaller cell side, so a
+    // piece snaps or joins only when its picture lies mostly on its place, and pieces of
+    // neighbouring rows and columns are never taken for neighbours. 0: no cap.
+    float snapCellFraction = 0.4f;
     bool randomizeRotation = false;
     int gridWidth = 2;
 
@@ -52,6 +63,11 @@ class PuzzleGenerator_Runtime : public engine::Component {
     // The board controller of the last puzzle made; empty while a puzzle is being made and after
     // a failed load. Callers of CreateFromExternalImage poll it.
     engine::Ref<PuzzleController> puzzle;
+    // A picture is being fetched for CreateFromExternalImage: once this is false with `puzzle`
+    // still empty, the puzzle will not come, and failure() says why.
+    bool loading() const { return loading_; }
+    // Why the last puzzle could not be made; empty after a success.
+    const std::string& failure() const { return failure_; }
 
     // The largest picture side the generator accepts; bigger pictures are refused.
     static constexpr int kMaxPictureSide = 8192;
@@ -81,11 +97,12 @@ class PuzzleGenerator_Runtime : public engine::Component {
     const std::vector<PuzzleElement>& puzzleGrid() const { return puzzleGrid_; }
     const std::string& path() const { return path_; }
 
-    // Millisecond of the current local time (0..999), the seed of every new puzzle. Tests may
-    // replace it to replay a puzzle.
-    static inline std::function<int()> currentMillisecond;
+    // World units per picture pixel of the last puzzle's sprites.
+    float unitsPerPixel() const { return unitsPerPixel_; }
 
   private:
+    bool loading_ = false;
+    std::string failure_;
     // Cuts every piece of `image` into puzzleGrid_; false (with the reason) when the picture
     // cannot be cut.
     bool GeneratePuzzlePieces(std::string& error);
@@ -94,6 +111,7 @@ class PuzzleGenerator_Runtime : public engine::Component {
     std::string path_;
     engine::TexturePtr image;
     std::vector<PuzzleElement> puzzleGrid_;
+    float unitsPerPixel_ = 1.f / 200.f;
 };
 
 }  // namespace board

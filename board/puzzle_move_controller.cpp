@@ -39,6 +39,12 @@ bool screenLandscape() {
 
 // How far one notch of the mouse wheel scrolls the row, in units of d.
 constexpr float kWheelStep = 1.5f;
+// The row glides on after a flick or a wheel notch and slows down by itself: each second the
+// way left to go shrinks by e^-kGlideRate, so a flick at v (d a second) carries it v / kGlideRate
+// further and a notch is mostly done in half a second.
+constexpr float kGlideRate = 6.f;
+// Slower flicks (d a second) stop where the finger left the row.
+constexpr float kMinFlick = 2.f;
 
 // Columns of the tuning tables: the generator's row counts.
 constexpr std::array<int, 8> kRows{2, 4, 5, 6, 8, 10, 12, 14};
@@ -112,6 +118,25 @@ bool PuzzleMoveController::cameraPanningOff() const {
 std::vector<int> PuzzleMoveController::loosePieces() const {
     if (!controller) return {};
     return controller->enablePiecesGroups ? controller->ungroupedPieces : controller->movedPieces;
+}
+
+float PuzzleMoveController::alongCorrection(const PuzzlePiece& p) const {
+    // A piece's pivot is the top-left corner of its cell and its picture reaches past the cell by
+    // a knob on each side that has one, so pivots an even step apart left uneven gaps between
+    // the pictures (a piece with a knob on one side only sat half a knob off). Each piece is
+    // moved along the row so its picture's middle sits where a knobless piece's would.
+    if (!controller || !generator || !p.transform || !p.renderer) return 0;
+    engine::Camera* cam = mainCamera();
+    if (!cam || generator->cols <= 0 || generator->rows <= 0) return 0;
+    const engine::Quaternion turn = p.transform->localRotation();
+    p.transform->setLocalRotation(p.startRotation);
+    const Vector3 natural =
+        cam->transform()->InverseTransformVector(PieceBounds(p).center - p.transform->position());
+    p.transform->setLocalRotation(turn);
+    const float k = p.transform->localScale().x;
+    const Vector3 board = controller->puzzleBounds.size();
+    if (sideStrip()) return -k * board.y / static_cast<float>(generator->rows) / 2 - natural.y;
+    return k * board.x / static_cast<float>(generator->cols) / 2 - natural.x;
 }
 
 // ---- Lifecycle ----
@@ -218,33 +243,70 @@ void PuzzleMoveController::Update() {
         if (!isOut(touchWorld(t.position))) in = true;
     board.isIn = in;
 
+    const float dt = engine::Time::deltaTime;
     if (touches.empty()) {
         setCameraPanning(false);
+        // The finger that scrolled the row has let go: a flick carries the row on.
+        if (fingerScrolling_ && std::fabs(scrollVelocity_) > kMinFlick)
+            scrollGlide_ = scrollVelocity_ / kGlideRate;
+        fingerScrolling_ = false;
+        scrollVelocity_ = 0;
         // A mouse makes no touches, so it cannot swipe the row: its wheel over the strip scrolls
-        // it instead (down or right reveals the later pieces).
+        // it instead (down or right reveals the later pieces). While a piece is held the wheel
+        // turns that piece.
         const engine::Vector2 wheel = engine::Input::mouseScrollDelta();
-        if (wheel.x != 0 || wheel.y != 0) {
+        if ((wheel.x != 0 || wheel.y != 0) && !board.GetCurrentPiece()) {
             const Vector3 m = engine::Input::mousePosition();
-            if (!isOut(touchWorld(engine::Vector2(m.x, m.y)))) {
-                stopMovesIfPresent();
-                ScrollOffset((wheel.y - wheel.x) * kWheelStep, 0);
-            }
+            if (!isOut(touchWorld(engine::Vector2(m.x, m.y))))
+                scrollGlide_ += (wheel.y - wheel.x) * kWheelStep;
         }
+        glide(dt);
         return;
     }
 
     const bool side = sideStrip();
+    bool scrolled = false;
     for (const engine::Touch& t : touches) {
         if (!isOut(touchWorld(board.fingerUp))) setCameraPanning(true);
         if (isOut(touchWorld(t.position))) continue;
+        // A finger on the strip catches a gliding row.
+        if (t.phase == engine::TouchPhase::Began) scrollGlide_ = 0;
         const Direction d = board.checkSwipe(t);
         if (d != (side ? Direction::Vertical : Direction::Horizontal) || !cameraPanningOff())
             continue;
         const float amount = side ? board.vertisalMove() : board.horisontalMove();
         stopMovesIfPresent();
         const float S = cam ? cam->orthographicSize : 6.f;
-        if (S > 0) ScrollOffset(amount / (S / 6.f), 0);
+        if (S > 0) {
+            const float step = amount / (S / 6.f);
+            ScrollOffset(step, 0);
+            // The finger's speed, smoothed over the last few frames, for the flick.
+            if (dt > 0) scrollVelocity_ += (step / dt - scrollVelocity_) * 0.5f;
+            scrolled = true;
+        }
     }
+    if (scrolled) {
+        fingerScrolling_ = true;
+        scrollGlide_ = 0;
+    } else {
+        scrollVelocity_ *= 0.5f;  // a finger held still lets go without a flick
+        glide(dt);
+    }
+}
+
+void PuzzleMoveController::glide(float dt) {
+    if (scrollGlide_ == 0 || !(dt > 0)) return;
+    const float step = std::fabs(scrollGlide_) < 0.01f
+                           ? scrollGlide_
+                           : scrollGlide_ * (1.f - std::exp(-kGlideRate * dt));
+    stopMovesIfPresent();
+    const float allowed = isScrollable(step);
+    ScrollOffset(step, 0);
+    // At either end of the row the glide stops.
+    if (std::fabs(allowed) + 1e-5f < std::fabs(step))
+        scrollGlide_ = 0;
+    else
+        scrollGlide_ -= step;
 }
 
 // ---- Layout ----
@@ -270,7 +332,7 @@ void PuzzleMoveController::DecomposePuzzle(bool allowForUnassembled, const std::
     board.parkedPieces = std::vector<int>();
     if (!board.IsAssembled() && !allowForUnassembled) return;
 
-    engine::Random::InitState(CurrentMillisecond());
+    engine::Random::InitState(ClockSeed());
 
     const int count = static_cast<int>(board.pieces.size());
     if (board.changeOnlyRotation) {
@@ -330,6 +392,10 @@ void PuzzleMoveController::DecomposePuzzle(bool allowForUnassembled, const std::
                 }
             }
             first = false;
+            if (sideStrip())
+                target.y += alongCorrection(p);
+            else
+                target.x += alongCorrection(p);
             board.parkedPieces.push_back(id);
             target.z = ownZ - 1 - 0.001f * static_cast<float>(id + 1);
             MovePiece(id, target, true, moveTime == -1 ? MoveTime : moveTime);
@@ -365,20 +431,35 @@ void PuzzleMoveController::detachObject(int id) {
     if (p.renderer) p.renderer->sortingLayerName = "Default";
 }
 
-bool PuzzleMoveController::isOut(Vector3 p) const {
+float PuzzleMoveController::stripLine() const {
     engine::Camera* cam = mainCamera();
     const float w = cam ? static_cast<float>(cam->pixelWidth()) : 0.f;
     const float h = cam ? static_cast<float>(cam->pixelHeight()) : 0.f;
     const float d = unit();
     switch (Anchoring) {
         case ScreenAnchoring::Left:
-            return p.x > cornerWorld(0, 0).x + d * (offsetFromBorderX + ejectOffset);
+            return cornerWorld(0, 0).x + d * (offsetFromBorderX + ejectOffset);
         case ScreenAnchoring::Right:
-            return p.x < cornerWorld(w, 0).x - d * (offsetFromBorderX + ejectOffset);
+            return cornerWorld(w, 0).x - d * (offsetFromBorderX + ejectOffset);
         case ScreenAnchoring::Up:
-            return p.y < cornerWorld(0, h).y - d * (offsetFromBorderY + ejectOffset);
+            return cornerWorld(0, h).y - d * (offsetFromBorderY + ejectOffset);
         case ScreenAnchoring::Down:
-            return p.y > cornerWorld(0, 0).y + d * (offsetFromBorderY + ejectOffset);
+            return cornerWorld(0, 0).y + d * (offsetFromBorderY + ejectOffset);
+    }
+    return 0;
+}
+
+bool PuzzleMoveController::isOut(Vector3 p) const {
+    const float line = stripLine();
+    switch (Anchoring) {
+        case ScreenAnchoring::Left:
+            return p.x > line;
+        case ScreenAnchoring::Right:
+            return p.x < line;
+        case ScreenAnchoring::Up:
+            return p.y < line;
+        case ScreenAnchoring::Down:
+            return p.y > line;
     }
     return true;
 }
@@ -451,7 +532,8 @@ float PuzzleMoveController::isScrollable(float offset) {
     if (!first.transform) return 0;
     const float d = unit();
     if (d <= 0) return 0;
-    const Vector3 P = first.transform->localPosition();
+    Vector3 P = first.transform->localPosition();  // where its slot is
+    (sideStrip() ? P.y : P.x) -= alongCorrection(first);
     float A;
     if (sideStrip()) {
         engine::Camera* cam = mainCamera();
@@ -485,7 +567,8 @@ float PuzzleMoveController::getReverseScrollLimit() {
     const float h = cam ? static_cast<float>(cam->pixelHeight()) : 0.f;
     const float s0y = controller->pieces[0]->size.y;
     const engine::Vector3 s = last.size;
-    const Vector3 P = last.transform->localPosition();
+    Vector3 P = last.transform->localPosition();  // where its slot is
+    (sideStrip() ? P.y : P.x) -= alongCorrection(last);
     float limit = 0;
     switch (Anchoring) {
         case ScreenAnchoring::Down:
@@ -596,7 +679,9 @@ void PuzzleMoveController::UpdatePark(int id) {
     if (id >= 0 && id < static_cast<int>(board.pieces.size())) {
         const PuzzlePiece& p = *board.pieces[static_cast<size_t>(id)];
         const std::vector<int> loose = loosePieces();
-        if (p.transform && !isOut(p.transform->position()) && !contains(board.parkedPieces, id) &&
+        // Judged by where the picture is, as the player sees it: the pivot is the top-left
+        // corner of the cell, up to a whole piece away from the picture's middle.
+        if (p.transform && !isOut(PieceBounds(p).center) && !contains(board.parkedPieces, id) &&
             contains(loose, id))
             board.parkedPieces.push_back(id);
     }

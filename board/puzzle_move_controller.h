@@ -24,6 +24,7 @@ class Camera;
 namespace board {
 
 class PuzzleController;
+class PuzzlePiece;
 class PuzzleGenerator_Runtime;
 
 enum class ScreenAnchoring { Left = 0, Right = 1, Up = 2, Down = 3 };
@@ -96,6 +97,9 @@ class PuzzleMoveController : public engine::Component {
     void attachObject(int id);
     void detachObject(int id);
     bool isOut(engine::Vector3 worldPosition) const;
+    // The world line that isOut compares against, across the strip: the strip lies below it
+    // (Down), above it (Up), right of it (Right) or left of it (Left).
+    float stripLine() const;
     void MovePiece(int id, engine::Vector3 target, bool localSpace, float time);
     void RandomizeRotation(int id);
     bool isBorderElement(int id) const;
@@ -126,6 +130,14 @@ class PuzzleMoveController : public engine::Component {
     void setPortraitGeometry();
     void setLandscapeGeometry();
     bool cameraPanningOff_ = false;  // without a camera controller the tray keeps the flag
+    // How far along the row a piece's pivot lies from its slot's, so that its picture, whatever
+    // knobs it has, sits in the row like a piece without knobs (camera-local units).
+    float alongCorrection(const PuzzlePiece& p) const;
+    // Moves the row one frame along its glide.
+    void glide(float dt);
+    float scrollGlide_ = 0;     // the way the row still glides, in units of d
+    float scrollVelocity_ = 0;  // of the finger scrolling the row, d a second
+    bool fingerScrolling_ = false;
 };
 
 }  // namespace board

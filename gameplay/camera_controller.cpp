@@ -10,6 +10,7 @@
 #include "engine/input/input.h"
 #include "engine/render/screen.h"
 #include "engine/scene/game_object.h"
+#include "engine/ui/event_system.h"
 #include "gameplay/great_screen_manager.h"
 #include "gameplay/sprite_outliner.h"
 
@@ -22,6 +23,9 @@ using engine::Vector2;
 using engine::Vector3;
 
 const Vector3 kReanchor{0, 0, 1};
+// Whatever the ratio or the framing, the camera never reaches a size of 0 (a singular view) or
+// below (the picture drawn upside down).
+constexpr float kSmallestSize = 1e-3f;
 
 bool primaryDown() {
     if (Input::touchCount() > 0) return Input::GetTouch(0).phase == TouchPhase::Began;
@@ -169,7 +173,7 @@ void CameraController::LateUpdate() {
                                  initialPosition.y + currentPanLimits.y);
                 p.z = cameraTransform->position().z;
                 cameraTransform->setPosition(p);
-                cam->orthographicSize = initialZoom + zoomLimits.y;
+                cam->orthographicSize = ClosestSize();
             }
             doubleClickDelay = 0;
         } else {
@@ -177,13 +181,11 @@ void CameraController::LateUpdate() {
         }
     }
 
+    if (Input::touchCount() == 0) wheelZoom(*cam);
+
     // 6-8. Clamp the size, widen the pan box with the zoom, keep the camera inside it.
-    const float lo = initialZoom + zoomLimits.y;
-    const float hi = initialZoom + zoomLimits.x;
-    cam->orthographicSize = std::clamp(cam->orthographicSize, std::min(lo, hi), std::max(lo, hi));
-    const float size = cam->orthographicSize;
-    if (size > 0)
-        currentPanLimits = Vector2(panLimits.x / (size / 6.f), panLimits.y / (size / 6.f));
+    cam->orthographicSize = std::clamp(cam->orthographicSize, ClosestSize(), FarthestSize());
+    updatePanBox(cam->orthographicSize);
     MoveCameraWithinLimits(0, 0);
 
     // 9. The tray follows the new view.
@@ -192,6 +194,69 @@ void CameraController::LateUpdate() {
             moveController = main->GetComponent<board::PuzzleMoveController>();
     }
     if (moveController) moveController->ZoomAdjust();
+}
+
+float CameraController::ClosestSize() const {
+    return std::max({initialZoom + zoomLimits.y, initialZoom * minimumZoomRatio, kSmallestSize});
+}
+
+float CameraController::FarthestSize() const {
+    return std::max(initialZoom + zoomLimits.x, ClosestSize());
+}
+
+void CameraController::updatePanBox(float size) {
+    if (size > 0)
+        currentPanLimits = Vector2(panLimits.x / (size / 6.f), panLimits.y / (size / 6.f));
+}
+
+bool CameraController::wheelBelongsToOthers() const {
+    if (engine::EventSystem::IsPointerOverUI()) return true;
+    board::PuzzleMoveController* tray = moveController.get();
+    if (!tray) {
+        if (engine::GameObject* main = engine::GameObject::FindWithTag("Puzzle_Main"))
+            tray = main->GetComponent<board::PuzzleMoveController>();
+    }
+    // The tray scrolls its row under the wheel.
+    return tray && !tray->isOut(pointerWorld());
+}
+
+// The point under the pointer stays under it, as in a map: the camera moves by what the new size
+// would shift that point, then keeps inside the pan box of the new size.
+void CameraController::wheelZoom(engine::Camera& cam) {
+    const float notches = Input::mouseScrollDelta().y;
+    if (notches == 0 || wheelZoomStep <= 0 || wheelBelongsToOthers()) return;
+    const Vector3 before = pointerWorld();
+    cam.orthographicSize = std::clamp(cam.orthographicSize * std::pow(wheelZoomStep, notches),
+                                      ClosestSize(), FarthestSize());
+    updatePanBox(cam.orthographicSize);
+    const Vector3 after = pointerWorld();
+    MoveCameraWithinLimits(before.x - after.x, before.y - after.y);
+}
+
+void CameraController::FitBoard() {
+    fitting_.Stop();
+    fitting_ = StartCoroutine(glideToInitialFraming(fitBoardSeconds));
+}
+
+// Eased in and out, on the unscaled clock so a paused game still gets its view back.
+engine::Routine CameraController::glideToInitialFraming(float seconds) {
+    engine::Camera* cam = camera_.get();
+    if (!cam || !cameraTransform) co_return;
+    const Vector3 fromPosition = cameraTransform->position();
+    const float fromSize = cam->orthographicSize;
+    float elapsed = 0;
+    for (;;) {
+        cam = camera_.get();
+        if (!cam || !cameraTransform) co_return;
+        const float t = seconds > 0 ? std::min(elapsed / seconds, 1.f) : 1.f;
+        const float k = t * t * (3 - 2 * t);
+        const Vector3 to(initialPosition.x, initialPosition.y, fromPosition.z);
+        cameraTransform->setPosition(fromPosition + (to - fromPosition) * k);
+        cam->orthographicSize = fromSize + (initialZoom - fromSize) * k;
+        if (t >= 1) co_return;
+        co_await engine::NextFrame{};
+        elapsed += engine::Time::unscaledDeltaTime;
+    }
 }
 
 void CameraController::MoveCameraWithinLimits(Vector2 delta) {
@@ -219,7 +284,7 @@ engine::Routine CameraController::SmoothZooming(float seconds) {
     while (elapsed < seconds) {
         engine::Camera* cam = camera_.get();
         if (!cam) co_return;
-        const float target = initialZoom + zoomLimits.x;
+        const float target = FarthestSize();
         if (cam->orthographicSize == target) co_return;
         cam->orthographicSize += (target - cam->orthographicSize) * (elapsed / seconds);
         elapsed += engine::Time::deltaTime;

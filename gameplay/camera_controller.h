@@ -4,7 +4,12 @@
 // stay within limits relative to the initial framing; the pan box widens as the player zooms in.
 // After every camera update the piece tray is told to re-fit itself (ZoomAdjust).
 //
-// Zoom-limit pairs (x, y): the orthographic size stays within [initialZoom + y, initialZoom + x].
+// Zoom-limit pairs (x, y): the orthographic size stays within [initialZoom + y, initialZoom + x],
+// and never below initialZoom * minimumZoomRatio: a pair made for one framing (a fixed -3) would
+// otherwise turn the view inside out on a board framed smaller than that.
+//
+// The mouse wheel zooms about the pointer (the point under it stays put) unless the pointer is over
+// the UI or the tray's strip, where the wheel belongs to them.
 #include "engine/core/vector.h"
 #include "engine/render/camera.h"
 #include "engine/scene/component.h"
@@ -33,6 +38,11 @@ class CameraController : public engine::Component {
     engine::Vector2 panLimits{10, 8};  // half-size of the pan box at orthographic size 6
     bool disablePanning = false;
     engine::Vector2 currentPanLimits{10, 8};
+    // The closest zoom shows at least this share of the initial framing's height.
+    float minimumZoomRatio = 0.1f;
+    // One notch of the wheel scales the orthographic size by this (up: closer).
+    float wheelZoomStep = 0.85f;
+    float fitBoardSeconds = 0.3f;  // the glide of FitBoard
 
     // ---- State ----
     engine::Ref<engine::Camera> controlledCamera;
@@ -62,6 +72,11 @@ class CameraController : public engine::Component {
     void SetDefaultZoom();
     engine::Routine SmoothZooming(float seconds);
     bool IsCameraMoved() const { return inMovement; }
+    // Glides back to the initial framing (the whole board in view) over fitBoardSeconds.
+    void FitBoard();
+    // The size range in force: [closest, farthest], closest always above 0.
+    float ClosestSize() const;
+    float FarthestSize() const;
 
     // The camera being driven (null before the start-up step found one).
     engine::Camera* camera() const { return camera_.get(); }
@@ -69,6 +84,11 @@ class CameraController : public engine::Component {
   private:
     void startUp();
     engine::Vector3 pointerWorld() const;
+    void wheelZoom(engine::Camera& cam);
+    bool wheelBelongsToOthers() const;
+    void updatePanBox(float size);
+    engine::Routine glideToInitialFraming(float seconds);
+    engine::Coroutine fitting_;
     engine::Ref<engine::Camera> camera_;
 };
 

@@ -8,6 +8,7 @@
 #include "engine/core/random.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/text.h"
+#include "gameplay/game_controller.h"
 #include "gameplay/runtime_generation.h"
 #include "server/server_properties.h"
 
@@ -21,6 +22,11 @@ void FinishGameManager::SetCoinsText() {
     const int pieces = PiecesForRows(generator->rows);
     if (pieces == 0) return;
     coinsText->text = std::to_string(Server::ServerProperties::WinPrice.at(pieces));
+}
+
+void FinishGameManager::ShowResult(double secondsTaken) {
+    if (timeText) timeText->text = GameController::FormatClock(secondsTaken);
+    if (balanceText) balanceText->text = std::to_string(content::MoneyManager::Money());
 }
 
 int FinishGameManager::GenerateInt() {
@@ -43,6 +49,7 @@ void FinishGameManager::AddMoneyFromGift() {
         bagCoinsText->text = std::to_string(v);
         bagCoinsText->fontStyle = engine::FontStyle::Bold;
     }
+    if (balanceText) balanceText->text = std::to_string(content::MoneyManager::Money());
 }
 
 }  // namespace gameplay

@@ -1,5 +1,6 @@
 #pragma once
-// Fills the finish screen: the coins the finished puzzle paid, and the optional bonus bag.
+// Fills the finish screen: the coins the finished puzzle paid, the time it took, the balance,
+// and the optional bonus bag.
 #include "engine/scene/component.h"
 #include "engine/scene/object.h"
 
@@ -21,6 +22,12 @@ class FinishGameManager : public engine::Component {
     engine::Ref<content::MoneyManager> money;
     engine::Ref<engine::Text> coinsText;
     engine::Ref<engine::Text> bagCoinsText;
+    engine::Ref<engine::Text> timeText;     // the time the puzzle took
+    engine::Ref<engine::Text> balanceText;  // the coin balance, with what was won
+
+    // Writes the time taken (as the clock shows it) and the balance; SetCoinsText writes what
+    // was won. The bag updates the balance again when it pays.
+    void ShowResult(double secondsTaken);
 
     // By the generator's rows: 2 -> "2", 4 -> "6", ... 14 -> "50"; other rows leave the text.
     // Filling the screen for a finished puzzle also offers that puzzle's bag again.

@@ -15,6 +15,7 @@
 #include "engine/io/web_request.h"
 #include "engine/render/material.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/scene/world.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
@@ -119,8 +120,8 @@ void GameController::OnEnable() {
     // 9. Hints.
     InitHintCounters();
 
-    // 10.
-    engine::Time::timeScale = 1;
+    // 10. A game starts in play, whatever the last one was left in.
+    SetPaused(false);
 
     // 11.
     if (!puzzle) {
@@ -208,7 +209,12 @@ void GameController::Update() {
         const engine::Vector3 pointer = GetPointerPosition(gameCamera.get());
         const bool dragInput = primaryHeld() && (puzzle->GetCurrentPiece() != nullptr ||
                                                  !engine::EventSystem::IsPointerOverUI());
-        const auto [event, id] = puzzle->ProcessPuzzle(pointer, dragInput, GetRotationDirection());
+        const bool holding = puzzle->GetCurrentPiece() != nullptr;
+        // A turn request also picks a piece up, so one made over the toolbar must not reach
+        // a piece lying under the button.
+        float rotation = GetRotationDirection();
+        if (rotation != 0 && !holding && engine::EventSystem::IsPointerOverUI()) rotation = 0;
+        const auto [event, id] = puzzle->ProcessPuzzle(pointer, dragInput, rotation);
         switch (event) {
             case board::PuzzleState::DragPiece:
                 PlaySound(soundGrab);
@@ -221,7 +227,11 @@ void GameController::Update() {
                 PlaySound(soundDrop);
                 break;
             case board::PuzzleState::PuzzleAssembled:
-                if (background && !invertRules) puzzle->SetPiecesActive(false);
+                // The clock stops at the last piece, not when the player leaves the finish
+                // screen. The pieces stay until the guide picture under them has faded in
+                // (FinishAnimation), so the finished picture never leaves the screen.
+                stoppedClock_ = ClockValue();
+                ProcessTimer();
                 if (winUI) winUI->SetActive(true);
                 PlayMusic(musicWin, false);
                 gameFinished = true;
@@ -238,7 +248,9 @@ void GameController::Update() {
         ShowBackground();
     }
 
-    if (cameraScript && puzzle) cameraScript->setEnabled(puzzle->GetCurrentPiece() == nullptr);
+    // The finish screen frames the finished picture itself.
+    if (cameraScript && puzzle)
+        cameraScript->setEnabled(!isFinishStarted && puzzle->GetCurrentPiece() == nullptr);
 }
 
 engine::Vector3 GameController::GetPointerPosition(engine::Camera* camera) {
@@ -255,10 +267,58 @@ engine::Vector3 GameController::GetPointerPosition(engine::Camera* camera) {
 }
 
 float GameController::GetRotationDirection() {
-    if (engine::Input::touchCount() == 0 || !puzzle) return 0;
+    if (!puzzle) return 0;
+    if (engine::Input::touchCount() == 0) return mouseRotation();
+    mouseClickPossible_ = false;
+    wheelTurn_ = 0;
     const engine::Touch t = engine::Input::GetTouch(0);
     if (t.phase != engine::TouchPhase::Ended) return 0;
     return puzzle->checkSwipe(t) == board::Direction::None ? 90.f : 0.f;
+}
+
+// A mouse has no taps, so it turns pieces in three ways of its own:
+//
+//   input                                        turn
+//   left button released where it went down     +90 (as a tap on touch)
+//   right button went down                       -90 (the other way round)
+//   wheel while a piece is held, per notch       +90 up, -90 down
+//
+// "Where it went down" uses the board's swipe thresholds, so a click and a tap forgive the same
+// wobble; a press that wandered further and came back is a drag, not a click, and so is a press
+// during which the wheel or the right button turned the piece (letting go adds no turn).
+float GameController::mouseRotation() {
+    using engine::Input;
+    const engine::Vector2 at(Input::mousePosition().x, Input::mousePosition().y);
+    const bool still = std::fabs(at.x - mousePressAt_.x) <= puzzle->SWIPE_THRESHOLD_HOR &&
+                       std::fabs(at.y - mousePressAt_.y) <= puzzle->SWIPE_THRESHOLD_VERT;
+    if (Input::GetMouseButtonDown(0)) {
+        mousePressAt_ = at;
+        mouseClickPossible_ = true;
+    } else if (mouseClickPossible_ && !still) {
+        mouseClickPossible_ = false;
+    }
+    float turn = 0;
+    if (Input::GetMouseButtonUp(0) && mouseClickPossible_) {
+        mouseClickPossible_ = false;
+        turn = 90;
+    }
+    if (Input::GetMouseButtonDown(1)) {
+        turn = -90;
+        mouseClickPossible_ = false;
+    }
+
+    if (puzzle->GetCurrentPiece() == nullptr) {
+        wheelTurn_ = 0;  // the wheel zooms the board or scrolls the tray
+    } else {
+        wheelTurn_ += Input::mouseScrollDelta().y;
+        if (turn == 0 && std::fabs(wheelTurn_) >= 1) {
+            const float way = wheelTurn_ > 0 ? 1.f : -1.f;
+            wheelTurn_ -= way;
+            turn = 90 * way;
+            mouseClickPossible_ = false;
+        }
+    }
+    return turn;
 }
 
 // ---- Clock ----
@@ -274,16 +334,23 @@ std::string GameController::FormatClock(double t) {
 }
 
 double GameController::ClockValue() const {
+    if (stoppedClock_) return *stoppedClock_;
     return engine::Time::time + timerTime;
 }
 
 void GameController::ProcessTimer() {
     if (gameFinished) return;
-    const std::string text = FormatClock(ClockValue());
+    const double clock = ClockValue();
+    const std::string text = FormatClock(clock);
     forEachClockText([&](engine::Text& t) { t.text = text; });
+    // The label turns on whole seconds; a loop that sleeps through a still board wakes for it.
+    if (engine::Time::timeScale > 0)
+        engine::Application::RequestFrameIn((std::floor(clock) + 1 - clock) /
+                                            engine::Time::timeScale);
 }
 
 void GameController::setClock(double seconds) {
+    stoppedClock_.reset();
     timerTime = static_cast<float>(seconds - engine::Time::time);
 }
 
@@ -303,8 +370,32 @@ void GameController::forEachClockText(const std::function<void(engine::Text&)>& 
 // ---- Pause and restart ----
 
 void GameController::Pause() {
-    engine::Time::timeScale = engine::Time::timeScale > 0 ? 0.f : 1.f;
-    if (pauseUI) pauseUI->SetActive(engine::Time::timeScale == 0);
+    if (gameFinished && !paused()) return;
+    SetPaused(!paused());
+}
+
+bool GameController::paused() const {
+    return engine::Time::timeScale == 0;
+}
+
+CameraController* GameController::cameraControllerInUse() const {
+    if (cameraScript) return cameraScript.get();
+    engine::Camera* cam = gameCamera ? gameCamera.get() : engine::Camera::main();
+    return cam ? cam->GetComponent<CameraController>() : nullptr;
+}
+
+void GameController::SetPaused(bool on) {
+    const bool was = paused();
+    engine::Time::timeScale = on ? 0.f : 1.f;
+    if (on != was) {
+        if (on)
+            PauseMusic();
+        else
+            PlayMusic();
+    }
+    if (CameraController* cam = cameraControllerInUse()) cam->disableZooming = on;
+    if (pauseUI) pauseUI->SetActive(on);
+    pauseChanged.Invoke(on);
 }
 
 void GameController::ResetPuzzle() {
@@ -338,10 +429,23 @@ void GameController::RestartPuzzle() {
 }
 
 void GameController::Restart() {
-    engine::Time::timeScale = 1;
+    SetPaused(false);
     if (puzzle) saveController.RemoveSave(puzzle->gameObject()->name());
-    if (engine::Scene* s = engine::SceneManager::GetActiveScene())
-        engine::SceneManager::LoadScene(s->buildIndex());
+    if (!runtimeGeneration || !runtimeGeneration->puzzleGenerator) {
+        if (engine::Scene* s = engine::SceneManager::GetActiveScene())
+            engine::SceneManager::LoadScene(s->buildIndex());
+        return;
+    }
+    // What a reload of the scene would clear, without sending the player back to the set-up:
+    // the generator keeps the grid, shape and rotation of the game just played.
+    StopCoroutine(finishAnimation);
+    finishAnimation = {};
+    isFinishStarted = false;
+    gameFinished = false;
+    stoppedClock_.reset();
+    if (winUI) winUI->SetActive(false);
+    GenerateUIController::Instance()->ShowCanvas("Game");
+    runtimeGeneration->GeneratePuzzle();
 }
 
 void GameController::LoadLevel(int index) {
@@ -386,6 +490,8 @@ engine::Routine GameController::FinishAnimation() {
                    engine::Color(backgroundColor.r, backgroundColor.g, backgroundColor.b, alpha));
         co_await engine::NextFrame();
     }
+    // The opaque guide picture is the finished picture without the pieces' seams and lifts.
+    if (background && puzzle && !invertRules) puzzle->SetPiecesActive(false);
     FinishGame.Invoke();
     FinishGameVoid();
 }
@@ -393,7 +499,7 @@ engine::Routine GameController::FinishAnimation() {
 void GameController::FinishGameVoid() {
     GenerateUIController::Instance()->ShowCanvas("Finish");
     engine::Log::Info("Game finish!");
-    if (puzzle) puzzle->gameObject()->SetActive(false);
+    // The puzzle stays: the finish screen sits beside the finished picture.
     (screenManager ? screenManager.get() : GreatScreenManager::Source())
         ->SetHorizontalOrientation(false);
 }

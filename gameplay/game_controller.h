@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "board/board_types.h"
@@ -90,6 +91,9 @@ class GameController : public engine::Component {
     bool invertRules = false;
     engine::Event<> autoGameStart;
     engine::Event<> FinishGame;
+    // Raised with the new state whenever play pauses or resumes, whichever control did it (the
+    // scene turns the pause buttons' faces with it).
+    engine::Event<bool> pauseChanged;
 
     // ---- State ----
     engine::Ref<CameraController> cameraScript;
@@ -115,12 +119,21 @@ class GameController : public engine::Component {
     void ProcessTimer();
     // The clock text for t seconds: minutes ":" seconds with two digits (0:00, 1:00, 61:01).
     static std::string FormatClock(double seconds);
-    // The value the clock shows (seconds played).
+    // The value the clock shows (seconds played); from the moment the puzzle is assembled, the
+    // time it took.
     double ClockValue() const;
     void SetTime(bool on);
+    // Toggles the pause (the back key). A finished game has nothing to pause.
     void Pause();
+    // Pause and play are one state: the time scale, the music, zooming, the pause screen and the
+    // pause buttons' faces change together, whether the toolbar or the back key asked.
+    void SetPaused(bool paused);
+    bool paused() const;
     void ResetPuzzle();
     void RestartPuzzle();
+    // A fresh game of the same picture, piece count, shape and rotation: the save is removed and
+    // the set-up cuts the picture again in this scene (the scene is reloaded only when there is
+    // no set-up to ask).
     void Restart();
     void LoadLevel(int index);
     void ShowBackground();
@@ -175,7 +188,15 @@ class GameController : public engine::Component {
     void writeHintCount(int count);
     void loadEntry(const engine::Json& entry);
     void loadNotFound(const std::string& name, bool fillPark);
+    CameraController* cameraControllerInUse() const;
     int enableCount_ = 0;  // tells a nested enabling (a puzzle handed back at once) apart
+    // A mouse press that may end as a click (released where it went down).
+    engine::Vector2 mousePressAt_;
+    bool mouseClickPossible_ = false;
+    float wheelTurn_ = 0;  // wheel notches not yet turned into a quarter turn
+    float mouseRotation();
+    // The clock's value when the puzzle was assembled; the clock shows and saves it from then on.
+    std::optional<double> stoppedClock_;
 };
 
 }  // namespace gameplay

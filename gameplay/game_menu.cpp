@@ -1,5 +1,8 @@
 #include "gameplay/game_menu.h"
 
+#include <cstdio>
+#include <string>
+
 #include "board/grid_controller.h"
 #include "board/puzzle_controller.h"
 #include "board/puzzle_move_controller.h"
@@ -7,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/io/prefs.h"
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene/scene_manager.h"
@@ -44,6 +48,26 @@ board::PuzzleMoveController* trayOnMain() {
     return main ? main->GetComponent<board::PuzzleMoveController>() : nullptr;
 }
 
+std::string colorText(engine::Color c) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.4f;%.4f;%.4f;%.4f", static_cast<double>(c.r),
+                  static_cast<double>(c.g), static_cast<double>(c.b), static_cast<double>(c.a));
+    return buf;
+}
+
+// A colour written by colorText; anything else (a hand-edited or cut preferences file) is
+// refused rather than shown as a garbage colour.
+bool parseColor(const std::string& text, engine::Color& out) {
+    float v[4];
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%f;%f;%f;%f%c", &v[0], &v[1], &v[2], &v[3], &tail) != 4)
+        return false;
+    for (float x : v)
+        if (!(x >= 0 && x <= 1)) return false;
+    out = engine::Color(v[0], v[1], v[2], v[3]);
+    return true;
+}
+
 }  // namespace
 
 GameMenu::GameMenu() {
@@ -58,6 +82,22 @@ CameraController* GameMenu::mainCameraController() {
 void GameMenu::Start() {
     PanelsController::Instance()->HideAll();
     if (engine::GameObject* bg = engine::GameObject::FindWithTag("Background")) background = bg;
+    restoreLook();
+}
+
+void GameMenu::restoreLook() {
+    engine::Color c;
+    if (engine::Prefs::HasKey(kBottomColorKey) &&
+        parseColor(engine::Prefs::GetString(kBottomColorKey), c)) {
+        colorBottom = c;
+        UpdateColorBottom();
+    }
+    if (engine::Prefs::HasKey(kThemeKey)) {
+        // Putting the theme back must not store it again, nor store a theme this scene lacks.
+        const int theme = engine::Prefs::GetInt(kThemeKey, -1);
+        const size_t slot = static_cast<size_t>(theme) + 1;
+        if (theme >= 0 && slot < _backgrounds.size()) applyTheme(theme);
+    }
 }
 
 void GameMenu::Update() {
@@ -107,9 +147,23 @@ void GameMenu::Grid() {
     if (auto* grid = main->GetComponent<board::GridController>()) grid->SetGrid();
 }
 
+bool GameMenu::BorderModeOn() {
+    engine::GameObject* main = engine::GameObject::FindWithTag("Puzzle_Main");
+    auto* board = main ? main->GetComponent<board::PuzzleController>() : nullptr;
+    if (!board) return false;
+    for (int id : board->movedPieces) {
+        if (id < 0 || id >= static_cast<int>(board->pieces.size())) continue;
+        const board::PuzzlePiecePtr& p = board->pieces[static_cast<size_t>(id)];
+        if (p && p->renderer && !p->renderer->enabled()) return true;
+    }
+    return false;
+}
+
 void GameMenu::Border() {
     board::PuzzleMoveController* tray = trayOnMain();
     if (!tray) return;
+    // Another toolbar, or the tray itself once the edge is done, may have changed the mode.
+    borderState = !BorderModeOn();
     borderState = !borderState;
     tray->BorderSet(borderState);
 }
@@ -129,6 +183,8 @@ void GameMenu::View() {
             viewState = 0;
             break;
     }
+    for (GameMenu* other : engine::GameObject::FindObjectsOfType<GameMenu>(true))
+        other->viewState = viewState;
 }
 
 void GameMenu::SetView() {
@@ -166,23 +222,42 @@ void GameMenu::HideNotMoneyPanel() {
 
 // ---- Pause and scenes ----
 
+// The game controller holds the one pause state (the back key changes it too); a toolbar
+// without one pauses the clock and zooming alone.
 void GameMenu::Pause() {
-    CameraController* cam = cameraController ? cameraController.get() : mainCameraController();
-    if (cam) cam->disableZooming = true;
-    engine::Time::timeScale = 0;
-    if (gameController) gameController->PauseMusic();
+    if (gameController) {
+        gameController->SetPaused(true);
+    } else {
+        engine::Time::timeScale = 0;
+        if (CameraController* cam =
+                cameraController ? cameraController.get() : mainCameraController())
+            cam->disableZooming = true;
+    }
     GenerateUIController::Instance()->ShowCanvases({"Game", "Pause"});
 }
 
 void GameMenu::Continue() {
-    engine::Time::timeScale = 1;
-    if (gameController) gameController->PlayMusic();
+    if (gameController) {
+        gameController->SetPaused(false);
+    } else {
+        engine::Time::timeScale = 1;
+        if (CameraController* cam =
+                cameraController ? cameraController.get() : mainCameraController())
+            cam->disableZooming = false;
+    }
     GenerateUIController::Instance()->ShowCanvas("Game");
-    CameraController* cam = cameraController ? cameraController.get() : mainCameraController();
-    if (cam) cam->disableZooming = false;
 }
 
 void GameMenu::Restart() {
+    // Every toolbar starts the new board with its toggles in their first state.
+    for (GameMenu* m : engine::GameObject::FindObjectsOfType<GameMenu>(true)) {
+        m->borderState = true;
+        m->viewState = 0;
+    }
+    if (gameController) {
+        gameController->Restart();
+        return;
+    }
     engine::Time::timeScale = 1;
     engine::SceneManager::LoadScene("TestScene");
 }
@@ -202,17 +277,21 @@ void GameMenu::EnablePanning() {
 // ---- Themes ----
 
 void GameMenu::SetBackground(int index) {
+    if (applyTheme(index)) engine::Prefs::SetInt(kThemeKey, index);
+}
+
+bool GameMenu::applyTheme(int index) {
     engine::GameObject* bg = engine::GameObject::FindWithTag("Background");
     if (!bg) {
         // Inactive objects are not found by tag; the last one seen still counts.
         bg = background.get();
-        if (!bg) return;
+        if (!bg) return false;
     }
     background = bg;
     const size_t slot = static_cast<size_t>(index) + 1;
-    if (index < -1 || slot >= _backgrounds.size() || !_backgrounds[slot]) return;
+    if (index < -1 || slot >= _backgrounds.size() || !_backgrounds[slot]) return false;
     auto* picture = _backgrounds[slot]->GetComponent<engine::Image>();
-    if (!picture) return;
+    if (!picture) return false;
     bg->SetActive(true);
     if (auto* r = bg->GetComponent<engine::SpriteRenderer>()) {
         r->sprite = picture->sprite;
@@ -221,6 +300,7 @@ void GameMenu::SetBackground(int index) {
     } else if (auto* img = bg->GetComponent<engine::Image>()) {
         img->sprite = picture->sprite;
     }
+    return true;
 }
 
 void GameMenu::HideBackground() {
@@ -240,6 +320,7 @@ void GameMenu::ChangeColorBottom(engine::GameObject* swatch) {
     auto* picture = swatch->GetComponent<engine::Image>();
     if (!picture) return;
     colorBottom = picture->color;
+    engine::Prefs::SetString(kBottomColorKey, colorText(colorBottom));
     if (bottom) {
         bottom->gameObject()->SetActive(true);
         bottom->color = colorBottom;

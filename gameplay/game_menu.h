@@ -8,6 +8,13 @@
 // was found at the press on their own button.
 //
 // Guide-picture cycle (View): state 0 -> (0, 0, 0, 0.3), 1 -> (1, 1, 1, 1), 2 -> (1, 1, 1, 0.5).
+//
+// The three toolbars act on one board, so a press on one bar leaves the others agreeing: the
+// view state is copied to every toolbar, and the border toggle starts from what the board shows
+// (the tray shows the inner pieces again by itself once the edge is done).
+//
+// The chosen theme and bar colour are kept in the preferences ("BackgroundTheme", the theme's
+// index; "BottomColor", "r;g;b;a") and put back when a toolbar starts.
 #include <string>
 #include <vector>
 
@@ -78,8 +85,16 @@ class GameMenu : public engine::Component {
     void UpdateColorBottom();
     static bool IsPointerOverUIObject();
 
+    // Whether the board on "Puzzle_Main" hides its inner pieces (border mode on).
+    static bool BorderModeOn();
+
+    static constexpr const char* kThemeKey = "BackgroundTheme";
+    static constexpr const char* kBottomColorKey = "BottomColor";
+
   private:
     void refreshReferences();
+    void restoreLook();
+    bool applyTheme(int index);  // false when there is no such theme or no background
     static CameraController* mainCameraController();
 };
 

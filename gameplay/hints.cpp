@@ -73,7 +73,8 @@ void GameController::InitHintCounters() {
 
 void GameController::ShowHint() {
     if (gameFinished || !puzzle) return;
-    puzzle->ReturnPiece(-1, -1);
+    // A hint that places nothing (nothing loose but the piece in the player's hand) is not spent.
+    if (puzzle->ReturnHintPiece(-1) < 0) return;
     removeHintListeners();
     if (remainingHints() == 0) {
         showPlusOnCounters();

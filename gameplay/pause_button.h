@@ -14,6 +14,8 @@ class PauseButton : public engine::Component {
 
     void Pause();  // shows playSprite on the image of this object
     void Play();   // shows pauseSprite
+    // The face for a paused (play picture) or running (pause picture) game.
+    void Show(bool paused) { paused ? Pause() : Play(); }
 };
 
 }  // namespace gameplay

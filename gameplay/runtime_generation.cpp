@@ -1,5 +1,8 @@
 #include "gameplay/runtime_generation.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <string>
 
 #include "board/puzzle_controller.h"
@@ -8,14 +11,17 @@
 #include "engine/core/time.h"
 #include "engine/io/files.h"
 #include "engine/io/prefs.h"
+#include "engine/io/web_request.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/ui/carousel.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/great_screen_manager.h"
+#include "gameplay/grid_preview_art.h"
 #include "gameplay/save_controller.h"
 #include "server/server_properties.h"
 
@@ -26,13 +32,16 @@ constexpr GridSize kGrids[8] = {{2, 3},  {4, 6},   {5, 7},   {6, 9},
                                 {8, 12}, {10, 15}, {12, 18}, {14, 21}};
 constexpr int kPieces[8] = {6, 24, 35, 54, 96, 150, 216, 294};
 
-// The generator's own failure message names the location it could not use.
-constexpr const char* kGeneratorLoadFailure = "Probably this is wrong external source: ";
-
 std::string localFileOf(const std::string& url) {
     constexpr const char* kFile = "file://";
     if (url.rfind(kFile, 0) == 0) return url.substr(7);
     return {};
+}
+
+std::string tooSmall(int w, int h) {
+    return "The picture is only " + std::to_string(w) + " x " + std::to_string(h) +
+           " pixels: too small to cut into pieces (it needs " +
+           std::to_string(RuntimeGeneration::kMinPictureSide) + " pixels on each side).";
 }
 
 }  // namespace
@@ -60,9 +69,37 @@ void RuntimeGeneration::Awake() {
     if (engine::Prefs::HasKey("StartGame") && gameController) gameController->setEnabled(true);
 }
 
+std::string RuntimeGeneration::PictureProblem(const std::string& url) {
+    if (url.empty()) return "No picture was chosen.";
+    const std::string file = localFileOf(url);
+    if (file.empty()) return {};
+    if (!engine::Files::Exists(file)) return "The picture file is not there any more.";
+    const auto bytes = engine::Files::ReadAllBytes(file);
+    if (!bytes) return "The picture file cannot be read.";
+    std::string error;
+    const engine::TexturePtr picture = engine::Texture2D::LoadImage(*bytes, &error);
+    if (!picture) {
+        engine::Log::Warning("Tessellar::RuntimeGeneration: " + file + ": " + error);
+        return error == "the JPEG picture is cut short"
+                   ? "The picture file is damaged: it ends before the picture does."
+                   : "This file is not a picture the game can open.";
+    }
+    if (picture->width() < kMinPictureSide || picture->height() < kMinPictureSide)
+        return tooSmall(picture->width(), picture->height());
+    return {};
+}
+
 void RuntimeGeneration::Start() {
     // A resumed game may already be generating (the controller was enabled at waking).
-    if (loadingPanel && !generating_) loadingPanel->SetActive(false);
+    if (generating_) return;
+    if (loadingPanel) loadingPanel->SetActive(false);
+    if (image) return;
+    const std::string url = engine::Prefs::HasKey("Path") ? engine::Prefs::GetString("Path") : "";
+    const std::string problem = PictureProblem(url);
+    if (problem.empty())
+        checkedUrl_ = url;
+    else
+        failLoading(problem, "the picture at \"" + url + "\": " + problem);
 }
 
 void RuntimeGeneration::GeneratePuzzle() {
@@ -96,37 +133,27 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
     const std::string wanted = pathToImage;
     const double deadline = engine::Time::realtimeSinceStartup() + loadTimeout;
 
-    // The generator reports a picture it cannot use only in its log; listen for it so a bad
-    // location ends the wait at once instead of at the time limit.
-    auto failed = std::make_shared<bool>(false);
-    const int sink = engine::Log::AddSink([failed, wanted](const engine::LogEntry& e) {
-        if (e.level == engine::LogLevel::Warning &&
-            e.message == std::string(kGeneratorLoadFailure) + wanted)
-            *failed = true;
-    });
-    struct SinkGuard {
-        int id;
-        ~SinkGuard() { engine::Log::RemoveSink(id); }
-    } guard{sink};
-
-    if (!image) {
-        const std::string file = localFileOf(wanted);
-        if (wanted.empty())
-            *failed = true;
-        else if (!file.empty() && !engine::Files::Exists(file))
-            *failed = true;
+    if (!image && wanted != checkedUrl_) {
+        const std::string problem = PictureProblem(wanted);
+        if (!problem.empty()) {
+            failLoading(problem, "the picture at \"" + wanted + "\": " + problem);
+            co_return;
+        }
     }
-
     while (!puzzleGenerator || !puzzleGenerator->puzzle) {
         if (mine != generation_) co_return;  // a newer generation took over
-        if (*failed) {
-            failLoading(wanted.empty() ? "No picture was chosen (the preference \"Path\" is empty)"
-                                       : "The picture at " + wanted + " could not be loaded");
+        if (puzzleGenerator && !puzzleGenerator->loading()) {
+            // The picture arrived and could not be cut, or never arrived: no puzzle will come.
+            const std::string why = puzzleGenerator->failure();
+            failLoading("The picture could not be made into a puzzle.",
+                        "the picture at \"" + wanted +
+                            "\": " + (why.empty() ? std::string("no puzzle was made") : why));
             co_return;
         }
         if (engine::Time::realtimeSinceStartup() > deadline) {
-            failLoading("The picture at " + wanted + " did not arrive within " +
-                        std::to_string(static_cast<int>(loadTimeout)) + " seconds");
+            failLoading("The picture did not arrive. Check the connection and try again.",
+                        "the picture at " + wanted + " did not arrive within " +
+                            std::to_string(static_cast<int>(loadTimeout)) + " seconds");
             co_return;
         }
         co_await engine::NextFrame();
@@ -134,6 +161,15 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
     if (mine != generation_) co_return;
 
     board::PuzzleController* p = puzzleGenerator->puzzle.get();
+    // A web picture is only seen once it has arrived.
+    if (const engine::TexturePtr source = puzzleGenerator->GetSourceImage();
+        source && (source->width() < kMinPictureSide || source->height() < kMinPictureSide)) {
+        const std::string problem = tooSmall(source->width(), source->height());
+        engine::Destroy(p->gameObject());
+        puzzleGenerator->puzzle.reset();
+        failLoading(problem, "the picture at \"" + wanted + "\": " + problem);
+        co_return;
+    }
     if (clearOldSaves) {
         SaveController sc;
         sc.RemoveSave(p->gameObject()->name());
@@ -154,11 +190,11 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
     if (loadingPanel) loadingPanel->SetActive(false);
 }
 
-void RuntimeGeneration::failLoading(const std::string& why) {
+void RuntimeGeneration::failLoading(const std::string& shown, const std::string& why) {
     generating_ = false;
     engine::Log::Error("Tessellar::RuntimeGeneration: " + why);
     if (loadingPanel) loadingPanel->SetActive(false);
-    if (failedMessage) failedMessage->text = "The picture could not be loaded.";
+    if (failedMessage) failedMessage->text = shown;
     if (failedPanel) failedPanel->SetActive(true);
     loadFailed.Invoke();
 }
@@ -220,6 +256,40 @@ void PieceCountCarousel::OnPanelSettled(int index) {
     panelChanged.Invoke(index);
 }
 
+void PieceCountCarousel::OnPointerClick(engine::PointerEventData& e) {
+    if (!carousel || !carousel->scrollRect || !carousel->scrollRect->content) return;
+    engine::Transform* content = carousel->scrollRect->content->transform();
+    int index = 0;
+    for (engine::Transform* child : content->children()) {
+        engine::GameObject* panel = child->gameObject();
+        if (!panel->activeSelf() || panel->destroyRequested()) continue;
+        if (engine::RectTransform::Of(panel)->ContainsScreenPoint(e.position)) {
+            carousel->GoToPanel(index);
+            return;
+        }
+        ++index;
+    }
+}
+
+void PieceCountCarousel::OnScroll(engine::PointerEventData& e) {
+    if (!carousel) return;
+    // The way the content would move: sideways wheels as they are, the usual wheel inverted.
+    const engine::Vector2 d = e.scrollDelta;
+    const float move = std::abs(d.x) > std::abs(d.y) ? d.x : -d.y;
+    if ((move > 0) != (wheel_ > 0)) wheel_ = 0;
+    wheel_ += move;
+    while (std::abs(wheel_) >= 1) {
+        // Content moving left brings the next panel in.
+        if (wheel_ < 0) {
+            carousel->NextPanel();
+            wheel_ += 1;
+        } else {
+            carousel->PreviousPanel();
+            wheel_ -= 1;
+        }
+    }
+}
+
 // ---- GridPreview ----
 
 void GridPreview::Start() {
@@ -228,13 +298,75 @@ void GridPreview::Start() {
 
 void GridPreview::SetGrid() {
     if (!puzzleGenerator || !rawImage) return;
-    for (int i = 0; i < 8; ++i) {
-        if (kGrids[i].rows == puzzleGenerator->rows) {
-            if (_sprites[static_cast<size_t>(i)])
-                rawImage->texture = _sprites[static_cast<size_t>(i)];
-            return;
-        }
+    const int rows = puzzleGenerator->rows;
+    const auto known = std::find_if(std::begin(kGrids), std::end(kGrids),
+                                    [rows](const GridSize& g) { return g.rows == rows; });
+    if (known == std::end(kGrids)) return;
+    if (!drawShape) {
+        if (_sprites[static_cast<size_t>(known - std::begin(kGrids))])
+            rawImage->texture = _sprites[static_cast<size_t>(known - std::begin(kGrids))];
+        return;
     }
+    const engine::Vector2 size = engine::RectTransform::Of(rawImage->gameObject())->rect().size();
+    Drawn want;
+    want.rows = rows;
+    want.cols = known->cols;
+    want.width = std::clamp(static_cast<int>(std::lround(size.x)), 8, 2048);
+    want.height = std::clamp(static_cast<int>(std::lround(size.y)), 8, 2048);
+    want.tab = puzzleGenerator->subElement.get();
+    if (rawImage->texture && want.rows == drawn_.rows && want.cols == drawn_.cols &&
+        want.width == drawn_.width && want.height == drawn_.height && want.tab == drawn_.tab)
+        return;
+    GridPreviewLook look;
+    look.width = want.width;
+    look.height = want.height;
+    look.tab = want.tab;
+    look.baseSize = puzzleGenerator->elementBaseSize;
+    // Thin lines for the finest grids, so the cells stay readable.
+    look.line = std::clamp(std::min(want.width / static_cast<float>(want.cols),
+                                    want.height / static_cast<float>(want.rows)) *
+                               0.05f,
+                           1.2f, 2.6f);
+    if (auto tex = DrawGridPreview(want.cols, want.rows, look)) {
+        rawImage->texture = tex;
+        drawn_ = want;
+    }
+}
+
+// ---- SetupPicture ----
+
+void SetupPicture::Start() {
+    if (picture) {
+        box_ = engine::RectTransform::Of(picture->gameObject())->rect().size();
+        picture->setEnabled(false);
+    }
+    std::string path;
+    if (engine::Prefs::HasKey("Path")) path = engine::Prefs::GetString("Path");
+    if (!path.empty()) StartCoroutine(Load(path));
+}
+
+engine::Routine SetupPicture::Load(std::string path) {
+    auto request = engine::WebRequest::GetTexture(path);
+    request->Send();
+    co_await request;
+    if (request->result() != engine::WebResult::Success || !request->texture()) co_return;
+    engine::TexturePtr tex = request->texture();
+    if (!picture || tex->width() <= 0 || tex->height() <= 0) co_return;
+    picture->texture = tex;
+    picture->setEnabled(true);
+    Fit(tex->width(), tex->height());
+}
+
+void SetupPicture::Fit(int width, int height) {
+    if (width <= 0 || height <= 0 || !(box_.x > 0) || !(box_.y > 0)) return;
+    const float k =
+        std::min(box_.x / static_cast<float>(width), box_.y / static_cast<float>(height));
+    const engine::Vector2 size(std::round(static_cast<float>(width) * k),
+                               std::round(static_cast<float>(height) * k));
+    if (picture) engine::RectTransform::Of(picture->gameObject())->setSizeDelta(size);
+    for (const auto& rt : fitted)
+        if (rt) rt->setSizeDelta(size);
+    fittedChanged.Invoke();
 }
 
 }  // namespace gameplay

@@ -2,7 +2,8 @@
 // The set-up of a game from the chosen picture: RuntimeGeneration starts the generation (from the
 // preference "Path" or a texture in memory) and hands the new puzzle to the game controller;
 // CountPieceController fills the piece-count carousel; PieceCountCarousel sets the generator's
-// grid when the carousel settles; GridPreview shows the grid picture for the chosen count.
+// grid when the carousel settles (and moves it on a click or a wheel notch); GridPreview shows
+// the grid picture for the chosen count; SetupPicture shows the chosen picture.
 //
 // Piece-count table (carousel index -> pieces, rows x cols, coins paid):
 //   0: 6 2x3 2   1: 24 4x6 6   2: 35 5x7 8    3: 54 6x9 12
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/vector.h"
 #include "engine/render/sprite.h"
@@ -20,6 +22,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/object.h"
 #include "engine/scene/routine.h"
+#include "engine/ui/event_system.h"
 
 namespace board {
 class PuzzleGenerator_Runtime;
@@ -28,6 +31,7 @@ namespace engine {
 class Button;
 class Carousel;
 class RawImage;
+class RectTransform;
 class Text;
 }  // namespace engine
 
@@ -64,7 +68,14 @@ class RuntimeGeneration : public engine::Component {
     // Raised when the picture could not be fetched (after the message is shown).
     engine::Event<> loadFailed;
 
+    // The smallest picture side the set-up cuts: below it the pieces would be a few pixels.
+    static constexpr int kMinPictureSide = 32;
+    // Why the picture at `url` cannot be played, in words for the player; empty when it can, or
+    // when it cannot be told before it is fetched (a web address).
+    static std::string PictureProblem(const std::string& url);
+
     void Awake() override;
+    // A picture that cannot be played is reported here, before the set-up screen is used.
     void Start() override;
 
     void GeneratePuzzle();
@@ -75,7 +86,9 @@ class RuntimeGeneration : public engine::Component {
     bool generating() const { return generating_; }
 
   private:
-    void failLoading(const std::string& why);
+    // Shows `shown` on the failure panel and logs `why`.
+    void failLoading(const std::string& shown, const std::string& why);
+    std::string checkedUrl_;  // passed PictureProblem when the scene started
     bool generating_ = false;
     int generation_ = 0;  // a second GeneratePuzzle retires the routine of the first
 };
@@ -95,7 +108,12 @@ class CountPieceController : public engine::Component {
 // The game's additions to the snapping carousel of piece counts: on every settle it logs
 // "CurrentPanel <index>", sets the generator's grid, and raises panelChanged (GridPreview.SetGrid
 // is bound there). It sits on the carousel's object.
-class PieceCountCarousel : public engine::Component {
+//
+// A click on a panel brings that panel to the middle; a wheel notch moves one panel (turned
+// away from the player, or to the right, shows the next count, as the scroll view would move).
+class PieceCountCarousel : public engine::Component,
+                           public engine::IPointerClickHandler,
+                           public engine::IScrollHandler {
   public:
     engine::Ref<engine::Carousel> carousel;                       // on the same object when unset
     engine::Ref<board::PuzzleGenerator_Runtime> puzzleGenerator;  // main camera's object when unset
@@ -104,6 +122,11 @@ class PieceCountCarousel : public engine::Component {
 
     void Start() override;
     void OnPanelSettled(int index);
+    void OnPointerClick(engine::PointerEventData& e) override;
+    void OnScroll(engine::PointerEventData& e) override;
+
+  private:
+    float wheel_ = 0;  // wheel travel not yet turned into a step (smooth wheels, touchpads)
 };
 
 class GridPreview : public engine::Component {
@@ -111,9 +134,39 @@ class GridPreview : public engine::Component {
     std::array<engine::TexturePtr, 8> _sprites{};  // grid pictures for 6 ... 294 pieces
     engine::Ref<board::PuzzleGenerator_Runtime> puzzleGenerator;
     engine::Ref<engine::RawImage> rawImage;
+    // Draw the preview for the generator's grid and knob shape, at the picture element's size,
+    // instead of showing _sprites (which show one shape only). SetGrid is then also what a
+    // change of shape or of the element's size calls.
+    bool drawShape = false;
 
     void Start() override;
     void SetGrid();
+
+  private:
+    struct Drawn {
+        int rows = 0, cols = 0, width = 0, height = 0;
+        const engine::Texture2D* tab = nullptr;
+    };
+    Drawn drawn_;
+};
+
+// Shows the picture the game will be cut from on the set-up screen: loaded from the preference
+// "Path" into `picture`, fitted inside `box` (its size when the scene starts) with its own
+// shape, and every element of `fitted` (the grid preview over it) given the same rectangle.
+// Nothing is shown while it loads or when it cannot be loaded; the set-up reports that.
+class SetupPicture : public engine::Component {
+  public:
+    engine::Ref<engine::RawImage> picture;
+    std::vector<engine::Ref<engine::RectTransform>> fitted;
+    engine::Event<> fittedChanged;  // raised once the elements took the picture's shape
+
+    void Start() override;
+    engine::Routine Load(std::string path);
+    // Fits the elements to a picture of that size (pixels) inside the box.
+    void Fit(int width, int height);
+
+  private:
+    engine::Vector2 box_;
 };
 
 }  // namespace gameplay

@@ -72,13 +72,11 @@ std::shared_ptr<net::ssl::context> loadTls(const Config& c, std::string& error) 
 }  // namespace
 
 struct HttpServer::Impl {
-    Impl(const Config& c, Database& d) : config(c), db(d), api(std::make_unique<Api>(c, d)) {
-        std::error_code ec;
-        std::filesystem::path root = std::filesystem::path(config.dataDir) / "files";
-        std::filesystem::create_directories(root, ec);
-        filesRoot = std::filesystem::weakly_canonical(root, ec).string();
-        routes = std::make_unique<HttpRoutes>(config, db, *api, filesRoot);
-    }
+    Impl(const Config& c, Database& d)
+        : config(c),
+          db(d),
+          api(std::make_unique<Api>(c, d)),
+          routes(std::make_unique<HttpRoutes>(config, db, *api)) {}
 
     bool start();
     void stop();
@@ -92,7 +90,6 @@ struct HttpServer::Impl {
     const Config& config;
     Database& db;
     std::unique_ptr<Api> api;
-    std::string filesRoot;
     std::unique_ptr<HttpRoutes> routes;
     TrustedProxies proxies;
     AddressSlots slots;

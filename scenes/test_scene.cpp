@@ -1,6 +1,7 @@
 #include "scenes/test_scene.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "board/puzzle_controller.h"
@@ -9,23 +10,24 @@
 #include "content/money_manager.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/log.h"
-#include "engine/io/files.h"
 #include "engine/io/prefs.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
-#include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "engine/ui/ui.h"
 #include "gameplay/camera_controller.h"
-#include "gameplay/finish_game_manager.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_menu.h"
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/great_screen_manager.h"
+#include "gameplay/loose_pieces_view.h"
 #include "gameplay/panels_controller.h"
+#include "gameplay/pause_button.h"
+#include "gameplay/piece_feedback.h"
 #include "gameplay/runtime_generation.h"
+#include "scenes/test_scene_finish.h"
 #include "scenes/test_scene_toolbar.h"
 
 namespace scenes {
@@ -38,6 +40,7 @@ using engine::Vector2;
 
 const Color kPanelColor{0.13f, 0.15f, 0.2f, 0.94f};
 const Color kAccent{0.98f, 0.62f, 0.2f, 1};
+const Color kChoice{0.85f, 0.87f, 0.92f, 1};
 
 RectTransform* Rect(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector2 pos,
                     Vector2 size) {
@@ -100,14 +103,81 @@ engine::Button* MakeButton(const std::string& name, GameObject* parent, const st
     return b;
 }
 
+// Zoom limits in proportion to the framing, the same for every device and orientation: closest a
+// quarter of the framed height, farthest one and a half times it. Limits fixed in world units fit
+// one board size only (a closest -3 turned a landscape view framed at 2.2 inside out). A pinch
+// across a quarter of the screen's height changes the size by a quarter of the framing.
+void FitZoomToFraming(gameplay::CameraController& c, float framedSize) {
+    const Vector2 limits{0.5f * framedSize, -0.75f * framedSize};
+    c.verticalZoomLimits = limits;
+    c.horizontalZoomLimits = limits;
+    c.tabletVerticalZoom = limits;
+    c.tabletHorizontalZoom = limits;
+    c.zoomSpeed = 100.f * framedSize / static_cast<float>(std::max(1, engine::Screen::height));
+}
+
+// The part of the screen through which the board is seen: the screen less the bands the active
+// toolbar lays over its edges (the button strip, the tray's bar). A band as wide as the screen
+// cuts from the top or the bottom, any other from the left or the right.
+engine::Rect BoardArea(const std::array<engine::Ref<GameObject>, 3>& bars) {
+    const float w = static_cast<float>(engine::Screen::width);
+    const float h = static_cast<float>(engine::Screen::height);
+    float x0 = 0, y0 = 0, x1 = w, y1 = h;
+    for (const auto& bar : bars) {
+        if (!bar || !bar->activeInHierarchy()) continue;
+        for (const char* part : {"Strip", "Bottom"}) {
+            engine::Transform* t = bar->transform()->Find(part);
+            if (!t || !t->gameObject()->activeInHierarchy()) continue;
+            const engine::Rect r = RectTransform::Of(t->gameObject())->worldRect();
+            if (r.width >= 0.9f * w) {
+                if (r.center().y < h / 2)
+                    y0 = std::max(y0, r.yMax());
+                else
+                    y1 = std::min(y1, r.yMin());
+            } else if (r.center().x < w / 2) {
+                x0 = std::max(x0, r.xMax());
+            } else {
+                x1 = std::min(x1, r.xMin());
+            }
+        }
+    }
+    return engine::Rect(x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0));
+}
+// A shape button shows whether its shape is the one the puzzle will be cut with: the accent
+// ground and a bold label when chosen. It reads the generator, so a shape set by a resumed game
+// or by another control shows too.
+class ShapeChoice : public engine::Component {
+  public:
+    engine::Ref<board::PuzzleGenerator_Runtime> generator;
+    int pieceType = 0;
+
+    void LateUpdate() override {
+        const bool chosen = generator && generator->GetPieceType() == pieceType;
+        if (chosen == shown_ && known_) return;
+        shown_ = chosen;
+        known_ = true;
+        if (auto* img = GetComponent<engine::Image>()) img->color = chosen ? kAccent : kChoice;
+        if (engine::Transform* t = transform()->Find("Text"))
+            if (auto* label = t->GetComponent<engine::Text>())
+                label->fontStyle = chosen ? engine::FontStyle::Bold : engine::FontStyle::Normal;
+    }
+
+  private:
+    bool shown_ = false;
+    bool known_ = false;
+};
+
 // Frames the board for the screen it is played on, when a puzzle arrives and whenever the screen
 // turns: the whole board in view with room for the toolbars and the tray (below the board in
 // portrait, beside it in landscape). The board's own fit matches the board's width to the
 // screen's, which on a landscape screen leaves most of the board above and below the view.
+// Loose pieces the new view leaves out come back into it; that runs for a few frames, since a
+// resumed game's pieces and the toolbar of the new layout settle in the frames after the turn.
 class BoardFraming : public engine::Component {
   public:
     engine::Ref<engine::Camera> camera;
     engine::Ref<gameplay::CameraController> cameraController;
+    std::array<engine::Ref<GameObject>, 3> bars;
 
     void LateUpdate() override {
         engine::GameObject* root = GameObject::FindWithTag("Puzzle_Main");
@@ -115,27 +185,66 @@ class BoardFraming : public engine::Component {
         if (!pc || !camera || pc->pieces.empty()) return;
         const bool same = framed_.get() == pc && width_ == engine::Screen::width &&
                           height_ == engine::Screen::height;
-        if (same) return;
-        framed_ = pc;
+        if (!same) frame(*pc);
+        if (settleFrames_ > 0) {
+            --settleFrames_;
+            gameplay::BringLoosePiecesIntoView(*camera, *pc, BoardArea(bars));
+        }
+    }
+
+  private:
+    void frame(board::PuzzleController& pc) {
+        framed_ = &pc;
         width_ = engine::Screen::width;
         height_ = engine::Screen::height;
+        settleFrames_ = kSettleFrames;
         const float a = camera->aspect();
-        const engine::Vector3 size = pc->puzzleBounds.size();
+        const engine::Vector3 size = pc.puzzleBounds.size();
         if (!(a > 0) || !(size.x > 0) || !(size.y > 0)) return;
         const bool portrait = width_ < height_;
         const float byWidth = size.x / (2 * a) * (portrait ? 1.02f : 1.4f);
         const float byHeight = size.y / 2 * (portrait ? 1.3f : 1.12f);
         camera->orthographicSize = std::max(byWidth, byHeight);
-        if (cameraController) cameraController->ReInit();
+        if (cameraController) {
+            cameraController->ReInit();
+            FitZoomToFraming(*cameraController, camera->orthographicSize);
+        }
     }
 
-  private:
+    static constexpr int kSettleFrames = 5;
     engine::Ref<board::PuzzleController> framed_;
     int width_ = 0;
     int height_ = 0;
+    int settleFrames_ = 0;
 };
 
+std::function<std::string()>& fallbackPicture() {
+    static std::function<std::string()> provider;
+    return provider;
+}
+
+// Back on the failure panel: the game goes on with a picture that can be played, or returns to
+// the set-up screen (a picture that did not arrive may arrive on a second try). Never a quit:
+// the player asked to go back, not to leave.
+void LeaveFailedPicture(GameObject* failedPanel) {
+    const std::string current = engine::Prefs::GetString("Path");
+    const std::string fallback = fallbackPicture() ? fallbackPicture()() : std::string();
+    if (!fallback.empty() && fallback != current &&
+        gameplay::RuntimeGeneration::PictureProblem(fallback).empty()) {
+        engine::Prefs::SetString("Path", fallback);
+        engine::Prefs::DeleteKey("StartGame");
+        engine::SceneManager::LoadScene(kTestSceneName);
+        return;
+    }
+    if (failedPanel) failedPanel->SetActive(false);
+    gameplay::GenerateUIController::Instance()->ShowCanvas("Setup");
+}
+
 }  // namespace
+
+void SetFallbackPicture(std::function<std::string()> provider) {
+    fallbackPicture() = std::move(provider);
+}
 
 void BuildTestScene() {
     // Camera with the generator, as the carousel and the set-up expect it.
@@ -152,9 +261,7 @@ void BuildTestScene() {
     generator->cols = 3;
     auto* cameraController = camObj->AddComponent<gameplay::CameraController>();
     cameraController->defaultPositions = engine::Vector3(0, 0, -10);  // where the camera stands
-    // Zooming in stops at half the framed size, so the view never shrinks to nothing.
-    cameraController->verticalZoomLimits = {4, -3};
-    cameraController->horizontalZoomLimits = {6, -3};
+    FitZoomToFraming(*cameraController, cam->orthographicSize);       // framed again per puzzle
     // Taps on the set-up screen are not meant for the board; the game controller switches the
     // camera on once the game runs.
     cameraController->setEnabled(false);
@@ -214,23 +321,27 @@ void BuildTestScene() {
         return panel;
     };
 
+    // The chosen picture with the grid of the chosen count and shape drawn over it.
+    GameObject* pictureObj = Node("Picture", setupCanvas);
+    Rect(pictureObj, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {720, 420});
+    auto* pictureImage = pictureObj->AddComponent<engine::RawImage>();
+    pictureImage->raycastTarget = false;
     GameObject* previewObj = Node("GridPreview", setupCanvas);
-    Rect(previewObj, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -60}, {420, 300});
+    Rect(previewObj, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {720, 420});
     auto* previewImage = previewObj->AddComponent<engine::RawImage>();
-    previewImage->color = Color(1, 1, 1, 0.9f);
+    previewImage->raycastTarget = false;
     auto* preview = previewObj->AddComponent<gameplay::GridPreview>();
     preview->puzzleGenerator = generator;
     preview->rawImage = previewImage;
-    const char* gridFiles[8] = {"6", "24", "35", "54", "96", "150", "216", "294"};
-    for (size_t i = 0; i < 8; ++i) {
-        const std::string path = engine::Files::resourcePath() + "/Grids/" + gridFiles[i] + ".png";
-        if (auto bytes = engine::Files::ReadAllBytes(path))
-            preview->_sprites[i] = engine::Texture2D::LoadImage(*bytes);
-        else
-            engine::Log::Warning("TestScene: the grid picture " + path + " is missing");
-    }
+    preview->drawShape = true;
     engine::Ref<gameplay::GridPreview> previewRef(preview);
     counts->panelChanged.AddPersistentListener([previewRef](int) {
+        if (previewRef) previewRef->SetGrid();
+    });
+    auto* chosen = pictureObj->AddComponent<gameplay::SetupPicture>();
+    chosen->picture = pictureImage;
+    chosen->fitted.emplace_back(RectTransform::Of(previewObj));
+    chosen->fittedChanged.AddPersistentListener([previewRef] {
         if (previewRef) previewRef->SetGrid();
     });
 
@@ -239,21 +350,36 @@ void BuildTestScene() {
     for (int i = 0; i < 3; ++i) {
         engine::Button* b =
             MakeButton(std::string(shapes[i]) + "Button", setupCanvas, shapes[i], {0.5f, 0.5f},
-                       {-320.f + 320.f * i, -330}, {280, 110}, Color(0.85f, 0.87f, 0.92f));
-        b->onClick.AddPersistentListener([gen, i] {
+                       {-320.f + 320.f * i, -330}, {280, 110}, kChoice);
+        b->onClick.AddPersistentListener([gen, i, previewRef] {
             if (!gen) return;
             if (i == 0) gen->SetSmoothPiece();
             if (i == 1) gen->SetSquarePiece();
             if (i == 2) gen->SetArrowPiece();
+            if (previewRef) previewRef->SetGrid();
         });
+        auto* look = b->gameObject()->AddComponent<ShapeChoice>();
+        look->generator = generator;
+        look->pieceType = i;
     }
     GameObject* rotationObj = Node("RotationToggle", setupCanvas);
     Rect(rotationObj, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -480}, {600, 110});
     rotationObj->AddComponent<engine::Image>()->color = Color(0.85f, 0.87f, 0.92f);
     auto* rotation = rotationObj->AddComponent<engine::Toggle>();
     Label("Text", rotationObj, "Turned pieces", 44, {40, 0}, {500, 110}, Color::black());
+    // The box shows where the mark goes while the switch is off.
+    GameObject* box = Node("Box", rotationObj);
+    Rect(box, {0, 0.5f}, {0, 0.5f}, {60, 0}, {70, 70});
+    auto* boxImg = box->AddComponent<engine::Image>();
+    boxImg->color = Color(0.45f, 0.48f, 0.55f);
+    boxImg->raycastTarget = false;
+    GameObject* boxInside = Node("Inside", box);
+    Rect(boxInside, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {58, 58});
+    auto* insideImg = boxInside->AddComponent<engine::Image>();
+    insideImg->color = Color(0.95f, 0.96f, 0.98f);
+    insideImg->raycastTarget = false;
     GameObject* check = Node("Checkmark", rotationObj);
-    Rect(check, {0, 0.5f}, {0, 0.5f}, {60, 0}, {70, 70});
+    Rect(check, {0, 0.5f}, {0, 0.5f}, {60, 0}, {46, 46});
     auto* checkImg = check->AddComponent<engine::Image>();
     checkImg->color = kAccent;
     rotation->graphic = checkImg;
@@ -273,13 +399,19 @@ void BuildTestScene() {
     loading->AddComponent<engine::Image>()->color = Color(0, 0, 0, 0.85f);
     Label("Text", loading, "Loading...", 64, {0, 0}, {900, 140});
 
+    // A card over a dimmed set-up screen: what went wrong, in words, and the way back.
     GameObject* failed = Node("FailedPanel", overlayCanvas);
     RectTransform::Of(failed)->Stretch();
-    failed->AddComponent<engine::Image>()->color = Color(0.1f, 0.05f, 0.05f, 0.95f);
-    engine::Text* failedText = Label("Text", failed, "", 52, {0, 120}, {950, 300});
+    failed->AddComponent<engine::Image>()->color = Color(0.05f, 0.06f, 0.09f, 0.9f);
+    GameObject* failedCard = RoundedCard(failed, {0, 0}, {960, 680});
+    Label("Title", failedCard, "Can't play this picture", 60, {0, 230}, {880, 100}, kAccent)
+        ->fontStyle = engine::FontStyle::Bold;
+    engine::Text* failedText =
+        Label("Text", failedCard, "", 46, {0, 40}, {860, 240}, Color(0.9f, 0.91f, 0.95f));
     engine::Button* back =
-        MakeButton("BackButton", failed, "Back", {0.5f, 0.5f}, {0, -150}, {420, 140});
-    back->onClick.AddPersistentListener([] { engine::Application::Quit(); });
+        MakeButton("BackButton", failedCard, "Back", {0.5f, 0.5f}, {0, -210}, {520, 140});
+    engine::Ref<GameObject> failedRef(failed);
+    back->onClick.AddPersistentListener([failedRef] { LeaveFailedPicture(failedRef.get()); });
     failed->SetActive(false);
 
     // ---- Game controller and set-up, configured before they wake ----
@@ -302,7 +434,6 @@ void BuildTestScene() {
     hintsPanel->AddComponent<engine::Image>()->color = Color(0, 0, 0, 0.75f);
     hintsPanel->AddComponent<gameplay::Panel>();
     Label("Title", hintsPanel, "Get hints", 72, {0, 260}, {900, 120});
-    Label("Offer", hintsPanel, "5 hints for 90 coins", 52, {0, 120}, {900, 100});
     GameObject* notMoney = Node("NotMoneyPanel", hintsPanel);
     Rect(notMoney, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -430}, {900, 120});
     notMoney->AddComponent<engine::Image>()->color = Color(0.6f, 0.1f, 0.12f, 0.95f);
@@ -325,24 +456,15 @@ void BuildTestScene() {
     Label("Title", pauseCanvas, "Paused", 80, {0, 300}, {900, 140});
     BuildPauseButtons(pauseCanvas, menu, leave);
 
-    // ---- Finish canvas ----
-    Panel("Backdrop", finishCanvas, Color(0.05f, 0.08f, 0.12f, 0.8f));
-    Label("Title", finishCanvas, "Puzzle complete!", 80, {0, 400}, {1000, 160}, kAccent);
-    Label("Won", finishCanvas, "Coins won", 48, {0, 220}, {900, 90});
-    engine::Text* coins = Label("CoinsText", finishCanvas, "0", 120, {0, 90}, {600, 170});
-    engine::Text* bagCoins = Label("BagCoinsText", finishCanvas, "", 64, {0, -660}, {600, 110});
-    auto* finishManager = finishCanvas->AddComponent<gameplay::FinishGameManager>();
-    finishManager->generator = generator;
-    finishManager->money = money;
-    finishManager->coinsText = coins;
-    finishManager->bagCoinsText = bagCoins;
-    engine::Ref<gameplay::FinishGameManager> fm(finishManager);
-    BuildFinishButtons(
-        finishCanvas, menu,
-        [fm] {
-            if (fm) fm->AddMoneyFromGift();
-        },
-        leave);
+    // ---- Finish canvas: a card beside the finished picture, which stays in view ----
+    FinishInputs finishIn;
+    finishIn.finishCanvas = finishCanvas;
+    finishIn.gameController = gc;
+    finishIn.menu = menu;
+    finishIn.generator = generator;
+    finishIn.money = money;
+    finishIn.leaveGame = leave;
+    BuildFinishScreen(finishIn);
 
     setup->puzzleGenerator = generator;
     setup->gameController = gc;
@@ -361,6 +483,7 @@ void BuildTestScene() {
     auto* framing = controllerObj->AddComponent<BoardFraming>();
     framing->camera = cam;
     framing->cameraController = cameraController;
+    for (size_t i = 0; i < bars.bars.size(); ++i) framing->bars[i] = bars.bars[i];
     gc->pauseUI = pauseCanvas;
     gc->timerGameObject = bars.timerObjects[kPortraitPhone];
     gc->timerGameObjectHorizontal = bars.timerObjects[kLandscapePhone];
@@ -377,9 +500,13 @@ void BuildTestScene() {
     gc->musicMain = engine::AudioClip::Load("Audio/Music/GameMusic");
     gc->hintLimit = 3;
     gc->timer = 0;
-    gc->FinishGame.AddPersistentListener([fm] {
-        if (fm) fm->SetCoinsText();
-    });
+    for (engine::Button* pauseButton : bars.pauseButtons) {
+        if (!pauseButton) continue;
+        engine::Ref<gameplay::PauseButton> face(pauseButton->GetComponent<gameplay::PauseButton>());
+        gc->pauseChanged.AddPersistentListener([face](bool paused) {
+            if (face) face->Show(paused);
+        });
+    }
     start->onClick.AddPersistentListener([setupRef] {
         if (!setupRef) return;
         gameplay::GenerateUIController::Instance()->ShowCanvas("Game");
@@ -392,6 +519,9 @@ void BuildTestScene() {
     switchers->AddComponent<gameplay::PanelsController>();
     auto* canvases = switchers->AddComponent<gameplay::GenerateUIController>();
     canvases->ShowCanvas("Setup");
+
+    // Lifting, settling and snapping looks; drawn after every other update of the frame.
+    GameObject::Create("PieceFeedback")->AddComponent<gameplay::PieceFeedback>();
 
     controllerObj->SetActive(true);
 }

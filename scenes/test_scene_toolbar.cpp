@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/grid_controller.h"
 #include "content/money_manager.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
@@ -22,6 +23,7 @@
 #include "gameplay/great_screen_manager.h"
 #include "gameplay/panels_controller.h"
 #include "gameplay/pause_button.h"
+#include "server/server_properties.h"
 
 namespace scenes {
 namespace {
@@ -145,7 +147,7 @@ float Arrow(P p, P a, P b, float head) {
     return std::min({Segment(p, a, b), Segment(p, b, left), Segment(p, b, right)});
 }
 
-enum class Glyph { Shuffle, Tray, Grid, Edge, View, Theme, Hint };
+enum class Glyph { Shuffle, Tray, Grid, Edge, View, Theme, Hint, Fit };
 
 // Ink coverage of one glyph at (u, v) in [0, 1] (v up); kGlyphPx is the picture's side.
 constexpr int kGlyphPx = 96;
@@ -203,6 +205,16 @@ float Coverage(Glyph g, float u, float v) {
                           Polyline(p, {{0.32f, 0.44f}, {0.4f, 0.3f}, {0.6f, 0.3f}, {0.68f, 0.44f}}),
                           Segment(p, {0.4f, 0.2f}, {0.6f, 0.2f}),
                           Segment(p, {0.45f, 0.11f}, {0.55f, 0.11f})});
+            break;
+        }
+        case Glyph::Fit: {
+            // The whole picture framed: four corner marks around a small board.
+            const float a = 0.12f, b = 0.88f, c = 0.3f;
+            d = std::min({Polyline(p, {{a, c}, {a, a}, {c, a}}),
+                          Polyline(p, {{b - (c - a), a}, {b, a}, {b, c}}),
+                          Polyline(p, {{b, b - (c - a)}, {b, b}, {b - (c - a), b}}),
+                          Polyline(p, {{c, b}, {a, b}, {a, b - (c - a)}})});
+            fill = u > 0.36f && u < 0.64f && v > 0.4f && v < 0.6f;
             break;
         }
     }
@@ -294,6 +306,9 @@ class ToolbarLayouts : public engine::Component {
 class KeepToolbarScale : public engine::Component {
   public:
     bool stretch = true;
+    // Toolbar units the layer needs across and up the screen: on a screen too short for it (a
+    // desktop window) it shrinks until it fits rather than letting buttons overlap.
+    Vector2 needs;
 
     // Not on waking: the builder sets `stretch` after adding the component.
     void Start() override { Apply(); }
@@ -305,8 +320,9 @@ class KeepToolbarScale : public engine::Component {
         const float have = canvas->rootCanvas()->scaleFactor();
         const float w = static_cast<float>(std::max(1, engine::Screen::width));
         const float h = static_cast<float>(std::max(1, engine::Screen::height));
-        const float want =
-            std::min(std::min(w, h) / 1080.f, std::sqrt((w / 1080.f) * (h / 1920.f)));
+        float want = std::min(std::min(w, h) / 1080.f, std::sqrt((w / 1080.f) * (h / 1920.f)));
+        if (needs.x > 0) want = std::min(want, w / needs.x);
+        if (needs.y > 0) want = std::min(want, h / needs.y);
         if (have <= 0) return;
         const float k = want / have;
         RectTransform* rt = RectTransform::Of(gameObject());
@@ -346,6 +362,85 @@ class CoverView : public engine::Component {
         const float k = std::max(w / size.x, h / size.y) * 1.02f;
         transform()->setLocalScale({k, k, 1});
     }
+};
+
+// The bar behind the tray, drawn in the world between the board and the tray's pieces: a UI
+// picture would be drawn after every sprite and cover the pieces it is meant to carry. The
+// bar's UI picture (the toolbar's `bottom`) still holds its place and colour; it is not drawn
+// itself. Held pieces are lifted nearer than the bar, so a piece dragged over it stays on top.
+class BarUnderTray : public engine::Component {
+  public:
+    // World distance in front of the puzzle root: beyond every resting board piece (ids stack
+    // 0.001 apart), short of a held piece (lifted by the board's dragOffsetZ, 2).
+    static constexpr float kLift = 1.5f;
+
+    void Awake() override {
+        if (auto* img = GetComponent<engine::Image>()) img->setEnabled(false);
+    }
+    void OnEnable() override { sync(); }
+    void OnDisable() override {
+        if (engine::SpriteRenderer* r = renderer_.get()) r->setEnabled(false);
+    }
+    void OnDestroy() override {
+        if (renderer_) engine::Destroy(renderer_->gameObject());
+    }
+    void LateUpdate() override { sync(); }
+
+  private:
+    void sync() {
+        auto* img = GetComponent<engine::Image>();
+        engine::Camera* cam = engine::Camera::main();
+        if (!img || !cam) return;
+        engine::SpriteRenderer* r = renderer_.get();
+        if (!r || r->transform()->parent() != cam->transform()) {
+            if (r) engine::Destroy(r->gameObject());
+            GameObject* go = GameObject::Create("TrayBar", cam->transform());
+            r = go->AddComponent<engine::SpriteRenderer>();
+            r->sprite = Drawn(2, 2, [](float, float) { return Color::white(); });
+            renderer_ = r;
+        }
+        engine::Vector3 c[4];
+        RectTransform::Of(gameObject())->GetWorldCorners(c);
+        const engine::Transform* ct = cam->transform();
+        float rootZ = 0;
+        if (GameObject* root = GameObject::FindWithTag("Puzzle_Main"))
+            rootZ = root->transform()->position().z;
+        // Screen points at the depth of the bar, in the camera's own space.
+        const float depth = rootZ - kLift - ct->position().z;
+        const engine::Vector3 a =
+            ct->InverseTransformPoint(cam->ScreenToWorldPoint({c[0].x, c[0].y, depth}));
+        const engine::Vector3 b =
+            ct->InverseTransformPoint(cam->ScreenToWorldPoint({c[2].x, c[2].y, depth}));
+        const Vector2 size = r->sprite->size();
+        r->transform()->setLocalPosition((a + b) * 0.5f);
+        r->transform()->setLocalScale(
+            {std::fabs(b.x - a.x) / size.x, std::fabs(b.y - a.y) / size.y, 1});
+        r->color = img->color;
+        r->setEnabled(isActiveAndEnabled());
+    }
+    engine::Ref<engine::SpriteRenderer> renderer_;
+};
+
+// Shows whether a toggling tool is on: the button takes the accent ground while its state is
+// not the first one, and its caption names the state when there are several looks.
+class ToolState : public engine::Component {
+  public:
+    std::function<int()> read;
+    std::vector<std::string> captions;  // one per state; empty: the caption stays
+
+    void LateUpdate() override {
+        const int state = read ? read() : 0;
+        if (state == shown_) return;
+        shown_ = state;
+        if (auto* img = GetComponent<engine::Image>()) img->color = state != 0 ? kAccent : kButton;
+        if (state >= 0 && static_cast<size_t>(state) < captions.size())
+            if (engine::Transform* c = transform()->Find("Caption"))
+                if (auto* t = c->GetComponent<engine::Text>())
+                    t->text = captions[static_cast<size_t>(state)];
+    }
+
+  private:
+    int shown_ = -1;
 };
 
 struct Metrics {
@@ -434,7 +529,14 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         GameObject* bar = Node(names[L], in.gameCanvas);
         // The toolbar object carries no picture of its own; its strips do.
         RectTransform::Of(bar)->Stretch();
-        bar->AddComponent<KeepToolbarScale>();
+        auto* scale = bar->AddComponent<KeepToolbarScale>();
+        // Portrait: six tools in a row; landscape: pause, clock, six tools and hint down the
+        // strip (as the slots below place them).
+        if (portrait)
+            scale->needs = {m.gap + 6 * (m.button + m.gap), 0};
+        else
+            scale->needs = {0, m.gap + (m.button + m.gap) + (0.6f * m.button + m.gap) +
+                                   6 * (0.8f * m.button + m.gap) + m.button + m.gap};
         out.bars[static_cast<size_t>(L)] = bar;
         layouts->bars[static_cast<size_t>(L)] = bar;
         auto* menu = bar->AddComponent<gameplay::GameMenu>();
@@ -462,9 +564,9 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
             Place(bottom, {1, 0}, {1, 1}, {1, 0.5f}, {0, 0},
                   {L == kLandscapeTablet ? 330.f : 300.f, 0});
         auto* bottomImage = bottom->AddComponent<engine::Image>();
-        bottomImage->color = gameplay::GameMenu::colorBottom;
-        bottomImage->color.a = 0.35f;
+        bottomImage->color = colors[0];
         bottomImage->raycastTarget = false;
+        bottom->AddComponent<BarUnderTray>();
         bottom->transform()->SetAsFirstSibling();
         menu->bottom = bottomImage;
         out.bottoms[static_cast<size_t>(L)] = bottomImage;
@@ -504,13 +606,8 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         pauseImage->sprite = face->pauseSprite;
         pauseImage->color = Color::white();
         slot(pause->gameObject(), 0, 0, {m.button, m.button});
+        // Its face follows the game's pause state (the back key resumes too).
         Bind(pause, menu, &gameplay::GameMenu::Pause);
-        {
-            engine::Ref<gameplay::PauseButton> f(face);
-            pause->onClick.AddPersistentListener([f] {
-                if (f) f->Pause();
-            });
-        }
         out.pauseButtons[static_cast<size_t>(L)] = pause;
 
         GameObject* timer = Node("Timer", strip);
@@ -537,6 +634,24 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
                 rt->setAnchoredPosition(
                     {m.gap, -top - static_cast<float>(index) * (0.8f * m.button + m.gap)});
             }
+            if (item.glyph == Glyph::Grid || item.glyph == Glyph::Edge ||
+                item.glyph == Glyph::View) {
+                auto* state = b->gameObject()->AddComponent<ToolState>();
+                engine::Ref<gameplay::GameMenu> ref(menu);
+                if (item.glyph == Glyph::Grid) {
+                    state->read = [] {
+                        GameObject* root = GameObject::FindWithTag("Puzzle_Main");
+                        auto* grid = root ? root->GetComponent<board::GridController>() : nullptr;
+                        return grid && grid->click ? 1 : 0;
+                    };
+                } else if (item.glyph == Glyph::Edge) {
+                    state->read = [] { return gameplay::GameMenu::BorderModeOn() ? 1 : 0; };
+                } else {
+                    state->read = [ref] { return ref ? ref->viewState : 0; };
+                    // The guide picture's looks in the order the button cycles them.
+                    state->captions = {"View", "Shade", "Full"};
+                }
+            }
             if (item.handler) {
                 Bind(b, menu, item.handler);
             } else {
@@ -544,6 +659,22 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
                     [] { gameplay::PanelsController::Instance()->SetActivePanel("ThemesPanel"); });
             }
             ++index;
+        }
+
+        // Back to the whole board after zooming and panning: last in the portrait row of tools;
+        // on a landscape bar, whose column is full, beside the strip's foot.
+        engine::Button* fit =
+            ToolButton("FitButton", portrait ? strip : bar, "Fit", Glyph::Fit, m.font);
+        if (portrait)
+            slot(fit->gameObject(), index, 1, {m.button, m.button});
+        else
+            Place(fit->gameObject(), {0, 0}, {0, 0}, {0, 0}, {across + m.gap, m.gap},
+                  {m.button, m.button * 0.8f});
+        if (in.cameraController) {
+            engine::Ref<gameplay::CameraController> camera(in.cameraController);
+            fit->onClick.AddPersistentListener([camera] {
+                if (camera) camera->FitBoard();
+            });
         }
 
         // The picture keeps left of the top-right corner, where the badge with the count sits
@@ -589,6 +720,12 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
                 }
         });
     }
+    // The toolbars find the theme buttons by tag only while the panel is open; they need them
+    // at the start too, to put the remembered theme back.
+    std::vector<engine::Ref<GameObject>> themeButtons{engine::Ref<GameObject>(content)};
+    for (int i = 0; i < content->transform()->childCount(); ++i)
+        themeButtons.emplace_back(content->transform()->GetChild(i)->gameObject());
+    for (gameplay::GameMenu* menu : menus) menu->_backgrounds = themeButtons;
     themes->SetActive(false);
     out.themesPanel = themes;
     layouts->Apply();
@@ -622,7 +759,14 @@ void BuildPauseButtons(GameObject* pausePanel, gameplay::GameMenu* menu,
 void BuildHintsPanelButtons(GameObject* hintsPanel, GameObject* notMoneyPanel,
                             gameplay::GameMenu* menu) {
     if (!hintsPanel || !menu) return;
-    engine::Button* buy = Button("BuyButton", hintsPanel, "Buy 5 hints: 90 coins", 40, kAccent);
+    // The offer is said once, above the button that takes it.
+    GameObject* offer = Node("Offer", hintsPanel);
+    Place(offer, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {900, 100});
+    Label(offer,
+          std::to_string(Server::ServerProperties::HintBuyCount) + " hints for " +
+              std::to_string(Server::ServerProperties::HintPrice) + " coins",
+          52, Color::white());
+    engine::Button* buy = Button("BuyButton", hintsPanel, "Buy", 44, kAccent);
     Place(buy->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {620, 150});
     Bind(buy, menu, &gameplay::GameMenu::BuyHints);
     engine::Button* close = Button("CloseButton", hintsPanel, "Close", 44);
@@ -638,26 +782,6 @@ void BuildHintsPanelButtons(GameObject* hintsPanel, GameObject* notMoneyPanel,
         Place(ok->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-10, 0}, {160, 100});
         Bind(ok, menu, &gameplay::GameMenu::HideNotMoneyPanel);
     }
-}
-
-void BuildFinishButtons(GameObject* finishPanel, gameplay::GameMenu* menu,
-                        std::function<void()> bonus, std::function<void()> leaveGame) {
-    if (!finishPanel || !menu) return;
-    engine::Button* bag = Button("BonusBag", finishPanel, "Bonus bag", 44, kAccent);
-    Place(bag->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -120}, {520, 150});
-    engine::Ref<engine::Button> bagRef(bag);
-    bag->onClick.AddPersistentListener([bagRef, give = std::move(bonus)] {
-        if (give) give();
-        if (bagRef) bagRef->setInteractable(false);  // one bag per puzzle
-    });
-    engine::Button* again = Button("PlayAgainButton", finishPanel, "Play again", 44);
-    Place(again->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -300}, {520, 150});
-    Bind(again, menu, &gameplay::GameMenu::Restart);
-    engine::Button* leave = Button("LeaveButton", finishPanel, "Leave", 44);
-    Place(leave->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -480}, {520, 150});
-    leave->onClick.AddPersistentListener([go = std::move(leaveGame)] {
-        if (go) go();
-    });
 }
 
 }  // namespace scenes

@@ -1,5 +1,5 @@
 #pragma once
-// The game scene's toolbars and the buttons of its pause, hints and finish panels. The game scene
+// The game scene's toolbars and the buttons of its pause and hints panels. The game scene
 // builder (test_scene.cpp) makes the canvases and panels and calls these to fill them; every
 // button is bound to the GameMenu handlers of its layout.
 //
@@ -8,8 +8,9 @@
 //   landscape phone    "ToolBarHorizontal"        bar along the left edge
 //   landscape tablet   "ToolBarHorizontalTablet"  bar along the left edge, larger buttons
 // Buttons per bar: pause, shuffle, assemble (gather into the tray), grid, border, view (guide
-// picture), themes (opens "ThemesPanel"), hint (with its counter badge); the clock text sits on
-// the bar.
+// picture), themes (opens "ThemesPanel"), fit (the camera back to the whole board), hint (with
+// its counter badge); the clock text sits on the bar. A landscape bar's column is full, so its
+// fit button sits beside the strip's foot.
 #include <array>
 #include <functional>
 #include <memory>
@@ -68,13 +69,9 @@ ToolbarParts BuildToolbars(const ToolbarInputs& inputs);
 void BuildPauseButtons(engine::GameObject* pausePanel, gameplay::GameMenu* menu,
                        std::function<void()> leaveGame);
 
-// The buy button (90 coins for 5 hints, GameMenu::BuyHints) and a close button of "HintsPanel",
+// The offer line, the buy button (GameMenu::BuyHints) and a close button of "HintsPanel",
 // and the close button of the not-enough-money panel (GameMenu::HideNotMoneyPanel).
 void BuildHintsPanelButtons(engine::GameObject* hintsPanel, engine::GameObject* notMoneyPanel,
                             gameplay::GameMenu* menu);
-
-// The finish screen's buttons: the bonus bag (bonus), play again (menu's Restart) and leave.
-void BuildFinishButtons(engine::GameObject* finishPanel, gameplay::GameMenu* menu,
-                        std::function<void()> bonus, std::function<void()> leaveGame);
 
 }  // namespace scenes

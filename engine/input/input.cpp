@@ -77,6 +77,7 @@ struct State {
     bool primaryActive = false;
     std::string text;
     std::string composition;
+    bool eventsThisFrame = false;
     bool touchSupported = false;
     double lastTapTime = -1e9;
     Vector2 lastTapPos;
@@ -161,6 +162,7 @@ void Input::BeginFrame() {
 
     std::vector<Event> events;
     events.swap(s.queue);
+    s.eventsThisFrame = !events.empty();
     for (const Event& ev : events) {
         if (auto* m = std::get_if<MouseMove>(&ev)) {
             s.mouse = m->pos;
@@ -234,6 +236,14 @@ void Input::BeginFrame() {
 
 void Input::Reset() {
     S() = State{};
+}
+
+bool Input::active() {
+    const State& s = S();
+    return s.eventsThisFrame || !s.tracked.empty() || !s.composition.empty() ||
+           std::any_of(s.buttons.begin(), s.buttons.end(),
+                       [](const Switch& b) { return b.held; }) ||
+           std::any_of(s.keys.begin(), s.keys.end(), [](const Switch& k) { return k.held; });
 }
 
 Vector3 Input::mousePosition() {

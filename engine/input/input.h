@@ -39,6 +39,9 @@ public:
     static bool GetKeyUp(KeyCode k);
     static const std::string& inputString();  // text typed this frame (UTF-8)
     static const std::string& compositionString();  // IME composition in progress
+    // Something happened in this frame's snapshot, or is going on: an event arrived, or a
+    // button, a key or a finger is down, or text is being composed.
+    static bool active();
 
     // Backend side: events of the frame are queued, then BeginFrame builds the snapshot.
     static void QueueMouseMove(Vector2 pos);

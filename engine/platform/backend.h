@@ -22,6 +22,9 @@ struct PlatformOptions {
     double fixedStep = 1.0 / 60.0;  // headless: seconds per frame
     bool forceSoftware = false;     // sdl: skip the GPU renderer
     bool touchScreen = false;       // headless: a phone or tablet (touch supported, mobile)
+    // Draw and present every frame, and never sleep between frames, even when the picture
+    // stands still (benchmarks that measure drawing).
+    bool drawEveryFrame = false;
 };
 
 class Backend {
@@ -34,6 +37,12 @@ class Backend {
     virtual bool closeRequested() const = 0;
     // Wall-clock seconds this frame advances the clocks by (waits for the frame rate on sdl).
     virtual double NextFrameDelta() = 0;
+    // Sleeps until a device event arrives or `seconds` pass (a window). Where time only moves
+    // with the frames (headless: the fixed step is the clock) it returns at once.
+    virtual void WaitForEvents(double /*seconds*/) {}
+    // The target lost what it showed (a window uncovered, restored or resized): the next frame
+    // is drawn and presented even if it repeats the last one. Reading it clears it.
+    virtual bool TakeRedrawRequest() { return false; }
     virtual RenderContext& context() = 0;
     virtual void Present() = 0;
     // The pixels of the drawing target, bottom row first.

@@ -2,10 +2,14 @@
 
 #include <SDL.h>
 
+#include <cmath>
+
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/io/files.h"
 #include "engine/io/web_request.h"
+#include "engine/platform/frame_pacer.h"
 #include "engine/platform/scene_renderer.h"
 #include "engine/render/render_texture.h"
 #include "engine/scene/world.h"
@@ -18,7 +22,12 @@ struct State {
     std::unique_ptr<Backend> backend;
     bool running = false;
     bool quitBroadcast = false;
+    bool drawEveryFrame = false;
     DrawStats lastStats;
+    FramePacer pacer;
+    double sleepBeforeNext = 0;
+    bool lastPresented = false;
+    int64_t presentedFrames = 0;
 };
 
 State& state() {
@@ -26,11 +35,22 @@ State& state() {
     return s;
 }
 
-void drawFrame() {
+// True when the frame is new on the target (and so must be presented).
+bool drawFrame(bool force) {
     RenderContext& ctx = state().backend->context();
+    ctx.BeginFrame();
     SceneRenderer::DrawCameras(ctx);
     DrawPasses::RunAll(ctx);
-    ctx.Finish();
+    return ctx.EndFrame(force);
+}
+
+// Wall-clock seconds from the last frame's start until the earliest timer of the scene is due.
+double secondsToTimer(const FrameDemand& d) {
+    double t = FramePacer::kNoTimer;
+    if (Time::timeScale > 0 && std::isfinite(d.scaledDue))
+        t = (d.scaledDue - Time::time) / Time::timeScale;
+    if (std::isfinite(d.realDue)) t = std::min(t, d.realDue - Time::unscaledTime);
+    return t;
 }
 
 void stopLoop() {
@@ -59,7 +79,13 @@ bool Platform::Init(const PlatformOptions& options, std::string* error) {
     }
     s.running = true;
     s.quitBroadcast = false;
+    s.drawEveryFrame = options.drawEveryFrame;
+    s.pacer.Reset();
+    s.sleepBeforeNext = 0;
+    s.lastPresented = false;
+    s.presentedFrames = 0;
     Application::ClearQuit();
+    Application::TakeFrameRequest();
     return true;
 }
 
@@ -84,6 +110,7 @@ bool Platform::Step() {
     State& s = state();
     if (!s.backend || !s.running) return false;
     Backend& b = *s.backend;
+    if (s.sleepBeforeNext > 0) b.WaitForEvents(s.sleepBeforeNext);
     const double dt = b.NextFrameDelta();
     b.context().ResetStats();
     FrameHooks hooks;
@@ -92,11 +119,26 @@ bool Platform::Step() {
         Input::BeginFrame();
         WebRequest::PumpAll();
     };
-    hooks.draw = [] { drawFrame(); };
+    bool presented = false;
+    hooks.draw = [&] { presented = drawFrame(s.drawEveryFrame || b.TakeRedrawRequest()); };
     World::RunFrame(dt, hooks);
     s.lastStats = b.context().stats();
-    b.Present();
+    s.lastPresented = presented;
+    if (presented) {
+        b.Present();
+        ++s.presentedFrames;
+    }
     if (b.closeRequested() || Application::quitRequested()) stopLoop();
+
+    if (!s.drawEveryFrame) {
+        const FrameDemand demand = World::Demand();
+        FramePacer::Frame f;
+        f.busy = Input::active() || Application::TakeFrameRequest() || WebRequest::inFlight() > 0 ||
+                 demand.everyFrame;
+        f.changed = presented;
+        f.secondsToTimer = secondsToTimer(demand);
+        s.sleepBeforeNext = s.pacer.Next(Time::realtimeSinceStartup(), f);
+    }
     return s.running;
 }
 
@@ -114,7 +156,7 @@ void Platform::Run() {
 std::shared_ptr<Texture2D> Platform::CaptureScreen() {
     State& s = state();
     if (!s.backend) return nullptr;
-    if (!s.backend->keepsLastFrame()) drawFrame();
+    if (!s.backend->keepsLastFrame()) drawFrame(true);
     return s.backend->CaptureScreen();
 }
 
@@ -144,6 +186,18 @@ void Platform::SetDpi(float dpi) {
 
 DrawStats Platform::lastFrameStats() {
     return state().lastStats;
+}
+
+bool Platform::lastFramePresented() {
+    return state().lastPresented;
+}
+
+int64_t Platform::presentedFrames() {
+    return state().presentedFrames;
+}
+
+double Platform::sleepBeforeNextFrame() {
+    return state().sleepBeforeNext;
 }
 
 bool Platform::SetClipboardText(const std::string& utf8) {

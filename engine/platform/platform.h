@@ -1,14 +1,22 @@
 #pragma once
 // The main loop. One frame (Step):
 //
+//   0 a window whose screen has stood still sleeps first, until a device event or what the
+//     scene waits for is due (FramePacer; headless never sleeps)
 //   1 the backend's frame time (fixed step headless; measured and paced to
 //     Application::targetFrameRate in a window)
 //   2 World::RunFrame with
 //       gatherInput: device events -> Input queue, Input::BeginFrame, WebRequest::PumpAll
-//       draw:        cameras (SceneRenderer), then the DrawPasses (UI), in that order
-//   3 present
+//       draw:        cameras (SceneRenderer), then the DrawPasses (UI), in that order; a
+//                    frame that repeats the picture on the target is dropped undrawn
+//   3 present, when the frame drew something new (or the window lost its contents)
 //   4 a closed window or Application::Quit(): OnApplicationQuit is broadcast once and the
 //     loop stops
+//   5 how long to sleep before the next frame, from what this one did and what the scene
+//     waits for
+//
+// Every frame still runs the scene's updates, routines and clocks: only the drawing and, in a
+// window, the time between frames change when nothing moves.
 //
 //   engine::PlatformOptions o;
 //   o.backend = engine::BackendKind::Headless;
@@ -18,6 +26,7 @@
 //   engine::Platform::RunFrames(120);
 //   engine::Platform::Screenshot("demo.png");
 //   engine::Platform::Shutdown();
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,8 +64,14 @@ class Platform {
     static void SetScreenSize(int width, int height);
     static void SetDpi(float dpi);
 
-    // Draw statistics of the last frame (batches, quads, texture uploads).
+    // Draw statistics of the last frame (batches, quads, texture uploads): what it submitted,
+    // whether or not it turned out new.
     static DrawStats lastFrameStats();
+    // Whether the last frame drew a new picture and presented it; how many frames did since
+    // Init; how long the loop will sleep before the next frame (0: at the frame rate).
+    static bool lastFramePresented();
+    static int64_t presentedFrames();
+    static double sleepBeforeNextFrame();
 
     // The system clipboard through the backend: false / nullopt when there is no backend or it
     // has no clipboard (headless).

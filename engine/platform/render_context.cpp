@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/platform/soft_raster.h"
@@ -77,26 +79,93 @@ std::vector<Color32> fromDevice(const uint32_t* rows, int w, int h, int pitch) {
 
 // ---------------------------------------------------------------------------------------------
 // The two devices. Handles are SDL_Texture* or SoftTexture*; rectangles are device pixels.
+//
+// Both record what they are told to draw and draw it only when the pixels are needed (a read,
+// a change of target, a texture about to change, the end of the frame). A frame that turns out
+// to repeat the one on screen is then dropped before any of it costs a pixel.
 
 struct RenderContext::Device {
+    struct Cmd {
+        enum Kind { Draw, Fill, Put, Clip, NoClip } kind;
+        void* tex;
+        int v0, vcount;  // Draw: vertex range
+        int i0, count;   // Draw: index range; indices count from v0
+        SDL_Rect rect;   // Fill, Put, Clip
+        uint32_t argb;   // Fill
+    };
+
     virtual ~Device() = default;
     virtual bool cpu() const = 0;
     // Makes or refreshes the device texture for t; returns null when it cannot.
     virtual void* upload(void* handle, const Texture2D& t, std::string& error) = 0;
     virtual void setFilter(void* handle, const Texture2D& t) = 0;
     virtual void destroy(void* handle) = 0;
-    virtual void draw(void* handle, const std::vector<SoftVertex>& v,
-                      const std::vector<int>& idx) = 0;
-    virtual void fill(const SDL_Rect& r, uint32_t argb) = 0;
-    virtual void put(void* handle, const SDL_Rect& r) = 0;
-    virtual void clip(const SDL_Rect* r) = 0;
     // Top row first ARGB of r (already inside the target).
     virtual bool read(const SDL_Rect& r, std::vector<uint32_t>& out) = 0;
     virtual bool beginTarget(RenderTexture& rt, bool keep) = 0;
     virtual void endTarget() = 0;
     virtual void resize(int, int) {}
     virtual const uint32_t* pixels() const { return nullptr; }
-    virtual void finish() {}  // everything recorded is drawn
+
+    void draw(void* handle, const std::vector<SoftVertex>& v, const std::vector<int>& idx) {
+        cmds_.push_back(Cmd{Cmd::Draw,
+                            handle,
+                            static_cast<int>(verts_.size()),
+                            static_cast<int>(v.size()),
+                            static_cast<int>(idx_.size()),
+                            static_cast<int>(idx.size()),
+                            {},
+                            0});
+        verts_.insert(verts_.end(), v.begin(), v.end());
+        idx_.insert(idx_.end(), idx.begin(), idx.end());
+    }
+    void fill(const SDL_Rect& r, uint32_t argb) {
+        cmds_.push_back(Cmd{Cmd::Fill, nullptr, 0, 0, 0, 0, r, argb});
+    }
+    void put(void* handle, const SDL_Rect& r) {
+        cmds_.push_back(Cmd{Cmd::Put, handle, 0, 0, 0, 0, r, 0});
+    }
+    void clip(const SDL_Rect* r) {
+        cmds_.push_back(
+            Cmd{r ? Cmd::Clip : Cmd::NoClip, nullptr, 0, 0, 0, 0, r ? *r : SDL_Rect{}, 0});
+        clipAfter_ = r ? std::optional<SDL_Rect>(*r) : std::nullopt;
+    }
+
+    // Draws everything recorded.
+    void execute() {
+        if (cmds_.empty()) return;
+        run();
+        drew_ = true;
+        clear();
+        clipBefore_ = clipAfter_;
+    }
+    // Forgets everything recorded, undrawn.
+    void discard() {
+        clear();
+        clipAfter_ = clipBefore_;
+    }
+    // Whether recorded commands were drawn since the last call.
+    bool takeDrew() { return std::exchange(drew_, false); }
+
+  protected:
+    virtual void run() = 0;  // draws cmds_ in order
+    std::vector<Cmd> cmds_;
+    std::vector<SoftVertex> verts_;
+    std::vector<int> idx_;
+    // The clip in force before the first recorded command. Drawing is cut into runs (a read,
+    // a texture about to change): a run goes on with the clip the one before it left.
+    std::optional<SDL_Rect> clipBefore_;
+
+    void clear() {
+        cmds_.clear();
+        verts_.clear();
+        idx_.clear();
+    }
+    void forgetClip() { clipBefore_ = clipAfter_ = std::nullopt; }
+
+  private:
+    std::optional<SDL_Rect> clipAfter_;  // ... and after the last one
+    bool drew_ = false;
 };
 
 namespace {
@@ -114,6 +183,7 @@ class SdlDevice final : public RenderContext::Device {
     void* upload(void* handle, const Texture2D& t, std::string& error) override {
         auto* tex = static_cast<SDL_Texture*>(handle);
         if (tex) {
+            execute();  // recorded draws must see the old texels
             int tw = 0, th = 0;
             SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
             if (tw != t.width() || th != t.height()) {
@@ -140,36 +210,18 @@ class SdlDevice final : public RenderContext::Device {
             t.filterMode == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
         SDL_ScaleMode now = SDL_ScaleModeNearest;
         // Set only on a change: a renderer may flush its queued draws on every state call.
-        if (SDL_GetTextureScaleMode(tex, &now) != 0 || now != want)
+        if (SDL_GetTextureScaleMode(tex, &now) != 0 || now != want) {
+            execute();
             SDL_SetTextureScaleMode(tex, want);
+        }
     }
-    void destroy(void* handle) override { SDL_DestroyTexture(static_cast<SDL_Texture*>(handle)); }
+    void destroy(void* handle) override {
+        execute();
+        SDL_DestroyTexture(static_cast<SDL_Texture*>(handle));
+    }
 
-    void draw(void* handle, const std::vector<SoftVertex>& v,
-              const std::vector<int>& idx) override {
-        verts_.resize(v.size());
-        for (size_t i = 0; i < v.size(); ++i)
-            verts_[i] =
-                SDL_Vertex{{v[i].x, v[i].y}, {v[i].r, v[i].g, v[i].b, v[i].a}, {v[i].u, v[i].v}};
-        SDL_RenderGeometry(r_, static_cast<SDL_Texture*>(handle), verts_.data(),
-                           static_cast<int>(verts_.size()), idx.data(),
-                           static_cast<int>(idx.size()));
-    }
-    void fill(const SDL_Rect& r, uint32_t argb) override {
-        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(r_, uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb),
-                               uint8_t(argb >> 24));
-        SDL_RenderFillRect(r_, &r);
-        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-    }
-    void put(void* handle, const SDL_Rect& r) override {
-        auto* tex = static_cast<SDL_Texture*>(handle);
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-        SDL_RenderCopy(r_, tex, nullptr, &r);
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    }
-    void clip(const SDL_Rect* r) override { SDL_RenderSetClipRect(r_, r); }
     bool read(const SDL_Rect& r, std::vector<uint32_t>& out) override {
+        execute();
         out.resize(static_cast<size_t>(r.w) * r.h);
         if (SDL_RenderReadPixels(r_, &r, SDL_PIXELFORMAT_ARGB8888, out.data(), r.w * 4) == 0)
             return true;
@@ -178,6 +230,7 @@ class SdlDevice final : public RenderContext::Device {
     }
 
     bool beginTarget(RenderTexture& rt, bool keep) override {
+        execute();
         for (auto it = targets_.begin(); it != targets_.end();) {
             if (it->second.rt.expired() || it->second.w != it->first->width() ||
                 it->second.h != it->first->height()) {
@@ -209,9 +262,49 @@ class SdlDevice final : public RenderContext::Device {
         }
         return true;
     }
-    void endTarget() override { SDL_SetRenderTarget(r_, nullptr); }
+    void endTarget() override {
+        execute();
+        SDL_SetRenderTarget(r_, nullptr);
+    }
 
   private:
+    void run() override {
+        for (const Cmd& c : cmds_) {
+            auto* tex = static_cast<SDL_Texture*>(c.tex);
+            switch (c.kind) {
+                case Cmd::Draw: {
+                    sdlVerts_.resize(static_cast<size_t>(c.vcount));
+                    for (int i = 0; i < c.vcount; ++i) {
+                        const SoftVertex& v = verts_[static_cast<size_t>(c.v0 + i)];
+                        sdlVerts_[static_cast<size_t>(i)] =
+                            SDL_Vertex{{v.x, v.y}, {v.r, v.g, v.b, v.a}, {v.u, v.v}};
+                    }
+                    SDL_RenderGeometry(r_, tex, sdlVerts_.data(), c.vcount, idx_.data() + c.i0,
+                                       c.count);
+                    break;
+                }
+                case Cmd::Fill:
+                    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+                    SDL_SetRenderDrawColor(r_, uint8_t(c.argb >> 16), uint8_t(c.argb >> 8),
+                                           uint8_t(c.argb), uint8_t(c.argb >> 24));
+                    SDL_RenderFillRect(r_, &c.rect);
+                    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+                    break;
+                case Cmd::Put:
+                    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+                    SDL_RenderCopy(r_, tex, nullptr, &c.rect);
+                    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+                    break;
+                case Cmd::Clip:
+                    SDL_RenderSetClipRect(r_, &c.rect);
+                    break;
+                case Cmd::NoClip:
+                    SDL_RenderSetClipRect(r_, nullptr);
+                    break;
+            }
+        }
+    }
+
     struct Target {
         std::weak_ptr<RenderTexture> rt;
         SDL_Texture* texture;
@@ -219,26 +312,25 @@ class SdlDevice final : public RenderContext::Device {
     };
     SDL_Renderer* r_;
     std::vector<uint32_t> scratch_;
-    std::vector<SDL_Vertex> verts_;
+    std::vector<SDL_Vertex> sdlVerts_;
     std::map<const RenderTexture*, Target> targets_;
 };
 
-// Draws on the CPU. Commands are recorded and run when pixels are needed (a read, a change of
-// target, the end of the frame), split into bands of rows that threads draw at once: every
-// band walks all commands in order, so the result is the same as drawing them one by one.
+// Draws on the CPU, split into bands of rows that threads draw at once: every band walks all
+// commands in order, so the result is the same as drawing them one by one.
 class CpuDevice final : public RenderContext::Device {
   public:
     CpuDevice(int w, int h) { resize(w, h); }
     bool cpu() const override { return true; }
     void resize(int w, int h) override {
-        cmds_.clear();
+        discard();
+        forgetClip();
         screen_.assign(static_cast<size_t>(w) * h, 0xFF000000u);
         w_ = w;
         h_ = h;
         setTarget(screen_.data(), w, h);
     }
     const uint32_t* pixels() const override { return screen_.data(); }
-    void finish() override { execute(); }
 
     void* upload(void* handle, const Texture2D& t, std::string&) override {
         auto* tex = static_cast<SoftTexture*>(handle);
@@ -268,28 +360,6 @@ class CpuDevice final : public RenderContext::Device {
         execute();
         textures_.erase(static_cast<SoftTexture*>(handle));
     }
-    void draw(void* handle, const std::vector<SoftVertex>& v,
-              const std::vector<int>& idx) override {
-        Cmd c{Cmd::Draw,
-              static_cast<SoftTexture*>(handle),
-              static_cast<int>(idx_.size()),
-              static_cast<int>(idx.size()),
-              {},
-              0};
-        const int base = static_cast<int>(verts_.size());
-        verts_.insert(verts_.end(), v.begin(), v.end());
-        for (int i : idx) idx_.push_back(base + i);
-        cmds_.push_back(c);
-    }
-    void fill(const SDL_Rect& r, uint32_t argb) override {
-        cmds_.push_back(Cmd{Cmd::Fill, nullptr, 0, 0, r, argb});
-    }
-    void put(void* handle, const SDL_Rect& r) override {
-        cmds_.push_back(Cmd{Cmd::Put, static_cast<SoftTexture*>(handle), 0, 0, r, 0});
-    }
-    void clip(const SDL_Rect* r) override {
-        cmds_.push_back(Cmd{r ? Cmd::Clip : Cmd::NoClip, nullptr, 0, 0, r ? *r : SDL_Rect{}, 0});
-    }
     bool read(const SDL_Rect& r, std::vector<uint32_t>& out) override {
         execute();
         out.resize(static_cast<size_t>(r.w) * r.h);
@@ -313,14 +383,6 @@ class CpuDevice final : public RenderContext::Device {
     }
 
   private:
-    struct Cmd {
-        enum Kind { Draw, Fill, Put, Clip, NoClip } kind;
-        SoftTexture* tex;
-        int i0, count;  // Draw: index range
-        SDL_Rect rect;  // Fill, Put, Clip
-        uint32_t argb;  // Fill
-    };
-
     void setTarget(uint32_t* px, int w, int h) {
         target_px_ = px;
         tw_ = w;
@@ -331,21 +393,22 @@ class CpuDevice final : public RenderContext::Device {
     void runBand(int y0, int y1) const {
         SoftRaster r;
         r.SetTarget(target_px_, tw_, th_, tw_);
-        SDL_Rect clip{0, 0, tw_, th_};
+        SDL_Rect clip = clipBefore_.value_or(SDL_Rect{0, 0, tw_, th_});
         auto applyClip = [&] {
             r.SetClip(clip.x, std::max(clip.y, y0), clip.x + clip.w, std::min(clip.y + clip.h, y1));
         };
         applyClip();
         for (const Cmd& c : cmds_) {
+            const auto* tex = static_cast<const SoftTexture*>(c.tex);
             switch (c.kind) {
                 case Cmd::Draw:
-                    r.DrawTriangles(verts_.data(), idx_.data() + c.i0, c.count, c.tex);
+                    r.DrawTriangles(verts_.data() + c.v0, idx_.data() + c.i0, c.count, tex);
                     break;
                 case Cmd::Fill:
                     r.Fill(c.rect.x, c.rect.y, c.rect.x + c.rect.w, c.rect.y + c.rect.h, c.argb);
                     break;
                 case Cmd::Put:
-                    r.Put(*c.tex, c.rect.x, c.rect.y, c.rect.x + c.rect.w, c.rect.y + c.rect.h);
+                    r.Put(*tex, c.rect.x, c.rect.y, c.rect.x + c.rect.w, c.rect.y + c.rect.h);
                     break;
                 case Cmd::Clip:
                     clip = c.rect;
@@ -359,27 +422,21 @@ class CpuDevice final : public RenderContext::Device {
         }
     }
 
-    void execute() {
-        if (cmds_.empty()) return;
+    void run() override {
         // Bands of at least 64 rows; small targets and light frames stay on this thread.
         const int hw = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         const int bands = idx_.size() > 600 ? std::clamp(std::min(hw, th_ / 64), 1, 16) : 1;
         if (bands <= 1) {
             runBand(0, th_);
-        } else {
-            std::vector<std::thread> workers;
-            workers.reserve(static_cast<size_t>(bands - 1));
-            auto rows = [&](int b) {
-                return static_cast<int>(static_cast<int64_t>(th_) * b / bands);
-            };
-            for (int b = 1; b < bands; ++b)
-                workers.emplace_back([this, y0 = rows(b), y1 = rows(b + 1)] { runBand(y0, y1); });
-            runBand(0, rows(1));
-            for (auto& w : workers) w.join();
+            return;
         }
-        cmds_.clear();
-        verts_.clear();
-        idx_.clear();
+        std::vector<std::thread> workers;
+        workers.reserve(static_cast<size_t>(bands - 1));
+        auto rows = [&](int b) { return static_cast<int>(static_cast<int64_t>(th_) * b / bands); };
+        for (int b = 1; b < bands; ++b)
+            workers.emplace_back([this, y0 = rows(b), y1 = rows(b + 1)] { runBand(y0, y1); });
+        runBand(0, rows(1));
+        for (auto& w : workers) w.join();
     }
 
     std::map<SoftTexture*, std::unique_ptr<SoftTexture>> textures_;
@@ -389,9 +446,6 @@ class CpuDevice final : public RenderContext::Device {
     int w_ = 0, h_ = 0;
     uint32_t* target_px_ = nullptr;
     int tw_ = 0, th_ = 0;
-    std::vector<Cmd> cmds_;
-    std::vector<SoftVertex> verts_;
-    std::vector<int> idx_;
 };
 
 }  // namespace
@@ -442,7 +496,61 @@ const uint32_t* RenderContext::cpuPixels() {
 
 void RenderContext::Finish() {
     Flush();
-    device_->finish();
+    device_->execute();
+}
+
+void RenderContext::BeginFrame() {
+    Flush();
+    device_->execute();  // whatever came before belongs to no frame
+    device_->takeDrew();
+    frameHash_ = kHashSeed;
+    hashIn(static_cast<uint64_t>(width_) << 32 | static_cast<uint32_t>(height_));
+}
+
+bool RenderContext::EndFrame(bool force) {
+    Flush();
+    // A read or a target part-way through has drawn some of the frame already: the rest must
+    // follow, but a picture equal to the one shown still needs no presenting.
+    const bool drewSome = device_->takeDrew();
+    const bool same = haveShown_ && frameHash_ == shownHash_;
+    if (same && !force && !drewSome) {
+        device_->discard();
+        return false;
+    }
+    device_->execute();
+    device_->takeDrew();
+    shownHash_ = frameHash_;
+    haveShown_ = true;
+    return !same || force;
+}
+
+void RenderContext::hashIn(uint64_t v) {
+    // One round of a multiply-rotate mix per word: cheap beside drawing, and any change of a
+    // corner, a colour or a texture version moves the whole value.
+    frameHash_ ^= v * 0x9E3779B97F4A7C15ull;
+    frameHash_ = (frameHash_ << 27 | frameHash_ >> 37) * 0xC2B2AE3D27D4EB4Full;
+}
+
+void RenderContext::hashIn(float a, float b) {
+    uint32_t x = 0, y = 0;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    hashIn(static_cast<uint64_t>(x) << 32 | y);
+}
+
+void RenderContext::hashIn(const Texture2D* t) {
+    if (!t) {
+        hashIn(uint64_t{0});
+        return;
+    }
+    hashIn(t->serial());
+    hashIn(t->version() << 4 | static_cast<uint64_t>(t->filterMode) << 1 |
+           (t->wrapMode == TextureWrapMode::Repeat ? 1u : 0u));
+}
+
+void RenderContext::hashIn(const SDL_Rect& r) {
+    hashIn(static_cast<uint64_t>(static_cast<uint32_t>(r.x)) << 32 | static_cast<uint32_t>(r.y));
+    hashIn(static_cast<uint64_t>(static_cast<uint32_t>(r.w)) << 32 | static_cast<uint32_t>(r.h));
 }
 
 void RenderContext::SetTargetSize(int width, int height) {
@@ -450,6 +558,7 @@ void RenderContext::SetTargetSize(int width, int height) {
     width_ = std::max(width, 1);
     height_ = std::max(height, 1);
     device_->resize(width_, height_);
+    haveShown_ = false;  // the new target holds nothing yet
     clip_.reset();
     device_->clip(nullptr);
 }
@@ -516,6 +625,12 @@ void RenderContext::DrawQuad(const Texture2D* texture, const Vector2 corners[4],
     const uint32_t rgba =
         (uint32_t(c32.r) << 24) | (uint32_t(c32.g) << 16) | (uint32_t(c32.b) << 8) | c32.a;
     ++stats_.quads;
+    hashIn(texture);
+    hashIn(rgba);
+    for (int i = 0; i < 4; ++i) {
+        hashIn(corners[i].x, corners[i].y);
+        hashIn(uvs[i].x, uvs[i].y);
+    }
 
     // SDL 2.26's software rasteriser interpolates texture coordinates in 32-bit integers:
     // 8 x triangle area x texture side overflows past 2^31 and crashes it (a 768-pixel board
@@ -582,14 +697,22 @@ void RenderContext::DrawRect(Rect rect, Color color) {
 
 void RenderContext::Fill(Rect rect, Color color) {
     Flush();
-    device_->fill(toDevice(rect, height_), argbOf(color.ToColor32()));
+    const SDL_Rect r = toDevice(rect, height_);
+    const uint32_t argb = argbOf(color.ToColor32());
+    hashIn(kFillTag ^ argb);
+    hashIn(r);
+    device_->fill(r, argb);
 }
 
 void RenderContext::PutPixels(const Texture2D& image, Rect rect) {
     void* tex = upload(image);
     if (!tex) return;
     Flush();
-    device_->put(tex, toDevice(rect, height_));
+    const SDL_Rect r = toDevice(rect, height_);
+    hashIn(kPutTag);
+    hashIn(&image);
+    hashIn(r);
+    device_->put(tex, r);
 }
 
 void RenderContext::SetClipRect(std::optional<Rect> rect) {
@@ -597,8 +720,11 @@ void RenderContext::SetClipRect(std::optional<Rect> rect) {
     clip_ = rect;
     if (rect) {
         const SDL_Rect r = toDevice(*rect, height_);
+        hashIn(kClipTag);
+        hashIn(r);
         device_->clip(&r);
     } else {
+        hashIn(kNoClipTag);
         device_->clip(nullptr);
     }
 }
@@ -627,6 +753,8 @@ bool RenderContext::BeginTarget(RenderTexture& target, bool keepContents) {
     Flush();
     if (!device_->beginTarget(target, keepContents)) return false;
     target_ = &target;
+    hashIn(kTargetTag);
+    hashIn(target.texture().get());
     screenWidth_ = width_;
     screenHeight_ = height_;
     width_ = target.width();
@@ -641,6 +769,7 @@ void RenderContext::EndTarget() {
     auto px = ReadPixels(Rect(0, 0, static_cast<float>(width_), static_cast<float>(height_)));
     if (px.size() == target_->pixels32().size()) target_->pixels32() = std::move(px);
     target_->texture()->Apply();
+    hashIn(kTargetTag);
     device_->endTarget();
     target_ = nullptr;
     width_ = screenWidth_;

@@ -32,6 +32,7 @@
 #include "engine/render/texture2d.h"
 
 struct SDL_Renderer;
+struct SDL_Rect;
 
 namespace engine {
 
@@ -93,8 +94,15 @@ class RenderContext {
     // Backend side.
     bool cpu() const;             // drawing on the CPU
     const uint32_t* cpuPixels();  // CPU: the ARGB frame, top row first (finishes it)
-    // Everything queued is drawn (the end of a frame; the CPU device draws lazily).
+    // Everything queued is drawn (both devices hold draws back until pixels are needed).
     void Finish();
+    // One frame of the loop. Its draws are held back until EndFrame, which drops them undrawn
+    // when they repeat the frame drawn last exactly (the same calls with the same corners,
+    // colours and clips, the same textures at the same versions, the same target size): the
+    // target then still holds that picture. force draws it all the same (a window whose
+    // contents were lost). True when the frame is new on the target and must be presented.
+    void BeginFrame();
+    bool EndFrame(bool force = false);
     void SetTargetSize(int width, int height);  // after a resize
     uint32_t id() const { return id_; }
     void ReleaseHandle(void* handle);  // a texture died
@@ -105,6 +113,14 @@ class RenderContext {
     void* upload(const Texture2D& texture);  // the device texture, refreshed if needed
     void flushIfNot(void* texture);
     void pushQuad(const Vector2 corners[4], const Vector2 uvs[4], uint32_t rgba);
+    // The frame's fingerprint: every call that can change a pixel adds its arguments.
+    void hashIn(uint64_t v);
+    void hashIn(float a, float b);
+    void hashIn(const Texture2D* t);
+    void hashIn(const SDL_Rect& r);
+    static constexpr uint64_t kHashSeed = 0x6A09E667F3BCC908ull;
+    static constexpr uint64_t kFillTag = 1ull << 40, kPutTag = 2ull << 40, kClipTag = 3ull << 40,
+                              kNoClipTag = 4ull << 40, kTargetTag = 5ull << 40;
 
     Device* device_;
     int width_;
@@ -114,6 +130,9 @@ class RenderContext {
     uint32_t id_;
     bool splitLarge_ = false;  // SDL's software rasteriser, with its limits
     std::optional<Rect> clip_;
+    uint64_t frameHash_ = kHashSeed;
+    uint64_t shownHash_ = 0;
+    bool haveShown_ = false;
     DrawStats stats_;
     struct Queue;
     Queue* queue_;

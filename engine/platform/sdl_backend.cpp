@@ -4,11 +4,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
@@ -92,9 +95,51 @@ int mouseButtonFromSdl(Uint8 b) {
     }
 }
 
+// The event that Application::RequestFrame pushes from any thread to end a wait for events,
+// only while the loop waits: requests in the middle of a frame are seen when it ends.
+std::atomic<Uint32> wakeEventType{0};
+std::atomic<bool> loopWaits{false};
+
+void pushWakeEvent() {
+    const Uint32 type = wakeEventType.load();
+    if (type == 0 || !loopWaits.load()) return;
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = type;
+    SDL_PushEvent(&e);
+}
+
+// Video drivers whose wait for events sleeps in the system until an event or the timeout; on
+// the others SDL's own wait wakes every millisecond to look.
+bool driverSleepsInWait(const char* driver) {
+    if (!driver) return false;
+    for (const char* d : {"x11", "wayland", "windows", "cocoa"})
+        if (std::strcmp(driver, d) == 0) return true;
+    return false;
+}
+
+// The name of the GL implementation behind renderer when it draws on the CPU (Mesa's llvmpipe,
+// softpipe, swrast), else "". SDL's GL renderers leave their context current.
+std::string softwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return "";
+    if (std::strncmp(info.name, "opengl", 6) != 0) return "";
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return "";
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString(kGlRenderer);
+    if (!name) return "";
+    const std::string gl(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (gl.find(soft) != std::string::npos) return gl;
+    return "";
+}
+
 class SdlBackend final : public Backend {
   public:
     ~SdlBackend() override {
+        Application::SetWakeHandler(nullptr);
         ctx_.reset();
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -114,10 +159,21 @@ class SdlBackend final : public Backend {
         if (!window_) return fail(error);
         if (!o.forceSoftware) {
             renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-            if (!renderer_)
+            if (!renderer_) {
                 Log::Info(std::string("No GPU renderer (") + SDL_GetError() +
                           "), drawing in software");
+            } else if (const std::string gl = softwareGl(renderer_);
+                       !gl.empty() && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
+                // A GL that rasterises on the CPU costs more per frame than our own drawing
+                // does. A render driver named in SDL_RENDER_DRIVER is kept as chosen.
+                Log::Info("The GL renderer is " + gl + ", a software one: drawing in software");
+                SDL_DestroyRenderer(renderer_);
+                renderer_ = nullptr;
+            }
         }
+        // Our own pixels go to the window as they are: SDL would otherwise put a GL texture
+        // behind the window's surface, and a software GL draws that again on every present.
+        if (!renderer_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         int w = 0, h = 0;
         outputSize(w, h);
         // Without a GPU the frame is drawn on the CPU (as headless) and copied to the window.
@@ -130,6 +186,12 @@ class SdlBackend final : public Backend {
         updateDpi();
         Input::SetTouchSupported(SDL_GetNumTouchDevices() > 0);
         SDL_StartTextInput();
+        const Uint32 wake = SDL_RegisterEvents(1);
+        if (wake != static_cast<Uint32>(-1)) {
+            wakeEventType.store(wake);
+            Application::SetWakeHandler(&pushWakeEvent);
+        }
+        sleepsInWait_ = driverSleepsInWait(SDL_GetCurrentVideoDriver());
         last_ = SDL_GetPerformanceCounter();
         Log::Info("Window " + std::to_string(w) + "x" + std::to_string(h) + ", renderer " +
                   rendererName());
@@ -176,6 +238,17 @@ class SdlBackend final : public Backend {
         // A stall (a dragged window, a breakpoint) must not become one giant step.
         return std::clamp(dt, 0.0, 1.0 / 3.0);
     }
+
+    void WaitForEvents(double seconds) override {
+        if (pending_ || !(seconds > 0)) return;
+        // Waiting is announced before the last look at the requests: a request from another
+        // thread either is seen here or sees the wait and pushes its event.
+        loopWaits.store(true);
+        if (!Application::frameRequested()) waitFor(seconds);
+        loopWaits.store(false);
+    }
+
+    bool TakeRedrawRequest() override { return std::exchange(redraw_, false); }
 
     std::shared_ptr<Texture2D> CaptureScreen() override {
         auto tex = std::make_shared<Texture2D>(ctx_->width(), ctx_->height());
@@ -230,11 +303,31 @@ class SdlBackend final : public Backend {
     }
 
     void PollEvents() override {
+        if (pending_) handle(*std::exchange(pending_, std::nullopt));
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e);
     }
 
   private:
+    void waitFor(double seconds) {
+        const Uint32 ms = static_cast<Uint32>(std::ceil(std::min(seconds, 10.0) * 1000.0));
+        if (sleepsInWait_) {
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, static_cast<int>(ms)) == 1) pending_ = e;
+            return;
+        }
+        // SDL would look every millisecond; looking every kWaitSliceMs still answers input
+        // within a frame, at a tenth of the cost.
+        const Uint64 end = SDL_GetTicks64() + ms;
+        for (;;) {
+            SDL_PumpEvents();
+            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+            const Uint64 now = SDL_GetTicks64();
+            if (now >= end) return;
+            SDL_Delay(static_cast<Uint32>(std::min<Uint64>(end - now, kWaitSliceMs)));
+        }
+    }
+
     bool fail(std::string* error) {
         if (error) *error = SDL_GetError();
         return false;
@@ -299,6 +392,13 @@ class SdlBackend final : public Backend {
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_RESIZED:
                         syncSize();
+                        redraw_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        redraw_ = true;
                         break;
                     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
                         updateDpi();
@@ -384,6 +484,10 @@ class SdlBackend final : public Backend {
     float dpiOverride_ = 0;
     Uint64 last_ = 0;
     std::map<SDL_FingerID, int> fingers_;
+    static constexpr Uint64 kWaitSliceMs = 10;
+    bool sleepsInWait_ = false;
+    std::optional<SDL_Event> pending_;  // the event that ended a wait, handled with the frame's
+    bool redraw_ = true;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -88,15 +89,95 @@ std::optional<std::pair<uint32_t, uint32_t>> declaredSize(const std::vector<uint
     return std::nullopt;
 }
 
+// What the decoder is not told by SDL_image about a JPEG: whether the file ends (a cut-short
+// JPEG decodes without an error, its missing rows grey), and whether its pixels are CMYK (the
+// decoder hands those over as raw ink values, which read as wrong colours).
+struct JpegFacts {
+    bool complete = false;  // the end-of-image marker follows the frame's scans
+    int components = 0;     // of the frame: 1 grey, 3 colour, 4 CMYK or YCCK
+    bool adobe = false;     // an Adobe segment: CMYK values are stored inverted (255 = no ink)
+};
+
+JpegFacts jpegFacts(const std::vector<uint8_t>& b) {
+    JpegFacts f;
+    size_t p = 2;
+    while (p + 2 <= b.size()) {
+        if (b[p] != 0xFF) return f;
+        const uint8_t m = b[p + 1];
+        if (m == 0xFF) {  // fill byte
+            ++p;
+            continue;
+        }
+        if (m == 0xD9) {
+            f.complete = true;
+            return f;
+        }
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD8)) {
+            p += 2;
+            continue;
+        }
+        if (p + 4 > b.size()) return f;
+        const size_t len = bigEndian(b, p + 2, 2);
+        if (len < 2 || p + 2 + len > b.size()) return f;
+        const bool frame = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+        if (frame && len >= 8) f.components = b[p + 9];
+        if (m == 0xEE && len >= 14 && std::memcmp(b.data() + p + 4, "Adobe", 5) == 0)
+            f.adobe = true;
+        p += 2 + len;
+        if (m != 0xDA) continue;
+        // Entropy-coded data: a marker inside it is escaped (FF 00) or a restart (FF D0..D7);
+        // any other FF xx ends the scan.
+        while (p + 1 < b.size()) {
+            if (b[p] == 0xFF && b[p + 1] != 0x00 && (b[p + 1] < 0xD0 || b[p + 1] > 0xD7) &&
+                b[p + 1] != 0xFF)
+                break;
+            p += b[p] == 0xFF ? 2 : 1;
+        }
+    }
+    return f;
+}
+
+// CMYK ink values to RGB: each colour is what its ink and the black ink leave of white.
+std::shared_ptr<Texture2D> fromCmyk(SDL_Surface* s, bool inverted) {
+    auto tex = std::make_shared<Texture2D>(s->w, s->h);
+    SDL_LockSurface(s);
+    const auto* base = static_cast<const uint8_t*>(s->pixels);
+    for (int y = 0; y < s->h; ++y) {
+        const uint8_t* row = base + static_cast<size_t>(s->h - 1 - y) * s->pitch;
+        Color32* out = tex->pixels32().data() + static_cast<size_t>(y) * s->w;
+        for (int x = 0; x < s->w; ++x) {
+            const uint8_t* px = row + 4 * x;
+            auto left = [&](int i) { return inverted ? px[i] : 255 - px[i]; };
+            const int k = left(3);
+            auto channel = [&](int i) { return static_cast<uint8_t>((left(i) * k + 127) / 255); };
+            out[x] = Color32{channel(0), channel(1), channel(2), 255};
+        }
+    }
+    SDL_UnlockSurface(s);
+    return tex;
+}
+
+}  // namespace
+
+namespace {
+uint64_t nextSerial() {
+    // Atomic: nothing ties making a texture to the main thread.
+    static std::atomic<uint64_t> next{0};
+    return ++next;
+}
 }  // namespace
 
 Texture2D::Texture2D(int width, int height)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
-      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_)) {}
+      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_)),
+      serial_(nextSerial()) {}
 
 Texture2D::Texture2D(int width, int height, std::vector<Color32> px)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)), pixels_(std::move(px)) {
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      pixels_(std::move(px)),
+      serial_(nextSerial()) {
     pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
 }
 
@@ -177,10 +258,20 @@ std::shared_ptr<Texture2D> Texture2D::LoadImage(const std::vector<uint8_t>& byte
         if (w > kMaxImageSide || h > kMaxImageSide || uint64_t(w) * h > uint64_t(kMaxImagePixels))
             return fail("image too large: " + std::to_string(w) + "x" + std::to_string(h));
     }
+    const bool jpeg = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+    const JpegFacts facts = jpeg ? jpegFacts(bytes) : JpegFacts{};
+    if (jpeg && !facts.complete) return fail("the JPEG picture is cut short");
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return fail(SDL_GetError());
     SDL_Surface* loaded = IMG_Load_RW(rw, 1);
     if (!loaded) return fail(std::string("image does not decode: ") + IMG_GetError());
+    if (facts.components == 4 && loaded->format->BytesPerPixel == 4) {
+        auto tex = fromCmyk(loaded, facts.adobe);
+        SDL_FreeSurface(loaded);
+        tex->Apply();
+        if (error) error->clear();
+        return tex;
+    }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
     if (!rgba) return fail(SDL_GetError());

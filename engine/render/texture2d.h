@@ -42,6 +42,9 @@ class Texture2D : public Object {
     void Resize(int width, int height);  // contents cleared to transparent
     void Apply();
     uint64_t version() const { return version_; }  // bumps on every Apply (the backend's cue)
+    // Unique to this texture for the life of the process: a texture made where a freed one
+    // lived, with the same version count, still reads as a different picture.
+    uint64_t serial() const { return serial_; }
 
     // PNG/JPEG bytes -> texture; nullptr when the bytes do not decode (error text in *error),
     // or when the header claims more than kMaxImageSide on a side or kMaxImagePixels in all
@@ -66,6 +69,7 @@ class Texture2D : public Object {
     int height_;
     std::vector<Color32> pixels_;
     uint64_t version_ = 1;
+    uint64_t serial_;
 };
 
 using TexturePtr = std::shared_ptr<Texture2D>;

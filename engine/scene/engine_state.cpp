@@ -343,6 +343,12 @@ void Engine::RunStarts() {
     for (size_t i = 0; i < s.startList.size(); ++i) s.startList[i]->startSlot_ = i;
 }
 
+bool Engine::StartPending() {
+    for (const Component* c : S().startList)
+        if (c && c->awoken_ && !c->started_ && Runs(c)) return true;
+    return false;
+}
+
 // Components added during the loop have not started and wait for the next frame.
 void Engine::RunUpdates(bool late) {
     State& s = S();

@@ -124,6 +124,8 @@ struct Engine {
 
     // Frame phases (engine_state.cpp).
     static void RunStarts();
+    // A component could start on the next frame.
+    static bool StartPending();
     static void RunUpdates(bool late);
     // Every awake component of an active object, enabled or not, in creation order.
     static void Broadcast(const char* what, const std::function<void(Component*)>& f);

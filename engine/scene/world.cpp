@@ -1,6 +1,7 @@
 #include "engine/scene/world.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -12,6 +13,12 @@ namespace engine {
 using internal::Engine;
 using internal::State;
 
+namespace {
+constexpr double kTimeSlack = 1e-7;
+// Unscaled time of the earliest frame asked for by RequestFrameIn.
+double requestedFrameAt = std::numeric_limits<double>::infinity();
+}  // namespace
+
 void World::RunFrame(double realDt, const FrameHooks& hooks) {
     State& s = Engine::S();
     if (s.phase != 0) {
@@ -19,6 +26,8 @@ void World::RunFrame(double realDt, const FrameHooks& hooks) {
         return;
     }
     Time::BeginFrame(realDt);
+    if (Time::unscaledTime + kTimeSlack >= requestedFrameAt)
+        requestedFrameAt = std::numeric_limits<double>::infinity();
     s.phase = 1;
     if (hooks.gatherInput) hooks.gatherInput();
     // Phase 2 has nothing left to do: components wake the moment they are added to an active
@@ -80,6 +89,7 @@ void World::Reset() {
     s.unloadedScenes.clear();
     s.keptScene.reset();
     Time::Reset();
+    requestedFrameAt = std::numeric_limits<double>::infinity();
     Application::ClearQuit();
 }
 
@@ -101,6 +111,35 @@ int World::currentPhase() {
     return Engine::S().phase;
 }
 
+FrameDemand World::Demand() {
+    State& s = Engine::S();
+    FrameDemand d;
+    d.everyFrame = !s.pendingLoads.empty() || Engine::StartPending();
+    for (const auto& f : s.routines) {
+        if (f->dead || f->stopRequested || f->finished) continue;
+        switch (f->wait) {
+            case internal::WaitKind::Seconds:
+                d.scaledDue = std::min(d.scaledDue, f->deadline);
+                break;
+            case internal::WaitKind::Realtime:
+                d.realDue = std::min(d.realDue, f->deadline);
+                break;
+            case internal::WaitKind::None:
+                break;
+            default:
+                d.everyFrame = true;
+                break;
+        }
+    }
+    d.realDue = std::min(d.realDue, requestedFrameAt);
+    for (const auto& e : s.invokes)
+        if (!e.cancelled) d.scaledDue = std::min(d.scaledDue, e.due);
+    for (const auto* queue : {&s.destroyObjects, &s.destroyComponents})
+        for (const auto& e : *queue)
+            if (e.cell && *e.cell) d.scaledDue = std::min(d.scaledDue, e.due);
+    return d;
+}
+
 void Application::Quit() {
     Engine::S().quitRequested = true;
 }
@@ -115,6 +154,34 @@ bool Application::isMobilePlatform() {
 }
 void Application::SetMobilePlatform(bool on) {
     Engine::S().mobile = on;
+}
+
+namespace {
+std::atomic<bool> requestPending{false};
+std::atomic<void (*)()> wakeHandler{nullptr};
+}  // namespace
+
+void Application::RequestFrame() {
+    // Only the first request wakes the loop; later ones find the flag already set.
+    if (requestPending.exchange(true)) return;
+    if (auto* wake = wakeHandler.load()) wake();
+}
+
+void Application::RequestFrameIn(double seconds) {
+    if (!(seconds >= 0)) seconds = 0;
+    requestedFrameAt = std::min(requestedFrameAt, Time::unscaledTime + seconds);
+}
+
+bool Application::TakeFrameRequest() {
+    return requestPending.exchange(false);
+}
+
+bool Application::frameRequested() {
+    return requestPending.load();
+}
+
+void Application::SetWakeHandler(void (*wake)()) {
+    wakeHandler.store(wake);
 }
 
 }  // namespace engine

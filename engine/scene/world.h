@@ -13,12 +13,25 @@
 //   9 deferred destroys (objects, then components), in request order
 //  10 pending scene load
 #include <functional>
+#include <limits>
 
 namespace engine {
 
 struct FrameHooks {
     std::function<void()> gatherInput;
     std::function<void()> draw;
+};
+
+// What the scene needs of the frames to come, so a window's loop can sleep through a still
+// screen without making anything late.
+struct FrameDemand {
+    // A routine waits for the next frame, a condition or the end of a frame (a condition is
+    // checked once a frame, so it needs every frame), or a Start or a scene load is pending.
+    bool everyFrame = false;
+    // Game time (Time::time) of the earliest scaled wait, delayed call or delayed destroy.
+    double scaledDue = std::numeric_limits<double>::infinity();
+    // Unscaled time (Time::unscaledTime) of the earliest real-time wait or requested frame.
+    double realDue = std::numeric_limits<double>::infinity();
 };
 
 class World {
@@ -33,6 +46,8 @@ public:
     static void BroadcastApplicationFocus(bool focused);
     // Which phase is running, for asserts ("Destroy during traversal" etc.).
     static int currentPhase();
+    // Between frames: what the next ones must not miss.
+    static FrameDemand Demand();
 };
 
 class Application {
@@ -43,6 +58,19 @@ public:
     static void ClearQuit();
     static bool isMobilePlatform();  // false on desktop; a test backend may say true
     static void SetMobilePlatform(bool on);
+    // Asks for a frame soon, from any thread: what changes on a thread of its own (an audio
+    // channel that finished, a worker's result) wakes a loop that sleeps through a still screen.
+    static void RequestFrame();
+    // Asks for a frame `seconds` of wall-clock time from now, for a picture that changes then
+    // with nothing else moving (a clock label's next second). The earliest request holds until
+    // a frame reaches it. Main thread.
+    static void RequestFrameIn(double seconds);
+    // The loop's side: whether a frame was asked for since the last call (Take clears it).
+    static bool TakeFrameRequest();
+    static bool frameRequested();
+    // Set by a backend that sleeps: ends its wait for events (called from any thread). Null
+    // removes it.
+    static void SetWakeHandler(void (*wake)());
 };
 
 }  // namespace engine

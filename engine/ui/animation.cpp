@@ -6,6 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene/game_object.h"
+#include "engine/scene/world.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 
@@ -207,6 +208,10 @@ void Animation::LateUpdate() {
             break;
     }
     apply(*clip, t);
+    // A clip may hold a value for a while between keys, which looks like a still screen to a
+    // loop that sleeps through one; while it runs on, it asks for its frames.
+    const bool runsOn = clip->wrapMode != AnimationClip::WrapMode::ClampForever || time_ < len;
+    if (dt > 0 && runsOn) Application::RequestFrame();
 }
 
 void Animation::Sample(const AnimationClip& clip, float t) {

@@ -131,6 +131,37 @@ TEST_F(AppRun, GameSceneOpensOnADemoPictureOrTheGivenOne) {
         << prefsText();
 }
 
+// With no menu yet, a start without --picture takes the game up where the player left it: the
+// most recently saved game that is not finished and whose picture is still there.
+TEST_F(AppRun, AStartWithoutAPictureResumesTheLastUnfinishedGame) {
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    const fs::path kept = dir_ / "kept.png";
+    {
+        engine::Texture2D picture(64, 48);
+        std::ofstream out(kept, std::ios::binary);
+        const auto png = picture.EncodeToPNG();
+        out.write(reinterpret_cast<const char*>(png.data()),
+                  static_cast<std::streamsize>(png.size()));
+    }
+    auto entry = [](const std::string& name, const std::string& url, int progress) {
+        return "{\"name\":\"" + name + "\",\"positions\":\"\",\"game_state\":\"\",\"img_path\":\"" +
+               url + "\",\"pieces\":6,\"game_progress\":" + std::to_string(progress) +
+               ",\"time\":12.5,\"timer_enabled\":true,\"piece_type\":0,\"rotation_enabled\":false}";
+    };
+    const std::string keptUrl = "file://" + kept.string();
+    // Oldest first: the one to resume, then a finished game and a game whose picture is gone.
+    std::ofstream(data / "driver.dll")
+        << "{\"saves\":[" << entry("Puzzle_kept_3x2", keptUrl, 50) << ","
+        << entry("Puzzle_done_3x2", keptUrl, 100) << ","
+        << entry("Puzzle_gone_3x2", "file://" + (dir_ / "gone.png").string(), 30) << "]}";
+    ASSERT_EQ(Run("--headless --frames 2 --data-dir '" + data.string() + "'"), 0) << err_;
+    std::ifstream in(data / "prefs.json");
+    const std::string prefs(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(prefs.find(keptUrl), std::string::npos) << prefs;
+    EXPECT_FALSE(fs::exists(data / "DemoPictures")) << "a demo picture was drawn instead";
+}
+
 TEST_F(AppRun, UnwritableScreenshotFailsTheRun) {
     std::ofstream(dir_ / "plain") << "x";  // no directory can be made under a file
     EXPECT_EQ(Run("--headless --frames 1 --screenshot '" + (dir_ / "plain" / "y.png").string() +

@@ -156,7 +156,11 @@ TEST_P(InPlaceRotationTest, TurnedPieceNearItsPlace) {
     pc->movedPieces = {4};
     PuzzlePiece& p = *pc->pieces[4];
     p.transform->setLocalRotation(engine::Quaternion::Euler(0, 0, c.turn));
+    // Its picture (turned about its centre) a little off its place: the cell from (1, -1) to
+    // (2, -2).
     p.transform->setLocalPosition(Vector3(1.1f, -1.1f, -0.005f));
+    const Vector3 off = Vector3(1.6f, -1.6f, 0) - PieceBounds(p).center;
+    p.transform->setLocalPosition(p.transform->localPosition() + Vector3(off.x, off.y, 0));
     EXPECT_EQ(pc->IsPieceInPlace(4, pc->allowedDistance, pc->allowedRotation), c.placed);
 
     // The same through a release: turned pieces are grabbed and dropped where they lie.

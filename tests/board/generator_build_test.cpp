@@ -108,7 +108,7 @@ TEST_F(GeneratorTest, ANewPuzzleIsReseededFromTheClock) {
     engine::Random::Range(0, 10);  // whatever came before does not matter
     ASSERT_NE(generator->CreatePuzzleFromImage(picture), nullptr);
     EXPECT_EQ(codes(), first) << "same millisecond, same shapes";
-    PuzzleGenerator_Runtime::currentMillisecond = [] { return 418; };
+    PinClockSeed(418);
     ASSERT_NE(generator->CreatePuzzleFromImage(picture), nullptr);
     EXPECT_NE(codes(), first) << "another millisecond, other shapes";
 }
@@ -224,14 +224,17 @@ TEST_F(GeneratorTest, TrayGetsTheMainCamerasControllerThroughTheInstalledLookup)
 }
 
 TEST_F(GeneratorTest, ControllerSettingsAreCopiedFromTheGenerator) {
+    // 300 x 500 pixels at 200 a unit in 3 x 5 cells: cells of 0.5 x 0.5 units, so the snap
+    // distance is capped at 0.4 of that.
+    EXPECT_FLOAT_EQ(generator->allowedRotation, 10.f);
     for (bool rotate : {false, true}) {
-        generator->allowedDistance = rotate ? 0.3f : 0.75f;
+        generator->allowedDistance = rotate ? 0.15f : 0.75f;
         generator->allowedRotation = rotate ? 12.f : 180.f;
         generator->randomizeRotation = rotate;
         generator->anchoring = rotate ? PuzzleAnchor::Center : PuzzleAnchor::TopLeft;
         PuzzleController* controller = generator->CreatePuzzleFromImage(Picture(300, 500));
         ASSERT_NE(controller, nullptr);
-        EXPECT_FLOAT_EQ(controller->allowedDistance, generator->allowedDistance);
+        EXPECT_FLOAT_EQ(controller->allowedDistance, rotate ? 0.15f : 0.2f);
         EXPECT_FLOAT_EQ(controller->allowedRotation, generator->allowedRotation);
         EXPECT_EQ(controller->randomizeRotation, rotate);
         EXPECT_EQ(generator->GetRotationEnabled(), rotate);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_random.h"
 #include "board/puzzle_generator.h"
 #include "engine/core/color.h"
 #include "engine/io/files.h"
@@ -18,8 +19,8 @@
 #include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
-#include "tools/demo_pictures.h"
 #include "tests/support/knob_texture.h"
+#include "tools/demo_pictures.h"
 #include "tools/knob_art.h"
 
 namespace board::testing {
@@ -47,7 +48,7 @@ class GeneratorTest : public ::testing::Test {
         engine::Files::SetPersistentDataPath(dataDir_.string());
         engine::Prefs::Reload();
         engine::Prefs::DeleteAll();
-        PuzzleGenerator_Runtime::currentMillisecond = [] { return 417; };
+        PinClockSeed(417);
 
         engine::GameObject* holder = engine::GameObject::Create("Generator");
         generator = holder->AddComponent<PuzzleGenerator_Runtime>();
@@ -55,9 +56,12 @@ class GeneratorTest : public ::testing::Test {
         generator->square = KnobTexture(tools::KnobShape::Square);
         generator->arrow = KnobTexture(tools::KnobShape::Arrow);
         generator->SetSmoothPiece();
+        // The cut's geometry is checked in picture pixels at pixelsPerUnit; the common board
+        // size has its own test.
+        generator->boardSize = 0;
     }
     void TearDown() override {
-        PuzzleGenerator_Runtime::currentMillisecond = nullptr;
+        PinClockSeed(std::nullopt);
         engine::World::Reset();
         std::error_code ec;
         std::filesystem::remove_all(dataDir_, ec);

@@ -232,11 +232,18 @@ TEST_F(ScatterTest, ReturnPieceEdgeRules) {
     Frames(60);
     pc->randomizeRotation = true;
     pc->pieces[2]->transform->setRotation(engine::Quaternion::Euler(0, 0, 90));
-    // A hidden tray piece is shown, listed in the tray and detached when returned.
+    // A hidden tray piece is shown and detached when returned; a returned piece, hidden or in
+    // the tray, leaves the tray's list (left in it, the tray laid it out again).
     pc->pieces[2]->renderer->setEnabled(false);
+    pc->pieces[2]->transform->setLocalScale(Vector3(0.3f, 0.3f, 1));
+    pc->parkedPieces = {1, 1};
+    pc->pieces[1]->toPark = true;
     pc->ReturnPiece(2, 0);
+    pc->ReturnPiece(1, 0);
     EXPECT_TRUE(pc->pieces[2]->renderer->enabled());
-    EXPECT_TRUE(Contains(pc->parkedPieces, 2));
+    ExpectNear(pc->pieces[2]->transform->localScale(), Vector3(1, 1, 1));
+    EXPECT_TRUE(pc->parkedPieces.empty());
+    EXPECT_FALSE(pc->pieces[1]->toPark);
     EXPECT_EQ(QuarterTurn(TurnOf(pc, 2)), 0);
     ExpectNear(pc->pieces[2]->transform->localPosition(), pc->pieces[2]->startPosition);
 
@@ -244,7 +251,7 @@ TEST_F(ScatterTest, ReturnPieceEdgeRules) {
     const auto before = pc->ungroupedPieces;
     pc->ReturnPiece(-1, 0);
     EXPECT_EQ(pc->ungroupedPieces.size(), before.size() - 1);
-    EXPECT_EQ(pc->movedPieces.size(), 2u);
+    EXPECT_EQ(pc->movedPieces.size(), 1u);
 }
 
 TEST_F(ScatterTest, ReturnAllAndReturnCurrent) {

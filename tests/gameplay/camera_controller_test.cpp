@@ -1,7 +1,10 @@
 // Camera pan and zoom: the finger drags the board exactly, the zoom limits per screen, the pan
-// box that widens with the zoom, double taps both ways, pauses, and pinch re-anchoring.
+// box that widens with the zoom, double taps both ways, pauses, pinch re-anchoring, the floor
+// under the size, the wheel that zooms about the pointer, and the glide back to the framing.
 #include "gameplay/camera_controller.h"
 
+#include <cmath>
+#include <functional>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -179,6 +182,115 @@ TEST_F(CameraTest, APinchZoomsAndLiftingOneFingerDoesNotJumpTheCamera) {
     Frame();
     EXPECT_NEAR(cam->transform()->position().x, before.x, 1e-4f);
     EXPECT_NEAR(cam->transform()->position().y, before.y, 1e-4f);
+}
+
+// A zoom pair made for a larger framing (the scene's fixed -3 on a landscape view framed at 2.24)
+// once drove the size below zero: the view turned upside down and the tray pieces mirrored.
+TEST_F(CameraTest, TheSizeNeverGoesBelowAPositiveMinimum) {
+    struct Case {
+        const char* what;
+        float framed;
+        Vector2 limits;
+        std::function<void()> act;
+    };
+    const Vector2 spot{540, 1200};
+    const Case cases[] = {
+        {"double tap", 2.24f, {6, -3}, [&] { Tap(spot), Tap(spot); }},
+        {"pinch",
+         2.24f,
+         {6, -3},
+         [&] {
+             engine::Input::QueueTouch(0, {500, 1200}, engine::TouchPhase::Began);
+             engine::Input::QueueTouch(1, {580, 1200}, engine::TouchPhase::Began);
+             Frame();
+             engine::Input::QueueTouch(0, {100, 1200}, engine::TouchPhase::Moved);
+             engine::Input::QueueTouch(1, {980, 1200}, engine::TouchPhase::Moved);
+             Frame();
+         }},
+        {"wheel",
+         2.24f,
+         {6, -3},
+         [&] {
+             engine::Input::QueueMouseMove(spot);
+             engine::Input::QueueScroll({0, 40});
+             Frame();
+         }},
+        {"limits that cross", 3, {-5, -4}, [&] { Frame(); }},
+        {"no framing at all", 0, {0, 0}, [&] { Tap(spot), Tap(spot); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::World::Reset();
+        engine::Input::Reset();
+        SetUp();
+        AddController(c.framed);
+        controller->verticalZoomLimits = c.limits;
+        c.act();
+        EXPECT_GT(cam->orthographicSize, 0);
+        EXPECT_GE(cam->orthographicSize, c.framed * controller->minimumZoomRatio - 1e-6f);
+        EXPECT_FLOAT_EQ(cam->orthographicSize, controller->ClosestSize());
+    }
+}
+
+TEST_F(CameraTest, TheWheelZoomsAboutThePointerWithinTheLimits) {
+    AddController(10);
+    const Vector2 at{900, 2000};
+    const Vector3 under = World(at);
+    engine::Input::QueueMouseMove(at);
+    engine::Input::QueueScroll({0, 2});  // two notches up: closer
+    Frame();
+    EXPECT_NEAR(cam->orthographicSize, 10 * 0.85f * 0.85f, 1e-4f);
+    const Vector3 still = World(at);
+    EXPECT_NEAR(still.x, under.x, 1e-3f);
+    EXPECT_NEAR(still.y, under.y, 1e-3f);
+
+    // Down zooms out again, no farther than the farthest size.
+    engine::Input::QueueScroll({0, -30});
+    Frame();
+    EXPECT_FLOAT_EQ(cam->orthographicSize, 14);  // 10 + 4 in portrait
+
+    // Zooming off (the toolbar's pause): the wheel does nothing.
+    controller->disableZooming = true;
+    engine::Input::QueueScroll({0, 3});
+    Frame();
+    EXPECT_FLOAT_EQ(cam->orthographicSize, 14);
+}
+
+TEST_F(CameraTest, TheWheelOverTheTrayScrollsItAndLeavesTheZoom) {
+    MakePuzzle(6, 4);
+    Settle();
+    AddController(6);
+    const float size = cam->orthographicSize;
+    const int first = board->parkedPieces.front();
+    const Vector3 before = Local(first);
+    // The strip runs along the bottom of a portrait screen.
+    engine::Input::QueueMouseMove({W() / 2, H() * 0.04f});
+    engine::Input::QueueScroll({0, -1});
+    Frame();
+    EXPECT_FLOAT_EQ(cam->orthographicSize, size);
+    EXPECT_LT(Local(first).x, before.x) << "down reveals the later pieces";
+}
+
+TEST_F(CameraTest, FitBoardGlidesBackToTheWholeBoard) {
+    AddController(10);
+    const Vector3 home = cam->transform()->position();
+    engine::Input::QueueMouseMove({900, 2000});
+    engine::Input::QueueScroll({0, 4});
+    Frame();
+    const float zoomed = cam->orthographicSize;
+    const Vector3 away = cam->transform()->position();
+    ASSERT_LT(zoomed, 10);
+    ASSERT_NE(away.x, home.x);
+
+    controller->FitBoard();
+    Frames(6);  // part of the way: between the two framings
+    EXPECT_GT(cam->orthographicSize, zoomed);
+    EXPECT_LT(cam->orthographicSize, 10);
+    Frames(30);
+    EXPECT_FLOAT_EQ(cam->orthographicSize, 10);
+    EXPECT_NEAR(cam->transform()->position().x, home.x, 1e-5f);
+    EXPECT_NEAR(cam->transform()->position().y, home.y, 1e-5f);
+    EXPECT_EQ(cam->transform()->position().z, home.z);
 }
 
 TEST_F(CameraTest, ReturnCameraAndTheStartUpStep) {

@@ -90,11 +90,11 @@ TEST_P(GameScreens, SetUpGameAndFinish) {
     while (!pc->movedPieces.empty()) pc->ReturnPiece(pc->movedPieces.front(), 0);
     Frames(150);
     EXPECT_TRUE(GenerateUIController::IsShown("Finish"));
-    engine::GameObject* coins = Ui("Finish/CoinsText");
+    engine::GameObject* coins = Ui("Finish/Card/CoinsText");
     ASSERT_NE(coins, nullptr);
     EXPECT_EQ(coins->GetComponent<engine::Text>()->text, "6");
-    for (const char* c : {"Finish/Title", "Finish/CoinsText", "Finish/BonusBag",
-                          "Finish/PlayAgainButton", "Finish/LeaveButton"})
+    for (const char* c : {"Finish/Card/Title", "Finish/Card/CoinsText", "Finish/Card/BonusBag",
+                          "Finish/Card/PlayAgainButton", "Finish/Card/LeaveButton"})
         ExpectOnScreen(c);
     Shot("finish");
 }

@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "board/puzzle_controller.h"
+#include "board/puzzle_move_controller.h"
 #include "content/money_manager.h"
 #include "engine/core/log.h"
 #include "engine/render/sprite.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "gameplay_fixture.h"
 #include "server/local_server.h"
@@ -111,13 +120,160 @@ TEST_F(GameControllerTest, TapAsksForNinetyDegreesSwipeHeldTouchAndMouseForNone)
         engine::Input::BeginFrame();
         EXPECT_EQ(gc->GetRotationDirection(), c.expected);
     }
-    engine::Input::Reset();
-    engine::Input::QueueMouseMove({500, 1000});
+}
+
+// A mouse has no taps: pieces came out of the tray turned and a mouse player could never place
+// them. Each case is a script of mouse frames over one loose piece; the turn is what the piece
+// shows after it, counter-clockwise in degrees.
+TEST_F(GameControllerTest, AMouseTurnsPiecesByClickRightButtonAndWheel) {
+    board::PuzzleController* pc = StartGame(4, 3, true);
+    ASSERT_NE(pc, nullptr);
+    pc->allowedDistance = 0;  // nothing snaps home and leaves the board mid-script
+    auto* tray = pc->GetComponent<board::PuzzleMoveController>();
+    ASSERT_NE(tray, nullptr);
+    struct Step {
+        Vector2 move;  // from the piece's centre
+        int button;    // -1: none
+        bool down;
+        float wheel;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        int turn;
+        bool moved;
+    } cases[] = {
+        {"click", {{{0, 0}, 0, true, 0}, {{0, 0}, 0, false, 0}}, 90, false},
+        {"click with a wobble", {{{0, 0}, 0, true, 0}, {{4, -6}, 0, false, 0}}, 90, false},
+        {"drag",
+         {{{0, 0}, 0, true, 0}, {{150, 0}, -1, false, 0}, {{150, 0}, 0, false, 0}},
+         0,
+         true},
+        {"drag there and back",
+         {{{0, 0}, 0, true, 0}, {{0, 150}, -1, false, 0}, {{0, 0}, 0, false, 0}},
+         0,
+         false},
+        {"right click", {{{0, 0}, 1, true, 0}, {{0, 0}, 1, false, 0}}, -90, false},
+        {"wheel up while held",
+         {{{0, 0}, 0, true, 0}, {{250, 0}, -1, false, 1}, {{250, 0}, 0, false, 0}},
+         90,
+         true},
+        {"two notches down while held",
+         {{{0, 0}, 0, true, 0},
+          {{250, 0}, -1, false, -2},
+          {{250, 0}, -1, false, 0},
+          {{250, 0}, 0, false, 0}},
+         180,
+         true},
+        {"wheel while held, let go where pressed",
+         {{{0, 0}, 0, true, 0}, {{0, 0}, -1, false, 1}, {{0, 0}, 0, false, 0}},
+         90,
+         false},
+        {"right click while held, let go where pressed",
+         {{{0, 0}, 0, true, 0}, {{0, 0}, 1, true, 0}, {{0, 0}, 1, false, 0}, {{0, 0}, 0, false, 0}},
+         -90,
+         false},
+        {"wheel with nothing held", {{{0, 0}, -1, false, 1}}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A piece taken out of the tray and laid in the open, so the press picks this one.
+        ASSERT_FALSE(pc->parkedPieces.empty());
+        const int id = pc->parkedPieces.back();
+        pc->parkedPieces.pop_back();
+        tray->detachObject(id);
+        board::PuzzlePiece& piece = *pc->pieces[static_cast<size_t>(id)];
+        piece.transform->setPosition(Vector3(0, 0, -0.001f * static_cast<float>(id + 1)));
+        const float before = piece.transform->rotation().eulerAngles().z;
+        const Vector3 from = piece.renderer->bounds().center;
+        const Vector2 at = ScreenOf(from);
+        for (const Step& s : c.steps) {
+            engine::Input::QueueMouseMove(at + s.move);
+            if (s.button >= 0) engine::Input::QueueMouseButton(s.button, s.down);
+            if (s.wheel != 0) engine::Input::QueueScroll({0, s.wheel});
+            Frame();
+        }
+        Frames(2);  // released
+        EXPECT_EQ(pc->GetCurrentPiece(), nullptr);
+        const float turned = piece.transform->rotation().eulerAngles().z - before;
+        EXPECT_NEAR(std::remainder(turned - static_cast<float>(c.turn), 360.f), 0, 0.5f);
+        const float travelled = (piece.renderer->bounds().center - from).magnitude();
+        EXPECT_EQ(travelled > 0.5f, c.moved) << travelled;
+        piece.transform->setPosition(Vector3(1000, 0, 0));  // out of the next case's way
+    }
+}
+
+// The wheel over a held piece turns it; over the tray's strip it would scroll the row as well.
+TEST_F(GameControllerTest, TheWheelOverAHeldPieceDoesNotScrollTheTrayUnderIt) {
+    board::PuzzleController* pc = StartGame(6, 4, true);
+    ASSERT_NE(pc, nullptr);
+    pc->allowedDistance = 0;
+    auto* tray = pc->GetComponent<board::PuzzleMoveController>();
+    Frames(60);  // the row settles
+    const int id = pc->parkedPieces.back();
+    pc->parkedPieces.pop_back();
+    tray->detachObject(id);
+    board::PuzzlePiece& piece = *pc->pieces[static_cast<size_t>(id)];
+    piece.transform->setPosition(Vector3(0, 0, -0.001f * static_cast<float>(id + 1)));
+    const int first = pc->parkedPieces.front();
+    const Vector3 row = pc->pieces[static_cast<size_t>(first)]->transform->localPosition();
+    const float before = piece.transform->rotation().eulerAngles().z;
+
+    engine::Input::QueueMouseMove(ScreenOf(piece.renderer->bounds().center));
     engine::Input::QueueMouseButton(0, true);
-    engine::Input::BeginFrame();
+    Frame();
+    // Carried over the strip along the bottom of the portrait screen, then a notch down.
+    const Vector2 overTray{540, 2400 * 0.05f};
+    engine::Input::QueueMouseMove(overTray);
+    Frame();
+    engine::Input::QueueScroll({0, -1});
+    Frame();
+    EXPECT_NEAR(std::remainder(piece.transform->rotation().eulerAngles().z - before + 90, 360.f), 0,
+                0.5f);
+    EXPECT_EQ(pc->pieces[static_cast<size_t>(first)]->transform->localPosition(), row);
+    // Let go, the wheel again: now it scrolls the row.
     engine::Input::QueueMouseButton(0, false);
-    engine::Input::BeginFrame();
-    EXPECT_EQ(gc->GetRotationDirection(), 0.f);
+    Frames(40);
+    const Vector3 settled = pc->pieces[static_cast<size_t>(first)]->transform->localPosition();
+    engine::Input::QueueScroll({0, -1});
+    Frame();
+    EXPECT_LT(pc->pieces[static_cast<size_t>(first)]->transform->localPosition().x, settled.x);
+}
+
+// A turn request picks up the piece under the pointer, so one made over a toolbar button once
+// turned (and dropped) the piece lying under the button.
+TEST_F(GameControllerTest, AClickOnTheUiLeavesThePieceUnderItAlone) {
+    board::PuzzleController* pc = StartGame(3, 2, true);
+    ASSERT_NE(pc, nullptr);
+    auto* tray = pc->GetComponent<board::PuzzleMoveController>();
+    const int id = pc->parkedPieces.back();
+    pc->parkedPieces.pop_back();
+    tray->detachObject(id);
+    board::PuzzlePiece& piece = *pc->pieces[static_cast<size_t>(id)];
+    piece.transform->setPosition(Vector3(0, 0, -0.001f * static_cast<float>(id + 1)));
+    const Vector2 at = ScreenOf(piece.renderer->bounds().center);
+
+    engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    auto* canvas = engine::GameObject::Create("Canvas")->AddComponent<engine::Canvas>();
+    engine::GameObject* button = engine::GameObject::Create("Button", canvas->transform());
+    auto* rt = engine::RectTransform::Of(button);
+    rt->setAnchors({0, 0}, {0, 0});
+    rt->setPivot({0.5f, 0.5f});
+    rt->setSizeDelta({200, 200});
+    rt->setAnchoredPosition(at);
+    button->AddComponent<engine::Image>();
+    Frame();
+
+    const engine::Quaternion before = piece.transform->rotation();
+    for (int b : {0, 1}) {
+        engine::Input::QueueMouseMove(at);
+        engine::Input::QueueMouseButton(b, true);
+        Frame();
+        engine::Input::QueueMouseButton(b, false);
+        Frames(3);
+        EXPECT_EQ(pc->GetCurrentPiece(), nullptr) << b;
+        EXPECT_EQ(piece.transform->rotation(), before) << b;
+    }
 }
 
 class FinishTest : public GameControllerTest {
@@ -131,27 +287,39 @@ class FinishTest : public GameControllerTest {
     }
     // Every piece home at once, then frames until the finish screen (or a limit).
     int Finish(board::PuzzleController* pc) {
+        capture.Clear();
         pc->ReturnAll(0);
-        int frames = 0;
+        frames_ = 0;
         finishedAt = -1;
-        gc->FinishGame.AddPersistentListener([this, &frames] {
-            finishedAt = frames;
-            finishLoggedBefore = capture.Contains("Game finish!");
-            alphaAtFinish = gc->background
-                                ? (gc->background->material ? gc->background->material->color.a
-                                                            : gc->background->color.a)
-                                : -1;
-        });
-        for (; frames < 240 && !capture.Contains("Game finish!"); ++frames) Frame();
-        return frames;
+        if (!listening_) {
+            listening_ = true;
+            gc->FinishGame.AddPersistentListener([this] {
+                finishedAt = frames_;
+                finishLoggedBefore = capture.Contains("Game finish!");
+                alphaAtFinish = gc->background
+                                    ? (gc->background->material ? gc->background->material->color.a
+                                                                : gc->background->color.a)
+                                    : -1;
+            });
+        }
+        for (; frames_ < 240 && !capture.Contains("Game finish!"); ++frames_) Frame();
+        return frames_;
     }
     int Coins() { return Server::LocalServer(dataDir_.string()).Money(); }
+    static bool Shown(const board::PuzzlePiece& p) {
+        return p.transform && p.transform->gameObject()->activeInHierarchy() &&
+               board::RendererEnabled(p);
+    }
 
     content::MoneyManager* money = nullptr;
     engine::LogCapture capture;
     int finishedAt = -1;
     bool finishLoggedBefore = true;
     float alphaAtFinish = -1;
+
+  private:
+    int frames_ = 0;
+    bool listening_ = false;
 };
 
 TEST_F(FinishTest, PaysWinPriceByRowsSavesAndFadesInBeforeTheFinishCanvas) {
@@ -175,7 +343,10 @@ TEST_F(FinishTest, PaysWinPriceByRowsSavesAndFadesInBeforeTheFinishCanvas) {
     EXPECT_LT(frames, 62);
     EXPECT_FALSE(finishLoggedBefore);
     EXPECT_NEAR(alphaAtFinish, 1.f, 1e-4);
-    EXPECT_FALSE(pc->gameObject()->activeSelf());
+    // The finished picture stays on screen: the opaque guide picture in place of the pieces.
+    EXPECT_TRUE(pc->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(gc->background->gameObject()->activeInHierarchy());
+    for (const auto& piece : pc->pieces) EXPECT_FALSE(Shown(*piece));
 
     SaveController sc;
     auto entry = sc.GetSaveOrNull(pc->gameObject()->name());
@@ -189,6 +360,52 @@ TEST_F(FinishTest, PaysWinPriceByRowsSavesAndFadesInBeforeTheFinishCanvas) {
     gc->ShowBackground();
     Frames(5);
     EXPECT_EQ(Coins(), after);
+}
+
+// The pieces stay while the guide picture fades in under them, so the picture never leaves the
+// screen between the last piece and the finish screen.
+TEST_F(FinishTest, ThePiecesStayUntilTheGuidePictureUnderThemIsOpaque) {
+    board::PuzzleController* pc = StartGame(6, 4);
+    ASSERT_NE(pc, nullptr);
+    Frames(3);
+    if (!gc->background) {
+        pc->GenerateBackground(generator->GetSourceImage(), true, true);
+        Frames(1);
+    }
+    ASSERT_TRUE(gc->background);
+    pc->ReturnAll(0);
+    for (int i = 0; i < 15; ++i) {
+        Frame();
+        const float alpha = gc->background->material->color.a;
+        if (alpha < 0.999f) {
+            for (const auto& piece : pc->pieces)
+                ASSERT_TRUE(Shown(*piece)) << "frame " << i << " alpha " << alpha;
+        }
+    }
+}
+
+// The clock stops with the last piece: the finish saves that time, and so does a quit on the
+// finish screen however long the player looks at the picture.
+TEST_F(FinishTest, TheSavedTimeIsTheTimeTakenEvenWhenTheFinishScreenIsLeftLater) {
+    engine::Text* clock = AddClockText();
+    board::PuzzleController* pc = StartGame(3, 2);
+    ASSERT_NE(pc, nullptr);
+    Frames(30);
+    pc->ReturnAll(0);
+    for (int i = 0; i < 10 && !gc->gameFinished; ++i) Frame();
+    ASSERT_TRUE(gc->gameFinished);
+    const double taken = gc->ClockValue();
+    const std::string shown = clock->text;
+    Finish(pc);
+    Frames(150);  // two and a half seconds on the finish screen
+    EXPECT_NEAR(gc->ClockValue(), taken, 1e-9);
+    EXPECT_EQ(clock->text, shown);
+    engine::World::BroadcastApplicationQuit();
+    SaveController sc;
+    auto entry = sc.GetSaveOrNull(pc->gameObject()->name());
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ((*entry)["game_progress"], 100);
+    EXPECT_NEAR((*entry)["time"].get<double>(), taken, 1e-3);
 }
 
 TEST_F(FinishTest, RowsOutsideTheTablePayNothingButStillSaveAndFinish) {
@@ -232,6 +449,59 @@ TEST_F(GameControllerTest, RestartPuzzleRemovesTheSaveAndShowsThePiecesAgain) {
     EXPECT_FALSE(gc->gameFinished);
     EXPECT_EQ(engine::Time::timeScale, 1.f);
     EXPECT_EQ(pc->movedPieces.size(), 6u);
+}
+
+// Restarting, from the pause screen or after the finish, is a fresh game of the same picture
+// and count: not the save of the game just left (which would come back as soon as the same
+// puzzle is cut again).
+TEST_F(FinishTest, RestartStartsAFreshGameOfTheSamePictureAndCount) {
+    struct Case {
+        const char* when;
+        bool finished;
+    } cases[] = {{"paused with pieces in place", false}, {"on the finish screen", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        board::PuzzleController* pc = StartGame(3, 2, true);
+        ASSERT_NE(pc, nullptr);
+        const std::string name = pc->gameObject()->name();
+        Frames(60);
+        if (c.finished) {
+            Finish(pc);
+            ASSERT_TRUE(capture.Contains("Game finish!"));
+        } else {
+            pc->ReturnPiece(pc->movedPieces.front(), 0);
+            pc->ReturnPiece(pc->movedPieces.front(), 0);
+            Frames(2);
+            gc->Save();  // as leaving or quitting would
+            gc->SetPaused(true);
+        }
+        SaveController sc;
+        ASSERT_NE(sc.SaveExists(name), 0);
+
+        gc->Restart();
+        Frames(3);
+        board::PuzzleController* fresh = gc->puzzle.get();
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_NE(fresh, pc);
+        EXPECT_EQ(fresh->gameObject()->name(), name) << "same picture and count";
+        EXPECT_EQ(fresh->pieces.size(), 6u);
+        EXPECT_TRUE(fresh->randomizeRotation);
+        EXPECT_EQ(fresh->movedPieces.size(), 6u) << "nothing of the old game is in place";
+        EXPECT_TRUE(gc->enabled());
+        EXPECT_FALSE(gc->gameFinished);
+        EXPECT_FALSE(gc->isFinishStarted);
+        EXPECT_FALSE(gc->paused());
+        EXPECT_LT(gc->ClockValue(), 0.5);
+        EXPECT_EQ(sc.SaveExists(name), 0);
+
+        // The new game finishes (and pays) like the first one.
+        const int before = Coins();
+        Finish(fresh);
+        EXPECT_TRUE(capture.Contains("Game finish!"));
+        EXPECT_EQ(Coins(), before + 2);
+        gc->Restart();
+        Frames(3);
+    }
 }
 
 TEST_F(GameControllerTest, NoBoardControllerWarnsAndDoesNotStart) {

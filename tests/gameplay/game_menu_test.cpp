@@ -26,6 +26,7 @@ class GameMenuTest : public TrayTest {
   protected:
     void SetUp() override {
         TrayTest::SetUp();
+        engine::Prefs::DeleteAll();
         cameraController = cam->gameObject()->AddComponent<CameraController>();
         // A canvas with one toolbar button in the top-left corner.
         auto* canvasObj = engine::GameObject::Create("Game");
@@ -116,7 +117,6 @@ TEST_F(GameMenuTest, PauseThenContinueRestoresTimeZoomingAndOnlyTheGameCanvas) {
 }
 
 TEST_F(GameMenuTest, TheGridButtonShowsAndHidesTheSameOutlinesWithoutRebuilding) {
-    generator->useShadows = true;  // the outlines are made from the pieces' shadow copies
     MakePuzzle(4, 2, false);
     Frame();  // the grid controller builds the outlines, hidden
     auto* grid = board->GetComponent<board::GridController>();
@@ -137,7 +137,6 @@ TEST_F(GameMenuTest, TheGridButtonShowsAndHidesTheSameOutlinesWithoutRebuilding)
 }
 
 TEST_F(GameMenuTest, TheOutlinesFollowThePuzzleWhenItIsMovedAside) {
-    generator->useShadows = true;
     MakePuzzle(4, 2, false);
     Frame();  // the outlines are built
     auto* grid = board->GetComponent<board::GridController>();
@@ -154,6 +153,44 @@ TEST_F(GameMenuTest, TheOutlinesFollowThePuzzleWhenItIsMovedAside) {
     GenerateUIController::Instance()->SetPuzzle(false);
     Frame();
     EXPECT_NEAR(outline->position().x, before.x, 1e-3f);
+}
+
+// Every seam of the solved grid is drawn: each cell is outlined itself or all of its neighbours
+// are, whether or not the pieces carry shadow copies, and the pieces keep their own children.
+TEST_F(GameMenuTest, TheGridOutlinesEveryCellWithOrWithoutShadowCopies) {
+    for (const bool shadows : {false, true}) {
+        SCOPED_TRACE(shadows ? "with shadows" : "without shadows");
+        generator->useShadows = shadows;
+        MakePuzzle(4, 3, false);
+        Frame();
+        auto* grid = board->GetComponent<board::GridController>();
+        ASSERT_TRUE(grid->grid);
+        std::vector<bool> outlined(12, false);
+        engine::Transform* g = grid->grid->transform();
+        for (int i = 0; i < g->childCount(); ++i) {
+            auto* r = g->GetChild(i)->gameObject()->GetComponent<engine::SpriteRenderer>();
+            ASSERT_NE(r, nullptr);
+            ASSERT_TRUE(r->material);
+            EXPECT_EQ(r->material->shaderName, "Sprites/Outline");
+            for (int id = 0; id < 12; ++id)
+                if (r->sprite == Piece(id).renderer->sprite &&
+                    (g->GetChild(i)->localPosition() - Piece(id).startPosition).sqrMagnitude() <
+                        1e-8f)
+                    outlined[static_cast<size_t>(id)] = true;
+        }
+        for (int id = 0; id < 12; ++id) {
+            const int row = id / 4, col = id % 4;
+            bool neighbours = true;
+            if (col > 0) neighbours = neighbours && outlined[static_cast<size_t>(id - 1)];
+            if (col < 3) neighbours = neighbours && outlined[static_cast<size_t>(id + 1)];
+            if (row > 0) neighbours = neighbours && outlined[static_cast<size_t>(id - 4)];
+            if (row < 2) neighbours = neighbours && outlined[static_cast<size_t>(id + 4)];
+            EXPECT_TRUE(outlined[static_cast<size_t>(id)] || neighbours) << id;
+            EXPECT_EQ(Piece(id).transform->childCount(), shadows ? 1 : 0) << id;
+        }
+        engine::Destroy(board->gameObject());
+        Frame();
+    }
 }
 
 TEST_F(GameMenuTest, OutlinedPiecesFormACheckerboard) {
@@ -175,6 +212,15 @@ TEST_F(GameMenuTest, TheBorderButtonHidesThenShowsTheInnerPieces) {
     menu->Border();
     EXPECT_TRUE(menu->borderState);
     EXPECT_TRUE(Piece(8).renderer->enabled());
+    // Shown again by something else (another toolbar, the tray once the edge is done): the next
+    // press hides them at once rather than "showing" what is already shown.
+    menu->Border();
+    ASSERT_FALSE(Piece(8).renderer->enabled());
+    tray->BorderSet(true);
+    ASSERT_TRUE(Piece(8).renderer->enabled());
+    menu->Border();
+    EXPECT_FALSE(Piece(8).renderer->enabled());
+    EXPECT_TRUE(GameMenu::BorderModeOn());
 }
 
 TEST_F(GameMenuTest, ShuffleAndAssembleUseTheBoardFoundAtThePress) {
@@ -224,6 +270,72 @@ TEST_F(GameMenuTest, ThemesAndTheBottomBar) {
     bar->color = Color(1, 1, 1, 1);
     menu->UpdateColorBottom();
     EXPECT_FLOAT_EQ(bar->color.r, 0.2f);
+}
+
+// What the player picked in the themes panel is there again in the next run; a preference
+// that does not name a theme or a colour is ignored.
+TEST_F(GameMenuTest, TheChosenThemeAndBarColourComeBackInTheNextRun) {
+    struct Run {
+        engine::SpriteRenderer* background;
+        engine::Image* bar;
+        GameMenu* menu;
+        std::shared_ptr<engine::Sprite> theme1;
+    };
+    auto scene = [] {
+        Run run{};
+        auto* bg = engine::GameObject::Create("Backdrop");
+        bg->setTag("Background");
+        run.background = bg->AddComponent<engine::SpriteRenderer>();
+        auto* panel = engine::GameObject::Create("Themes");
+        panel->setTag("ThemePanel");
+        std::vector<engine::Ref<engine::GameObject>> themes{engine::Ref<engine::GameObject>(panel)};
+        for (int i = 0; i < 2; ++i) {
+            auto* t = engine::GameObject::Create("Theme", panel->transform());
+            t->setTag("ThemePanel");
+            auto tex = std::make_shared<engine::Texture2D>(2, 2);
+            auto sprite = engine::Sprite::Create(tex, engine::Rect(0, 0, 2, 2), Vector2(1, 1));
+            t->AddComponent<engine::Image>()->sprite = sprite;
+            if (i == 1) run.theme1 = sprite;
+            themes.emplace_back(t);
+        }
+        panel->SetActive(false);  // the themes panel is closed when the game starts
+        run.bar = engine::GameObject::Create("Bottom")->AddComponent<engine::Image>();
+        run.menu = engine::GameObject::Create("Bar")->AddComponent<GameMenu>();
+        run.menu->_backgrounds = themes;
+        run.menu->bottom = run.bar;
+        return run;
+    };
+
+    Run first = scene();
+    Frame();
+    first.menu->SetBackground(1);
+    auto* swatch = engine::GameObject::Create("Swatch");
+    swatch->AddComponent<engine::Image>()->color = Color(0.2f, 0.45f, 0.75f, 0.9f);
+    first.menu->ChangeColorBottom(swatch);
+    engine::Prefs::Save();
+
+    engine::World::Reset();
+    GameMenu::colorBottom = Color::white();
+    engine::Prefs::Reload();
+    Run second = scene();
+    Frame();
+    EXPECT_EQ(second.background->sprite, second.theme1);
+    EXPECT_NEAR(second.bar->color.b, 0.75f, 1e-3f);
+    EXPECT_NEAR(second.bar->color.a, 0.9f, 1e-3f);
+
+    for (const char* bad : {"0.2;0.4", "red", "2;0;0;1", "0.1;0.2;0.3;0.4x"}) {
+        SCOPED_TRACE(bad);
+        engine::World::Reset();
+        GameMenu::colorBottom = Color::white();
+        engine::Prefs::SetString(GameMenu::kBottomColorKey, bad);
+        engine::Prefs::SetInt(GameMenu::kThemeKey, 7);
+        Run third = scene();
+        third.bar->color = Color(0, 1, 0, 1);
+        Frame();
+        EXPECT_EQ(third.bar->color, Color(0, 1, 0, 1));
+        EXPECT_EQ(third.background->sprite, nullptr);
+    }
+    engine::Prefs::DeleteAll();
 }
 
 TEST_F(GameMenuTest, BuyingHintsNeedsNinetyCoins) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/puzzle_controller.h"
+#include "board/board_random.h"
 #include "board/puzzle_generator.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -48,7 +49,7 @@ class GameplayTest : public ::testing::Test {
         engine::Prefs::Reload();
         engine::Prefs::DeleteAll();
         engine::Log::SetEcho(false);
-        board::PuzzleGenerator_Runtime::currentMillisecond = [] { return 417; };
+        board::PinClockSeed(417);
 
         auto* camObj = engine::GameObject::Create("Main Camera");
         camObj->setTag("MainCamera");
@@ -74,7 +75,7 @@ class GameplayTest : public ::testing::Test {
         controllerObj->SetActive(true);
     }
     void TearDown() override {
-        board::PuzzleGenerator_Runtime::currentMillisecond = nullptr;
+        board::PinClockSeed(std::nullopt);
         engine::World::Reset();
         engine::Input::Reset();
         engine::Time::timeScale = 1;

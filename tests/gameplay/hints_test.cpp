@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "board/puzzle_controller.h"
+#include "board/puzzle_piece_group.h"
 #include "engine/io/prefs.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -23,6 +26,23 @@ class HintsTest : public GameplayTest {
         return t;
     }
     int sceneClicks = 0;
+
+    // Lays the pieces side by side as in the picture, shifted by `offset` from their places,
+    // and joins them into one group.
+    static void JoinAway(board::PuzzleController* pc, std::initializer_list<int> ids,
+                         engine::Vector3 offset) {
+        for (int id : ids) {
+            board::PuzzlePiece& p = *pc->pieces[static_cast<size_t>(id)];
+            p.transform->setPosition(pc->transform()->TransformPoint(p.startPosition) + offset);
+        }
+        const int first = *ids.begin();
+        for (int id : ids) {
+            if (id == first) continue;
+            ASSERT_TRUE(board::PuzzlePieceGroup::MergeGroupsOrPieces(
+                pc->pieces[static_cast<size_t>(id)], pc->pieces[static_cast<size_t>(first)], pc));
+        }
+        pc->UpdateUngroupedPiecesList();
+    }
 };
 
 TEST_F(HintsTest, FirstRunStoresTheStartingStock) {
@@ -74,6 +94,43 @@ TEST_F(HintsTest, NoHintIsSpentAfterTheFinish) {
     EXPECT_EQ(engine::Prefs::GetInt("Hints"), 5);
     EXPECT_EQ(a->text, "5");
     EXPECT_EQ(pc->movedPieces.size(), 6u);
+}
+
+TEST_F(HintsTest, WithOnlyGroupsLooseAHintPlacesAWholeGroupAndAHintPlacingNothingIsFree) {
+    engine::Prefs::SetInt("Hints", 5);
+    engine::Text* a = AddCounter(gc->hintCounterUI);
+    board::PuzzleController* pc = StartGame(3, 2);
+    ASSERT_NE(pc, nullptr);
+    pc->ShufflePuzzle();  // out of the tray
+    Frames(30);
+    JoinAway(pc, {0, 1, 2}, engine::Vector3(0, 9, 0));
+    JoinAway(pc, {3, 4, 5}, engine::Vector3(0, -9, 0));
+    ASSERT_TRUE(pc->ungroupedPieces.empty());
+
+    gc->ShowHint();
+    EXPECT_EQ(engine::Prefs::GetInt("Hints"), 4);
+    EXPECT_EQ(a->text, "4");
+    ASSERT_EQ(pc->movedPieces.size(), 3u);
+    // The group that went home is one of the two, whole, and its members left it.
+    const bool topHome = pc->movedPieces.front() >= 3;
+    for (int id = 0; id < 6; ++id) {
+        const bool home = (id < 3) == topHome;
+        EXPECT_EQ(std::count(pc->movedPieces.begin(), pc->movedPieces.end(), id), home ? 0 : 1)
+            << id;
+        if (home) {
+            EXPECT_EQ(pc->pieces[static_cast<size_t>(id)]->transform->parent(), pc->transform());
+        }
+    }
+
+    // Every loose piece is in the player's hand: nothing to place, nothing spent.
+    const int held = pc->movedPieces.front();
+    const engine::Vector3 at = board::PieceBounds(*pc->pieces[static_cast<size_t>(held)]).center;
+    pc->ProcessPuzzle(at, true, 0);
+    ASSERT_GE(pc->currentPiece, 0);
+    gc->ShowHint();
+    EXPECT_EQ(engine::Prefs::GetInt("Hints"), 4);
+    EXPECT_EQ(a->text, "4");
+    EXPECT_EQ(pc->movedPieces.size(), 3u);
 }
 
 TEST_F(HintsTest, EnablingWithNoHintsShowsPlusAndBindsThePanelOnce) {

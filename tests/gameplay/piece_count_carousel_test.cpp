@@ -2,6 +2,7 @@
 // each pays, the grid set when it settles, and the grid preview picture that follows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "engine/scene/world.h"
 #include "engine/ui/ui.h"
 #include "gameplay/runtime_generation.h"
+#include "tests/support/knob_texture.h"
+#include "tools/knob_art.h"
 
 namespace gameplay::testing {
 namespace {
@@ -121,6 +124,7 @@ class PieceCountCarouselTest : public ::testing::Test {
 
         auto* previewObj = GameObject::Create("GridPreview", canvas->transform());
         previewImage = previewObj->AddComponent<engine::RawImage>();
+        previewImage->raycastTarget = false;  // as in the scene: a picture, not a control
         preview = previewObj->AddComponent<GridPreview>();
         preview->puzzleGenerator = generator;
         for (size_t i = 0; i < preview->_sprites.size(); ++i) {
@@ -300,6 +304,102 @@ TEST_F(PieceCountCarouselTest, AGridOutsideTheTableLeavesThePreviewAsItWas) {
         preview->SetGrid();
         EXPECT_EQ(PreviewName(), "grid5") << rows << " rows";
     }
+}
+
+// A mouse player chooses a count by clicking a panel or turning the wheel over the carousel,
+// one panel per notch; the ends hold.
+TEST_F(PieceCountCarouselTest, AClickOnAPanelOrAWheelNotchMovesTheChoice) {
+    Build();
+    for (int i = 0; i < 240 && !carousel->settled(); ++i) Frame();
+    ASSERT_EQ(carousel->currentIndex(), 0);
+    auto settle = [&] {
+        for (int i = 0; i < 240; ++i) {
+            Frame();
+            if (carousel->settled() && carousel->targetIndex() == carousel->currentIndex()) break;
+        }
+    };
+    auto centre = [&](int index) {
+        return RectTransform::Of(content->transform()->GetChild(index)->gameObject())
+            ->worldRect()
+            .center();
+    };
+    engine::Input::QueueMouseMove(centre(1));
+    Frame();
+    engine::Input::QueueMouseButton(0, true);
+    Frame();
+    engine::Input::QueueMouseButton(0, false);
+    settle();
+    EXPECT_EQ(carousel->currentIndex(), 1);
+    EXPECT_EQ(generator->rows, 4);
+
+    struct Notch {
+        engine::Vector2 wheel;
+        int expected;
+    };
+    const Notch notches[] = {
+        {{0, 1}, 2},     // turned away: the next count
+        {{0, 1}, 3},     //
+        {{0, -1}, 2},    // turned back
+        {{0, 0.4f}, 2},  // part of a notch (a touchpad) is kept...
+        {{0, 0.6f}, 3},  // ...until it makes one
+        {{1, 0}, 2},     // a sideways wheel moves the row the way it turns
+        {{0, -5}, 0},    // five notches back from 2 stop at the first panel
+    };
+    for (const Notch& n : notches) {
+        SCOPED_TRACE(::testing::Message() << "wheel " << n.wheel.x << ", " << n.wheel.y);
+        engine::Input::QueueMouseMove(centre(carousel->currentIndex()));
+        engine::Input::QueueScroll(n.wheel);
+        settle();
+        EXPECT_EQ(carousel->currentIndex(), n.expected);
+    }
+    EXPECT_EQ(generator->rows, 2);
+}
+
+// Drawn previews show the grid cut with the generator's own knob shape: a seam runs straight
+// where the tab picture has no knob and bends round the knob at the seam's middle.
+TEST_F(PieceCountCarouselTest, ADrawnPreviewShowsTheChosenKnobShape) {
+    Build();
+    Frame();
+    preview->drawShape = true;
+    RectTransform::Of(previewImage->gameObject())->setSizeDelta({600, 400});
+    generator->smooth = testsupport::KnobTexture(tools::KnobShape::Smooth);
+    generator->square = testsupport::KnobTexture(tools::KnobShape::Square);
+    generator->arrow = testsupport::KnobTexture(tools::KnobShape::Arrow);
+    generator->rows = 2;
+    generator->cols = 3;
+    auto alphaAt = [&](float u, float v) {
+        const engine::Texture2D& t = *previewImage->texture;
+        const int x = static_cast<int>(u * static_cast<float>(t.width()));
+        const int y = static_cast<int>(v * static_cast<float>(t.height()));
+        int best = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                best = std::max<int>(best, t.GetPixel32(x + dx, y + dy).a);
+        return best;
+    };
+    std::vector<std::shared_ptr<engine::Texture2D>> drawn;
+    for (int shape = 0; shape < 3; ++shape) {
+        SCOPED_TRACE(shape);
+        if (shape == 0) generator->SetSmoothPiece();
+        if (shape == 1) generator->SetSquarePiece();
+        if (shape == 2) generator->SetArrowPiece();
+        preview->SetGrid();
+        ASSERT_NE(previewImage->texture, nullptr);
+        EXPECT_EQ(previewImage->texture->width(), 600);
+        EXPECT_EQ(previewImage->texture->height(), 400);
+        // The seam between the first two columns: straight near its ends, bent at its middle.
+        EXPECT_GT(alphaAt(1 / 3.f, 0.85f), 200);
+        EXPECT_LT(alphaAt(1 / 3.f, 0.75f), 40) << "the knob takes the seam off its straight line";
+        for (const auto& other : drawn)
+            EXPECT_NE(other->GetPixels32(), previewImage->texture->GetPixels32());
+        drawn.push_back(previewImage->texture);
+        const auto same = previewImage->texture;
+        preview->SetGrid();  // nothing changed: nothing is drawn again
+        EXPECT_EQ(previewImage->texture, same);
+    }
+    generator->rows = 7;  // not a count the carousel offers: the preview stays
+    preview->SetGrid();
+    EXPECT_EQ(previewImage->texture, drawn.back());
 }
 
 }  // namespace

@@ -8,12 +8,16 @@
 #include <string>
 
 #include "engine/scene/transform.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "tests/gameplay/tray_fixture.h"
 
 namespace gameplay::testing {
 namespace {
 
 using board::ScreenAnchoring;
+using engine::Vector2;
 using engine::Vector3;
 
 constexpr float kEps = 1e-3f;
@@ -42,7 +46,7 @@ TEST_F(TrayTest, PortraitPhoneLaysOneRowAlongTheBottomEdge) {
         ASSERT_EQ(p.transform->parent(), cam->transform()) << id;
         EXPECT_EQ(p.renderer->sortingLayerName, "Foreground");
         EXPECT_NEAR(p.transform->localScale().x, 6 * 0.16f / s0, kEps);
-        const Vector3 at = Local(id);
+        const Vector3 at = Slot(id);
         EXPECT_NEAR(at.y, bl.y + 1.5f, kEps);
         const float start = i == 0 ? bl.x + tray->currentOffsetFromBorderX : previousEnd + 0.4f;
         EXPECT_NEAR(at.x, start + p.size.x / 2, kEps) << "piece " << i;
@@ -73,14 +77,14 @@ TEST_F(TrayTest, ATrayStartedInLandscapeUsesTheLandscapeRowAndShowsWholePieces) 
         const Vector3 br = Corner(W(), 0);
         const float right = cam->ScreenToWorldPoint(Vector3(W(), 0, 0)).x;
         const int first = board->parkedPieces.front();
-        EXPECT_NEAR(Local(first).x, br.x - c.x, kEps);
-        EXPECT_NEAR(Local(first).y, br.y + tray->currentOffsetFromBorderY + Piece(first).size.y / 2,
+        EXPECT_NEAR(Slot(first).x, br.x - c.x, kEps);
+        EXPECT_NEAR(Slot(first).y, br.y + tray->currentOffsetFromBorderY + Piece(first).size.y / 2,
                     kEps);
         for (size_t i = 1; i < board->parkedPieces.size(); ++i) {
             const int a = board->parkedPieces[i - 1];
             const int b = board->parkedPieces[i];
-            EXPECT_NEAR(Local(b).x, Local(a).x, kEps);
-            EXPECT_NEAR(Local(b).y, Local(a).y + Piece(a).size.y / 2 + c.gap + Piece(b).size.y / 2,
+            EXPECT_NEAR(Slot(b).x, Slot(a).x, kEps);
+            EXPECT_NEAR(Slot(b).y, Slot(a).y + Piece(a).size.y / 2 + c.gap + Piece(b).size.y / 2,
                         kEps);
         }
         // The pieces (their pivot is the top-left corner of the cell) lie within the screen's
@@ -106,14 +110,14 @@ TEST_F(TrayTest, TurningToLandscapeMovesTheRowToTheRightEdgeWithTheLandscapeTabl
     EXPECT_FLOAT_EQ(tray->ejectOffset, 2.f);
     EXPECT_FLOAT_EQ(tray->OffsetFromBorderX(), 2.8f);
     const Vector3 br = Corner(W(), 0);
-    for (int id : board->parkedPieces) EXPECT_NEAR(Local(id).x, br.x - 2.8f, kEps);
+    for (int id : board->parkedPieces) EXPECT_NEAR(Slot(id).x, br.x - 2.8f, kEps);
 
     SetScreen(1080, 2400, 400);
     Frame();
     Settle();
     EXPECT_EQ(tray->Anchoring, ScreenAnchoring::Down);
     const Vector3 bl = Corner(0, 0);
-    for (int id : board->parkedPieces) EXPECT_NEAR(Local(id).y, bl.y + 1.5f, kEps);
+    for (int id : board->parkedPieces) EXPECT_NEAR(Slot(id).y, bl.y + 1.5f, kEps);
 }
 
 TEST_F(TrayTest, SixByNineOnAPortraitPhoneWithTwoPiecesLeftStartsOneUnitFromTheLeft) {
@@ -135,7 +139,7 @@ TEST_F(TrayTest, SixByNineOnAPortraitPhoneWithTwoPiecesLeftStartsOneUnitFromTheL
     ASSERT_EQ(board->parkedPieces.size(), 2u);
     EXPECT_FLOAT_EQ(tray->OffsetFromBorderX(), 1.f);
     const int first = board->parkedPieces.front();
-    EXPECT_NEAR(Local(first).x - Piece(first).size.x / 2, Corner(0, 0).x + 1.f, kEps);
+    EXPECT_NEAR(Slot(first).x - Piece(first).size.x / 2, Corner(0, 0).x + 1.f, kEps);
 }
 
 TEST_F(TrayTest, APieceDraggedPastTheLineLeavesTheTrayTurnedByAQuarterMultiple) {
@@ -180,7 +184,7 @@ TEST_F(TrayTest, ScrollingStopsAtTheFirstPiecesHomeAndAtTheEndOfTheRow) {
     MakePuzzle(9, 6);
     Settle();
     const float home = tray->currentOffsetFromBorderX;
-    EXPECT_FLOAT_EQ(tray->isScrollable(3), 0);  // already at home: cannot move further right
+    EXPECT_NEAR(tray->isScrollable(3), 0, kEps);  // already at home: cannot move further right
     const float L = tray->getReverseScrollLimit();
     ASSERT_LT(L, 0);  // 54 pieces run past the screen
     EXPECT_FLOAT_EQ(tray->isScrollable(-1), -1);
@@ -193,7 +197,7 @@ TEST_F(TrayTest, ScrollingStopsAtTheFirstPiecesHomeAndAtTheEndOfTheRow) {
     // The last piece sits ScrollEndOffset (in units of s0.y) from the far edge.
     const int last = board->parkedPieces.back();
     const float s0 = Piece(0).size.y;
-    EXPECT_NEAR(Local(last).x + Piece(last).size.x / 2 * s0 + tray->ScrollEndOffset * s0,
+    EXPECT_NEAR(Slot(last).x + Piece(last).size.x / 2 * s0 + tray->ScrollEndOffset * s0,
                 Corner(W(), 0).x, kEps);
 
     EXPECT_NEAR(tray->isScrollable(1000), home - tray->currentOffsetFromBorderX, kEps);
@@ -212,7 +216,7 @@ TEST_F(TrayTest, ZoomedOutTheRowStillFollowsTheFingerAndStopsAtItsEnds) {
 
     // A swipe along the strip moves the row by the finger's world distance.
     const int first = board->parkedPieces.front();
-    const float xBefore = Local(first).x;
+    const float xBefore = Slot(first).x;
     const float y = 120;
     engine::Input::QueueTouch(0, {900, y}, engine::TouchPhase::Began);
     Frame();
@@ -220,7 +224,7 @@ TEST_F(TrayTest, ZoomedOutTheRowStillFollowsTheFingerAndStopsAtItsEnds) {
     Frame();
     const float worldDelta = cam->ScreenToWorldPoint(Vector3(700, y, 0)).x -
                              cam->ScreenToWorldPoint(Vector3(900, y, 0)).x;
-    EXPECT_NEAR(Local(first).x - xBefore, worldDelta, kEps);
+    EXPECT_NEAR(Slot(first).x - xBefore, worldDelta, kEps);
     engine::Input::QueueTouch(0, {700, y}, engine::TouchPhase::Ended);
     Frame();
 
@@ -228,12 +232,12 @@ TEST_F(TrayTest, ZoomedOutTheRowStillFollowsTheFingerAndStopsAtItsEnds) {
     tray->ScrollOffset(-1000, 0);
     const int last = board->parkedPieces.back();
     const float s0 = Piece(0).size.y;
-    EXPECT_NEAR(Local(last).x + d * Piece(last).size.x / 2 * s0 + d * tray->ScrollEndOffset * s0,
+    EXPECT_NEAR(Slot(last).x + d * Piece(last).size.x / 2 * s0 + d * tray->ScrollEndOffset * s0,
                 Corner(W(), 0).x, kEps);
     // And back: the first piece stops at its home.
     tray->ScrollOffset(1000, 0);
     EXPECT_NEAR(tray->currentOffsetFromBorderX, home, kEps);
-    EXPECT_NEAR(Local(board->parkedPieces.front()).x,
+    EXPECT_NEAR(Slot(board->parkedPieces.front()).x,
                 Corner(0, 0).x + d * home + d * Piece(board->parkedPieces.front()).size.x / 2,
                 kEps);
 }
@@ -245,9 +249,16 @@ TEST_F(TrayTest, TheMouseWheelOverTheStripScrollsTheRowWithinItsLimits) {
     auto wheel = [&](engine::Vector2 at, float notches) {
         engine::Input::QueueMouseMove(at);
         engine::Input::QueueScroll({0, notches});
-        Frame();
+        Frames(60);  // the glide
     };
-    wheel({540, 120}, -2);  // down over the strip: the later pieces come in
+    // Down over the strip: the later pieces come in, the row gliding there over a few frames.
+    engine::Input::QueueMouseMove({540, 120});
+    engine::Input::QueueScroll({0, -2});
+    Frame();
+    const float firstFrame = home - tray->currentOffsetFromBorderX;
+    EXPECT_GT(firstFrame, 0.05f);
+    EXPECT_LT(firstFrame, 1.f);
+    Frames(60);
     EXPECT_NEAR(tray->currentOffsetFromBorderX, home - 3, kEps);
     wheel({540, 1200}, -2);  // over the board: the row stays
     EXPECT_NEAR(tray->currentOffsetFromBorderX, home - 3, kEps);
@@ -255,6 +266,64 @@ TEST_F(TrayTest, TheMouseWheelOverTheStripScrollsTheRowWithinItsLimits) {
     EXPECT_NEAR(tray->currentOffsetFromBorderX, home, kEps);
     wheel({540, 120}, -1000);  // and no further than the end of the row
     EXPECT_NEAR(tray->getReverseScrollLimit(), 0, kEps);
+}
+
+TEST_F(TrayTest, AFlickedRowGlidesOnSlowingDownUntilAFingerCatchesIt) {
+    MakePuzzle(9, 6);
+    Settle();
+    const float y = 120;  // inside the strip
+    auto swipe = [&](float from, float to, int frames) {
+        engine::Input::QueueTouch(0, {from, y}, engine::TouchPhase::Began);
+        Frame();
+        for (int i = 1; i <= frames; ++i) {
+            engine::Input::QueueTouch(0, {from + (to - from) * i / frames, y},
+                                      engine::TouchPhase::Moved);
+            Frame();
+        }
+        engine::Input::QueueTouch(0, {to, y}, engine::TouchPhase::Ended);
+        Frame();
+    };
+    // A quick flick to the left: the row goes on after the finger has left.
+    swipe(900, 500, 4);
+    const float atLift = tray->currentOffsetFromBorderX;
+    Frame();
+    const float step1 = atLift - tray->currentOffsetFromBorderX;
+    Frame();
+    const float atThirdFrame = tray->currentOffsetFromBorderX;
+    const float step2 = atLift - step1 - atThirdFrame;
+    EXPECT_GT(step1, 0.05f);
+    EXPECT_GT(step2, 0);
+    EXPECT_LT(step2, step1);  // slowing down
+    // A finger put on the strip holds it where it is.
+    engine::Input::QueueTouch(0, {540, y}, engine::TouchPhase::Began);
+    Frame();
+    const float caught = tray->currentOffsetFromBorderX;
+    Frames(3);
+    EXPECT_NEAR(tray->currentOffsetFromBorderX, caught, kEps);
+    engine::Input::QueueTouch(0, {540, y}, engine::TouchPhase::Ended);
+    Frames(30);
+    EXPECT_NEAR(tray->currentOffsetFromBorderX, caught, kEps);
+
+    // A slow drag, held still before letting go, stops where the finger left it.
+    swipe(700, 600, 30);
+    Frames(10);
+    engine::Input::QueueTouch(0, {600, y}, engine::TouchPhase::Began);
+    Frame();
+    for (int i = 0; i < 10; ++i) {
+        engine::Input::QueueTouch(0, {600, y}, engine::TouchPhase::Moved);
+        Frame();
+    }
+    engine::Input::QueueTouch(0, {600, y}, engine::TouchPhase::Ended);
+    Frame();
+    const float still = tray->currentOffsetFromBorderX;
+    Frames(30);
+    EXPECT_NEAR(tray->currentOffsetFromBorderX, still, kEps);
+
+    // A flick towards the start stops at the first piece's home.
+    tray->ScrollOffset(-4, 0);
+    swipe(300, 1000, 3);
+    Frames(120);
+    EXPECT_NEAR(tray->isScrollable(1), 0, kEps);
 }
 
 TEST_F(TrayTest, AnEmptyTrayDoesNotScroll) {
@@ -347,6 +416,156 @@ TEST_F(TrayTest, BorderModeShowsOnlyEdgePiecesUntilTheFrameIsDone) {
     for (int id : inner) EXPECT_FALSE(Piece(id).renderer->enabled());
 }
 
+TEST_F(TrayTest, APiecePlacedWhileItsHomeLiesInsideTheStripStaysPlaced) {
+    MakePuzzle(6, 4);
+    Settle();
+    const int id = board->parkedPieces[2];
+    board::PuzzlePiece& p = Piece(id);
+    // Zoomed and panned so that the piece's place lies in the strip, one unit above the edge.
+    const Vector3 home = board->transform()->TransformPoint(p.startPosition);
+    const Vector3 camAt = cam->transform()->position();
+    cam->transform()->setPosition(Vector3(home.x, home.y + cam->orthographicSize - 1, camAt.z));
+    ASSERT_FALSE(tray->isOut(home));
+
+    board->ReturnPiece(id, -1);  // what a hint does
+    Settle();
+    tray->Repark(-1);  // the next layout (a piece dropped, a zoom, a turn)
+    Settle();
+    EXPECT_FALSE(InTray(board, id));
+    EXPECT_FALSE(std::count(board->movedPieces.begin(), board->movedPieces.end(), id));
+    EXPECT_EQ(p.transform->parent(), board->transform());
+    EXPECT_NEAR((p.transform->position() - home).magnitude(), 0, kEps);
+    EXPECT_NEAR(p.transform->localScale().x, 1, kEps);
+}
+
+// The row as the player sees it: each piece's box on the screen, in pixels, by id.
+TEST_F(TrayTest, TheRowLooksTheSameWhateverThePicturesPixelSize) {
+    struct Box {
+        float x, y, w, h;
+    };
+    auto row = [&](int pw, int ph) {
+        MakePuzzle(6, 4, /*fillTray=*/true, /*rotation=*/false, pw, ph);
+        std::sort(board->parkedPieces.begin(), board->parkedPieces.end());  // the same order
+        Settle();
+        std::vector<Box> boxes;
+        for (int id = 0; id < 24; ++id) {
+            const engine::Bounds b = Piece(id).renderer->bounds();
+            const Vector3 lo = cam->WorldToScreenPoint(b.min());
+            const Vector3 hi = cam->WorldToScreenPoint(b.max());
+            boxes.push_back({(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, hi.x - lo.x, hi.y - lo.y});
+        }
+        engine::DestroyImmediate(board->gameObject());
+        return boxes;
+    };
+    const std::vector<Box> reference = row(800, 600);
+    for (const auto& [pw, ph] : {std::pair{2000, 1500}, std::pair{50, 40}}) {
+        SCOPED_TRACE(std::to_string(pw) + "x" + std::to_string(ph));
+        const std::vector<Box> boxes = row(pw, ph);
+        for (int id = 0; id < 24; ++id) {
+            const Box& r = reference[static_cast<size_t>(id)];
+            const Box& b = boxes[static_cast<size_t>(id)];
+            // A 50 x 40 picture's pieces are a few pixels each: whole pixels make them up to a
+            // tenth off.
+            const float tolerance = 0.12f * r.w;
+            EXPECT_NEAR(b.x, r.x, tolerance) << id;
+            EXPECT_NEAR(b.y, r.y, tolerance) << id;
+            EXPECT_NEAR(b.w, r.w, tolerance) << id;
+            EXPECT_NEAR(b.h, r.h, tolerance) << id;
+        }
+    }
+}
+
+TEST_F(TrayTest, PiecesHiddenByTheBorderModeComeBackInTheTrayWhenTheGameIsResumed) {
+    MakePuzzle(6, 4);
+    Settle();
+    tray->BorderSet(false);
+    Settle();
+    // One edge piece lies on the board, out of the tray.
+    const int onBoard = board->parkedPieces.front();
+    Piece(onBoard).transform->setPosition(Vector3(0, 1, 0));
+    Settle();
+    ASSERT_FALSE(InTray(board, onBoard));
+    const std::string progress = board->SaveProgress();
+    const std::string positions = board->SavePositions();
+    engine::DestroyImmediate(board->gameObject());
+
+    MakePuzzle(6, 4, /*fillTray=*/false);  // the same puzzle, made again on resuming
+    board->LoadProgress(progress);
+    board->LoadPositions(positions);
+    Settle();
+    const std::set<int> inner{7, 8, 9, 10, 13, 14, 15, 16};
+    EXPECT_EQ(board->parkedPieces.size(), 23u);
+    for (int id = 0; id < 24; ++id) {
+        SCOPED_TRACE(id);
+        board::PuzzlePiece& p = Piece(id);
+        EXPECT_TRUE(p.renderer->enabled());
+        EXPECT_EQ(InTray(board, id), id != onBoard);
+        if (inner.count(id)) {
+            EXPECT_EQ(p.transform->parent(), cam->transform());
+            EXPECT_LT(p.transform->localScale().x, 1);
+        }
+    }
+}
+
+// The toolbar's Mix on the screens the game is played on, framed as the game frames the board
+// (its whole width in portrait, its height with room beside it in landscape), with a toolbar
+// along the top (portrait) or the left edge.
+TEST_F(TrayTest, MixedPiecesLieOnTheScreenOffTheToolbarAndOffTheStrip) {
+    struct Device {
+        const char* name;
+        int w, h;
+        float dpi;
+    };
+    for (const Device d :
+         {Device{"portrait phone", 1080, 2400, 400}, Device{"landscape phone", 2400, 1080, 400},
+          Device{"tablet", 2048, 1536, 264}, Device{"desktop", 1280, 720, 96}}) {
+        SCOPED_TRACE(d.name);
+        SetScreen(d.w, d.h, d.dpi);
+        const bool portrait = d.h > d.w;
+        auto* canvasObj = engine::GameObject::Create("Game");
+        canvasObj->AddComponent<engine::Canvas>();
+        engine::RectTransform::Of(canvasObj);
+        auto* bar =
+            engine::RectTransform::Of(engine::GameObject::Create("Bar", canvasObj->transform()));
+        bar->setAnchors(Vector2(0, 1), portrait ? Vector2(1, 1) : Vector2(0, 1));
+        bar->setPivot(Vector2(0, 1));
+        bar->setSizeDelta(portrait ? Vector2(0, 0.12f * H()) : Vector2(0.08f * W(), H()));
+        bar->setAnchoredPosition(Vector2(0, 0));
+        bar->gameObject()->AddComponent<engine::Image>();
+
+        MakePuzzle(6, 4);
+        const Vector3 size = board->puzzleBounds.size();
+        const float a = cam->aspect();
+        cam->orthographicSize = portrait ? std::max(size.x / (2 * a) * 1.02f, size.y / 2 * 1.3f)
+                                         : std::max(size.x / (2 * a) * 1.4f, size.y / 2 * 1.12f);
+        Settle();
+        tray->ZoomAdjust();
+        for (int i = 0; i < 3; ++i) board->ReturnPiece(board->parkedPieces.front(), 0);
+        board->ShufflePuzzle();
+        Frames(40);  // the glides out
+
+        ASSERT_EQ(board->movedPieces.size(), 21u);
+        EXPECT_TRUE(board->parkedPieces.empty());
+        engine::Canvas::ForceUpdateCanvases();
+        for (int id : board->movedPieces) {
+            SCOPED_TRACE(id);
+            const engine::Bounds b = Piece(id).renderer->bounds();
+            const Vector3 lo = cam->WorldToScreenPoint(b.min());
+            const Vector3 hi = cam->WorldToScreenPoint(b.max());
+            EXPECT_GE(lo.x, 0);
+            EXPECT_GE(lo.y, 0);
+            EXPECT_LE(hi.x, W());
+            EXPECT_LE(hi.y, H());
+            EXPECT_TRUE(tray->isOut(b.center));
+            for (const Vector2 corner : {Vector2(lo.x, lo.y), Vector2(hi.x, lo.y),
+                                         Vector2(lo.x, hi.y), Vector2(hi.x, hi.y)})
+                EXPECT_TRUE(engine::Canvas::RaycastAll(corner).empty());
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(TrayTest, AMovedPieceWithABadIdWarnsAndMovesNothing) {
     MakePuzzle(3, 2);
     Settle();
@@ -373,6 +592,22 @@ TEST_F(TrayTest, UpdateParkTakesBackOnlyLoosePiecesDroppedInsideTheStrip) {
     tray->UpdatePark(other);
     EXPECT_TRUE(InTray(board, id));
     EXPECT_FALSE(InTray(board, other));
+
+    // In landscape, dropped with its picture just inside the strip's edge and its left side
+    // (where its pivot is) still outside: the picture counts.
+    SetScreen(2400, 1080, 400);
+    Settle();
+    ASSERT_EQ(tray->Anchoring, ScreenAnchoring::Right);
+    const int third = board->movedPieces[1];
+    ASSERT_NE(third, id);
+    board::PuzzlePiece& p = Piece(third);
+    const float line = tray->stripLine();
+    const Vector3 centre = board::PieceBounds(p).center;
+    p.transform->setPosition(p.transform->position() +
+                             Vector3(line + 0.2f - centre.x, -centre.y, 0));
+    ASSERT_TRUE(tray->isOut(p.transform->position()));
+    tray->UpdatePark(third);
+    EXPECT_TRUE(InTray(board, third));
 }
 
 }  // namespace

@@ -14,11 +14,12 @@ using gameplay::SaveController;
 namespace fs = std::filesystem;
 
 class SaveFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("tessellar-saves-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("tessellar-saves-" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         engine::Files::SetPersistentDataPath(dir_.string());
@@ -26,10 +27,11 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     static Json Entry(const std::string& name, const std::string& positions) {
-        return Json{{"name", name},         {"positions", positions}, {"game_state", ""},
-                    {"img_path", "file:///p.png"}, {"pieces", 24}, {"game_progress", 0},
-                    {"time", 1.5f},         {"timer_enabled", true}, {"piece_type", 0},
-                    {"rotation_enabled", false}};
+        return Json{{"name", name},     {"positions", positions},
+                    {"game_state", ""}, {"img_path", "file:///p.png"},
+                    {"pieces", 24},     {"game_progress", 0},
+                    {"time", 1.5f},     {"timer_enabled", true},
+                    {"piece_type", 0},  {"rotation_enabled", false}};
     }
     void WriteRaw(const std::string& text) {
         ASSERT_TRUE(engine::Files::WriteAllText(SaveController::SavePath(), text));

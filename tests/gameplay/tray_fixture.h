@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "board/board_random.h"
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
 #include "board/puzzle_move_controller.h"
@@ -30,7 +31,7 @@ class TrayTest : public ::testing::Test {
         engine::Time::timeScale = 1;
         engine::Log::SetEcho(false);
         SetScreen(1080, 2400, 400);  // a portrait phone
-        board::PuzzleGenerator_Runtime::currentMillisecond = [] { return 417; };
+        board::PinClockSeed(417);
         auto* camObj = engine::GameObject::Create("Main Camera");
         camObj->setTag("MainCamera");
         cam = camObj->AddComponent<engine::Camera>();
@@ -41,7 +42,7 @@ class TrayTest : public ::testing::Test {
         generator->SetSmoothPiece();
     }
     void TearDown() override {
-        board::PuzzleGenerator_Runtime::currentMillisecond = nullptr;
+        board::PinClockSeed(std::nullopt);
         engine::World::Reset();
         engine::Input::Reset();
         engine::Time::timeScale = 1;
@@ -54,14 +55,17 @@ class TrayTest : public ::testing::Test {
     }
 
     // A cols x rows puzzle scattered as a new game; fillTray puts every piece in the tray.
+    // The picture is cols * 100 x rows * 100 pixels unless a size is given.
     board::PuzzleController* MakePuzzle(int cols, int rows, bool fillTray = true,
-                                        bool rotation = false) {
+                                        bool rotation = false, int pictureWidth = 0,
+                                        int pictureHeight = 0) {
         generator->cols = cols;
         generator->rows = rows;
         generator->anchoring = board::PuzzleAnchor::Center;
         if (rotation) generator->EnableRandomizeRotation();
-        board = generator->CreatePuzzleFromImage(
-            tools::MakeDemoPicture(cols * 100, rows * 100, tools::DemoPattern::Shapes, 3, "tray"));
+        board = generator->CreatePuzzleFromImage(tools::MakeDemoPicture(
+            pictureWidth > 0 ? pictureWidth : cols * 100,
+            pictureHeight > 0 ? pictureHeight : rows * 100, tools::DemoPattern::Shapes, 3, "tray"));
         EXPECT_NE(board, nullptr);
         if (!board) return nullptr;
         tray = board->GetComponent<board::PuzzleMoveController>();
@@ -89,6 +93,19 @@ class TrayTest : public ::testing::Test {
 
     board::PuzzlePiece& Piece(int id) { return *board->pieces[static_cast<size_t>(id)]; }
     engine::Vector3 Local(int id) { return Piece(id).transform->localPosition(); }
+    // Where the row put the piece's slot (camera-local): its pivot across the strip; along it,
+    // its picture's middle less half a scaled cell, so that a knob on one side does not count.
+    engine::Vector3 Slot(int id) {
+        board::PuzzlePiece& p = Piece(id);
+        const engine::Vector3 c =
+            cam->transform()->InverseTransformPoint(board::PieceBounds(p).center);
+        const float k = p.transform->localScale().x;
+        const engine::Vector3 size = board->puzzleBounds.size();
+        const engine::Vector3 at = Local(id);
+        if (tray->sideStrip())
+            return {at.x, c.y + k * size.y / static_cast<float>(generator->rows) / 2, at.z};
+        return {c.x - k * size.x / static_cast<float>(generator->cols) / 2, at.y, at.z};
+    }
     // A screen corner in the camera's local space.
     engine::Vector3 Corner(float sx, float sy) {
         return cam->transform()->InverseTransformPoint(

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "board/grid_controller.h"
+#include "board/puzzle_controller.h"
 #include "engine/core/time.h"
 #include "engine/io/files.h"
 #include "engine/io/prefs.h"
@@ -136,7 +138,7 @@ TEST_P(ToolbarSceneTest, TheLayoutsBarShowsAloneWithEveryButtonOnScreen) {
                 << b->gameObject()->name() << " overlaps another button";
         rects.push_back(r);
     }
-    EXPECT_EQ(rects.size(), 8u);
+    EXPECT_EQ(rects.size(), 9u);  // pause, six tools, fit, hint
     EXPECT_FALSE(gParts.themesPanel->activeSelf());
     // Big enough for a finger: about a tenth of the screen's short side.
     const float shortSide = static_cast<float>(std::min(d.w, d.h));
@@ -234,10 +236,134 @@ TEST_P(ToolbarSceneTest, ButtonsAnswerTapsAndTheThemesPanelOpensAndCloses) {
     Time::timeScale = 1;
 }
 
+// The hints panel states its offer once: the count and the price are in one text only.
+TEST(HintsPanel, SaysItsOfferOnce) {
+    World::Reset();
+    GameObject* panel = GameObject::Create("HintsPanel");
+    RectTransform::Of(panel);
+    GameObject* notMoney = GameObject::Create("NotMoneyPanel", panel->transform());
+    RectTransform::Of(notMoney);
+    auto* menu = GameObject::Create("ToolBar")->AddComponent<gameplay::GameMenu>();
+    BuildHintsPanelButtons(panel, notMoney, menu);
+    int offers = 0;
+    std::string all;
+    for (Text* t : panel->GetComponentsInChildren<Text>(true)) {
+        all += "[" + t->text + "] ";
+        if (t->text.find("90") != std::string::npos) ++offers;
+    }
+    EXPECT_EQ(offers, 1) << all;
+    ASSERT_NE(panel->transform()->Find("BuyButton"), nullptr);
+    World::Reset();
+}
+
+// Grid, Edge and View show whether they are on, on the toolbar of every layout, whichever
+// toolbar or part of the game changed the state.
+TEST_P(ToolbarSceneTest, TheGridEdgeAndViewButtonsShowWhetherTheyAreOn) {
+    const size_t layout = static_cast<size_t>(GetParam().layout);
+    GameObject* root = GameObject::Create("Puzzle");
+    root->setTag("Puzzle_Main");
+    auto* grid = root->AddComponent<board::GridController>();
+    auto* board = root->AddComponent<board::PuzzleController>();
+    GameObject* pieceObj = GameObject::Create("Piece", root->transform());
+    auto* pieceRenderer = pieceObj->AddComponent<SpriteRenderer>();
+    board->pieces.push_back(std::make_shared<board::PuzzlePiece>(pieceObj->transform(), nullptr));
+    board->movedPieces = {0};
+    Platform::Step();
+
+    GameObject* bar = gParts.bars[layout];
+    auto ground = [&](const char* button) {
+        return bar->transform()->Find(std::string("Strip/") + button)->GetComponent<Image>()->color;
+    };
+    auto caption = [&](const char* button) {
+        return bar->transform()
+            ->Find(std::string("Strip/") + button + "/Caption")
+            ->GetComponent<Text>()
+            ->text;
+    };
+    const Color off = ground("ShuffleButton");
+    for (const char* b : {"GridButton", "BorderButton", "ViewButton"})
+        EXPECT_EQ(ground(b), off) << b << " looks on before it is used";
+
+    Tap(Centre("GridButton"));
+    EXPECT_TRUE(grid->click);
+    EXPECT_NE(ground("GridButton"), off);
+    Tap(Centre("GridButton"));
+    EXPECT_EQ(ground("GridButton"), off);
+
+    pieceRenderer->setEnabled(false);  // the tray hides the inner pieces
+    Platform::Step();
+    EXPECT_NE(ground("BorderButton"), off);
+    pieceRenderer->setEnabled(true);
+    Platform::Step();
+    EXPECT_EQ(ground("BorderButton"), off);
+
+    const std::vector<std::string> looks{"Shade", "Full", "View"};
+    for (const std::string& look : looks) {
+        Tap(Centre("ViewButton"));
+        EXPECT_EQ(caption("ViewButton"), look);
+        EXPECT_EQ(ground("ViewButton") == off, look == "View") << look;
+    }
+    Tap(Centre("ViewButton"));
+    for (size_t other = 0; other < 3; ++other)
+        EXPECT_EQ(gParts.menus[other]->viewState, 1) << "toolbar " << other;
+}
+
+// The bar behind the tray lies between the board and the tray's pieces, whichever colour the
+// player picks: a tray piece shows its own colour on it, a board piece under it is tinted.
+TEST_P(ToolbarSceneTest, TheTrayBarLiesUnderTheTrayPiecesInEveryColour) {
+    const int layout = GetParam().layout;
+    Image* bar = gParts.bottoms[static_cast<size_t>(layout)];
+    ASSERT_NE(bar, nullptr);
+    Camera* cam = Camera::main();
+    const engine::Rect r = RectTransform::Of(bar->gameObject())->worldRect();
+    const Vector2 onTray(r.xMin() + r.width * 0.3f, r.center().y);
+    const Vector2 onBoard(r.xMin() + r.width * 0.7f, r.center().y);
+    auto square = [&](Vector2 at, Color colour, bool inTray) {
+        auto tex = std::make_shared<Texture2D>(8, 8);
+        tex->SetPixels32(std::vector<Color32>(64, colour.ToColor32()));
+        tex->Apply();
+        GameObject* go = GameObject::Create(inTray ? "TrayPiece" : "BoardPiece");
+        auto* sr = go->AddComponent<SpriteRenderer>();
+        sr->sprite = Sprite::Create(tex, engine::Rect(0, 0, 8, 8), {0.5f, 0.5f}, 8);
+        const Vector3 w = cam->ScreenToWorldPoint({at.x, at.y, 10});
+        if (inTray) {
+            // As the tray holds its pieces: under the camera, one unit before the board.
+            go->transform()->SetParent(cam->transform(), false);
+            go->transform()->setLocalPosition(
+                {w.x - cam->transform()->position().x, w.y - cam->transform()->position().y, 9});
+            sr->sortingLayerName = "Foreground";
+        } else {
+            go->transform()->setPosition({w.x, w.y, -0.01f});
+        }
+    };
+    square(onTray, Color(1, 0, 0, 1), true);
+    square(onBoard, Color(0, 1, 0, 1), false);
+    std::vector<GameObject*> swatches;
+    for (Transform* t : gParts.themesPanel->transform()->Find("BottomColors")->children())
+        swatches.push_back(t->gameObject());
+    ASSERT_FALSE(swatches.empty());
+    for (GameObject* swatch : swatches) {
+        const Color c = swatch->GetComponent<Image>()->color;
+        SCOPED_TRACE(::testing::Message() << "bar colour " << c.r << " " << c.g << " " << c.b);
+        gParts.menus[static_cast<size_t>(layout)]->ChangeColorBottom(swatch);
+        Platform::RunFrames(2);
+        auto shot = Platform::CaptureScreen();
+        ASSERT_NE(shot, nullptr);
+        const Color tray = shot->GetPixel(static_cast<int>(onTray.x), static_cast<int>(onTray.y));
+        EXPECT_NEAR(tray.r, 1, 0.02f);
+        EXPECT_NEAR(tray.g, 0, 0.02f);
+        const Color board =
+            shot->GetPixel(static_cast<int>(onBoard.x), static_cast<int>(onBoard.y));
+        const float expect = c.g * c.a + (1 - c.a);  // the bar blended over green
+        EXPECT_NEAR(board.g, expect, 0.03f);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, ToolbarSceneTest,
                          ::testing::Values(Device{"portrait-phone", 1080, 2400, 400, 0},
                                            Device{"landscape-phone", 2400, 1080, 400, 1},
-                                           Device{"landscape-tablet", 2048, 1536, 264, 2}),
+                                           Device{"landscape-tablet", 2048, 1536, 264, 2},
+                                           Device{"desktop-window", 1280, 720, 96, 2}),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              for (char& c : n)

@@ -42,6 +42,7 @@ void BM_Draw2000Sprites(benchmark::State& state) {
     o.backend = BackendKind::Headless;
     o.width = 1920;
     o.height = 1080;
+    o.drawEveryFrame = true;  // the sprites stand still: measure drawing them all the same
     if (!Platform::Init(o)) {
         state.SkipWithError("no headless backend");
         return;

@@ -57,6 +57,7 @@ void BM_HundredTexts(benchmark::State& state) {
     o.height = 2400;
     o.dpi = 400;
     o.touchScreen = true;
+    o.drawEveryFrame = true;  // a static frame is drawn, to measure what drawing it costs
     if (!Platform::Init(o)) {
         state.SkipWithError("no headless backend");
         return;

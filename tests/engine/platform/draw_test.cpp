@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "engine/render/graphics.h"
 #include "engine/render/render_texture.h"
@@ -355,6 +356,44 @@ TEST_F(DrawTest, NoCameraShowsBlack) {
     MakeSprite("s", Solid(Color::red()), {0, 0, 0});
     Platform::Step();
     EXPECT_EQ(Pixel(Platform::CaptureScreen(), {160, 120}), kBlack);
+}
+
+// The CPU device draws what it recorded whenever it must (a texture about to change, a read):
+// the clip set before such a moment still cuts what is drawn after it.
+TEST_F(DrawTest, AClipHoldsAcrossADrawingForcedPartWay) {
+    struct Case {
+        const char* between;
+        std::function<void(RenderContext&, Texture2D&)> act;
+    };
+    const Case cases[] = {
+        {"nothing", [](RenderContext&, Texture2D&) {}},
+        {"a read", [](RenderContext& ctx, Texture2D&) { ctx.ReadPixels(Rect(0, 0, 1, 1)); }},
+        {"a texture changed and drawn again",
+         [](RenderContext& ctx, Texture2D& t) {
+             t.Apply();
+             const Vector2 c[4] = {{60, 40}, {60, 41}, {61, 41}, {61, 40}};
+             const Vector2 uv[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+             ctx.DrawQuad(&t, c, uv, Color::white());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.between);
+        RenderContext ctx(64, 48);
+        auto used = Solid(Color::green());
+        const Vector2 dot[4] = {{60, 40}, {60, 41}, {61, 41}, {61, 40}};
+        const Vector2 uv[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        ctx.DrawQuad(used.get(), dot, uv, Color::white());  // uploaded before the clip
+        ctx.Fill(Rect(0, 0, 64, 48), Color::black());
+        ctx.SetClipRect(Rect(0, 0, 20, 20));
+        c.act(ctx, *used);
+        // A texture the device has not seen (point sampled: made and set up on the spot).
+        auto red = Solid(Color::red());
+        const Vector2 quad[4] = {{10, 10}, {10, 30}, {30, 30}, {30, 10}};
+        ctx.DrawQuad(red.get(), quad, uv, Color::white());
+        const auto px = ctx.ReadPixels(Rect(0, 0, 64, 48));
+        EXPECT_EQ(px[15 * 64 + 15], kRed) << "inside the clip";
+        EXPECT_EQ(px[25 * 64 + 25], kBlack) << "outside the clip";
+    }
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/io/files.h"
 #include "engine/io/web_request.h"
+#include "engine/platform/frame_pacer.h"
 #include "engine/platform/headless_input.h"
 #include "engine/render/screen.h"
 #include "platform_fixture.h"
@@ -201,7 +203,6 @@ TEST_F(LoopTest, WebRequestsArePumpedByTheLoop) {
     EXPECT_EQ(req->result(), WebResult::Success);
     EXPECT_EQ(req->text(), "hello");
 }
-
 }  // namespace
 }  // namespace engine::testing
 
@@ -247,6 +248,47 @@ TEST(SdlBackendTest, WindowDrawsAndTurnsOnResize) {
     EXPECT_EQ(rec->quits, 1);
     Platform::Shutdown();
     EXPECT_EQ(rec->quits, 1);
+    World::Reset();
+    Screen::SetSize(1280, 720);
+}
+
+// A window whose picture stands still is not drawn again, and its loop plans to sleep until
+// something needs a frame; a frame asked for from another thread cancels the sleep.
+TEST(SdlBackendTest, AStillWindowIsNotDrawnAgainAndItsLoopSleeps) {
+    World::Reset();
+    PlatformOptions o;
+    o.backend = BackendKind::Sdl;
+    o.width = 160;
+    o.height = 120;
+    std::string error;
+    if (!Platform::Init(o, &error)) {
+        if (std::getenv("TESSELLAR_REQUIRE_WINDOW")) FAIL() << "no window: " << error;
+        GTEST_SKIP() << "no video driver: " << error;
+    }
+    GameObject* go = GameObject::Create("Main Camera");
+    go->transform()->setPosition({0, 0, -10});
+    auto* cam = go->AddComponent<Camera>();
+    cam->backgroundColor = Color::green();
+    Platform::Step();
+    EXPECT_TRUE(Platform::lastFramePresented());
+    Platform::Step();
+    EXPECT_FALSE(Platform::lastFramePresented()) << Platform::backend()->rendererName();
+    EXPECT_EQ(Platform::CaptureScreen()->GetPixel32(5, 5), kGreen);
+
+    cam->backgroundColor = Color::blue();
+    Platform::Step();
+    EXPECT_TRUE(Platform::lastFramePresented());
+    EXPECT_EQ(Platform::CaptureScreen()->GetPixel32(5, 5), kBlue);
+
+    // A quarter of a second of frames at the frame rate, then the loop plans a sleep.
+    for (int i = 0; i < 200 && Platform::sleepBeforeNextFrame() == 0; ++i) Platform::Step();
+    EXPECT_GT(Platform::sleepBeforeNextFrame(), 0);
+    EXPECT_LE(Platform::sleepBeforeNextFrame(), FramePacer::kPollSeconds);
+    Platform::Step();  // sleeps, then runs
+    std::thread([] { Application::RequestFrame(); }).join();
+    Platform::Step();
+    EXPECT_EQ(Platform::sleepBeforeNextFrame(), 0) << "the request keeps the frame rate";
+    Platform::Shutdown();
     World::Reset();
     Screen::SetSize(1280, 720);
 }

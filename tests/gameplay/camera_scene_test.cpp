@@ -1,0 +1,221 @@
+// The game scene's camera as a player meets it on the four devices: a double tap zooms in and
+// back, the wheel zooms about the pointer (and scrolls the tray over its strip), the Fit button
+// brings the whole board back, and turning the device or resuming a game on another screen
+// leaves no loose piece out of reach. With TESSELLAR_SCREENS_DIR set, the zoomed and turned
+// frames are written there as PNG files to look at.
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "board/puzzle_move_controller.h"
+#include "e2e_fixture.h"
+#include "gameplay/camera_controller.h"
+
+namespace gameplay::e2e {
+namespace {
+
+struct Player {
+    const char* name;
+    Device device;
+    bool touch;
+};
+const Player kDevices[] = {{"portrait_phone", kPortraitPhone, true},
+                           {"landscape_phone", kLandscapePhone, true},
+                           {"tablet", kLandscapeTablet, true},
+                           {"desktop", {1280, 720, 96}, false}};
+
+class CameraSceneTest : public GameSceneTest {
+  protected:
+    void OpenOn(const Player& s) {
+        engine::PlatformOptions o;
+        o.backend = engine::BackendKind::Headless;
+        o.width = s.device.width;
+        o.height = s.device.height;
+        o.dpi = s.device.dpi;
+        o.touchScreen = s.touch;
+        std::string error;
+        ASSERT_TRUE(engine::Platform::Init(o, &error)) << error;
+        engine::SceneManager::LoadSceneImmediate(scenes::kTestSceneName);
+        Frames(3);
+    }
+    static void Shot(const std::string& what) {
+        const char* dir = std::getenv("TESSELLAR_SCREENS_DIR");
+        if (!dir || !*dir) return;
+        std::string error;
+        EXPECT_TRUE(
+            engine::Platform::Screenshot(std::string(dir) + "/camera_" + what + ".png", &error))
+            << error;
+    }
+    // Two taps, or two clicks with a mouse, on the same spot.
+    static void DoubleTap(Vector2 at, bool touch) {
+        for (int i = 0; i < 2; ++i) {
+            if (touch) {
+                Tap(at);
+            } else {
+                engine::HeadlessInput::PressMouse(at);
+                engine::Platform::Step();
+                engine::HeadlessInput::ReleaseMouse(at, 0);
+                engine::Platform::Step();
+            }
+        }
+        Frames(2);
+    }
+    static void Wheel(Vector2 at, float notches) {
+        engine::HeadlessInput::MoveMouse(at);
+        engine::HeadlessInput::Scroll({0, notches});
+        engine::Platform::Step();
+    }
+    // Every loose piece that is shown lies in the tray or has its centre on the screen.
+    static void ExpectLoosePiecesReachable(const board::PuzzleController& pc) {
+        for (int id : pc.movedPieces) {
+            const board::PuzzlePiece& p = *pc.pieces[static_cast<size_t>(id)];
+            if (!board::RendererEnabled(p) || Parked(pc, id)) continue;
+            EXPECT_TRUE(OnScreen(ScreenOf(CenterOfPiece(p)), 0))
+                << "piece " << id << " at " << CenterOfPiece(p).x << ", " << CenterOfPiece(p).y;
+        }
+    }
+};
+
+TEST_F(CameraSceneTest, ZoomAndFitOnEveryDevice) {
+    for (const Player& s : kDevices) {
+        SCOPED_TRACE(s.name);
+        OpenOn(s);
+        board::PuzzleController* pc = SetUpGame(6, false);
+        ASSERT_NE(pc, nullptr);
+        engine::Camera* cam = Cam();
+        auto* controller = cam->GetComponent<gameplay::CameraController>();
+        ASSERT_NE(controller, nullptr);
+        const float framed = cam->orthographicSize;
+        const Vector3 home = cam->transform()->position();
+        // The middle of the board, where no piece lies yet (all are in the tray).
+        const Vector2 middle = ScreenOf(pc->transform()->position());
+
+        // A double tap closes in on the spot, never past a positive size; another goes back.
+        DoubleTap(middle, s.touch);
+        EXPECT_LT(cam->orthographicSize, framed * 0.9f);
+        EXPECT_GT(cam->orthographicSize, 0);
+        Frames(20);  // past the double tap's 0.3 s
+        DoubleTap(middle, s.touch);
+        EXPECT_FLOAT_EQ(cam->orthographicSize, framed);
+
+        // The wheel zooms about the pointer: the board point under it stays there.
+        const Vector2 aside = middle + Vector2(engine::Screen::width * 0.08f, 0);
+        const Vector3 under = cam->ScreenToWorldPoint(Vector3(aside.x, aside.y, 0));
+        Wheel(aside, 3);
+        EXPECT_LT(cam->orthographicSize, framed * 0.7f);
+        const Vector3 still = cam->ScreenToWorldPoint(Vector3(aside.x, aside.y, 0));
+        EXPECT_NEAR(still.x, under.x, framed * 1e-3f);
+        EXPECT_NEAR(still.y, under.y, framed * 1e-3f);
+        Frames(2);
+        Shot(std::string("wheel_") + s.name);
+
+        // Over the tray's strip the wheel scrolls the row (when it runs past the screen) and
+        // leaves the zoom.
+        const float zoomed = cam->orthographicSize;
+        const bool portrait = engine::Screen::width < engine::Screen::height;
+        auto along = [&](int id) {
+            const Vector2 q = ScreenOf(CenterOfPiece(*pc->pieces[static_cast<size_t>(id)]));
+            return portrait ? q.x : q.y;
+        };
+        bool overflows = false;
+        for (int id : pc->parkedPieces)
+            overflows = overflows ||
+                        !OnScreen(ScreenOf(CenterOfPiece(*pc->pieces[static_cast<size_t>(id)])), 0);
+        const int first = pc->parkedPieces.front();
+        const float before = along(first);
+        Wheel(ScreenOf(CenterOfPiece(*pc->pieces[static_cast<size_t>(first)])), -1);
+        Frames(2);
+        EXPECT_FLOAT_EQ(cam->orthographicSize, zoomed);
+        if (overflows) {
+            EXPECT_NE(along(first), before) << "the row scrolled";
+        }
+
+        // Fit: the whole board again, as framed.
+        TapUi("FitButton");  // the one of the layout on screen
+        Frames(25);          // the 0.3 s glide
+        EXPECT_FLOAT_EQ(cam->orthographicSize, framed);
+        EXPECT_NEAR(cam->transform()->position().x, home.x, 1e-4f);
+        EXPECT_NEAR(cam->transform()->position().y, home.y, 1e-4f);
+
+        // Two fingers spread by a quarter of the screen's height: a quarter closer, whatever the
+        // board's size in the world.
+        if (s.touch) {
+            const float h = static_cast<float>(engine::Screen::height);
+            const Vector2 c = middle;
+            engine::HeadlessInput::TouchBegin(0, c - Vector2(0, 0.05f * h));
+            engine::HeadlessInput::TouchBegin(1, c + Vector2(0, 0.05f * h));
+            engine::Platform::Step();
+            for (int i = 1; i <= 5; ++i) {
+                const float half = (0.05f + 0.125f * static_cast<float>(i) / 5.f) * h;
+                engine::HeadlessInput::TouchMove(0, c - Vector2(0, half));
+                engine::HeadlessInput::TouchMove(1, c + Vector2(0, half));
+                engine::Platform::Step();
+            }
+            EXPECT_NEAR(cam->orthographicSize, 0.75f * framed, 0.02f * framed);
+            engine::HeadlessInput::TouchEnd(0, c - Vector2(0, 0.175f * h));
+            engine::HeadlessInput::TouchEnd(1, c + Vector2(0, 0.175f * h));
+            Frames(2);
+        }
+        Quit();
+    }
+}
+
+// Pieces laid where one view shows them and the other does not: above and below the board in
+// portrait (a landscape view is short), beside it in landscape (a portrait view is narrow). A
+// turn, and resuming a portrait game on a landscape screen, once left them beyond the view.
+TEST_F(CameraSceneTest, AfterATurnEveryLoosePieceIsInViewOrInTheTray) {
+    OpenOn(kDevices[0]);
+    board::PuzzleController* pc = SetUpGame(24, false);
+    ASSERT_NE(pc, nullptr);
+    const std::string name = pc->gameObject()->name();
+    auto layOut = [&](std::initializer_list<Vector2> spots) {
+        for (const Vector2 f : spots) {
+            const Vector3 at = Cam()->ScreenToWorldPoint(
+                Vector3(engine::Screen::width * f.x, engine::Screen::height * f.y, 0));
+            bool laid = false;
+            for (int id : std::vector<int>(pc->parkedPieces)) {
+                const Vector2 q = ScreenOf(CenterOfPiece(*pc->pieces[static_cast<size_t>(id)]));
+                if (OnScreen(q, 60) && DragPieceTo(*pc, id, at)) {
+                    laid = true;
+                    break;
+                }
+            }
+            ASSERT_TRUE(laid);
+        }
+        Frames(20);
+    };
+    layOut({{0.3f, 0.8f}, {0.7f, 0.76f}, {0.5f, 0.22f}});
+    ExpectLoosePiecesReachable(*pc);
+    const size_t onBoard = pc->movedPieces.size() - pc->parkedPieces.size();
+    ASSERT_GE(onBoard, 3u);
+
+    // Saved in portrait, resumed on a landscape screen.
+    Quit();
+    engine::Prefs::SetString("StartGame", name);
+    OpenOn(kDevices[1]);
+    for (int i = 0; i < 300 && !(Controller() && Controller()->enabled() && Board()); ++i)
+        Frames(1);
+    Frames(30);
+    pc = Board();
+    ASSERT_NE(pc, nullptr);
+    ASSERT_EQ(pc->gameObject()->name(), name);
+    {
+        SCOPED_TRACE("resumed in landscape");
+        ExpectLoosePiecesReachable(*pc);
+    }
+    Shot("resumed_landscape");
+
+    // Laid beside the board in landscape, then the phone turns upright.
+    layOut({{0.1f, 0.5f}, {0.78f, 0.3f}});
+    engine::Platform::SetScreenSize(kPortraitPhone.width, kPortraitPhone.height);
+    Frames(30);
+    {
+        SCOPED_TRACE("turned to portrait");
+        ExpectLoosePiecesReachable(*pc);
+    }
+    Shot("turned_portrait");
+}
+
+}  // namespace
+}  // namespace gameplay::e2e
