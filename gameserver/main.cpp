@@ -272,7 +272,7 @@ int serve(const gs::Config& c) {
     }
     gs::HttpServer server(c, *db);
     if (!server.start()) {
-        std::cerr << "cannot listen on " << c.host << ":" << c.port << "\n";
+        gs::logError("cannot listen on " + c.host + ":" + std::to_string(c.port));
         return 1;
     }
     PruneSchedule pruning(c, *db);
@@ -280,12 +280,11 @@ int serve(const gs::Config& c) {
               << ")" << std::endl;
     bool loopback = c.host == "127.0.0.1" || c.host == "localhost" || c.host == "::1";
     if (!loopback && !c.usesTls())
-        std::cerr << "warning: plain HTTP on " << c.host
-                  << ": passwords and tokens cross the network unencrypted; use --tls-cert and "
-                     "--tls-key or a TLS proxy\n";
+        gs::logWarning("plain HTTP on " + c.host +
+                       ": passwords and tokens cross the network unencrypted; use --tls-cert and "
+                       "--tls-key or a TLS proxy");
     if (c.publicUrl.empty() && c.host == "0.0.0.0")
-        std::cerr
-            << "note: links in answers point at 127.0.0.1; set --public-url for other devices\n";
+        gs::logInfo("links in answers point at 127.0.0.1; set --public-url for other devices");
     int sig = 0;
     while (sigwait(&set, &sig) == 0 && sig == SIGHUP) server.reloadTls();
     gs::logInfo("stopping");
