@@ -224,27 +224,23 @@ void GameMenu::HideNotMoneyPanel() {
 
 // The game controller holds the one pause state (the back key changes it too); a toolbar
 // without one pauses the clock and zooming alone.
-void GameMenu::Pause() {
+void GameMenu::setPaused(bool on) {
     if (gameController) {
-        gameController->SetPaused(true);
-    } else {
-        engine::Time::timeScale = 0;
-        if (CameraController* cam =
-                cameraController ? cameraController.get() : mainCameraController())
-            cam->disableZooming = true;
+        gameController->SetPaused(on);
+        return;
     }
+    engine::Time::timeScale = on ? 0.f : 1.f;
+    if (CameraController* cam = cameraController ? cameraController.get() : mainCameraController())
+        cam->disableZooming = on;
+}
+
+void GameMenu::Pause() {
+    setPaused(true);
     GenerateUIController::Instance()->ShowCanvases({"Game", "Pause"});
 }
 
 void GameMenu::Continue() {
-    if (gameController) {
-        gameController->SetPaused(false);
-    } else {
-        engine::Time::timeScale = 1;
-        if (CameraController* cam =
-                cameraController ? cameraController.get() : mainCameraController())
-            cam->disableZooming = false;
-    }
+    setPaused(false);
     GenerateUIController::Instance()->ShowCanvas("Game");
 }
 

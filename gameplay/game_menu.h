@@ -92,6 +92,7 @@ class GameMenu : public engine::Component {
     static constexpr const char* kBottomColorKey = "BottomColor";
 
   private:
+    void setPaused(bool on);
     void refreshReferences();
     void restoreLook();
     bool applyTheme(int index);  // false when there is no such theme or no background

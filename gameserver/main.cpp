@@ -120,19 +120,19 @@ const std::map<std::string, CommandSpec>& commands() {
 Args parse(int argc, char** argv) {
     Args a;
     a.command = argv[1];
-    auto spec = commands().find(a.command);
-    if (spec == commands().end()) throw UsageError("unknown command \"" + a.command + "\"");
+    auto known = commands().find(a.command);
+    if (known == commands().end()) throw UsageError("unknown command \"" + a.command + "\"");
     for (int i = 2; i < argc; ++i) {
         std::string s = argv[i];
         if (s.rfind("--", 0) != 0 || s == "--") {
             a.positional.push_back(s);
             continue;
         }
-        if (spec->second.flags.count(s)) {
+        if (known->second.flags.count(s)) {
             a.flags.insert(s);
             continue;
         }
-        if (!spec->second.options.count(s) && !kCommon.count(s))
+        if (!known->second.options.count(s) && !kCommon.count(s))
             throw UsageError("unknown option " + s + " for " + a.command);
         if (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0)
             throw UsageError("option " + s + " needs a value");

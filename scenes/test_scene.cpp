@@ -27,6 +27,7 @@
 #include "gameplay/pause_button.h"
 #include "gameplay/piece_feedback.h"
 #include "gameplay/runtime_generation.h"
+#include "scenes/scene_ui.h"
 #include "scenes/test_scene_finish.h"
 #include "scenes/test_scene_toolbar.h"
 
@@ -49,10 +50,6 @@ RectTransform* Rect(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector
     rt->setSizeDelta(size);
     rt->setAnchoredPosition(pos);
     return rt;
-}
-
-GameObject* Node(const std::string& name, GameObject* parent) {
-    return GameObject::Create(name, parent ? parent->transform() : nullptr);
 }
 
 // A canvas the canvas switcher shows and hides by name (switched = true), or an overlay it leaves

@@ -20,6 +20,7 @@
 #include "gameplay/finish_game_manager.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_menu.h"
+#include "scenes/scene_ui.h"
 
 namespace scenes {
 namespace {
@@ -42,17 +43,9 @@ constexpr float kCardWidth = 1000;
 constexpr float kCardHeight = 1000;
 constexpr float kCardMargin = 36;
 
-GameObject* Node(const std::string& name, GameObject* parent) {
-    return GameObject::Create(name, parent ? parent->transform() : nullptr);
-}
-
+// The card's parts each sit at one anchor point.
 RectTransform* Place(GameObject* go, Vector2 anchor, Vector2 pivot, Vector2 pos, Vector2 size) {
-    RectTransform* rt = RectTransform::Of(go);
-    rt->setAnchors(anchor, anchor);
-    rt->setPivot(pivot);
-    rt->setSizeDelta(size);
-    rt->setAnchoredPosition(pos);
-    return rt;
+    return scenes::Place(go, anchor, anchor, pivot, pos, size);
 }
 
 // A white rounded rectangle of radius r (side 2r + 2, nine-sliced by r), antialiased over one

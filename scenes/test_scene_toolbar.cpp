@@ -23,6 +23,7 @@
 #include "gameplay/great_screen_manager.h"
 #include "gameplay/panels_controller.h"
 #include "gameplay/pause_button.h"
+#include "scenes/scene_ui.h"
 #include "server/server_properties.h"
 
 namespace scenes {
@@ -37,20 +38,6 @@ const Color kBar{0.1f, 0.11f, 0.15f, 0.88f};
 const Color kButton{0.85f, 0.87f, 0.92f, 1};
 const Color kAccent{0.98f, 0.62f, 0.2f, 1};
 const Color kInk{0.1f, 0.1f, 0.12f, 1};
-
-GameObject* Node(const std::string& name, GameObject* parent) {
-    return GameObject::Create(name, parent ? parent->transform() : nullptr);
-}
-
-RectTransform* Place(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot,
-                     Vector2 pos, Vector2 size) {
-    RectTransform* rt = RectTransform::Of(go);
-    rt->setAnchors(anchorMin, anchorMax);
-    rt->setPivot(pivot);
-    rt->setSizeDelta(size);
-    rt->setAnchoredPosition(pos);
-    return rt;
-}
 
 engine::Text* Label(GameObject* parent, const std::string& text, int size, Color color) {
     GameObject* go = Node("Text", parent);
@@ -530,13 +517,6 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         // The toolbar object carries no picture of its own; its strips do.
         RectTransform::Of(bar)->Stretch();
         auto* scale = bar->AddComponent<KeepToolbarScale>();
-        // Portrait: six tools in a row; landscape: pause, clock, six tools and hint down the
-        // strip (as the slots below place them).
-        if (portrait)
-            scale->needs = {m.gap + 6 * (m.button + m.gap), 0};
-        else
-            scale->needs = {0, m.gap + (m.button + m.gap) + (0.6f * m.button + m.gap) +
-                                   6 * (0.8f * m.button + m.gap) + m.button + m.gap};
         out.bars[static_cast<size_t>(L)] = bar;
         layouts->bars[static_cast<size_t>(L)] = bar;
         auto* menu = bar->AddComponent<gameplay::GameMenu>();
@@ -660,6 +640,15 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
             }
             ++index;
         }
+
+        // What the slots take: portrait, the row of tools and Fit; landscape, pause, clock, the
+        // tools and hint down the strip.
+        const float tools = static_cast<float>(index);
+        if (portrait)
+            scale->needs = {m.gap + (tools + 1) * (m.button + m.gap), 0};
+        else
+            scale->needs = {0, m.gap + (m.button + m.gap) + (0.6f * m.button + m.gap) +
+                                   tools * (0.8f * m.button + m.gap) + m.button + m.gap};
 
         // Back to the whole board after zooming and panning: last in the portrait row of tools;
         // on a landscape bar, whose column is full, beside the strip's foot.

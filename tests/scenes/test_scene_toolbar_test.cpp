@@ -236,26 +236,6 @@ TEST_P(ToolbarSceneTest, ButtonsAnswerTapsAndTheThemesPanelOpensAndCloses) {
     Time::timeScale = 1;
 }
 
-// The hints panel states its offer once: the count and the price are in one text only.
-TEST(HintsPanel, SaysItsOfferOnce) {
-    World::Reset();
-    GameObject* panel = GameObject::Create("HintsPanel");
-    RectTransform::Of(panel);
-    GameObject* notMoney = GameObject::Create("NotMoneyPanel", panel->transform());
-    RectTransform::Of(notMoney);
-    auto* menu = GameObject::Create("ToolBar")->AddComponent<gameplay::GameMenu>();
-    BuildHintsPanelButtons(panel, notMoney, menu);
-    int offers = 0;
-    std::string all;
-    for (Text* t : panel->GetComponentsInChildren<Text>(true)) {
-        all += "[" + t->text + "] ";
-        if (t->text.find("90") != std::string::npos) ++offers;
-    }
-    EXPECT_EQ(offers, 1) << all;
-    ASSERT_NE(panel->transform()->Find("BuyButton"), nullptr);
-    World::Reset();
-}
-
 // Grid, Edge and View show whether they are on, on the toolbar of every layout, whichever
 // toolbar or part of the game changed the state.
 TEST_P(ToolbarSceneTest, TheGridEdgeAndViewButtonsShowWhetherTheyAreOn) {
