@@ -185,11 +185,12 @@ void PieceFeedback::updateShadows() {
     size_t used = 0;
     const float e = smooth(lift_);
     const auto renderers = t->gameObject()->GetComponentsInChildren<engine::SpriteRenderer>();
-    // Every shadow just behind the farthest member, so no shadow darkens a piece of its own
-    // group.
+    // Every shadow just behind the farthest corner of any member, so no shadow darkens a piece
+    // of its own group. Measured by the pivots, a piece leaning far over after a quick carry
+    // had corners a cell's depth behind its pivot, and the shadow drew over them.
     float farZ = -1e30f;
     for (engine::SpriteRenderer* r : renderers)
-        if (r->enabled() && r->sprite) farZ = std::max(farZ, r->transform()->position().z);
+        if (r->enabled() && r->sprite) farZ = std::max(farZ, r->bounds().max().z);
     for (engine::SpriteRenderer* r : renderers) {
         if (!r->enabled() || !r->sprite) continue;
         if (used == shadows_.size() || !shadows_[used]) {
@@ -205,11 +206,10 @@ void PieceFeedback::updateShadows() {
         engine::Transform* st = sr->transform();
         const float height = r->sprite->size().y * std::fabs(r->transform()->lossyScale().y);
         const engine::Vector3 at = r->transform()->position();
-        // The shadow lies flat on the board while the piece leans with the drag; a leaning
-        // piece's corners swing nearer and farther, so the shadow keeps well behind it (still
-        // nearer than the resting pieces and the tray's bar).
+        // The shadow lies flat on the board while the piece leans with the drag, behind its
+        // farthest corner (and still nearer than the resting pieces and the tray's bar).
         st->setPosition(
-            {at.x + shadowOffset.x * height * e, at.y + shadowOffset.y * height * e, farZ + 0.4f});
+            {at.x + shadowOffset.x * height * e, at.y + shadowOffset.y * height * e, farZ + 0.05f});
         const engine::Quaternion q = r->transform()->rotation();
         st->setRotation(engine::Quaternion(0, 0, q.z, q.w));
         st->setLocalScale(r->transform()->lossyScale());

@@ -82,6 +82,20 @@ TEST_F(PieceFeedbackTest, AHeldPieceIsDrawnLiftedWhileTheBoardSeesItsTruePlaceme
     EXPECT_TRUE(Shadows().empty());
 }
 
+// A quick carry leans the piece far over (a corner nearly a cell nearer or farther than its
+// pivot): the shadow still lies behind all of it, or it darkens the far side of its own piece.
+TEST_F(PieceFeedbackTest, TheShadowLiesBehindEveryCornerOfAPieceLeaningFarOver) {
+    const Vector3 grab = Centre();
+    Step(grab, true);
+    ASSERT_EQ(board->currentPiece, id);
+    for (int i = 1; i <= 30; ++i) Step(grab + Vector3(0.3f * i, -0.3f * i, 0), true);
+    const engine::Bounds piece = Piece(id).renderer->bounds();
+    ASSERT_GT(piece.size().z, 0.5f) << "the carry leans the piece";
+    const auto shadows = Shadows();
+    ASSERT_EQ(shadows.size(), 1u);
+    EXPECT_GT(shadows[0]->bounds().min().z, piece.max().z);
+}
+
 TEST_F(PieceFeedbackTest, ASnapHomeGlowsOnceAndAPieceSetInPlaceAtOnceDoesNot) {
     // Carried to its place and let go: it glides home and its place glows, briefly.
     const Vector3 home = board->thisTransform->TransformPoint(Piece(id).startPosition) +
