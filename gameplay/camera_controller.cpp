@@ -198,17 +198,12 @@ Vector2 CameraController::chooseZoomLimits() const {
 void CameraController::FitPanToArea(const engine::Bounds& area) {
     zoomLimits = chooseZoomLimits();
     const float closest = ClosestSize();
-    const float aspect = camera_ && camera_->aspect() > 0 ? camera_->aspect() : 1.f;
-    // Half the closest view's half-width: a quarter of the view's width.
-    const Vector2 past(closest * aspect / 2, closest / 2);
     // The box is symmetric about the initial position: for a board off that middle it reaches
-    // the far edge, and goes past the near one by twice the offset more.
+    // the far edge, and goes past the near one by twice the offset.
     const float halfX = std::max(std::fabs(area.min().x - initialPosition.x),
-                                 std::fabs(area.max().x - initialPosition.x)) +
-                        past.x;
+                                 std::fabs(area.max().x - initialPosition.x));
     const float halfY = std::max(std::fabs(area.min().y - initialPosition.y),
-                                 std::fabs(area.max().y - initialPosition.y)) +
-                        past.y;
+                                 std::fabs(area.max().y - initialPosition.y));
     panLimits = Vector2(halfX, halfY) * (closest / 6.f);
     const float size = camera_ ? camera_->orthographicSize : initialZoom;
     updatePanBox(size > 0 ? size : closest);

@@ -79,12 +79,13 @@ class CameraController : public engine::Component {
     bool IsCameraMoved() const { return inMovement; }
     // Glides back to the initial framing (the whole board in view) over fitBoardSeconds.
     void FitBoard();
-    // Fits panLimits to a world box (the board): at the closest zoom the middle of the view goes
-    // past each edge of the box by a quarter of the view, no farther, so a quarter of the view
-    // still shows the box and what lies just off it can be reached. The pan box shrinks as the
-    // view grows (panLimits / (size / 6)), so at every size some of the box stays in view and
-    // every part of it can be brought there. Uses the zoom limits, the initial framing and the
-    // camera's aspect in force: call it after those are set.
+    // Fits panLimits to a world box (the board): at the closest zoom the middle of the view
+    // reaches each edge of the box and goes no farther, so half of the view still shows the box
+    // (a view that went farther left a sliver beside the toolbar or under the tray's bar). The
+    // pan box shrinks as the view grows (panLimits / (size / 6)), so at every size the middle
+    // of the view stays over the box, and every part of it can be brought into view as long as
+    // the initial framing shows the whole box. Uses the zoom limits and the initial framing in
+    // force: call it after those are set.
     void FitPanToArea(const engine::Bounds& area);
     // The size range in force: [closest, farthest], closest always above 0.
     float ClosestSize() const;

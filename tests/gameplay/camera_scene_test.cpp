@@ -171,8 +171,9 @@ TEST_F(CameraSceneTest, ZoomAndFitOnEveryDevice) {
     });
 }
 
-// However far the player pans, at the framing or zoomed in as close as the camera goes, part of
-// the board stays in view, and every corner of it can be brought into view. A pan box in world
+// However far the player pans, at the framing or zoomed in as close as the camera goes, the board
+// keeps about half the view (or half of itself, when smaller) across and up, and every corner of
+// it can be brought into view. A pan box in world
 // units made for one framing let a landscape view (framed at a size of about 3) go some 20 units
 // off, where the board was lost.
 TEST_F(CameraSceneTest, PanningNeverLosesTheBoardAndReachesEveryCorner) {
@@ -188,7 +189,8 @@ TEST_F(CameraSceneTest, PanningNeverLosesTheBoardAndReachesEveryCorner) {
                       gameplay::CameraController* controller) {
         const engine::Bounds board = pc->puzzleBounds;
         const Vector2 middle = ScreenOf(board.center);
-        // How much of the view, across and up, the board fills.
+        // Across and up, how much the board and the view overlap, as a share of the shorter of
+        // the two (1: the whole board in view, or the view all board).
         auto shown = [&] {
             const Vector3 lo = cam->ScreenToWorldPoint(Vector3(0, 0, 0));
             const Vector3 hi =
@@ -196,7 +198,8 @@ TEST_F(CameraSceneTest, PanningNeverLosesTheBoardAndReachesEveryCorner) {
                                                 static_cast<float>(engine::Screen::height), 0));
             const float x = std::min(hi.x, board.max().x) - std::max(lo.x, board.min().x);
             const float y = std::min(hi.y, board.max().y) - std::max(lo.y, board.min().y);
-            return Vector2(x / (hi.x - lo.x), y / (hi.y - lo.y));
+            return Vector2(x / std::min(hi.x - lo.x, board.size().x),
+                           y / std::min(hi.y - lo.y, board.size().y));
         };
         auto push = [&](Vector2 way) {
             controller->MoveCameraWithinLimits(way.x * 1000, way.y * 1000);
@@ -214,8 +217,8 @@ TEST_F(CameraSceneTest, PanningNeverLosesTheBoardAndReachesEveryCorner) {
             Frames(20);  // no double tap
         }
         EXPECT_LT(cam->transform()->position().x, home.x - 0.01f) << "the swipes panned";
-        EXPECT_GT(shown().x, 0.2f);
-        EXPECT_GT(shown().y, 0.2f);
+        EXPECT_GE(shown().x, 0.45f);
+        EXPECT_GE(shown().y, 0.45f);
 
         for (const bool closest : {false, true}) {
             SCOPED_TRACE(closest ? "zoomed in" : "as framed");
@@ -228,11 +231,13 @@ TEST_F(CameraSceneTest, PanningNeverLosesTheBoardAndReachesEveryCorner) {
             for (const Corner& c : corners) {
                 SCOPED_TRACE(c.name);
                 push(c.way);
-                EXPECT_GT(shown().x, 0.2f);
-                EXPECT_GT(shown().y, 0.2f);
+                EXPECT_GE(shown().x, 0.45f);
+                EXPECT_GE(shown().y, 0.45f);
                 const Vector3 corner(c.way.x > 0 ? board.max().x : board.min().x,
                                      c.way.y > 0 ? board.max().y : board.min().y, 0);
                 EXPECT_TRUE(OnScreen(ScreenOf(corner), 0));
+                if (closest && c.way.x < 0 && c.way.y > 0)
+                    Shot(std::string("panned_to_the_top_left_") + s.name);
             }
         }
     });
