@@ -103,6 +103,8 @@ class GameSceneTest : public ::testing::Test {
         o.height = d.height;
         o.dpi = d.dpi;
         o.touchScreen = d.touch;
+        // The games look at their pieces, not their pixels; screenshots still draw their frame.
+        o.drawOnlyForCaptures = true;
         mouse_ = !d.touch;
         std::string error;
         ASSERT_TRUE(engine::Platform::Init(o, &error)) << error;

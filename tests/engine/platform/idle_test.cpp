@@ -162,6 +162,26 @@ TEST_F(StillScreenTest, DrawEveryFramePresentsStillFramesToo) {
     EXPECT_EQ(Platform::presentedFrames(), 3);
 }
 
+TEST_F(StillScreenTest, FramesDrawnOnlyForCapturesShowTheLatestFrame) {
+    Platform::Shutdown();
+    PlatformOptions o;
+    o.backend = BackendKind::Headless;
+    o.width = 64;
+    o.height = 48;
+    o.drawOnlyForCaptures = true;
+    ASSERT_TRUE(Platform::Init(o));
+    MakeCamera();
+    SpriteRenderer* r = MakeSprite("S", Solid(Color::red()), {0, 0, 0});
+    Platform::RunFrames(3);
+    EXPECT_EQ(Platform::presentedFrames(), 0);
+    EXPECT_EQ(PixelAtWorld(Platform::CaptureScreen(), {0, 0, 0}), kRed);
+    r->transform()->setPosition({3, 0, 0});
+    Platform::RunFrames(2);
+    auto shot = Platform::CaptureScreen();
+    EXPECT_EQ(PixelAtWorld(shot, {3, 0, 0}), kRed);
+    EXPECT_EQ(PixelAtWorld(shot, {0, 0, 0}), kBlack);
+}
+
 // ---- FramePacer ------------------------------------------------------------------------------
 
 TEST(FramePacerTest, SleepsOnlyAfterTheScreenHasSettled) {
