@@ -39,6 +39,12 @@ bool screenLandscape() {
 
 // How far one notch of the mouse wheel scrolls the row, in units of d.
 constexpr float kWheelStep = 1.5f;
+// The row glides on after a flick or a wheel notch and slows down by itself: each second the
+// way left to go shrinks by e^-kGlideRate, so a flick at v (d a second) carries it v / kGlideRate
+// further and a notch is mostly done in half a second.
+constexpr float kGlideRate = 6.f;
+// Slower flicks (d a second) stop where the finger left the row.
+constexpr float kMinFlick = 2.f;
 
 // Columns of the tuning tables: the generator's row counts.
 constexpr std::array<int, 8> kRows{2, 4, 5, 6, 8, 10, 12, 14};
@@ -114,6 +120,34 @@ std::vector<int> PuzzleMoveController::loosePieces() const {
     return controller->enablePiecesGroups ? controller->ungroupedPieces : controller->movedPieces;
 }
 
+float PuzzleMoveController::cellAlong() const {
+    if (!controller || !generator || generator->cols <= 0 || generator->rows <= 0) return 0;
+    const Vector3 board = controller->puzzleBounds.size();
+    return sideStrip() ? board.y / static_cast<float>(generator->rows)
+                       : board.x / static_cast<float>(generator->cols);
+}
+
+float PuzzleMoveController::pictureOffsetAlong(const PuzzlePiece& p) const {
+    engine::Camera* cam = mainCamera();
+    if (!cam || !p.transform) return 0;
+    const engine::Quaternion turn = p.transform->localRotation();
+    p.transform->setLocalRotation(p.startRotation);
+    const Vector3 natural =
+        cam->transform()->InverseTransformVector(PieceBounds(p).center - p.transform->position());
+    p.transform->setLocalRotation(turn);
+    return sideStrip() ? natural.y : natural.x;
+}
+
+float PuzzleMoveController::slotAlong(const PuzzlePiece& p) const {
+    const Vector3 at = p.transform ? p.transform->localPosition() : Vector3();
+    const float pivot = sideStrip() ? at.y : at.x;
+    const float cell = cellAlong();
+    if (cell <= 0) return pivot;
+    const float k = p.transform->localScale().x;
+    const float knobless = (sideStrip() ? -1.f : 1.f) * k * cell / 2;
+    return pivot + pictureOffsetAlong(p) - knobless;
+}
+
 // ---- Lifecycle ----
 
 void PuzzleMoveController::Start() {
@@ -172,6 +206,14 @@ void PuzzleMoveController::Update() {
         if (p.isClicked && board.randomizeRotation) RandomizeRotation(id);
         anyLeft = true;
     }
+    // Pieces the board took out of the tray (placed by a hint, sent home): the row closes up
+    // instead of keeping their empty slots.
+    if (walkEnded && !anyLeft && !board.parkedPieces.empty())
+        for (int id : laidOut_)
+            if (!contains(board.parkedPieces, id)) {
+                anyLeft = true;
+                break;
+            }
     if (walkEnded && anyLeft) {
         SetOffset(false);
         Repark(-1);
@@ -218,34 +260,70 @@ void PuzzleMoveController::Update() {
         if (!isOut(touchWorld(t.position))) in = true;
     board.isIn = in;
 
+    const float dt = engine::Time::deltaTime;
     if (touches.empty()) {
         setCameraPanning(false);
+        // The finger that scrolled the row has let go: a flick carries the row on.
+        if (fingerScrolling_ && std::fabs(scrollVelocity_) > kMinFlick)
+            scrollGlide_ = scrollVelocity_ / kGlideRate;
+        fingerScrolling_ = false;
+        scrollVelocity_ = 0;
         // A mouse makes no touches, so it cannot swipe the row: its wheel over the strip scrolls
         // it instead (down or right reveals the later pieces). While a piece is held the wheel
         // turns that piece.
         const engine::Vector2 wheel = engine::Input::mouseScrollDelta();
         if ((wheel.x != 0 || wheel.y != 0) && !board.GetCurrentPiece()) {
             const Vector3 m = engine::Input::mousePosition();
-            if (!isOut(touchWorld(engine::Vector2(m.x, m.y)))) {
-                stopMovesIfPresent();
-                ScrollOffset((wheel.y - wheel.x) * kWheelStep, 0);
-            }
+            if (!isOut(touchWorld(engine::Vector2(m.x, m.y))))
+                scrollGlide_ += (wheel.y - wheel.x) * kWheelStep;
         }
+        glide(dt);
         return;
     }
 
     const bool side = sideStrip();
+    bool scrolled = false;
     for (const engine::Touch& t : touches) {
         if (!isOut(touchWorld(board.fingerUp))) setCameraPanning(true);
         if (isOut(touchWorld(t.position))) continue;
+        // A finger on the strip catches a gliding row.
+        if (t.phase == engine::TouchPhase::Began) scrollGlide_ = 0;
         const Direction d = board.checkSwipe(t);
         if (d != (side ? Direction::Vertical : Direction::Horizontal) || !cameraPanningOff())
             continue;
         const float amount = side ? board.vertisalMove() : board.horisontalMove();
         stopMovesIfPresent();
         const float S = cam ? cam->orthographicSize : 6.f;
-        if (S > 0) ScrollOffset(amount / (S / 6.f), 0);
+        if (S > 0) {
+            const float step = amount / (S / 6.f);
+            ScrollOffset(step, 0);
+            // The finger's speed, smoothed over the last few frames, for the flick.
+            if (dt > 0) scrollVelocity_ += (step / dt - scrollVelocity_) * 0.5f;
+            scrolled = true;
+        }
     }
+    if (scrolled) {
+        fingerScrolling_ = true;
+        scrollGlide_ = 0;
+    } else {
+        scrollVelocity_ *= 0.5f;  // a finger held still lets go without a flick
+        glide(dt);
+    }
+}
+
+void PuzzleMoveController::glide(float dt) {
+    if (scrollGlide_ == 0 || !(dt > 0)) return;
+    const float step = std::fabs(scrollGlide_) < 0.01f
+                           ? scrollGlide_
+                           : scrollGlide_ * (1.f - std::exp(-kGlideRate * dt));
+    stopMovesIfPresent();
+    const float allowed = isScrollable(step);
+    ScrollOffset(step, 0);
+    // At either end of the row the glide stops.
+    if (std::fabs(allowed) + 1e-5f < std::fabs(step))
+        scrollGlide_ = 0;
+    else
+        scrollGlide_ -= step;
 }
 
 // ---- Layout ----
@@ -293,8 +371,17 @@ void PuzzleMoveController::DecomposePuzzle(bool allowForUnassembled, const std::
         const float ownZ =
             cam ? cam->transform()->InverseTransformPoint(transform()->position()).z : 0.f;
 
+        // Along the row, pictures follow each other at the step the tables give for pieces
+        // without knobs (d * (cell + OffsetFromPiece) between their middles), plus the knobs at
+        // the size they are shown: laid out by the knobs' size in the world instead, the gaps
+        // between the pictures grew and shrank with every knob (by more the larger the tray
+        // shows its pieces). Without the grid's cell size the row is laid out by the pieces'
+        // own sizes.
+        const float cell = cellAlong();
+        const float sign = sideStrip() ? -1.f : 1.f;  // a knobless picture lies after its pivot
         bool first = true;
         float previousEnd = 0;  // along the strip, camera-local
+        float previousCentre = 0, previousSize = 0;
         for (int id : list) {
             if (id < 0 || id >= count) continue;
             PuzzlePiece& p = *board.pieces[static_cast<size_t>(id)];
@@ -330,6 +417,19 @@ void PuzzleMoveController::DecomposePuzzle(bool allowForUnassembled, const std::
                     break;
                 }
             }
+            if (cell > 0) {
+                const float k = p.transform->localScale().x;
+                const float size = sideStrip() ? s.y : s.x;
+                float& along = sideStrip() ? target.y : target.x;
+                // The first slot as the tables place it, the others one step on.
+                const float centre = first
+                                         ? along - d * size / 2 + d * cell / 2 + sign * k * cell / 2
+                                         : previousCentre + d * (cell + OffsetFromPiece) +
+                                               k * ((previousSize + size) / 2 - cell);
+                along = centre - pictureOffsetAlong(p);
+                previousCentre = centre;
+                previousSize = size;
+            }
             first = false;
             board.parkedPieces.push_back(id);
             target.z = ownZ - 1 - 0.001f * static_cast<float>(id + 1);
@@ -338,6 +438,7 @@ void PuzzleMoveController::DecomposePuzzle(bool allowForUnassembled, const std::
         }
     }
 
+    laidOut_ = board.parkedPieces;
     unblockTime = timer + MoveTime + 0.5f;
     if (board.enablePiecesGroups && board.ungroupedPieces.empty())
         board.CreateUngroupedPiecesList();
@@ -467,20 +568,25 @@ float PuzzleMoveController::isScrollable(float offset) {
     if (!first.transform) return 0;
     const float d = unit();
     if (d <= 0) return 0;
-    const Vector3 P = first.transform->localPosition();
+    Vector3 P = first.transform->localPosition();
+    (sideStrip() ? P.y : P.x) = slotAlong(first);
+    // The first slot's home: half a knobless cell past the row's start (half the piece without
+    // the grid's cell size).
+    const float cell = cellAlong();
+    const float firstHalf = cell > 0 ? cell / 2 : (sideStrip() ? first.size.y : first.size.x) / 2;
     float A;
     if (sideStrip()) {
         engine::Camera* cam = mainCamera();
         const float w = cam ? static_cast<float>(cam->pixelWidth()) : 0.f;
         const Vector3 E =
             Anchoring == ScreenAnchoring::Right ? cornerLocal(w, 0) : cornerLocal(0, 0);
-        A = (E.y + d * offsetFromBorderY + d * first.size.y / 2) - P.y;
+        A = (E.y + d * offsetFromBorderY + d * firstHalf) - P.y;
     } else {
         engine::Camera* cam = mainCamera();
         const float h = cam ? static_cast<float>(cam->pixelHeight()) : 0.f;
         const Vector3 E =
             Anchoring == ScreenAnchoring::Down ? cornerLocal(0, 0) : cornerLocal(0, h);
-        A = (E.x + d * offsetFromBorderX + d * first.size.x / 2) - P.x;
+        A = (E.x + d * offsetFromBorderX + d * firstHalf) - P.x;
     }
     A /= d;
     if (A < 0) return 0;
@@ -501,7 +607,8 @@ float PuzzleMoveController::getReverseScrollLimit() {
     const float h = cam ? static_cast<float>(cam->pixelHeight()) : 0.f;
     const float s0y = controller->pieces[0]->size.y;
     const engine::Vector3 s = last.size;
-    const Vector3 P = last.transform->localPosition();
+    Vector3 P = last.transform->localPosition();
+    (sideStrip() ? P.y : P.x) = slotAlong(last);
     float limit = 0;
     switch (Anchoring) {
         case ScreenAnchoring::Down:
@@ -612,7 +719,9 @@ void PuzzleMoveController::UpdatePark(int id) {
     if (id >= 0 && id < static_cast<int>(board.pieces.size())) {
         const PuzzlePiece& p = *board.pieces[static_cast<size_t>(id)];
         const std::vector<int> loose = loosePieces();
-        if (p.transform && !isOut(p.transform->position()) && !contains(board.parkedPieces, id) &&
+        // Judged by where the picture is, as the player sees it: the pivot is the top-left
+        // corner of the cell, up to a whole piece away from the picture's middle.
+        if (p.transform && !isOut(PieceBounds(p).center) && !contains(board.parkedPieces, id) &&
             contains(loose, id))
             board.parkedPieces.push_back(id);
     }

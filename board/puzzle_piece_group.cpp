@@ -175,6 +175,10 @@ void PuzzlePieceGroup::RecalculateCenterAndTransformGroup() {
     for (const PuzzlePiecePtr& m : puzzlePieces) {
         engine::Transform* t = m->transform.get();
         if (!t) continue;
+        // A member still gliding (a piece joined while a scatter or a shuffle was moving it)
+        // would glide on inside the group, away from the others, and trail behind every drag.
+        if (m->move.running()) m->move.Stop();
+        m->isMoving = false;
         t->SetParent(self, true);
         t->setLocalRotation(Quaternion::identity());
         const Vector3 lp = t->localPosition();

@@ -191,6 +191,28 @@ void GameMenu::SetView() {
     setSpriteColor(puzzle_image.get(), engine::Color(1, 1, 1, 1));
 }
 
+// ---- Undo ----
+
+board::PuzzleController* GameMenu::undoBoard() {
+    // The board on screen, whatever the last press on the UI found: a new puzzle replaces it.
+    if (!puzzleController)
+        if (engine::GameObject* main = engine::GameObject::FindWithTag("Puzzle_Main"))
+            puzzleController = main->GetComponent<board::PuzzleController>();
+    return puzzleController.get();
+}
+
+bool GameMenu::CanUndo() {
+    if (engine::Time::timeScale == 0) return false;
+    if (gameController && gameController->gameFinished) return false;
+    board::PuzzleController* board = undoBoard();
+    return board && !board->undoHistory.empty() && board->currentPiece < 0 && !board->IsAssembled();
+}
+
+void GameMenu::Undo() {
+    if (!CanUndo()) return;
+    if (undoBoard()->Undo() && gameController) gameController->PlaySound(gameController->soundDrop);
+}
+
 // ---- Hints ----
 
 void GameMenu::Hint() {
@@ -224,27 +246,23 @@ void GameMenu::HideNotMoneyPanel() {
 
 // The game controller holds the one pause state (the back key changes it too); a toolbar
 // without one pauses the clock and zooming alone.
-void GameMenu::Pause() {
+void GameMenu::setPaused(bool on) {
     if (gameController) {
-        gameController->SetPaused(true);
-    } else {
-        engine::Time::timeScale = 0;
-        if (CameraController* cam =
-                cameraController ? cameraController.get() : mainCameraController())
-            cam->disableZooming = true;
+        gameController->SetPaused(on);
+        return;
     }
+    engine::Time::timeScale = on ? 0.f : 1.f;
+    if (CameraController* cam = cameraController ? cameraController.get() : mainCameraController())
+        cam->disableZooming = on;
+}
+
+void GameMenu::Pause() {
+    setPaused(true);
     GenerateUIController::Instance()->ShowCanvases({"Game", "Pause"});
 }
 
 void GameMenu::Continue() {
-    if (gameController) {
-        gameController->SetPaused(false);
-    } else {
-        engine::Time::timeScale = 1;
-        if (CameraController* cam =
-                cameraController ? cameraController.get() : mainCameraController())
-            cam->disableZooming = false;
-    }
+    setPaused(false);
     GenerateUIController::Instance()->ShowCanvas("Game");
 }
 

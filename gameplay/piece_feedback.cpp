@@ -205,9 +205,13 @@ void PieceFeedback::updateShadows() {
         engine::Transform* st = sr->transform();
         const float height = r->sprite->size().y * std::fabs(r->transform()->lossyScale().y);
         const engine::Vector3 at = r->transform()->position();
+        // The shadow lies flat on the board while the piece leans with the drag; a leaning
+        // piece's corners swing nearer and farther, so the shadow keeps well behind it (still
+        // nearer than the resting pieces and the tray's bar).
         st->setPosition(
-            {at.x + shadowOffset.x * height * e, at.y + shadowOffset.y * height * e, farZ + 0.01f});
-        st->setRotation(r->transform()->rotation());
+            {at.x + shadowOffset.x * height * e, at.y + shadowOffset.y * height * e, farZ + 0.4f});
+        const engine::Quaternion q = r->transform()->rotation();
+        st->setRotation(engine::Quaternion(0, 0, q.z, q.w));
         st->setLocalScale(r->transform()->lossyScale());
         sr->sprite = r->sprite;
         sr->flipX = r->flipX;

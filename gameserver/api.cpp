@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <iostream>
 #include <set>
 
+#include "log.h"
 #include "messages.h"
 
 namespace gs {
@@ -118,7 +118,7 @@ ApiResponse Api::handle(const ApiRequest& req) {
         out.body = Json{{"result", std::move(result)}}.dump();
     } catch (const std::exception& e) {
         // Statement texts and library messages may name tables, never tokens or passwords.
-        std::cerr << "action " << req.action << " failed: " << e.what() << "\n";
+        logError("action " + req.action.substr(0, 40) + " failed: " + e.what());
         return error(500, "server error");
     }
     return out;
@@ -138,7 +138,7 @@ Json Api::dispatch(const std::string& action, const Json& b, const ApiRequest& r
     if (action == "setTokenGlobal") return setTokenGlobal(b);
     if (action == "login") return login(b, req);
     if (action == "reg") return reg(b, req);
-    if (action == "recovery") return recovery(b);
+    if (action == "recovery") return recovery(b, req);
     if (action == "changepassword") return changePassword(b);
     if (action == "authorizationGoogle") return socialSignIn("google", b);
     if (action == "authorizationApple") return socialSignIn("apple", b);
@@ -150,11 +150,32 @@ Json Api::dispatch(const std::string& action, const Json& b, const ApiRequest& r
 std::optional<Session> Api::findSession(Tx& tx, const std::string& token) {
     // "token" is every guest's token: an anonymous principal with no wallet.
     if (token.empty() || token == "token" || token.size() > 128) return std::nullopt;
+    std::string hash = Secrets::sha256Hex(token);
     auto row = tx.one(
-        "SELECT user_id, sync_until, merge_used FROM sessions WHERE token_hash = ? AND revoked = 0",
-        {Secrets::sha256Hex(token)});
+        "SELECT user_id, sync_until, merge_used, replay_used, last_seen FROM sessions "
+        "WHERE token_hash = ? AND revoked = 0 AND last_seen > ?",
+        {hash, now() - config_.sessionIdleSeconds});
     if (!row) return std::nullopt;
-    return Session{row->integer(0), row->integer(1), row->integer(2) != 0};
+    return Session{hash,
+                   row->integer(0),
+                   row->integer(1),
+                   row->integer(4),
+                   row->integer(2) != 0,
+                   row->integer(3) != 0};
+}
+
+// last_seen is written at most hourly: a read should not become a write on every request.
+constexpr std::int64_t kTouchSeconds = 3600;
+
+void Api::touch(Tx& tx, const Session& s) {
+    std::int64_t t = now();
+    if (t - s.lastSeen < kTouchSeconds) return;
+    tx.exec("UPDATE sessions SET last_seen = ? WHERE token_hash = ?", {t, s.tokenHash});
+}
+
+void Api::touchLater(const std::optional<Session>& s) {
+    if (!s || now() - s->lastSeen < kTouchSeconds) return;
+    db_.transaction(TxKind::Write, [&](Tx& tx) { touch(tx, *s); });
 }
 
 std::string Api::createSession(Tx& tx, std::int64_t userId) {
@@ -189,8 +210,9 @@ Json Api::getListCatalog(const Json& b) {
     std::string lang = language(b, "language");
     std::string token = textMember(b, "token");
     Json list = Json::array();
+    std::optional<Session> seen;
     db_.transaction(TxKind::Read, [&](Tx& tx) {
-        auto s = findSession(tx, token);
+        auto s = seen = findSession(tx, token);
         std::int64_t uid = s ? s->userId : -1;
         auto rows = tx.query(
             "SELECT c.id, COALESCE(n.name, c.name), c.image, c.price, "
@@ -211,6 +233,7 @@ Json Api::getListCatalog(const Json& b) {
                                 {"isBuy", owned}});
         }
     });
+    touchLater(seen);
     return list;
 }
 
@@ -219,8 +242,9 @@ Json Api::getImagesOneCatalog(const Json& b) {
     auto category = intMember(b, "catalogs_id");
     if (!category) return list;
     std::string token = textMember(b, "token");
+    std::optional<Session> seen;
     db_.transaction(TxKind::Read, [&](Tx& tx) {
-        auto s = findSession(tx, token);
+        auto s = seen = findSession(tx, token);
         std::int64_t uid = s ? s->userId : -1;
         auto open = tx.one(
             "SELECT c.price, CASE WHEN o.user_id IS NULL THEN 0 ELSE 1 END FROM categories c "
@@ -241,6 +265,7 @@ Json Api::getImagesOneCatalog(const Json& b) {
                                 {"name", r.text(2)}});
         }
     });
+    touchLater(seen);
     return list;
 }
 
@@ -276,9 +301,11 @@ Json Api::buyCatalog(const Json& b) {
             refusal = "no signed-in player";
             return;
         }
+        touch(tx, *s);
         userForLog = s->userId;
         std::int64_t t = now();
         std::int64_t sum = 0;
+        std::int64_t ownedValue = 0;
         std::size_t owned = 0;
         for (auto id : *ids) {
             auto r = tx.one(
@@ -292,6 +319,7 @@ Json Api::buyCatalog(const Json& b) {
             }
             sum += r->integer(0);
             owned += r->integer(1) != 0 ? 1 : 0;
+            ownedValue += r->integer(1) != 0 ? r->integer(0) : 0;
         }
         auto grant = [&](std::int64_t paid) {
             for (auto id : *ids)
@@ -300,8 +328,22 @@ Json Api::buyCatalog(const Json& b) {
                     "VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING",
                     {s->userId, id, paid, t});
         };
-        // Replay of a guest's purchases right after signing in: the guest paid on the device.
+        // Replay of a guest's purchases right after signing in: the guest paid on the device,
+        // which the server cannot check. Bounded as the guest coins are: the first replay of
+        // a sign-in only, and a day's worth of category prices per account.
         if (*clientPrice == 0 && t <= s->syncUntil) {
+            if (s->replayUsed) {
+                refusal = "guest purchases replayed already for this sign-in";
+                return;
+            }
+            tx.exec("UPDATE sessions SET replay_used = 1 WHERE token_hash = ?", {s->tokenHash});
+            std::int64_t value = sum - ownedValue;
+            if (value > 0 && !RateLimiter::take(tx, "replay-value:" + std::to_string(s->userId),
+                                                config_.maxReplayValuePerDay, 86400, t, value)) {
+                // Committed with replay_used set: the one replay of this sign-in is spent.
+                refusal = "guest purchases above the daily value cap";
+                return;
+            }
             grant(0);
             ok = true;
             return;
@@ -319,11 +361,9 @@ Json Api::buyCatalog(const Json& b) {
         std::int64_t price = *clientPrice;
         tx.exec("DELETE FROM pending_debits WHERE user_id = ? AND expires_at < ?", {s->userId, t});
         if (owned == ids->size()) {
-            // Bought already (an answer lost on the way): nothing is charged again, and the
-            // client's own "remove" that follows is absorbed below.
-            if (price > 0)
-                tx.exec("INSERT INTO pending_debits (user_id, amount, expires_at) VALUES (?, ?, ?)",
-                        {s->userId, price, t + config_.debitAckSeconds});
+            // Bought already (an answer lost on the way): nothing is charged again. The first
+            // purchase's pending debit absorbs the client's "remove"; adding another here would
+            // let every repeat absorb a real spend of the same amount.
             ok = true;
             return;
         }
@@ -341,7 +381,8 @@ Json Api::buyCatalog(const Json& b) {
         grant(price);
         ok = true;
     });
-    if (!ok) std::cerr << "buyCatalog refused for user " << userForLog << ": " << refusal << "\n";
+    if (!ok)
+        logWarning("buyCatalog refused for user " + std::to_string(userForLog) + ": " + refusal);
     return ok;
 }
 
@@ -354,6 +395,7 @@ Json Api::unlockPicture(const Json& b) {
         ok = false;
         auto s = findSession(tx, token);
         if (!s) return;
+        touch(tx, *s);
         for (auto id : *ids)
             if (!tx.one("SELECT id FROM pictures WHERE id = ?", {id})) return;
         for (auto id : *ids)
@@ -369,14 +411,16 @@ Json Api::unlockPicture(const Json& b) {
 Json Api::getInfoTokenGlobal(const Json& b) {
     std::string token = textMember(b, "token");
     Json result = false;
+    std::optional<Session> seen;
     db_.transaction(TxKind::Read, [&](Tx& tx) {
-        auto s = findSession(tx, token);
+        auto s = seen = findSession(tx, token);
         if (!s) return;
         auto row = tx.one("SELECT money, email FROM users WHERE id = ?", {s->userId});
         if (!row) return;
         result = Json{{"money", row->integer(0)}};
         if (!row->isNull(1)) result["email"] = row->text(1);
     });
+    touchLater(seen);
     return result;
 }
 
@@ -392,6 +436,7 @@ Json Api::addMoney(const Json& b) {
         result = false;
         auto s = findSession(tx, token);
         if (!s) return;
+        touch(tx, *s);
         userForLog = s->userId;
         std::int64_t t = now();
         std::int64_t current = balance(tx, s->userId);
@@ -402,8 +447,7 @@ Json Api::addMoney(const Json& b) {
         }
         // The first change after signing in carries a guest's coins into the account.
         if (!s->mergeUsed && t <= s->syncUntil) {
-            tx.exec("UPDATE sessions SET merge_used = 1 WHERE token_hash = ?",
-                    {Secrets::sha256Hex(token)});
+            tx.exec("UPDATE sessions SET merge_used = 1 WHERE token_hash = ?", {s->tokenHash});
             if (action == "add" && *count > 0) {
                 // Guest coins live on the device and cannot be checked; bound what one account
                 // can take in per day this way.
@@ -457,7 +501,7 @@ Json Api::addMoney(const Json& b) {
         if (*count > 0) result = applyDelta(tx, s->userId, *count, "reward");
     });
     if (!refusal.empty())
-        std::cerr << "addMoney for user " << userForLog << ": " << refusal << "\n";
+        logWarning("addMoney for user " + std::to_string(userForLog) + ": " + refusal);
     return result;
 }
 
@@ -470,7 +514,8 @@ Json Api::getOfferDay(const Json& b) {
                        {"procent", "0"}};
     db_.transaction(TxKind::Read, [&](Tx& tx) {
         Offer o = loadOffer(tx);
-        if (o.categories.empty()) return;
+        // An ended offer is no offer: its price would no longer be honoured by buyCatalog.
+        if (!o.active) return;
         std::int64_t oldPrice = 0;
         Json cats = Json::array();
         for (auto id : o.categories) {
@@ -539,10 +584,9 @@ Json Api::setTokenGlobal(const Json& b) {
     if (token == "token") return "guest";
     bool known = false;
     db_.transaction(TxKind::Write, [&](Tx& tx) {
-        known = findSession(tx, token).has_value();
-        if (known)
-            tx.exec("UPDATE sessions SET last_seen = ? WHERE token_hash = ?",
-                    {now(), Secrets::sha256Hex(token)});
+        auto s = findSession(tx, token);
+        known = s.has_value();
+        if (s) touch(tx, *s);
     });
     return known ? "registered" : "unknown token";
 }

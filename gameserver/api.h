@@ -31,9 +31,12 @@ struct ApiResponse {
 };
 
 struct Session {
+    std::string tokenHash;
     std::int64_t userId = 0;
     std::int64_t syncUntil = 0;
+    std::int64_t lastSeen = 0;
     bool mergeUsed = false;
+    bool replayUsed = false;
 };
 
 class Api {
@@ -46,6 +49,8 @@ class Api {
     const std::string& publicUrl() const { return publicUrl_; }
     // Seconds since 1970; replaceable so tests can move time.
     std::function<std::int64_t()> now;
+    // Password verifications run so far (real and throwaway).
+    long long passwordChecks() const { return secrets_.verifications(); }
 
   private:
     using Json = nlohmann::json;
@@ -67,11 +72,16 @@ class Api {
     // Accounts.
     Json login(const Json& b, const ApiRequest& req);
     Json reg(const Json& b, const ApiRequest& req);
-    Json recovery(const Json& b);
+    Json recovery(const Json& b, const ApiRequest& req);
     Json changePassword(const Json& b);
     Json socialSignIn(const std::string& provider, const Json& b);
 
+    // The address limits count: the one place that decides which address a request came from.
+    static const std::string& clientAddress(const ApiRequest& req) { return req.remoteAddr; }
+    // Sessions unused for the configured idle time are gone; use keeps a session alive.
     std::optional<Session> findSession(Tx& tx, const std::string& token);
+    void touch(Tx& tx, const Session& s);
+    void touchLater(const std::optional<Session>& s);
     std::string createSession(Tx& tx, std::int64_t userId);
     std::int64_t balance(Tx& tx, std::int64_t userId);
     std::int64_t applyDelta(Tx& tx, std::int64_t userId, std::int64_t delta,
@@ -92,7 +102,6 @@ class Api {
     Database& db_;
     Secrets secrets_;
     Mailer mailer_;
-    RateLimiter limiter_;
     JwtVerifier google_;
     JwtVerifier apple_;
     std::string publicUrl_;

@@ -2,11 +2,12 @@
 // reads: {"result": false, "errorType": ..., "message": ...} with the text in "languages".
 #include <algorithm>
 #include <cctype>
-#include <iostream>
 
 #include "api.h"
 #include "http_fetch.h"
+#include "log.h"
 #include "messages.h"
+#include "rate_limiter.h"
 
 namespace gs {
 namespace {
@@ -67,23 +68,26 @@ Json Api::login(const Json& b, const ApiRequest& req) {
     const std::string l = lang(b);
     const std::string email = normaliseEmail(stringMember(b, "email"));
     const std::string password = stringMember(b, "password");
-    // Keys are hashed: the table must not become a list of e-mail addresses and addresses.
-    const std::string accountKey = Secrets::sha256Hex("login-account:" + email);
-    const std::string addressKey = Secrets::sha256Hex("login-address:" + req.remoteAddr);
-    const std::int64_t windowStart = now() - config_.loginFailureWindowSeconds;
+    const std::string accountKey = "login-account:" + email;
+    const std::string addressKey = "login-address:" + clientAddress(req);
+    const std::int64_t window = config_.loginFailureWindowSeconds;
+    // The attempt is counted before the password is checked, in the transaction that checked
+    // the count: a crowd of parallel guesses gets no more checks than the limit allows.
     bool throttled = false;
-    db_.transaction(TxKind::Read, [&](Tx& tx) {
-        auto count = [&](const std::string& key) {
-            return tx
-                .one("SELECT COUNT(*) FROM login_failures WHERE key_hash = ? AND at > ?",
-                     {key, windowStart})
-                ->integer(0);
-        };
-        throttled = count(accountKey) >= config_.loginFailuresPerAccount ||
-                    count(addressKey) >= config_.loginFailuresPerAddress;
+    db_.transaction(TxKind::Counter, [&](Tx& tx) {
+        std::int64_t t = now();
+        // One lock order for every request, so two never wait on each other.
+        tx.lockKey(std::min(accountKey, addressKey));
+        tx.lockKey(std::max(accountKey, addressKey));
+        throttled =
+            RateLimiter::used(tx, accountKey, window, t) >= config_.loginFailuresPerAccount ||
+            RateLimiter::used(tx, addressKey, window, t) >= config_.loginFailuresPerAddress;
+        if (throttled) return;
+        RateLimiter::record(tx, accountKey, t);
+        RateLimiter::record(tx, addressKey, t);
     });
     if (throttled) {
-        std::cerr << "login throttled\n";
+        logWarning("login throttled");
         return failure("too_many_attempts", message(Msg::TooManyAttempts, l));
     }
     std::int64_t userId = 0;
@@ -102,23 +106,14 @@ Json Api::login(const Json& b, const ApiRequest& req) {
         ok = secrets_.verifyPassword(hash, password);
     else
         secrets_.burnVerification(password);
-    if (!ok) {
-        db_.transaction(TxKind::Write, [&](Tx& tx) {
-            std::int64_t t = now();
-            tx.exec("INSERT INTO login_failures (key_hash, at) VALUES (?, ?)", {accountKey, t});
-            tx.exec("INSERT INTO login_failures (key_hash, at) VALUES (?, ?)", {addressKey, t});
-            tx.exec("DELETE FROM login_failures WHERE at <= ?",
-                    {t - std::int64_t{24} * 3600 - config_.loginFailureWindowSeconds});
-        });
-        return failure("wrong_credentials", message(Msg::BadCredentials, l));
-    }
+    if (!ok) return failure("wrong_credentials", message(Msg::BadCredentials, l));
     std::string newHash = secrets_.needsRehash(hash) ? secrets_.hashPassword(password) : "";
     std::string token;
     db_.transaction(TxKind::Write, [&](Tx& tx) {
         if (!newHash.empty())
             tx.exec("UPDATE users SET password_hash = ? WHERE id = ?", {newHash, userId});
         // A successful sign-in clears the account's count (not the address's).
-        tx.exec("DELETE FROM login_failures WHERE key_hash = ?", {accountKey});
+        RateLimiter::clear(tx, accountKey);
         token = createSession(tx, userId);
     });
     return Json{{"result", true}, {"value", token}};
@@ -131,11 +126,12 @@ Json Api::reg(const Json& b, const ApiRequest& req) {
     if (!plausibleEmail(email)) return failure("mail_is_incorrect", message(Msg::MailInvalid, l));
     if (!passwordAcceptable(password))
         return failure("password_is_incorrect", message(Msg::PasswordInvalid, l));
-    const std::string addressKey = "register-address:" + req.remoteAddr;
-    if (!limiter_.underLimit(addressKey, config_.registrationsPerAddressPerHour,
-                             std::chrono::hours(1)))
-        return failure("too_many_attempts", message(Msg::TooManyAttempts, l));
-    limiter_.record(addressKey);
+    bool allowed = false;
+    db_.transaction(TxKind::Counter, [&](Tx& tx) {
+        allowed = RateLimiter::take(tx, "register-address:" + clientAddress(req),
+                                    config_.registrationsPerAddressPerHour, 3600, now());
+    });
+    if (!allowed) return failure("too_many_attempts", message(Msg::TooManyAttempts, l));
     bool taken = false;
     db_.transaction(TxKind::Read, [&](Tx& tx) {
         taken = tx.one("SELECT 1 FROM users WHERE email = ?", {email}).has_value();
@@ -159,10 +155,17 @@ Json Api::reg(const Json& b, const ApiRequest& req) {
     return Json{{"result", true}, {"value", token}};
 }
 
-Json Api::recovery(const Json& b) {
+Json Api::recovery(const Json& b, const ApiRequest& req) {
     const std::string l = lang(b);
     const std::string email = normaliseEmail(stringMember(b, "email"));
     if (!plausibleEmail(email)) return failure("no_such_mail", message(Msg::NoSuchMail, l));
+    // Counted for known and unknown e-mails alike: one address cannot sweep many accounts.
+    bool allowed = false;
+    db_.transaction(TxKind::Counter, [&](Tx& tx) {
+        allowed = RateLimiter::take(tx, "recovery-address:" + clientAddress(req),
+                                    config_.recoveryRequestsPerAddressPerHour, 3600, now());
+    });
+    if (!allowed) return failure("too_many_requests", message(Msg::TooManyCodes, l));
     enum class Outcome { NoUser, TooMany, Queued } outcome = Outcome::NoUser;
     std::int64_t mailId = 0;
     db_.transaction(TxKind::Write, [&](Tx& tx) {
@@ -171,10 +174,14 @@ Json Api::recovery(const Json& b) {
         if (!user) return;
         std::int64_t uid = user->integer(0);
         std::int64_t t = now();
-        auto recent =
-            tx.one("SELECT COUNT(*) FROM recovery_codes WHERE user_id = ? AND created_at > ?",
-                   {uid, t - 3600});
-        if (recent && recent->integer(0) >= config_.recoveryCodesPerHour) {
+        auto codesSince = [&](std::int64_t seconds) {
+            return tx
+                .one("SELECT COUNT(*) FROM recovery_codes WHERE user_id = ? AND created_at > ?",
+                     {uid, t - seconds})
+                ->integer(0);
+        };
+        if (codesSince(3600) >= config_.recoveryCodesPerHour ||
+            codesSince(86400) >= config_.recoveryCodesPerDay) {
             outcome = Outcome::TooMany;
             return;
         }
@@ -207,7 +214,7 @@ Json Api::changePassword(const Json& b) {
     std::string code = stringMember(b, "code");
     if (code.empty() && b.is_object() && b.contains("code") && b["code"].is_number_integer())
         code = std::to_string(b["code"].get<std::int64_t>());
-    enum class Outcome { NoUser, BadCode, Ok } outcome = Outcome::NoUser;
+    enum class Outcome { NoUser, BadCode, TooMany, Ok } outcome = Outcome::NoUser;
     std::int64_t uid = 0;
     if (!passwordAcceptable(password))
         return failure("password_is_incorrect", message(Msg::PasswordInvalid, l));
@@ -217,11 +224,21 @@ Json Api::changePassword(const Json& b) {
                                           : std::nullopt;
         if (!user) return;
         uid = user->integer(0);
+        std::int64_t t = now();
+        // Wrong codes of the last day, over every code: new codes do not bring new guesses.
+        auto wrong = tx.one(
+            "SELECT COALESCE(SUM(tries), 0) FROM recovery_codes WHERE user_id = ? AND "
+            "created_at > ?",
+            {uid, t - 86400});
+        if (wrong && wrong->integer(0) >= config_.recoveryWrongCodesPerDay) {
+            outcome = Outcome::TooMany;
+            return;
+        }
         outcome = Outcome::BadCode;
         auto c = tx.one(
             "SELECT id, code_hash, tries FROM recovery_codes WHERE user_id = ? AND used = 0 AND "
             "expires_at > ? AND tries < ? ORDER BY id DESC LIMIT 1",
-            {uid, now(), static_cast<std::int64_t>(config_.recoveryMaxTries)});
+            {uid, t, static_cast<std::int64_t>(config_.recoveryMaxTries)});
         if (!c) return;
         std::string stored = c->text(1);
         auto colon = stored.find(':');
@@ -237,6 +254,8 @@ Json Api::changePassword(const Json& b) {
         outcome = Outcome::Ok;
     });
     if (outcome == Outcome::NoUser) return failure("no_such_mail", message(Msg::NoSuchMail, l));
+    if (outcome == Outcome::TooMany)
+        return failure("too_many_attempts", message(Msg::TooManyAttempts, l));
     if (outcome == Outcome::BadCode)
         return failure("code_is_incorrect", message(Msg::CodeIncorrect, l));
     std::string hash = secrets_.hashPassword(password);
@@ -293,7 +312,7 @@ Json Api::socialSignIn(const std::string& provider, const Json& b) {
         }
     }
     if (subject.empty()) {
-        std::cerr << provider << " sign-in refused: " << reason << "\n";
+        logWarning(provider + " sign-in refused: " + reason);
         return failure("token_is_incorrect", message(Msg::SignInFailed, l));
     }
     std::string token;

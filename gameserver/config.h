@@ -23,9 +23,11 @@ struct Config {
     // The app token every client build carries in its query string (a build setting there).
     std::string appToken = "qmw52k8zpxlnbc43jvhs0tyruea71do";
 
-    // Workers that run the API handlers (database work, password hashing, outside fetches).
-    // Connections need no thread of their own: `ioThreads` event loops serve them all.
-    int threads = 32;
+    // Workers that run the API handlers; the sign-in actions (password hashing, outside
+    // fetches) have workers of their own. Connections need no thread: `ioThreads` event loops
+    // serve them all.
+    int threads = 16;
+    int signInThreads = 16;
     int ioThreads = 0;  // 0: one per core the process may run on, at most 8
     int dbPool = 16;
     // The most a request body may hold, however it is framed (Content-Length or chunked).
@@ -53,6 +55,9 @@ struct Config {
     std::int64_t maxGuestMerge = 10000;
     int debitAckSeconds = 120;
     int syncWindowSeconds = 300;
+    // Price-0 replays of a guest's purchases: what the replayed categories' prices may add up
+    // to per account and day (the same bound as the guest coins carried in).
+    std::int64_t maxReplayValuePerDay = 10000;
 
     // Login throttling.
     int loginFailuresPerAccount = 5;
@@ -60,10 +65,23 @@ struct Config {
     int loginFailureWindowSeconds = 900;
     int registrationsPerAddressPerHour = 20;
 
-    // Recovery codes.
+    // Recovery codes. 4 digits leave 10000 choices: the daily caps keep an attacker's chance
+    // of guessing one account's code below one in a thousand a day.
     int recoveryCodesPerHour = 3;
+    int recoveryCodesPerDay = 6;
+    int recoveryWrongCodesPerDay = 10;
+    int recoveryRequestsPerAddressPerHour = 20;
     int recoveryCodeSeconds = 900;
     int recoveryMaxTries = 5;
+
+    // Sessions end after this long without use; old rows are pruned every pruneIntervalSeconds
+    // (0: never by the server, only by the "prune" command).
+    std::int64_t sessionIdleSeconds = std::int64_t{180} * 86400;
+    std::int64_t pruneIntervalSeconds = 3600;
+    // Ledger rows older than this are folded into one "carried forward" row per account, so
+    // the ledger still adds up to every balance; the daily caps read only the last day.
+    std::int64_t ledgerKeepSeconds = std::int64_t{400} * 86400;
+    std::int64_t outboxKeepSeconds = std::int64_t{30} * 86400;
 
     // Mail: always into the outbox table; through SMTP as well when smtpUrl is set.
     std::string smtpUrl;

@@ -29,9 +29,16 @@ class Tx {
     virtual Rows query(const std::string& sql, const std::vector<Value>& params = {}) = 0;
     void exec(const std::string& sql, const std::vector<Value>& params = {}) { query(sql, params); }
     std::optional<Row> one(const std::string& sql, const std::vector<Value>& params = {});
+    // Holds a lock named by key until the transaction ends. Counter transactions rely on it
+    // for their consistency; SQLite needs nothing, its writers run one at a time.
+    virtual void lockKey(const std::string& key) { (void)key; }
 };
 
-enum class TxKind { Read, Write };
+// Counter: a short write whose check-then-insert is kept consistent by lockKey rather than
+// by serialisable isolation, so a crowd of requests on one key queues instead of failing
+// and retrying (PostgreSQL runs it READ COMMITTED: each statement after the lock sees every
+// commit made before it).
+enum class TxKind { Read, Write, Counter };
 
 // Raised when a transaction lost a race with another one and may simply be run again.
 class RetryableError : public std::runtime_error {

@@ -4,35 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
 
 namespace gs {
-namespace fs = std::filesystem;
 
 namespace {
-
-// A published name is one or more plain segments: no "..", no ".", no empty segment, nothing
-// that could step outside the files directory or name something the server did not publish.
-bool plainRelativePath(const std::string& p) {
-    if (p.empty() || p.size() > 512 || p.front() == '/') return false;
-    std::size_t start = 0;
-    while (start <= p.size()) {
-        std::size_t end = p.find('/', start);
-        if (end == std::string::npos) end = p.size();
-        std::string seg = p.substr(start, end - start);
-        if (seg.empty() || seg == "." || seg == "..") return false;
-        for (char c : seg) {
-            auto u = static_cast<unsigned char>(c);
-            if (u < 0x20 || c == '\\' || c == ':' || u == 0x7f) return false;
-        }
-        start = end + 1;
-        if (end == p.size()) break;
-    }
-    return true;
-}
 
 class DiskFile : public ByteSource {
   public:
@@ -49,6 +28,27 @@ class DiskFile : public ByteSource {
 
   private:
     int fd_;
+};
+
+// Bytes kept in the database, read a slice at a time on the workers.
+class StoredBytes : public ByteSource {
+  public:
+    StoredBytes(std::shared_ptr<MediaStore> media, MediaObject object)
+        : media_(std::move(media)), object_(std::move(object)) {}
+    std::size_t read(std::uint64_t offset, char* out, std::size_t n) override {
+        try {
+            std::string got = media_->read(object_, static_cast<std::int64_t>(offset),
+                                           static_cast<std::int64_t>(n));
+            std::copy(got.begin(), got.end(), out);
+            return got.size();
+        } catch (const std::exception&) {
+            return 0;
+        }
+    }
+
+  private:
+    std::shared_ptr<MediaStore> media_;
+    MediaObject object_;
 };
 
 std::string_view trim(std::string_view s) {
@@ -73,40 +73,33 @@ std::string_view opaque(std::string_view tag) {
 
 }  // namespace
 
-std::optional<ServedFile> openServedFile(Database& db, const std::string& filesRoot,
+std::optional<ServedFile> openServedFile(const std::shared_ptr<MediaStore>& media,
                                          const std::string& name) {
-    if (!plainRelativePath(name)) return std::nullopt;
-    std::string rel, type;
-    db.transaction(TxKind::Read, [&](Tx& tx) {
-        if (auto r =
-                tx.one("SELECT rel_path, content_type FROM files WHERE url_path = ?", {name})) {
-            rel = r->text(0);
-            type = r->text(1);
-        }
-    });
-    if (rel.empty() || !plainRelativePath(rel)) return std::nullopt;
-    // The stored path is checked as well: after resolving links it must stay inside.
-    std::error_code ec;
-    std::string full = fs::weakly_canonical(fs::path(filesRoot) / rel, ec).string();
-    if (ec || full.size() <= filesRoot.size() ||
-        full.compare(0, filesRoot.size(), filesRoot) != 0 || full[filesRoot.size()] != '/')
-        return std::nullopt;
-    int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    auto object = media->find(name);
+    if (!object) return std::nullopt;
+    ServedFile f;
+    f.contentType = object->contentType;
+    // A track re-added under its name keeps its link, so caches ask again within the hour.
+    f.cacheControl = "public, max-age=3600";
+    if (object->diskPath.empty()) {
+        f.size = static_cast<std::uint64_t>(object->size);
+        f.etag = object->etag;
+        f.source = std::make_shared<StoredBytes>(media, *object);
+        return f;
+    }
+    // The store checked the path; a link swapped in since is still not followed.
+    int fd = ::open(object->diskPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return std::nullopt;
     auto source = std::make_shared<DiskFile>(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    ServedFile f;
     f.size = static_cast<std::uint64_t>(st.st_size);
-    f.contentType = type;
     char tag[64];
     std::snprintf(tag, sizeof tag, "\"%llx-%llx\"", static_cast<unsigned long long>(st.st_size),
                   static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull +
                       static_cast<unsigned long long>(st.st_mtim.tv_nsec));
     f.etag = tag;
     f.lastModified = st.st_mtim.tv_sec;
-    // A track re-added under its name keeps its link, so caches ask again within the hour.
-    f.cacheControl = "public, max-age=3600";
     f.source = std::move(source);
     return f;
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "database.h"
 #include "http_exchange.h"
+#include "media_store.h"
 
 namespace gs {
 
@@ -24,8 +24,8 @@ struct ServedFile {
 };
 
 // The published file `name` (the part of the link after the files mount), or nothing when no
-// such name was published or its stored place is not a regular file inside filesRoot.
-std::optional<ServedFile> openServedFile(Database& db, const std::string& filesRoot,
+// such name was published or its bytes are not where the store keeps them.
+std::optional<ServedFile> openServedFile(const std::shared_ptr<MediaStore>& media,
                                          const std::string& name);
 
 struct ByteRange {

@@ -74,8 +74,8 @@ HttpReply errorReply(int status, std::string_view text) {
     return jsonReply(status, nlohmann::json{{"result", false}, {"error", text}}.dump());
 }
 
-HttpRoutes::HttpRoutes(const Config& config, Database& db, Api& api, std::string filesRoot)
-    : config_(config), db_(db), api_(api), filesRoot_(std::move(filesRoot)) {}
+HttpRoutes::HttpRoutes(const Config& config, Database& db, Api& api)
+    : config_(config), db_(db), api_(api), media_(std::make_shared<MediaStore>(config, db)) {}
 
 HttpReply HttpRoutes::handle(const HttpRequest& req) {
     if (req.path == config_.apiPath) {
@@ -95,6 +95,21 @@ HttpReply HttpRoutes::handle(const HttpRequest& req) {
     if (req.path.size() > mount.size() && req.path.compare(0, mount.size(), mount) == 0 && read)
         return file(req, req.path.substr(mount.size()));
     return notFound(req);
+}
+
+bool HttpRoutes::takesLong(const HttpRequest& req) const {
+    if (req.path != config_.apiPath) return false;
+    static const char* const kSlow[] = {"login",
+                                        "reg",
+                                        "recovery",
+                                        "changepassword",
+                                        "authorizationGoogle",
+                                        "authorizationApple",
+                                        "authorizationFacebook"};
+    std::string action = queryValue(req.query, "action");
+    for (const char* a : kSlow)
+        if (action == a) return true;
+    return false;
 }
 
 HttpReply HttpRoutes::api(const HttpRequest& req) {
@@ -136,7 +151,7 @@ HttpReply HttpRoutes::health(const HttpRequest& req) {
 }
 
 HttpReply HttpRoutes::file(const HttpRequest& req, const std::string& name) {
-    if (auto f = openServedFile(db_, filesRoot_, name)) return fileReply(*f, req);
+    if (auto f = openServedFile(media_, name)) return fileReply(*f, req);
     return notFound(req);
 }
 

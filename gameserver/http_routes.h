@@ -1,6 +1,7 @@
 #pragma once
 // What the server answers, path by path: the game's API endpoint, the published files and
 // the operator's health check. Called on the worker threads, one request at a time per call.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -8,13 +9,17 @@
 #include "config.h"
 #include "database.h"
 #include "http_exchange.h"
+#include "media_store.h"
 
 namespace gs {
 
 class HttpRoutes {
   public:
-    HttpRoutes(const Config& config, Database& db, Api& api, std::string filesRoot);
+    HttpRoutes(const Config& config, Database& db, Api& api);
     HttpReply handle(const HttpRequest& req);
+    // Requests that may take tens of milliseconds or wait on another server: the sign-in
+    // actions (password hashing, token checks, mail).
+    bool takesLong(const HttpRequest& req) const;
 
   private:
     HttpReply api(const HttpRequest& req);
@@ -24,7 +29,7 @@ class HttpRoutes {
     const Config& config_;
     Database& db_;
     Api& api_;
-    std::string filesRoot_;
+    std::shared_ptr<MediaStore> media_;
 };
 
 // %XX sequences decoded (a malformed one stays as it is); '+' becomes a space when asked,

@@ -11,7 +11,6 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -72,13 +71,11 @@ std::shared_ptr<net::ssl::context> loadTls(const Config& c, std::string& error) 
 }  // namespace
 
 struct HttpServer::Impl {
-    Impl(const Config& c, Database& d) : config(c), db(d), api(std::make_unique<Api>(c, d)) {
-        std::error_code ec;
-        std::filesystem::path root = std::filesystem::path(config.dataDir) / "files";
-        std::filesystem::create_directories(root, ec);
-        filesRoot = std::filesystem::weakly_canonical(root, ec).string();
-        routes = std::make_unique<HttpRoutes>(config, db, *api, filesRoot);
-    }
+    Impl(const Config& c, Database& d)
+        : config(c),
+          db(d),
+          api(std::make_unique<Api>(c, d)),
+          routes(std::make_unique<HttpRoutes>(config, db, *api)) {}
 
     bool start();
     void stop();
@@ -92,7 +89,6 @@ struct HttpServer::Impl {
     const Config& config;
     Database& db;
     std::unique_ptr<Api> api;
-    std::string filesRoot;
     std::unique_ptr<HttpRoutes> routes;
     TrustedProxies proxies;
     AddressSlots slots;
@@ -101,6 +97,7 @@ struct HttpServer::Impl {
     std::shared_ptr<net::ssl::context> tls;
 
     std::unique_ptr<net::thread_pool> workers;
+    std::unique_ptr<net::thread_pool> signInWorkers;
     std::unique_ptr<SessionShared> shared;
     std::vector<std::unique_ptr<net::io_context>> contexts;
     std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
@@ -173,8 +170,10 @@ bool HttpServer::Impl::start() {
 
     workers =
         std::make_unique<net::thread_pool>(static_cast<std::size_t>(std::max(config.threads, 2)));
-    shared =
-        std::make_unique<SessionShared>(SessionShared{config, *routes, proxies, slots, *workers});
+    signInWorkers = std::make_unique<net::thread_pool>(
+        static_cast<std::size_t>(std::max(config.signInThreads, 1)));
+    shared = std::make_unique<SessionShared>(
+        SessionShared{config, *routes, proxies, slots, *workers, *signInWorkers});
     retry = std::make_unique<net::steady_timer>(*contexts[0]);
     accept();
     for (auto& ctx : contexts) threads.emplace_back([c = ctx.get()] { c->run(); });
@@ -236,6 +235,7 @@ void HttpServer::Impl::stop() {
     threads.clear();
     // Handlers already running finish their transaction; their replies go nowhere.
     if (workers) workers->join();
+    if (signInWorkers) signInWorkers->join();
     retry.reset();
     acceptor.reset();
     guards.clear();
@@ -244,6 +244,7 @@ void HttpServer::Impl::stop() {
     contexts.clear();
     shared.reset();
     workers.reset();
+    signInWorkers.reset();
 }
 
 HttpServer::HttpServer(const Config& config, Database& db)

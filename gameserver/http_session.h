@@ -35,6 +35,9 @@ struct SessionShared {
     const TrustedProxies& proxies;
     AddressSlots& slots;
     boost::asio::thread_pool& workers;
+    // Sign-ins hash passwords and ask other servers; a burst of them (a password-guessing run)
+    // waits here instead of in front of every catalogue request.
+    boost::asio::thread_pool& signInWorkers;
 };
 
 // Takes over an accepted socket; `slotAddress` is the peer whose slot it holds (empty: none).

@@ -1,45 +1,69 @@
 // tessellar-server: the reference game server and its operator commands.
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include "admin.h"
+#include "admin_maintenance.h"
+#include "client_address.h"
 #include "database.h"
 #include "http_server.h"
 #include "log.h"
 
 namespace {
 
-void usage() {
-    std::cerr <<
-        R"(usage: tessellar-server COMMAND [options]
+void usage(std::ostream& out) {
+    out << R"(usage: tessellar-server COMMAND [options]
 commands:
-  serve                         answer the game's API and serve the pictures and music
-  import DIR --category NAME --price N   add the pictures of DIR to a category
-  demo                          install a demo catalogue, offer and music of generated content
-  set-offer --categories ID,ID --price N [--hours H | --ends EPOCH] [--period SECONDS]
-  users [list | revoke EMAIL]   list accounts, or sign an account out everywhere
+  serve                              answer the game's API and serve the pictures and music
+  demo                               install a demo catalogue, offer and music
+  import DIR --category NAME [--price N]   add the pictures of DIR to a category
+  category list | add NAME [--price N] | rename ID NAME [--language L] | price ID N
+           | move ID POSITION | remove ID [--force]
+  picture  list CATEGORY | add CATEGORY FILE [--name NAME] | rename ID NAME
+           | move ID POSITION | remove ID
+  offer    show | end | set --categories ID,ID --price N [--hours H | --ends EPOCH] [--period S]
+  set-offer ...                      the same as "offer set ..."
+  track    list | add FILE [--name NAME] | remove NAME
+  users    list | revoke ACCOUNT | adjust ACCOUNT DELTA --reason TEXT | delete ACCOUNT --yes
+           (ACCOUNT: an e-mail, or the id "users list" shows)
+  prune                              drop expired sessions, old mail and counters; fold old ledger rows
+  backup DIR                         copy the database (and files) into the empty directory DIR
+  restore DIR --yes                  replace the data with a backup (stop the servers first)
 common options:
   --data-dir DIR     data directory (default $TESSELLAR_DATA_DIR or ./server-data)
-  --db CONNINFO      PostgreSQL connection string; SQLite in the data directory when absent
+  --db CONNINFO      PostgreSQL connection string (or $TESSELLAR_DB); SQLite in the data
+                     directory when absent
 serve options:
   --host H --port P (0: any free port) --public-url URL --threads N --quiet
   --tls-cert FILE --tls-key FILE   serve HTTPS (PEM); SIGHUP reads them again
   --trusted-proxy ADDR|NET (repeatable)   read X-Forwarded-For from these peers only
   --max-connections-per-address N   (default 128, 0: no cap)
+  --session-idle-days N            sign a session out after N days unused (default 180)
+  --prune-interval SECONDS         how often old rows are pruned (default 3600; 0: never)
   --google-jwks FILE|URL --google-client-id ID (repeatable)
   --apple-jwks FILE|URL --apple-audience ID (repeatable)
   --facebook-app-id ID --facebook-debug-url URL
   --smtp-url URL --smtp-from ADDR --smtp-user USER
-environment: TESSELLAR_APP_TOKEN, TESSELLAR_FACEBOOK_APP_SECRET, TESSELLAR_SMTP_PASSWORD
+environment: TESSELLAR_APP_TOKEN, TESSELLAR_DB, TESSELLAR_FACEBOOK_APP_SECRET,
+             TESSELLAR_SMTP_PASSWORD
 )";
 }
+
+// A refusal of the command line itself: reported with the usage hint, exit status 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 struct Args {
     std::string command;
@@ -50,6 +74,7 @@ struct Args {
         auto it = options.find(k);
         return it == options.end() ? d : it->second;
     }
+    bool has(const std::string& k) const { return options.count(k) > 0; }
     std::vector<std::string> all(const std::string& k) const {
         std::vector<std::string> v;
         for (auto [a, b] = options.equal_range(k); a != b; ++a) v.push_back(a->second);
@@ -57,27 +82,65 @@ struct Args {
     }
 };
 
-bool parse(int argc, char** argv, Args& a) {
-    if (argc < 2) return false;
+const std::set<std::string> kCommon{"--data-dir", "--db"};
+const std::set<std::string> kRepeatable{"--google-client-id", "--apple-audience",
+                                        "--trusted-proxy"};
+const std::set<std::string> kOfferOptions{"--categories", "--price", "--hours", "--ends",
+                                          "--period"};
+
+// The options (taking a value) and flags each command accepts, besides the common ones.
+struct CommandSpec {
+    std::set<std::string> options;
+    std::set<std::string> flags;
+};
+const std::map<std::string, CommandSpec>& commands() {
+    static const std::map<std::string, CommandSpec> c{
+        {"serve",
+         {{"--host", "--port", "--public-url", "--threads", "--tls-cert", "--tls-key",
+           "--session-idle-days", "--prune-interval", "--trusted-proxy",
+           "--max-connections-per-address", "--google-jwks", "--google-client-id", "--apple-jwks",
+           "--apple-audience", "--facebook-app-id", "--facebook-debug-url", "--smtp-url",
+           "--smtp-from", "--smtp-user"},
+          {"--quiet"}}},
+        {"demo", {}},
+        {"import", {{"--category", "--price"}, {}}},
+        {"category", {{"--price", "--language"}, {"--force"}}},
+        {"picture", {{"--name"}, {}}},
+        {"offer", {kOfferOptions, {}}},
+        {"set-offer", {kOfferOptions, {}}},
+        {"track", {{"--name"}, {}}},
+        {"users", {{"--reason"}, {"--yes"}}},
+        {"prune", {}},
+        {"backup", {}},
+        {"restore", {{}, {"--yes"}}},
+    };
+    return c;
+}
+
+Args parse(int argc, char** argv) {
+    Args a;
     a.command = argv[1];
-    static const std::set<std::string> kFlags{"--quiet"};
+    auto known = commands().find(a.command);
+    if (known == commands().end()) throw UsageError("unknown command \"" + a.command + "\"");
     for (int i = 2; i < argc; ++i) {
         std::string s = argv[i];
-        if (s.rfind("--", 0) == 0) {
-            if (kFlags.count(s)) {
-                a.flags.insert(s);
-                continue;
-            }
-            if (i + 1 >= argc) {
-                std::cerr << "option " << s << " needs a value\n";
-                return false;
-            }
-            a.options.emplace(s, argv[++i]);
-        } else {
+        if (s.rfind("--", 0) != 0 || s == "--") {
             a.positional.push_back(s);
+            continue;
         }
+        if (known->second.flags.count(s)) {
+            a.flags.insert(s);
+            continue;
+        }
+        if (!known->second.options.count(s) && !kCommon.count(s))
+            throw UsageError("unknown option " + s + " for " + a.command);
+        if (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0)
+            throw UsageError("option " + s + " needs a value");
+        if (a.options.count(s) && !kRepeatable.count(s))
+            throw UsageError("option " + s + " is given twice");
+        a.options.emplace(s, argv[++i]);
     }
-    return true;
+    return a;
 }
 
 long long number(const std::string& s, const char* what) {
@@ -87,26 +150,48 @@ long long number(const std::string& s, const char* what) {
         if (used == s.size()) return v;
     } catch (const std::exception&) {
     }
-    throw std::runtime_error(std::string("not a number for ") + what + ": " + s);
+    throw UsageError(std::string("not a number for ") + what + ": \"" + s + "\"");
+}
+
+void expectPositional(const Args& a, std::size_t n, const char* form) {
+    if (a.positional.size() != n) throw UsageError(std::string("usage: tessellar-server ") + form);
 }
 
 gs::Config configFrom(const Args& a) {
     gs::Config c;
     const char* envDir = std::getenv("TESSELLAR_DATA_DIR");
     c.dataDir = a.get("--data-dir", envDir && *envDir ? envDir : "server-data");
-    c.database = a.get("--db");
+    const char* envDb = std::getenv("TESSELLAR_DB");
+    c.database = a.get("--db", envDb ? envDb : "");
     c.host = a.get("--host", c.host);
     c.port = static_cast<int>(number(a.get("--port", std::to_string(c.port)), "--port"));
+    if (c.port < 0 || c.port > 65535) throw UsageError("--port is 0 to 65535");
     c.publicUrl = a.get("--public-url");
     c.tlsCert = a.get("--tls-cert");
     c.tlsKey = a.get("--tls-key");
+    if (c.tlsCert.empty() != c.tlsKey.empty())
+        throw UsageError("--tls-cert and --tls-key go together");
     c.threads =
         static_cast<int>(number(a.get("--threads", std::to_string(c.threads)), "--threads"));
+    if (c.threads < 1) throw UsageError("--threads is 1 or more");
+    if (a.has("--session-idle-days")) {
+        long long days = number(a.get("--session-idle-days"), "--session-idle-days");
+        if (days < 1) throw UsageError("--session-idle-days is 1 or more");
+        c.sessionIdleSeconds = days * 86400;
+    }
+    if (a.has("--prune-interval")) {
+        c.pruneIntervalSeconds = number(a.get("--prune-interval"), "--prune-interval");
+        if (c.pruneIntervalSeconds < 0) throw UsageError("--prune-interval is 0 or more");
+    }
     c.accessLog = !a.flags.count("--quiet");
     c.trustedProxies = a.all("--trusted-proxy");
+    if (std::string error; !gs::TrustedProxies::parse(c.trustedProxies, &error))
+        throw UsageError("--trusted-proxy: " + error);
     c.maxConnectionsPerAddress = static_cast<int>(
         number(a.get("--max-connections-per-address", std::to_string(c.maxConnectionsPerAddress)),
                "--max-connections-per-address"));
+    if (c.maxConnectionsPerAddress < 0)
+        throw UsageError("--max-connections-per-address is 0 (no cap) or more");
     if (const char* t = std::getenv("TESSELLAR_APP_TOKEN"); t && *t) c.appToken = t;
     c.googleJwks = a.get("--google-jwks");
     c.googleClientIds = a.all("--google-client-id");
@@ -131,6 +216,47 @@ std::unique_ptr<gs::Database> openDatabase(const gs::Config& c) {
     return db;
 }
 
+std::int64_t nowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Prunes on a schedule until stopped; every host may run it, the work is one transaction.
+class PruneSchedule {
+  public:
+    PruneSchedule(const gs::Config& c, gs::Database& db) : maintenance_(c, db) {
+        if (c.pruneIntervalSeconds <= 0) return;
+        thread_ = std::thread([this, interval = c.pruneIntervalSeconds] {
+            std::unique_lock lock(mu_);
+            while (!cv_.wait_for(lock, std::chrono::seconds(interval), [&] { return stop_; })) {
+                lock.unlock();
+                try {
+                    gs::logInfo(gs::describe(maintenance_.prune(nowSeconds())));
+                } catch (const std::exception& e) {
+                    gs::logError(std::string("pruning failed: ") + e.what());
+                }
+                lock.lock();
+            }
+        });
+    }
+    ~PruneSchedule() {
+        {
+            std::lock_guard lock(mu_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    gs::Maintenance maintenance_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 int serve(const gs::Config& c) {
     // Signals are taken by one thread so that SIGTERM stops the server cleanly.
     sigset_t set;
@@ -141,21 +267,29 @@ int serve(const gs::Config& c) {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     auto db = openDatabase(c);
+    {
+        // Files a PostgreSQL host once kept on its own disk are moved where every host sees them.
+        gs::MediaStore media(c, *db);
+        std::ostringstream report;
+        media.adoptLocalFiles(report);
+        std::istringstream lines(report.str());
+        for (std::string line; std::getline(lines, line);) gs::logInfo(line);
+    }
     gs::HttpServer server(c, *db);
     if (!server.start()) {
-        std::cerr << "cannot listen on " << c.host << ":" << c.port << "\n";
+        gs::logError("the server did not start");
         return 1;
     }
+    PruneSchedule pruning(c, *db);
     std::cout << "listening on " << c.host << " port " << server.port() << " (" << db->engineName()
               << ")" << std::endl;
     bool loopback = c.host == "127.0.0.1" || c.host == "localhost" || c.host == "::1";
     if (!loopback && !c.usesTls())
-        std::cerr << "warning: plain HTTP on " << c.host
-                  << ": passwords and tokens cross the network unencrypted; use --tls-cert and "
-                     "--tls-key or a TLS proxy\n";
+        gs::logWarning("plain HTTP on " + c.host +
+                       ": passwords and tokens cross the network unencrypted; use --tls-cert and "
+                       "--tls-key or a TLS proxy");
     if (c.publicUrl.empty() && c.host == "0.0.0.0")
-        std::cerr
-            << "note: links in answers point at 127.0.0.1; set --public-url for other devices\n";
+        gs::logInfo("links in answers point at 127.0.0.1; set --public-url for other devices");
     int sig = 0;
     while (sigwait(&set, &sig) == 0 && sig == SIGHUP) server.reloadTls();
     gs::logInfo("stopping");
@@ -163,75 +297,282 @@ int serve(const gs::Config& c) {
     return 0;
 }
 
-int run(const Args& a) {
-    gs::Config c = configFrom(a);
-    if (a.command == "serve") return serve(c);
-    auto db = openDatabase(c);
-    gs::Admin admin(c, *db);
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string sub(const Args& a, const char* fallback, const std::set<std::string>& allowed,
+                const char* command) {
+    std::string s = a.positional.empty() ? fallback : a.positional[0];
+    if (!allowed.count(s)) {
+        std::string list;
+        for (const auto& x : allowed) list += (list.empty() ? "" : ", ") + x;
+        throw UsageError(std::string(command) + " takes one of: " + list);
+    }
+    return s;
+}
+
+using Action = std::function<void(gs::Admin&, gs::Database&, const gs::Config&)>;
+
+// Checks a content or account command's form and values and returns what it will do, so a
+// mistake is refused before the database is opened.
+Action plan(const Args& a) {
+    const auto& p = a.positional;
     if (a.command == "import") {
-        if (a.positional.size() != 1 || a.get("--category").empty()) {
-            usage();
-            return 2;
-        }
-        admin.importPictures(a.positional[0], a.get("--category"),
-                             number(a.get("--price", "0"), "--price"), std::cout);
-        return 0;
+        expectPositional(a, 1, "import DIR --category NAME [--price N]");
+        if (a.get("--category").empty()) throw UsageError("import needs --category NAME");
+        auto price = number(a.get("--price", "0"), "--price");
+        return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            admin.importPictures(p[0], a.get("--category"), price, std::cout);
+        };
     }
     if (a.command == "demo") {
-        admin.installDemo(std::cout);
-        return 0;
+        expectPositional(a, 0, "demo");
+        return [](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            admin.installDemo(std::cout);
+        };
     }
-    if (a.command == "set-offer") {
+    if (a.command == "prune") {
+        expectPositional(a, 0, "prune");
+        return [](gs::Admin&, gs::Database& db, const gs::Config& c) {
+            std::cout << gs::describe(gs::Maintenance(c, db).prune(nowSeconds())) << "\n";
+        };
+    }
+    if (a.command == "offer" || a.command == "set-offer") {
+        std::string what =
+            a.command == "set-offer" ? "set" : sub(a, "show", {"show", "end", "set"}, "offer");
+        if (what == "show") {
+            expectPositional(a, a.positional.empty() ? 0 : 1, "offer show");
+            return [](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.showOffer(std::cout);
+            };
+        }
+        if (what == "end") {
+            expectPositional(a, 1, "offer end");
+            return [](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.endOffer();
+                std::cout << "offer ended\n";
+            };
+        }
+        expectPositional(a, a.command == "set-offer" ? 0 : 1,
+                         "offer set --categories ID,ID --price N [--hours H | --ends EPOCH]");
         std::vector<std::int64_t> ids;
         std::stringstream ss(a.get("--categories"));
         for (std::string item; std::getline(ss, item, ',');)
             if (!item.empty()) ids.push_back(number(item, "--categories"));
-        auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
-        long long ends = a.get("--ends").empty()
-                             ? now + number(a.get("--hours", "24"), "--hours") * 3600
-                             : number(a.get("--ends"), "--ends");
-        admin.setOffer(ids, number(a.get("--price", "0"), "--price"), ends,
-                       number(a.get("--period", "0"), "--period"));
-        std::cout << (ids.empty() ? "offer removed\n" : "offer set\n");
+        if (ids.empty())
+            throw UsageError("offer set needs --categories ID,ID (\"offer end\" ends it)");
+        if (!a.has("--price")) throw UsageError("offer set needs --price N");
+        if (a.has("--hours") && a.has("--ends")) throw UsageError("--hours or --ends, not both");
+        auto price = number(a.get("--price"), "--price");
+        auto period = number(a.get("--period", "0"), "--period");
+        long long ends = a.has("--ends")
+                             ? number(a.get("--ends"), "--ends")
+                             : nowSeconds() + number(a.get("--hours", "24"), "--hours") * 3600;
+        return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            admin.setOffer(ids, price, ends, period);
+            std::cout << "offer set\n";
+        };
+    }
+    if (a.command == "category") {
+        std::string what =
+            sub(a, "list", {"list", "add", "rename", "price", "move", "remove"}, "category");
+        if (what == "list") {
+            expectPositional(a, a.positional.empty() ? 0 : 1, "category list");
+            return [](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.listCategories(std::cout);
+            };
+        }
+        if (what == "add") {
+            expectPositional(a, 2, "category add NAME [--price N]");
+            auto price = number(a.get("--price", "0"), "--price");
+            return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                std::cout << "category " << admin.addCategory(p[1], price) << " added\n";
+            };
+        }
+        if (what == "rename") {
+            expectPositional(a, 3, "category rename ID NAME [--language L]");
+            auto id = number(p[1], "ID");
+            return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.renameCategory(id, a.get("--language"), p[2]);
+                std::cout << "category renamed\n";
+            };
+        }
+        if (what == "price") {
+            expectPositional(a, 3, "category price ID N");
+            auto id = number(p[1], "ID");
+            auto price = number(p[2], "the price");
+            return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.priceCategory(id, price);
+                std::cout << "category priced\n";
+            };
+        }
+        if (what == "move") {
+            expectPositional(a, 3, "category move ID POSITION");
+            auto id = number(p[1], "ID");
+            auto position = number(p[2], "POSITION");
+            return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.moveCategory(id, position);
+                std::cout << "category moved\n";
+            };
+        }
+        expectPositional(a, 2, "category remove ID [--force]");
+        auto id = number(p[1], "ID");
+        bool force = a.flags.count("--force") > 0;
+        return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            admin.removeCategory(id, force);
+            std::cout << "category removed\n";
+        };
+    }
+    if (a.command == "picture") {
+        std::string what = sub(a, "list", {"list", "add", "rename", "move", "remove"}, "picture");
+        if (what == "list") {
+            expectPositional(a, 2, "picture list CATEGORY");
+            auto category = number(p[1], "CATEGORY");
+            return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.listPictures(category, std::cout);
+            };
+        }
+        if (what == "add") {
+            expectPositional(a, 3, "picture add CATEGORY FILE [--name NAME]");
+            auto category = number(p[1], "CATEGORY");
+            auto picture = gs::Admin::readPicture(p[2]);
+            std::string name =
+                a.get("--name", std::filesystem::path(p[2]).stem().string().substr(0, 80));
+            return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                std::cout << "picture "
+                          << admin.addPicture(category, name, picture.first, picture.second)
+                          << " added\n";
+            };
+        }
+        if (what == "rename") {
+            expectPositional(a, 3, "picture rename ID NAME");
+            auto id = number(p[1], "ID");
+            return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.renamePicture(id, p[2]);
+                std::cout << "picture renamed\n";
+            };
+        }
+        if (what == "move") {
+            expectPositional(a, 3, "picture move ID POSITION");
+            auto id = number(p[1], "ID");
+            auto position = number(p[2], "POSITION");
+            return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.movePicture(id, position);
+                std::cout << "picture moved\n";
+            };
+        }
+        expectPositional(a, 2, "picture remove ID");
+        auto id = number(p[1], "ID");
+        return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            admin.removePicture(id);
+            std::cout << "picture removed\n";
+        };
+    }
+    if (a.command == "track") {
+        std::string what = sub(a, "list", {"list", "add", "remove"}, "track");
+        if (what == "list") {
+            expectPositional(a, a.positional.empty() ? 0 : 1, "track list");
+            return [](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.listTracks(std::cout);
+            };
+        }
+        if (what == "add") {
+            expectPositional(a, 2, "track add FILE [--name NAME]");
+            std::string bytes = readFile(p[1]);
+            std::string name = a.get("--name", std::filesystem::path(p[1]).filename().string());
+            return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.addTrack(name, bytes);
+                std::cout << "track added\n";
+            };
+        }
+        expectPositional(a, 2, "track remove NAME");
+        return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            if (!admin.withdrawTrack(p[1])) throw std::runtime_error("no track " + p[1]);
+            std::cout << "track withdrawn\n";
+        };
+    }
+    // users
+    std::string what = sub(a, "list", {"list", "revoke", "adjust", "delete"}, "users");
+    if (what == "list") {
+        expectPositional(a, a.positional.empty() ? 0 : 1, "users list");
+        return
+            [](gs::Admin& admin, gs::Database&, const gs::Config&) { admin.listUsers(std::cout); };
+    }
+    if (what == "revoke") {
+        expectPositional(a, 2, "users revoke ACCOUNT");
+        return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            std::cout << "revoked " << admin.revokeSessions(p[1]) << " sessions\n";
+        };
+    }
+    if (what == "adjust") {
+        expectPositional(a, 3, "users adjust ACCOUNT DELTA --reason TEXT");
+        if (a.get("--reason").empty()) throw UsageError("users adjust needs --reason TEXT");
+        auto delta = number(p[2], "DELTA");
+        return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            std::cout << "balance now " << admin.adjustBalance(p[1], delta, a.get("--reason"))
+                      << "\n";
+        };
+    }
+    expectPositional(a, 2, "users delete ACCOUNT --yes");
+    if (!a.flags.count("--yes"))
+        throw UsageError("users delete removes the account for good: add --yes");
+    return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+        admin.deleteAccount(p[1]);
+        std::cout << "account deleted\n";
+    };
+}
+
+int run(const Args& a) {
+    gs::Config c = configFrom(a);
+    if (a.command == "serve") {
+        expectPositional(a, 0, "serve [options]");
+        return serve(c);
+    }
+    if (a.command == "backup") {
+        expectPositional(a, 1, "backup DIR");
+        gs::backupData(c, a.positional[0], std::cout);
         return 0;
     }
-    if (a.command == "users") {
-        std::string sub = a.positional.empty() ? "list" : a.positional[0];
-        if (sub == "list") {
-            admin.listUsers(std::cout);
-            return 0;
-        }
-        if (sub == "revoke" && a.positional.size() == 2) {
-            std::cout << "revoked " << admin.revokeSessions(a.positional[1]) << " sessions\n";
-            return 0;
-        }
+    if (a.command == "restore") {
+        expectPositional(a, 1, "restore DIR --yes");
+        if (!a.flags.count("--yes"))
+            throw UsageError("restore replaces every account and picture: add --yes");
+        gs::restoreData(c, a.positional[0], std::cout);
+        openDatabase(c);  // a backup of an older release is brought up to this schema
+        return 0;
     }
-    usage();
-    return 2;
+    Action action = plan(a);
+    auto db = openDatabase(c);
+    gs::Admin admin(c, *db);
+    action(admin, *db, c);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Args a;
-    if (argc >= 2) {
-        const std::string first = argv[1];
-        if (first == "--help" || first == "-h" || first == "help") {
-            usage();
-            return 0;
-        }
-    }
-    // An unknown command is refused before anything is opened, so a typo never leaves a new
-    // database behind in the current directory.
-    static const std::set<std::string> kCommands{"serve", "import", "demo", "set-offer", "users"};
-    if (!parse(argc, argv, a) || !kCommands.count(a.command)) {
-        usage();
+    if (argc < 2) {
+        usage(std::cerr);
         return 2;
     }
+    const std::string first = argv[1];
+    if (first == "--help" || first == "-h" || first == "help") {
+        usage(std::cout);
+        return 0;
+    }
     try {
+        // Refusals of the command line come before anything is opened, so a typo never
+        // leaves a new database behind in the current directory.
+        Args a = parse(argc, argv);
         return run(a);
+    } catch (const UsageError& e) {
+        std::cerr << "tessellar-server: " << e.what() << " (see tessellar-server --help)\n";
+        return 2;
     } catch (const std::exception& e) {
         std::cerr << "tessellar-server: " << e.what() << "\n";
         return 1;

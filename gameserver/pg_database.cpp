@@ -61,6 +61,10 @@ class PgTx : public Tx {
         return rows;
     }
 
+    void lockKey(const std::string& key) override {
+        query("SELECT pg_advisory_xact_lock(hashtextextended(?, 7407))", {key});
+    }
+
   private:
     pqxx::transaction_base& w_;
 };
@@ -91,6 +95,11 @@ class PgDatabase : public Database {
             try {
                 if (kind == TxKind::Write) {
                     pqxx::transaction<pqxx::serializable> w(*c);
+                    PgTx tx(w);
+                    fn(tx);
+                    w.commit();
+                } else if (kind == TxKind::Counter) {
+                    pqxx::work w(*c);
                     PgTx tx(w);
                     fn(tx);
                     w.commit();

@@ -1,37 +1,40 @@
 #include "rate_limiter.h"
 
+#include "secrets.h"
+
 namespace gs {
 
-void RateLimiter::prune(std::deque<Clock::time_point>& q, std::chrono::seconds window,
-                        Clock::time_point now) {
-    while (!q.empty() && now - q.front() > window) q.pop_front();
+std::string RateLimiter::keyHash(const std::string& key) {
+    return Secrets::sha256Hex(key);
 }
 
-bool RateLimiter::underLimit(const std::string& key, int limit, std::chrono::seconds window) {
-    std::lock_guard lock(mu_);
-    auto it = events_.find(key);
-    if (it == events_.end()) return limit > 0;
-    prune(it->second, window, Clock::now());
-    return static_cast<int>(it->second.size()) < limit;
+std::int64_t RateLimiter::used(Tx& tx, const std::string& key, std::int64_t window,
+                               std::int64_t now) {
+    auto r =
+        tx.one("SELECT COALESCE(SUM(amount), 0) FROM rate_events WHERE key_hash = ? AND at > ?",
+               {keyHash(key), now - window});
+    return r ? r->integer(0) : 0;
 }
 
-void RateLimiter::record(const std::string& key) {
-    std::lock_guard lock(mu_);
-    auto now = Clock::now();
-    events_[key].push_back(now);
-    // Forget keys idle for a day now and then, so a flood of addresses cannot grow the map forever.
-    if (++recordsSinceSweep_ >= 4096) {
-        recordsSinceSweep_ = 0;
-        for (auto it = events_.begin(); it != events_.end();) {
-            prune(it->second, std::chrono::hours(24), now);
-            it = it->second.empty() ? events_.erase(it) : std::next(it);
-        }
-    }
+bool RateLimiter::take(Tx& tx, const std::string& key, std::int64_t limit, std::int64_t window,
+                       std::int64_t now, std::int64_t amount) {
+    tx.lockKey(key);
+    if (used(tx, key, window, now) + amount > limit) return false;
+    record(tx, key, now, amount);
+    return true;
 }
 
-void RateLimiter::clear(const std::string& key) {
-    std::lock_guard lock(mu_);
-    events_.erase(key);
+void RateLimiter::record(Tx& tx, const std::string& key, std::int64_t now, std::int64_t amount) {
+    tx.exec("INSERT INTO rate_events (key_hash, at, amount) VALUES (?, ?, ?)",
+            {keyHash(key), now, amount});
+}
+
+void RateLimiter::clear(Tx& tx, const std::string& key) {
+    tx.exec("DELETE FROM rate_events WHERE key_hash = ?", {keyHash(key)});
+}
+
+void RateLimiter::prune(Tx& tx, std::int64_t olderThan) {
+    tx.exec("DELETE FROM rate_events WHERE at <= ?", {olderThan});
 }
 
 }  // namespace gs

@@ -11,6 +11,9 @@ std::string dialect(std::string s, bool pg) {
     replaceAll("{ID}", pg ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT");
     replaceAll("{INT}", pg ? "BIGINT" : "INTEGER");
     replaceAll("{REAL}", pg ? "DOUBLE PRECISION" : "REAL");
+    replaceAll("{BLOB}", pg ? "BYTEA" : "BLOB");
+    replaceAll("{NOW}", pg ? "CAST(EXTRACT(EPOCH FROM now()) AS BIGINT)"
+                           : "CAST(strftime('%s', 'now') AS INTEGER)");
     return s;
 }
 
@@ -140,10 +143,39 @@ CREATE INDEX login_failures_key ON login_failures(key_hash, at);
 CREATE INDEX login_failures_at ON login_failures(at);
 )";
 
+// Every limit counted in one table shared by all server processes (amount: 1 per attempt,
+// or a value such as coins); a price-0 replay is allowed once per sign-in; sessions now end
+// when idle, and last_seen was written only by setTokenGlobal before, so every live session
+// starts its idle time at the upgrade; served files are content-addressed, their bytes in
+// blobs when the database is shared by several hosts.
+const char* kStep3 = R"(
+CREATE TABLE rate_events (
+  id {ID},
+  key_hash TEXT NOT NULL,
+  at {INT} NOT NULL,
+  amount {INT} NOT NULL DEFAULT 1
+);
+CREATE INDEX rate_events_key ON rate_events(key_hash, at);
+CREATE INDEX rate_events_at ON rate_events(at);
+INSERT INTO rate_events (key_hash, at) SELECT key_hash, at FROM login_failures;
+DROP TABLE login_failures;
+ALTER TABLE sessions ADD COLUMN replay_used {INT} NOT NULL DEFAULT 0;
+UPDATE sessions SET last_seen = {NOW} WHERE revoked = 0;
+CREATE INDEX sessions_last_seen ON sessions(last_seen);
+CREATE TABLE blobs (
+  sha256 TEXT PRIMARY KEY,
+  size {INT} NOT NULL,
+  data {BLOB} NOT NULL
+);
+ALTER TABLE files ADD COLUMN sha256 TEXT NOT NULL DEFAULT '';
+ALTER TABLE files ADD COLUMN size {INT} NOT NULL DEFAULT 0;
+CREATE INDEX outbox_created ON outbox(created_at);
+)";
+
 }  // namespace
 
 std::vector<std::string> schemaSteps(bool postgres) {
-    return {dialect(kStep1, postgres), dialect(kStep2, postgres)};
+    return {dialect(kStep1, postgres), dialect(kStep2, postgres), dialect(kStep3, postgres)};
 }
 
 }  // namespace gs

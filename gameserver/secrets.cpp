@@ -54,6 +54,7 @@ bool Secrets::verifyPassword(const std::string& hash, const std::string& passwor
         return false;
     }
     Slot slot(*slots_);
+    ++*verifications_;
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
@@ -63,6 +64,7 @@ bool Secrets::needsRehash(const std::string& hash) const {
 
 void Secrets::burnVerification(const std::string& password) const {
     Slot slot(*slots_);
+    ++*verifications_;
     int wasted = crypto_pwhash_str_verify(dummyHash_.c_str(), password.data(), password.size());
     (void)wasted;
 }

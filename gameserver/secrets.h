@@ -1,5 +1,6 @@
 #pragma once
 // Passwords, auth tokens and one-time codes: generated, hashed and compared here only.
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <semaphore>
@@ -33,12 +34,16 @@ class Secrets {
     // What the database keeps of a token or code: its SHA-256 in hex.
     static std::string sha256Hex(const std::string& data);
     static bool equalConstantTime(const std::string& a, const std::string& b);
+    // Verifications run so far (real and throwaway): what a guessing attacker gets to try.
+    long long verifications() const { return verifications_->load(); }
 
   private:
     class Slot;
     PasswordCost cost_;
     std::shared_ptr<std::counting_semaphore<1024>> slots_;
     std::string dummyHash_;
+    std::shared_ptr<std::atomic<long long>> verifications_ =
+        std::make_shared<std::atomic<long long>>(0);
 };
 
 }  // namespace gs

@@ -140,7 +140,7 @@ class SqliteDatabase : public Database {
         } rel{this, c};
         for (int attempt = 0;; ++attempt) {
             try {
-                c->run(kind == TxKind::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+                c->run(kind == TxKind::Read ? "BEGIN" : "BEGIN IMMEDIATE");
                 try {
                     SqliteTx tx(*c);
                     fn(tx);

@@ -27,6 +27,7 @@
 #include "gameplay/pause_button.h"
 #include "gameplay/piece_feedback.h"
 #include "gameplay/runtime_generation.h"
+#include "scenes/scene_ui.h"
 #include "scenes/test_scene_finish.h"
 #include "scenes/test_scene_toolbar.h"
 
@@ -49,10 +50,6 @@ RectTransform* Rect(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector
     rt->setSizeDelta(size);
     rt->setAnchoredPosition(pos);
     return rt;
-}
-
-GameObject* Node(const std::string& name, GameObject* parent) {
-    return GameObject::Create(name, parent ? parent->transform() : nullptr);
 }
 
 // A canvas the canvas switcher shows and hides by name (switched = true), or an overlay it leaves
@@ -399,12 +396,17 @@ void BuildTestScene() {
     loading->AddComponent<engine::Image>()->color = Color(0, 0, 0, 0.85f);
     Label("Text", loading, "Loading...", 64, {0, 0}, {900, 140});
 
+    // A card over a dimmed set-up screen: what went wrong, in words, and the way back.
     GameObject* failed = Node("FailedPanel", overlayCanvas);
     RectTransform::Of(failed)->Stretch();
-    failed->AddComponent<engine::Image>()->color = Color(0.1f, 0.05f, 0.05f, 0.95f);
-    engine::Text* failedText = Label("Text", failed, "", 52, {0, 120}, {950, 300});
+    failed->AddComponent<engine::Image>()->color = Color(0.05f, 0.06f, 0.09f, 0.9f);
+    GameObject* failedCard = RoundedCard(failed, {0, 0}, {960, 680});
+    Label("Title", failedCard, "Can't play this picture", 60, {0, 230}, {880, 100}, kAccent)
+        ->fontStyle = engine::FontStyle::Bold;
+    engine::Text* failedText =
+        Label("Text", failedCard, "", 46, {0, 40}, {860, 240}, Color(0.9f, 0.91f, 0.95f));
     engine::Button* back =
-        MakeButton("BackButton", failed, "Back", {0.5f, 0.5f}, {0, -150}, {420, 140});
+        MakeButton("BackButton", failedCard, "Back", {0.5f, 0.5f}, {0, -210}, {520, 140});
     engine::Ref<GameObject> failedRef(failed);
     back->onClick.AddPersistentListener([failedRef] { LeaveFailedPicture(failedRef.get()); });
     failed->SetActive(false);

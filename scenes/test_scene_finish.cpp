@@ -20,6 +20,7 @@
 #include "gameplay/finish_game_manager.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_menu.h"
+#include "scenes/scene_ui.h"
 
 namespace scenes {
 namespace {
@@ -42,17 +43,9 @@ constexpr float kCardWidth = 1000;
 constexpr float kCardHeight = 1000;
 constexpr float kCardMargin = 36;
 
-GameObject* Node(const std::string& name, GameObject* parent) {
-    return GameObject::Create(name, parent ? parent->transform() : nullptr);
-}
-
+// The card's parts each sit at one anchor point.
 RectTransform* Place(GameObject* go, Vector2 anchor, Vector2 pivot, Vector2 pos, Vector2 size) {
-    RectTransform* rt = RectTransform::Of(go);
-    rt->setAnchors(anchor, anchor);
-    rt->setPivot(pivot);
-    rt->setSizeDelta(size);
-    rt->setAnchoredPosition(pos);
-    return rt;
+    return scenes::Place(go, anchor, anchor, pivot, pos, size);
 }
 
 // A white rounded rectangle of radius r (side 2r + 2, nine-sliced by r), antialiased over one
@@ -116,6 +109,44 @@ engine::Button* CardButton(GameObject* card, const std::string& name, const std:
     return b;
 }
 
+// The shadow is the card's first child so that everything else on the card draws over it.
+void dressCard(GameObject* card, const std::shared_ptr<engine::Sprite>& cardShape,
+               const std::shared_ptr<engine::Sprite>& shadowShape) {
+    GameObject* shadow = Node("Shadow", card);
+    RectTransform* srt = RectTransform::Of(shadow);
+    srt->Stretch();
+    srt->setOffsetMin({-40, -56});
+    srt->setOffsetMax({40, 24});
+    Rounded(shadow, shadowShape, 64, Color(0, 0, 0, 0.55f))->raycastTarget = false;
+    Rounded(card, cardShape, 40, kCard);
+}
+
+// The canvas keeps the portrait reference box whole, which on a landscape screen shrinks a card
+// to half its size (buttons under 5 mm on a phone). A card keeps the size it has on a portrait
+// phone instead, a canvas unit being about a pixel there, as far as the screen's height and
+// `widthShare` of its width leave room. The local scale that gives, or 0 without a canvas.
+float CardScale(const engine::Component& on, Vector2 cardSize, float widthShare) {
+    engine::Canvas* canvas = on.GetComponentInParent<engine::Canvas>();
+    const float have = canvas ? canvas->rootCanvas()->scaleFactor() : 0;
+    if (!(have > 0)) return 0;
+    const float w = static_cast<float>(std::max(1, engine::Screen::width));
+    const float h = static_cast<float>(std::max(1, engine::Screen::height));
+    const float margin = 2 * kCardMargin * have;
+    const float want =
+        std::min({std::min(w, h) / 1080.f, std::sqrt((w / 1080.f) * (h / 1920.f)),
+                  (h - margin) / cardSize.y, std::min(widthShare * w, w - margin) / cardSize.x});
+    return want / have;
+}
+
+// A centred card that keeps its size from screen to screen.
+class KeepCardSize : public engine::Component {
+  public:
+    void LateUpdate() override {
+        const Vector2 size = RectTransform::Of(gameObject())->sizeDelta();
+        if (const float k = CardScale(*this, size, 1); k > 0) transform()->setLocalScale({k, k, 1});
+    }
+};
+
 // Lays the card out for the screen (below the picture in portrait, beside it in landscape) and
 // eases the camera onto the finished picture in the space the card leaves, every frame the
 // finish screen shows, so a turn of the device or a resized window keeps it framed.
@@ -128,7 +159,7 @@ class FinishScreen : public engine::Component {
         if (!card) return;
         const bool portrait = engine::Screen::width < engine::Screen::height;
         RectTransform* rt = RectTransform::Of(card.get());
-        const float k = cardScale(portrait);
+        const float k = CardScale(*this, {kCardWidth, kCardHeight}, portrait ? 1.f : 0.45f);
         if (k <= 0) return;
         card->transform()->setLocalScale({k, k, 1});
         if (portrait)
@@ -139,26 +170,6 @@ class FinishScreen : public engine::Component {
     }
 
   private:
-    // The canvas keeps the portrait reference box whole, which on a landscape screen shrinks the
-    // card to half its size (buttons under 5 mm on a phone). The card keeps the size it has on a
-    // portrait phone instead, a canvas unit being about a pixel there, as far as the screen's
-    // height and half its width leave room.
-    float cardScale(bool portrait) const {
-        engine::Canvas* canvas = GetComponentInParent<engine::Canvas>();
-        const float have = canvas ? canvas->rootCanvas()->scaleFactor() : 0;
-        if (!(have > 0)) return 0;
-        const float w = static_cast<float>(std::max(1, engine::Screen::width));
-        const float h = static_cast<float>(std::max(1, engine::Screen::height));
-        const float margin = 2 * kCardMargin * have;
-        float want = std::min(std::min(w, h) / 1080.f, std::sqrt((w / 1080.f) * (h / 1920.f)));
-        if (portrait) {
-            want = std::min(want, (w - margin) / kCardWidth);
-        } else {
-            want = std::min({want, (h - margin) / kCardHeight, 0.45f * w / kCardWidth});
-        }
-        return want / have;
-    }
-
     void frame(bool portrait, engine::Rect cardRect) {
         gameplay::GameController* gc = gameController.get();
         engine::Camera* cam = gc && gc->gameCamera ? gc->gameCamera.get() : engine::Camera::main();
@@ -202,6 +213,14 @@ class FinishScreen : public engine::Component {
 
 }  // namespace
 
+GameObject* RoundedCard(GameObject* parent, Vector2 pos, Vector2 size) {
+    GameObject* card = Node("Card", parent);
+    Place(card, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, size);
+    dressCard(card, RoundedSprite(40, 0), RoundedSprite(64, 40));
+    card->AddComponent<KeepCardSize>();
+    return card;
+}
+
 void BuildFinishScreen(const FinishInputs& in) {
     if (!in.finishCanvas) return;
     const auto cardShape = RoundedSprite(40, 0);
@@ -210,14 +229,7 @@ void BuildFinishScreen(const FinishInputs& in) {
 
     GameObject* card = Node("Card", in.finishCanvas);
     Place(card, {0.5f, 0}, {0.5f, 0}, {0, kCardMargin}, {kCardWidth, kCardHeight});
-    // The shadow first: later siblings draw on top.
-    GameObject* shadow = Node("Shadow", card);
-    RectTransform* srt = RectTransform::Of(shadow);
-    srt->Stretch();
-    srt->setOffsetMin({-40, -56});
-    srt->setOffsetMax({40, 24});
-    Rounded(shadow, shadowShape, 64, Color(0, 0, 0, 0.55f))->raycastTarget = false;
-    Rounded(card, cardShape, 40, kCard);
+    dressCard(card, cardShape, shadowShape);
 
     Label(card, "Title", "Puzzle complete!", 76, kAccent, {0, -100}, {900, 120})->fontStyle =
         engine::FontStyle::Bold;

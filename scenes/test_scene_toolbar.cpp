@@ -23,6 +23,7 @@
 #include "gameplay/great_screen_manager.h"
 #include "gameplay/panels_controller.h"
 #include "gameplay/pause_button.h"
+#include "scenes/scene_ui.h"
 #include "server/server_properties.h"
 
 namespace scenes {
@@ -37,20 +38,6 @@ const Color kBar{0.1f, 0.11f, 0.15f, 0.88f};
 const Color kButton{0.85f, 0.87f, 0.92f, 1};
 const Color kAccent{0.98f, 0.62f, 0.2f, 1};
 const Color kInk{0.1f, 0.1f, 0.12f, 1};
-
-GameObject* Node(const std::string& name, GameObject* parent) {
-    return GameObject::Create(name, parent ? parent->transform() : nullptr);
-}
-
-RectTransform* Place(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot,
-                     Vector2 pos, Vector2 size) {
-    RectTransform* rt = RectTransform::Of(go);
-    rt->setAnchors(anchorMin, anchorMax);
-    rt->setPivot(pivot);
-    rt->setSizeDelta(size);
-    rt->setAnchoredPosition(pos);
-    return rt;
-}
 
 engine::Text* Label(GameObject* parent, const std::string& text, int size, Color color) {
     GameObject* go = Node("Text", parent);
@@ -147,7 +134,7 @@ float Arrow(P p, P a, P b, float head) {
     return std::min({Segment(p, a, b), Segment(p, b, left), Segment(p, b, right)});
 }
 
-enum class Glyph { Shuffle, Tray, Grid, Edge, View, Theme, Hint, Fit };
+enum class Glyph { Shuffle, Tray, Grid, Edge, View, Theme, Hint, Fit, Undo };
 
 // Ink coverage of one glyph at (u, v) in [0, 1] (v up); kGlyphPx is the picture's side.
 constexpr int kGlyphPx = 96;
@@ -205,6 +192,15 @@ float Coverage(Glyph g, float u, float v) {
                           Polyline(p, {{0.32f, 0.44f}, {0.4f, 0.3f}, {0.6f, 0.3f}, {0.68f, 0.44f}}),
                           Segment(p, {0.4f, 0.2f}, {0.6f, 0.2f}),
                           Segment(p, {0.45f, 0.11f}, {0.55f, 0.11f})});
+            break;
+        }
+        case Glyph::Undo: {
+            // A U-turn arrow: out to the left along the top, round the right, back underneath.
+            const P c{0.56f, 0.48f};
+            const float r = 0.24f;
+            const float arc = u >= c.x ? std::fabs(Length(P{u - c.x, v - c.y}) - r) : 1e9f;
+            d = std::min({Arrow(p, {c.x, c.y + r}, {0.14f, c.y + r}, 0.2f), arc,
+                          Segment(p, {c.x, c.y - r}, {0.3f, c.y - r})});
             break;
         }
         case Glyph::Fit: {
@@ -443,6 +439,22 @@ class ToolState : public engine::Component {
     int shown_ = -1;
 };
 
+// The Undo button is usable exactly when its toolbar's Undo would take something back: greyed,
+// with its picture and name faded, while there is nothing to undo, the game is paused or over.
+class UndoButtonState : public engine::Component {
+  public:
+    engine::Ref<gameplay::GameMenu> menu;
+    engine::Ref<engine::Button> button;
+    std::vector<engine::Ref<engine::Graphic>> marks;  // the picture and the name
+
+    void Update() override {
+        const bool can = menu && menu->CanUndo();
+        if (button && button->interactable() != can) button->setInteractable(can);
+        for (const auto& g : marks)
+            if (g) g->color.a = can ? 1.f : 0.35f;
+    }
+};
+
 struct Metrics {
     float button;  // square button side, canvas units
     float gap;
@@ -530,13 +542,6 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         // The toolbar object carries no picture of its own; its strips do.
         RectTransform::Of(bar)->Stretch();
         auto* scale = bar->AddComponent<KeepToolbarScale>();
-        // Portrait: six tools in a row; landscape: pause, clock, six tools and hint down the
-        // strip (as the slots below place them).
-        if (portrait)
-            scale->needs = {m.gap + 6 * (m.button + m.gap), 0};
-        else
-            scale->needs = {0, m.gap + (m.button + m.gap) + (0.6f * m.button + m.gap) +
-                                   6 * (0.8f * m.button + m.gap) + m.button + m.gap};
         out.bars[static_cast<size_t>(L)] = bar;
         layouts->bars[static_cast<size_t>(L)] = bar;
         auto* menu = bar->AddComponent<gameplay::GameMenu>();
@@ -621,6 +626,24 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         out.timerObjects[static_cast<size_t>(L)] = timer;
         out.timerTexts[static_cast<size_t>(L)] = clock;
 
+        // Undo beside the pause button: in the portrait bar's first row; on a landscape bar,
+        // whose column is full, beside the strip's head (as fit sits beside its foot).
+        engine::Button* undo =
+            ToolButton("UndoButton", portrait ? strip : bar, "Undo", Glyph::Undo, m.font);
+        Bind(undo, menu, &gameplay::GameMenu::Undo);
+        if (portrait)
+            slot(undo->gameObject(), 1, 0, {m.button, m.button});
+        else
+            Place(undo->gameObject(), {0, 1}, {0, 1}, {0, 1}, {across + m.gap, -m.gap},
+                  {m.button, m.button * 0.8f});
+        auto* undoState = undo->gameObject()->AddComponent<UndoButtonState>();
+        undoState->menu = menu;
+        undoState->button = undo;
+        for (const char* part : {"Icon", "Caption"})
+            if (engine::Transform* t = undo->transform()->Find(part))
+                undoState->marks.emplace_back(t->gameObject()->GetComponent<engine::Graphic>());
+        out.undoButtons[static_cast<size_t>(L)] = undo;
+
         int index = 0;
         for (const Item& item : items) {
             engine::Button* b = ToolButton(item.name, strip, item.text, item.glyph, m.font);
@@ -660,6 +683,15 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
             }
             ++index;
         }
+
+        // What the slots take: portrait, the row of tools and Fit; landscape, pause, clock, the
+        // tools and hint down the strip.
+        const float tools = static_cast<float>(index);
+        if (portrait)
+            scale->needs = {m.gap + (tools + 1) * (m.button + m.gap), 0};
+        else
+            scale->needs = {0, m.gap + (m.button + m.gap) + (0.6f * m.button + m.gap) +
+                                   tools * (0.8f * m.button + m.gap) + m.button + m.gap};
 
         // Back to the whole board after zooming and panning: last in the portrait row of tools;
         // on a landscape bar, whose column is full, beside the strip's foot.

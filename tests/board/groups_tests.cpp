@@ -265,5 +265,30 @@ TEST_F(GroupsTest, APieceDroppedInPlaceAgainstALooseNeighbourPlacesBoth) {
     EXPECT_EQ(pc->pieces[1]->transform->parent(), root_->transform());
 }
 
+TEST_F(GroupsTest, APieceJoinedWhileGlidingStaysWithItsGroup) {
+    auto* pc = Board3x3();
+    pc->dragTiltSpeed = 0;  // the lean tilts the pair out of the board's plane; not the point here
+    // 1 is still on its way (a shuffle has just sent it off) when 0 is dropped against it.
+    pc->MovePiece(1, Pos(pc, 1) + Vector3(20, 0, 0), false, 1.f);
+    Frames(1);
+    const Vector3 against = Pos(pc, 1) + Vector3(-1, 0, 0);  // 0's pivot beside 1, as solved
+    const auto r = DragAndDrop(pc, Centre(pc, 0), Centre(pc, 0) + (against - Pos(pc, 0)));
+    ASSERT_EQ(r.first, PuzzleState::PuzzleGrouped);
+    ASSERT_NE(GroupOf(pc, 0), nullptr);
+    ASSERT_EQ(GroupOf(pc, 0), GroupOf(pc, 1));
+    const Vector3 joined = Pos(pc, 1) - Pos(pc, 0);
+    Frames(30);
+    ExpectNear(Pos(pc, 1) - Pos(pc, 0), joined);
+    // Dragged, the two move as one, every frame.
+    const Vector3 from = Centre(pc, 0);
+    pc->ProcessPuzzle(from, true, 0);
+    for (int s = 1; s <= 10; ++s) {
+        pc->ProcessPuzzle(from + Vector3(0.3f * static_cast<float>(s), 0.2f, 0), true, 0);
+        Frames(1);
+        ExpectNear(Pos(pc, 1) - Pos(pc, 0), joined, 1e-3f);
+    }
+    pc->ProcessPuzzle(from + Vector3(3, 0.2f, 0), false, 0);
+}
+
 }  // namespace
 }  // namespace board::testing

@@ -95,7 +95,7 @@ TEST_F(CameraSceneTest, ZoomAndFitOnEveryDevice) {
         DoubleTap(middle, s.touch);
         EXPECT_LT(cam->orthographicSize, framed * 0.9f);
         EXPECT_GT(cam->orthographicSize, 0);
-        Frames(30);
+        Frames(20);  // past the double tap's 0.3 s
         DoubleTap(middle, s.touch);
         EXPECT_FLOAT_EQ(cam->orthographicSize, framed);
 
@@ -133,10 +133,30 @@ TEST_F(CameraSceneTest, ZoomAndFitOnEveryDevice) {
 
         // Fit: the whole board again, as framed.
         TapUi("FitButton");  // the one of the layout on screen
-        Frames(40);
+        Frames(25);          // the 0.3 s glide
         EXPECT_FLOAT_EQ(cam->orthographicSize, framed);
         EXPECT_NEAR(cam->transform()->position().x, home.x, 1e-4f);
         EXPECT_NEAR(cam->transform()->position().y, home.y, 1e-4f);
+
+        // Two fingers spread by a quarter of the screen's height: a quarter closer, whatever the
+        // board's size in the world.
+        if (s.touch) {
+            const float h = static_cast<float>(engine::Screen::height);
+            const Vector2 c = middle;
+            engine::HeadlessInput::TouchBegin(0, c - Vector2(0, 0.05f * h));
+            engine::HeadlessInput::TouchBegin(1, c + Vector2(0, 0.05f * h));
+            engine::Platform::Step();
+            for (int i = 1; i <= 5; ++i) {
+                const float half = (0.05f + 0.125f * static_cast<float>(i) / 5.f) * h;
+                engine::HeadlessInput::TouchMove(0, c - Vector2(0, half));
+                engine::HeadlessInput::TouchMove(1, c + Vector2(0, half));
+                engine::Platform::Step();
+            }
+            EXPECT_NEAR(cam->orthographicSize, 0.75f * framed, 0.02f * framed);
+            engine::HeadlessInput::TouchEnd(0, c - Vector2(0, 0.175f * h));
+            engine::HeadlessInput::TouchEnd(1, c + Vector2(0, 0.175f * h));
+            Frames(2);
+        }
         Quit();
     }
 }

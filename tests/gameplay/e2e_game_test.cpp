@@ -283,13 +283,11 @@ TEST_F(GameE2E, HalfDoneGameIsResumedAfterQuit) {
     ASSERT_TRUE(DragPieceTo(*pc, a, spot));
     const board::PuzzlePiece& pa = *pc->pieces[static_cast<size_t>(a)];
     const board::PuzzlePiece& pb = *pc->pieces[static_cast<size_t>(b)];
-    // Aim b at where it belongs beside a: a's pivot plus the solved pivot offset plus b's own
-    // centre offset (the pivots are exact; boxes move while a piece still leans from the drag).
+    // Aim b's pivot at where it belongs beside a: a's pivot plus the solved pivot offset (the
+    // pivots are exact; boxes move while a piece leans from the drag or is lifted).
     const Vector3 pivotOffset = pc->transform()->TransformPoint(pb.startPosition) -
                                 pc->transform()->TransformPoint(pa.startPosition);
-    const Vector2 o = pb.GetPieceCenterOffset();
-    const Vector3 pivot = pa.transform->position() + pivotOffset;
-    ASSERT_TRUE(DragPieceTo(*pc, b, Vector3(pivot.x + o.x, pivot.y + o.y, pivot.z)));
+    ASSERT_TRUE(DragPieceTo(*pc, b, pa.transform->position() + pivotOffset, true));
     Frames(10);
     ASSERT_NE(pa.transform->parent(), pc->transform()) << "the two did not join";
     ASSERT_EQ(pa.transform->parent(), pb.transform->parent());

@@ -123,6 +123,9 @@ TEST_F(GameFlow, RestartAndPlayAgainStartAFreshGameOfTheSameCount) {
     board::PuzzleController* again = WaitForNewBoard(second);
     ASSERT_NE(again, nullptr) << "no new game after Play again";
     EXPECT_EQ(again->movedPieces.size(), 24u);
+    // The camera left the finished picture's framing for the new board.
+    for (const auto& piece : again->pieces)
+        EXPECT_TRUE(OnScreen(ScreenOf(SolvedCenter(*again, *piece)), 0));
     EXPECT_FALSE(Controller()->gameFinished);
     EXPECT_TRUE(GenerateUIController::IsShown("Game"));
     EXPECT_FALSE(GenerateUIController::IsShown("Finish"));
@@ -146,7 +149,7 @@ TEST_F(GameFlow, TheFinishedPictureStaysInViewBesideTheFinishCard) {
         board::PuzzleController* pc = SetUpGame(6, false);
         ASSERT_NE(pc, nullptr);
         const int coinsBefore = content::MoneyManager::Money();
-        Frames(90);
+        Frames(20);  // some time on the clock
         FinishByBoard(*pc);
         ASSERT_TRUE(GenerateUIController::IsShown("Finish"));
         Frames(30);  // the camera settles on the picture
@@ -217,10 +220,10 @@ TEST_F(GameFlow, PicturesThatCannotBePlayedAreReportedAtOnceAndBackNeverQuits) {
         ASSERT_NE(failed, nullptr);
         EXPECT_TRUE(failed->activeInHierarchy());
         const std::string message =
-            Ui("Overlay/FailedPanel/Text")->GetComponent<engine::Text>()->text;
+            Ui("Overlay/FailedPanel/Card/Text")->GetComponent<engine::Text>()->text;
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
 
-        TapUi("Overlay/FailedPanel/BackButton");
+        TapUi("Overlay/FailedPanel/Card/BackButton");
         Frames(5);
         EXPECT_FALSE(engine::Application::quitRequested());
         failed = engine::GameObject::Find("Overlay/FailedPanel");

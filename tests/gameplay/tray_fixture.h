@@ -93,6 +93,19 @@ class TrayTest : public ::testing::Test {
 
     board::PuzzlePiece& Piece(int id) { return *board->pieces[static_cast<size_t>(id)]; }
     engine::Vector3 Local(int id) { return Piece(id).transform->localPosition(); }
+    // Where the row put the piece's slot (camera-local): its pivot across the strip; along it,
+    // its picture's middle less half a scaled cell, so that a knob on one side does not count.
+    engine::Vector3 Slot(int id) {
+        board::PuzzlePiece& p = Piece(id);
+        const engine::Vector3 c =
+            cam->transform()->InverseTransformPoint(board::PieceBounds(p).center);
+        const float k = p.transform->localScale().x;
+        const engine::Vector3 size = board->puzzleBounds.size();
+        const engine::Vector3 at = Local(id);
+        if (tray->sideStrip())
+            return {at.x, c.y + k * size.y / static_cast<float>(generator->rows) / 2, at.z};
+        return {c.x - k * size.x / static_cast<float>(generator->cols) / 2, at.y, at.z};
+    }
     // A screen corner in the camera's local space.
     engine::Vector3 Corner(float sx, float sy) {
         return cam->transform()->InverseTransformPoint(

@@ -1,5 +1,7 @@
 // Registration, sign-in, recovery: what the game reads, and what an attacker must not learn.
+#include <atomic>
 #include <regex>
+#include <thread>
 
 #include "server_fixture.h"
 
@@ -171,6 +173,126 @@ TEST_F(Accounts, AnswersUseTheRequestLanguage) {
     Reply ko = post("login", {{"email", "x@y.z"}, {"password", "p"}, {"languages", "ko"}});
     EXPECT_NE(en.result()["message"], ru.result()["message"]);
     EXPECT_NE(en.result()["message"], ko.result()["message"]);
+}
+
+// The attempt is counted before the password is checked: a crowd of parallel guesses at one
+// account gets no more checks than the limit, however they interleave.
+TEST_F(Accounts, ParallelWrongLoginsGetNoMoreChecksThanTheLimit) {
+    registerPlayer("crowd@example.com", "right");
+    // All 300 connected at once from one address: the per-address connection cap is lifted
+    // so that every guess reaches the sign-in.
+    gs::Config uncapped = config;
+    uncapped.maxConnectionsPerAddress = 0;
+    gs::HttpServer crowdServer(uncapped, *db);
+    ASSERT_TRUE(crowdServer.start());
+    crowdServer.api().now = [this] { return clock.load(); };
+    const long long before = crowdServer.api().passwordChecks();
+    const int n = 300;
+    std::atomic<int> wrong{0}, throttled{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i) {
+        threads.emplace_back([&, i] {
+            httplib::Client c("127.0.0.1", crowdServer.port());
+            c.set_read_timeout(120, 0);
+            c.set_connection_timeout(60, 0);
+            Json body = {{"email", "crowd@example.com"},
+                         {"password", numbered("guess", i)},
+                         {"languages", "en"}};
+            auto r = c.Post(path("login").c_str(), body.dump(), "application/json");
+            if (!r) return;
+            Json type = Json::parse(r->body, nullptr, false)["result"]["errorType"];
+            if (type == "wrong_credentials") ++wrong;
+            if (type == "too_many_attempts") ++throttled;
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_LE(crowdServer.api().passwordChecks() - before, config.loginFailuresPerAccount);
+    EXPECT_EQ(wrong.load(), config.loginFailuresPerAccount);
+    EXPECT_EQ(wrong.load() + throttled.load(), n) << "every guess is answered";
+    EXPECT_EQ(login("crowd@example.com", "right").result()["errorType"], "too_many_attempts");
+    crowdServer.stop();
+}
+
+// Two servers on one database, as two hosts or two processes: one allowance between them.
+TEST_F(Accounts, RegistrationLimitIsSharedByEveryServerOnTheDatabase) {
+    gs::HttpServer second(config, *db);
+    ASSERT_TRUE(second.start());
+    second.api().now = [this] { return clock.load(); };
+    httplib::Client other("127.0.0.1", second.port());
+    int registered = 0;
+    for (int i = 0; i < config.registrationsPerAddressPerHour + 6; ++i) {
+        Json body = {{"email", numbered("new", i) + "@example.com"},
+                     {"password", "pw"},
+                     {"languages", "en"}};
+        auto r = i % 2 ? other.Post(path("reg").c_str(), body.dump(), "application/json")
+                       : client->Post(path("reg").c_str(), body.dump(), "application/json");
+        ASSERT_TRUE(r);
+        if (Json::parse(r->body)["result"]["result"] == true) ++registered;
+    }
+    EXPECT_EQ(registered, config.registrationsPerAddressPerHour);
+    second.stop();
+}
+
+TEST_F(Accounts, RecoveryCodesAreCappedPerDay) {
+    registerPlayer("daily@example.com", "old");
+    int sent = 0;
+    for (int hour = 0; hour < 3; ++hour) {
+        for (int i = 0; i < config.recoveryCodesPerHour; ++i)
+            if (recovery("daily@example.com").result()["result"] == true) ++sent;
+        clock += 3601;
+    }
+    EXPECT_EQ(sent, config.recoveryCodesPerDay);
+    EXPECT_EQ(recovery("daily@example.com").result()["errorType"], "too_many_requests");
+    clock += 86400;
+    EXPECT_EQ(recovery("daily@example.com").result()["result"], true);
+}
+
+// Fresh codes bring no fresh guesses: the day's wrong codes count over every code.
+TEST_F(Accounts, WrongCodesAreCappedPerDayOverEveryCode) {
+    registerPlayer("guessed@example.com", "old");
+    int wrongSent = 0;
+    while (wrongSent < config.recoveryWrongCodesPerDay) {
+        ASSERT_EQ(recovery("guessed@example.com").result()["result"], true);
+        std::string wrong = mailedCode("guessed@example.com") == "0000" ? "1111" : "0000";
+        for (int i = 0; i < config.recoveryMaxTries && wrongSent < config.recoveryWrongCodesPerDay;
+             ++i, ++wrongSent)
+            EXPECT_EQ(change("guessed@example.com", "new", wrong).result()["errorType"],
+                      "code_is_incorrect");
+        clock += 3601;  // past the hourly code limit
+    }
+    ASSERT_EQ(recovery("guessed@example.com").result()["result"], true);
+    std::string code = mailedCode("guessed@example.com");
+    EXPECT_EQ(change("guessed@example.com", "new", code).result()["errorType"],
+              "too_many_attempts");
+    EXPECT_EQ(login("guessed@example.com", "old").result()["result"], true);
+    clock += 86400;
+    ASSERT_EQ(recovery("guessed@example.com").result()["result"], true);
+    EXPECT_EQ(
+        change("guessed@example.com", "new", mailedCode("guessed@example.com")).result()["result"],
+        true);
+}
+
+TEST_F(Accounts, RecoveryRequestsAreLimitedPerAddress) {
+    registerPlayer("real@example.com");
+    for (int i = 0; i < config.recoveryRequestsPerAddressPerHour; ++i)
+        EXPECT_EQ(recovery(numbered("nobody", i) + "@example.com").result()["errorType"],
+                  "no_such_mail");
+    EXPECT_EQ(recovery("real@example.com").result()["errorType"], "too_many_requests");
+    clock += 3601;
+    EXPECT_EQ(recovery("real@example.com").result()["result"], true);
+}
+
+TEST_F(Accounts, SessionsEndAfterTheIdleTimeUnlessUsed) {
+    std::string used = registerPlayer("used@example.com");
+    std::string idle = registerPlayer("idle@example.com");
+    for (int i = 0; i < 3; ++i) {
+        clock += config.sessionIdleSeconds / 2;
+        EXPECT_EQ(post("getInfoTokenGlobal", {{"token", used}}).result()["money"], 0) << i;
+    }
+    EXPECT_EQ(post("getInfoTokenGlobal", {{"token", idle}}).result(), false);
+    EXPECT_EQ(post("setTokenGlobal", {{"token", idle}}).result(), "unknown token");
+    EXPECT_EQ(login("idle@example.com", "secret-1").result()["result"], true)
+        << "signing in again gives a new session";
 }
 
 }  // namespace

@@ -83,13 +83,18 @@ TEST_F(Coins, AnUnacknowledgedDebitExpires) {
     EXPECT_EQ(money("remove", 30), 40);
 }
 
-TEST_F(Coins, BuyingTwiceChargesOnce) {
+TEST_F(Coins, BuyingTwiceChargesOnceAndAbsorbsOneRemove) {
     setBalance("buyer@example.com", 100);
     ASSERT_EQ(buy({paid_}, 30).result(), true);
-    EXPECT_EQ(money("remove", 30), 70);
+    // The first answer was lost: the client buys again, then reports its spend once.
     ASSERT_EQ(buy({paid_}, 30).result(), true) << "owned already: the purchase stands";
-    EXPECT_EQ(money("remove", 30), 70) << "the repeated purchase's remove is absorbed too";
-    EXPECT_EQ(balanceOf(token_), 70);
+    EXPECT_EQ(balanceOf(token_), 70) << "nothing charged again";
+    EXPECT_EQ(money("remove", 30), 70) << "the purchase's remove is absorbed";
+    // Repeats of an owned purchase must not make later spends of the same amount free.
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(buy({paid_}, 30).result(), true);
+    EXPECT_EQ(money("remove", 30), 40);
+    EXPECT_EQ(money("remove", 30), 10);
+    EXPECT_EQ(ledgerSum(), -90);
 }
 
 TEST_F(Coins, OfferBundleAtTheOfferPrice) {
@@ -162,6 +167,59 @@ TEST_F(Coins, SignInSynchronisationWindow) {
         "buyCatalog",
         {{"token", fresh}, {"catalog_id_array", {std::to_string(paid_)}}, {"catalog_price", 0}});
     EXPECT_EQ(late.result(), false);
+}
+
+// The price-0 replay of a guest's purchases cannot be checked: it is taken once per sign-in,
+// and the replayed categories' prices add up to at most a day's cap.
+TEST_F(Coins, GuestPurchasesReplayOncePerSignInWithinADailyValue) {
+    config.maxReplayValuePerDay = 60;
+    auto replay = [&](const std::string& token, std::int64_t id) {
+        return post("buyCatalog", {{"token", token},
+                                   {"catalog_id_array", {std::to_string(id)}},
+                                   {"catalog_price", 0}})
+            .result();
+    };
+    auto signIn = [&] {
+        return post("login",
+                    {{"email", "buyer@example.com"}, {"password", "secret-1"}, {"languages", "en"}})
+            .result()["value"]
+            .get<std::string>();
+    };
+    const std::int64_t cheap = category("Cheap", 10);
+    std::string first = signIn();
+    EXPECT_EQ(replay(first, paid_), true);
+    EXPECT_EQ(replay(first, cheap), false) << "a second replay in the same sign-in";
+    EXPECT_TRUE(owns(paid_));
+    EXPECT_FALSE(owns(cheap));
+    EXPECT_EQ(replay(signIn(), other_), false) << "30 + 50 is past the day's 60";
+    EXPECT_FALSE(owns(other_));
+    EXPECT_EQ(replay(signIn(), cheap), true) << "30 + 10 is within it";
+    EXPECT_EQ(replay(signIn(), paid_), true) << "owned already: nothing counts";
+    clock += 86400;
+    EXPECT_EQ(replay(signIn(), other_), true) << "a new day";
+    EXPECT_TRUE(owns(other_));
+    EXPECT_EQ(ledgerSum(), 0);
+}
+
+TEST_F(Coins, OnlyARunningOfferIsServed) {
+    const struct {
+        const char* what;
+        std::int64_t endsIn, period;
+        bool served;
+    } cases[] = {
+        {"running", 3600, 0, true},
+        {"ended", -1, 0, false},
+        {"ended but rolling on daily", -10, 86400, true},
+    };
+    for (const auto& c : cases) {
+        admin->setOffer({paid_, other_}, 60, clock + c.endsIn, c.period);
+        Json offer = post("getOfferDay", {{"language", "en"}}).result();
+        EXPECT_EQ(offer["catalogs"].size(), c.served ? 2u : 0u) << c.what;
+        EXPECT_EQ(offer["pricenew"], c.served ? 60 : 0) << c.what;
+        if (c.served) {
+            EXPECT_GT(offer["final"].get<double>(), static_cast<double>(clock)) << c.what;
+        }
+    }
 }
 
 TEST_F(Coins, ParallelBuysWithBalanceForOne) {

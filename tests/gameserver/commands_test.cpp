@@ -3,8 +3,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 
 #include "server_fixture.h"
@@ -12,17 +10,6 @@
 
 namespace gstest {
 namespace {
-
-// Runs the executable and returns its exit status and standard output.
-std::pair<int, std::string> runCommand(const std::string& args) {
-    std::string cmd = std::string(TESSELLAR_SERVER_BINARY) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 512> buf{};
-    while (p && fgets(buf.data(), buf.size(), p)) out += buf.data();
-    int status = p ? pclose(p) : -1;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 class Commands : public ::testing::Test {
   protected:

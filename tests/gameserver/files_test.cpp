@@ -77,5 +77,45 @@ TEST_F(Files, ImportedFileNamesNeverBecomeServedNames) {
     EXPECT_EQ(got->get_header_value("Content-Type"), "image/png");
 }
 
+// Music is streamed: players seek, and pictures are fetched again only when they changed.
+TEST_F(Files, RangesAndRevalidation) {
+    std::string bytes = "RIFF0123456789abcdefWAVE";
+    admin->addTrack("song.wav", bytes);
+    Reply music = get("getMusic");
+    std::string link =
+        music.result()[0]["link"].get<std::string>().substr(server->api().publicUrl().size());
+    auto whole = client->Get(link.c_str());
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->body, bytes);
+    const std::string etag = whole->get_header_value("ETag");
+    EXPECT_FALSE(etag.empty());
+    EXPECT_NE(whole->get_header_value("Cache-Control").find("max-age"), std::string::npos);
+    EXPECT_EQ(whole->get_header_value("Accept-Ranges"), "bytes");
+    const std::string n = std::to_string(bytes.size());
+    const struct {
+        std::string header, value;
+        int status;
+        std::string body, contentRange;
+    } cases[] = {
+        {"Range", "bytes=4-7", 206, "0123", "bytes 4-7/" + n},
+        {"Range", "bytes=20-", 206, "WAVE", "bytes 20-23/" + n},
+        {"Range", "bytes=-4", 206, "WAVE", "bytes 20-23/" + n},
+        {"Range", "bytes=22-1000", 206, "VE", "bytes 22-23/" + n},
+        {"Range", "bytes=" + n + "-", 416, "", "bytes */" + n},
+        {"If-None-Match", etag, 304, "", ""},
+        {"If-None-Match", "\"other\"", 200, bytes, ""},
+    };
+    for (const auto& c : cases) {
+        auto r = client->Get(link.c_str(), {{c.header, c.value}});
+        ASSERT_TRUE(r) << c.value << ": " << httplib::to_string(r.error());
+        EXPECT_EQ(r->status, c.status) << c.value;
+        if (c.status != 416) {
+            EXPECT_EQ(r->body, c.body) << c.value;
+        }
+        EXPECT_EQ(r->get_header_value("Content-Range"), c.contentRange) << c.value;
+    }
+}
+
 }  // namespace
 }  // namespace gstest

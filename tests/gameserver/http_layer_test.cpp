@@ -79,6 +79,41 @@ TEST_F(SlowClients, DoNotDelayANormalRequestWhileTwoHundredAreConnected) {
     }
 }
 
+class SignInBurst : public ServerFixture {
+  protected:
+    // One password hash at a time and no throttle: a burst of sign-ins queues for seconds.
+    void configure() override {
+        config.passwordCost.concurrency = 1;
+        config.loginFailuresPerAccount = 1000;
+        config.loginFailuresPerAddress = 1000;
+    }
+};
+
+TEST_F(SignInBurst, DoesNotHoldUpTheCatalogue) {
+    registerPlayer("burst@example.com");
+    std::vector<std::thread> guesses;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < 80; ++i)
+        guesses.emplace_back([&, i] {
+            httplib::Client c("127.0.0.1", server->port());
+            c.set_read_timeout(60, 0);
+            Json body = {{"email", "burst@example.com"},
+                         {"password", numbered("guess-", i)},
+                         {"languages", "en"}};
+            if (c.Post(path("login").c_str(), body.dump(), "application/json")) ++answered;
+        });
+    std::this_thread::sleep_for(100ms);  // the guesses are queued for the hash by now
+    for (int i = 0; i < 3; ++i) {
+        httplib::Client normal("127.0.0.1", server->port());
+        normal.set_read_timeout(1, 0);
+        auto r = normal.Post(path("getListCatalog").c_str(), kCatalogue, "application/json");
+        ASSERT_TRUE(r) << "request " << i << ": " << httplib::to_string(r.error());
+        EXPECT_EQ(r->status, 200);
+    }
+    for (auto& t : guesses) t.join();
+    EXPECT_EQ(answered, 80);
+}
+
 class Deadlines : public ServerFixture {
   protected:
     void configure() override {

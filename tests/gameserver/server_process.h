@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -68,5 +69,17 @@ class ServerProcess {
     pid_t pid_ = -1;
     int port_ = 0;
 };
+
+// Runs the executable with a shell-quoted argument string; its exit status and its output
+// (standard output and error together).
+inline std::pair<int, std::string> runCommand(const std::string& args) {
+    std::string cmd = std::string(TESSELLAR_SERVER_BINARY) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    std::array<char, 512> buf{};
+    while (p && fgets(buf.data(), buf.size(), p)) out += buf.data();
+    int status = p ? pclose(p) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
 
 }  // namespace gstest

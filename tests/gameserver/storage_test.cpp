@@ -1,4 +1,5 @@
 // Schema migrations on SQLite: from empty, idempotent, and refusing a newer schema.
+#include "rate_limiter.h"
 #include "server_fixture.h"
 
 namespace gstest {
@@ -25,35 +26,51 @@ TEST(SqliteStorage, MigratesFromEmptyOnceAndRefusesANewerSchema) {
     std::filesystem::remove_all(dir);
 }
 
-// Presents only the first schema step, as a server of the first release would have.
-class FirstReleaseSchema : public gs::Database {
+// Presents only the first schema steps, as a server of an earlier release would have.
+class EarlierSchema : public gs::Database {
   public:
-    explicit FirstReleaseSchema(gs::Database& inner) : inner_(inner) {}
+    EarlierSchema(gs::Database& inner, std::size_t steps) : inner_(inner), steps_(steps) {}
     void transaction(gs::TxKind k, const std::function<void(gs::Tx&)>& fn) override {
         inner_.transaction(k, fn);
     }
     std::string engineName() const override { return inner_.engineName(); }
     std::vector<std::string> migrationSteps() const override {
-        return {inner_.migrationSteps().front()};
+        auto all = inner_.migrationSteps();
+        all.resize(steps_);
+        return all;
     }
 
   private:
     gs::Database& inner_;
+    std::size_t steps_;
 };
 
 TEST(SqliteStorage, UpgradesAnOlderSchemaKeepingItsData) {
     auto dir = makeTempDir("upgrade");
     auto db = gs::openSqlite((dir / "db.sqlite").string(), 1);
-    FirstReleaseSchema old(*db);
-    ASSERT_EQ(gs::migrate(old), 1);
+    EarlierSchema first(*db, 1);
+    ASSERT_EQ(gs::migrate(first), 1);
     db->transaction(gs::TxKind::Write, [&](gs::Tx& tx) {
         tx.exec("INSERT INTO users (email, money, created_at) VALUES ('old@example.com', 7, 0)");
+        // Signed in long ago and playing since: last_seen was written only by setTokenGlobal.
+        tx.exec(
+            "INSERT INTO sessions (token_hash, user_id, created_at, sync_until, last_seen) "
+            "SELECT 'h', id, 5, 5, 5 FROM users");
     });
-    ASSERT_GE(db->migrationSteps().size(), 2u);
+    EarlierSchema second(*db, 2);
+    ASSERT_EQ(gs::migrate(second), 2);
+    // A failed sign-in counted by the second release still counts after the upgrade.
+    db->transaction(gs::TxKind::Write, [&](gs::Tx& tx) {
+        tx.exec("INSERT INTO login_failures (key_hash, at) VALUES (?, 100)",
+                {gs::RateLimiter::keyHash("login-account:old@example.com")});
+    });
+    ASSERT_GE(db->migrationSteps().size(), 3u);
     EXPECT_EQ(gs::migrate(*db), static_cast<int>(db->migrationSteps().size()));
     db->transaction(gs::TxKind::Read, [&](gs::Tx& tx) {
         EXPECT_EQ(tx.one("SELECT money FROM users WHERE email = 'old@example.com'")->integer(0), 7);
-        EXPECT_EQ(tx.one("SELECT COUNT(*) FROM login_failures")->integer(0), 0);
+        EXPECT_EQ(gs::RateLimiter::used(tx, "login-account:old@example.com", 1000, 150), 1);
+        EXPECT_GT(tx.one("SELECT last_seen FROM sessions")->integer(0), 1700000000)
+            << "a live session is not ended by the upgrade for want of a last use";
     });
     db.reset();
     std::filesystem::remove_all(dir);

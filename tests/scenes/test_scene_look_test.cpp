@@ -11,6 +11,7 @@
 #include "engine/platform/headless_input.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/image.h"
+#include "engine/ui/text.h"
 #include "gameplay/piece_feedback.h"
 #include "gameplay/runtime_generation.h"
 #include "tests/gameplay/e2e_fixture.h"
@@ -83,6 +84,15 @@ class SceneLookTest : public gameplay::e2e::GameSceneTest,
 
 TEST_P(SceneLookTest, SetUpScreenAndAGameInProgress) {
     OpenDevice();
+    // The hints panel states its offer (count and price) once, not again on its button.
+    int offers = 0;
+    for (engine::Text* t : engine::GameObject::FindObjectsOfType<engine::Text>(true)) {
+        bool inPanel = false;
+        for (engine::Transform* p = t->transform(); p; p = p->parent())
+            inPanel = inPanel || p->gameObject()->name() == "HintsPanel";
+        if (inPanel && t->text.find("90") != std::string::npos) ++offers;
+    }
+    EXPECT_EQ(offers, 1);
     // The chosen picture arrives and the grid is drawn over it, in the picture's shape.
     for (int i = 0; i < 60 && !Ui("Picture")->GetComponent<engine::RawImage>()->enabled(); ++i)
         Frames(1);
@@ -170,6 +180,22 @@ TEST_P(SceneLookTest, SetUpScreenAndAGameInProgress) {
         if (r->gameObject()->name() == "LiftShadow" && r->enabled()) ++shadows;
     EXPECT_GE(shadows, 1);
     Shot("game");
+    // The shadow lies under the piece, never over it: the piece looks the same without it.
+    const Vector2 centre = ScreenOf(CenterOfPiece(*pc->pieces[held]));
+    const auto withShadow = Platform::CaptureScreen();
+    const engine::Color shadowColor = feedback->shadowColor;
+    feedback->shadowColor.a = 0;
+    Platform::Step();
+    const auto without = Platform::CaptureScreen();
+    feedback->shadowColor = shadowColor;
+    ASSERT_TRUE(withShadow && without);
+    for (const Vector2 d : {Vector2(0, 0), Vector2(8, -8), Vector2(-8, 8)}) {
+        const int x = static_cast<int>(centre.x + d.x), y = static_cast<int>(centre.y + d.y);
+        const engine::Color a = withShadow->GetPixel(x, y), b = without->GetPixel(x, y);
+        EXPECT_NEAR(a.r, b.r, 0.02f) << "the shadow darkens its own piece at " << x << "," << y;
+        EXPECT_NEAR(a.g, b.g, 0.02f);
+        EXPECT_NEAR(a.b, b.b, 0.02f);
+    }
     if (GetParam().mouse)
         HeadlessInput::ReleaseMouse(to, 0);
     else
