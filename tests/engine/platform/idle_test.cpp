@@ -222,7 +222,7 @@ TEST(FramePacerTest, SleepsOnlyAfterTheScreenHasSettled) {
 
 class Waiter : public Component {
   public:
-    enum class Kind { NextFrame, Seconds, Realtime, Until } kind = Kind::NextFrame;
+    enum class Kind { NextFrame, Seconds, Realtime, Until, EndOfEachFrame } kind = Kind::NextFrame;
     double seconds = 2;
     void Start() override { StartCoroutine(Wait(kind, seconds)); }
     static Routine Wait(Kind k, double s) {
@@ -238,6 +238,8 @@ class Waiter : public Component {
             case Kind::Until:
                 co_await WaitUntil([] { return false; });
                 break;
+            case Kind::EndOfEachFrame:
+                for (;;) co_await EndOfFrame{};
         }
     }
 };
@@ -269,7 +271,8 @@ TEST_F(StillScreenTest, DemandNamesWhatTheSceneWaitsFor) {
     for (const Case c : {Case{Waiter::Kind::NextFrame, true, false, false},
                          Case{Waiter::Kind::Until, true, false, false},
                          Case{Waiter::Kind::Seconds, false, true, false},
-                         Case{Waiter::Kind::Realtime, false, false, true}}) {
+                         Case{Waiter::Kind::Realtime, false, false, true},
+                         Case{Waiter::Kind::EndOfEachFrame, false, false, false}}) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         GameObject* go = GameObject::Create("Waiter");
         go->AddComponent<Waiter>()->kind = c.kind;
