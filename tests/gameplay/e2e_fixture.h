@@ -101,7 +101,8 @@ class GameSceneTest : public ::testing::Test {
 
     // Opens the platform on a device (a touch screen unless the device or the caller says
     // otherwise: then the fixture's pointer is the mouse) and loads the game scene.
-    void Open(const Device& d, bool touchScreen = true) {
+    // drawAllFrames: every frame is drawn (for runs that look at what frames present).
+    void Open(const Device& d, bool touchScreen = true, bool drawAllFrames = false) {
         engine::PlatformOptions o;
         o.backend = engine::BackendKind::Headless;
         o.width = d.width;
@@ -109,7 +110,7 @@ class GameSceneTest : public ::testing::Test {
         o.dpi = d.dpi;
         o.touchScreen = d.touch && touchScreen;
         // The games look at their pieces, not their pixels; screenshots still draw their frame.
-        o.drawOnlyForCaptures = true;
+        o.drawOnlyForCaptures = !drawAllFrames;
         mouse_ = !o.touchScreen;
         std::string error;
         ASSERT_TRUE(engine::Platform::Init(o, &error)) << error;

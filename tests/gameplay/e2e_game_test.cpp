@@ -264,6 +264,38 @@ INSTANTIATE_TEST_SUITE_P(Devices, WholeGame,
                                            PlayCase{"desktop_mouse", kDesktopWindow}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// While the player only looks, the board's frames draw nothing new except the clock's turn of
+// a second, for which the loop is told when to wake; a paused board draws nothing at all.
+TEST_F(GameE2E, AStillBoardRedrawsOnlyForTheClock) {
+    Open(kDesktopWindow, false, true);
+    board::PuzzleController* pc = SetUpGame(24, false);
+    ASSERT_NE(pc, nullptr);
+    Frames(60);
+    engine::Text* clock = Ui("Timer")->GetComponentInChildren<engine::Text>();
+    ASSERT_NE(clock, nullptr);
+    int presented = 0;
+    for (int i = 0; i < 150; ++i) {
+        const std::string before = clock->text;
+        engine::Platform::Step();
+        const bool turned = clock->text != before;
+        EXPECT_EQ(engine::Platform::lastFramePresented(), turned)
+            << "frame " << i << " at " << clock->text;
+        presented += engine::Platform::lastFramePresented() ? 1 : 0;
+        const double wake = engine::World::Demand().realDue - engine::Time::unscaledTime;
+        EXPECT_GT(wake, 0) << "frame " << i;
+        EXPECT_LE(wake, 1.0 + 1e-6) << "frame " << i;
+    }
+    EXPECT_GE(presented, 2);
+
+    TapUi("PauseButton");
+    Frames(30);
+    const std::string pausedAt = clock->text;
+    const int64_t before = engine::Platform::presentedFrames();
+    Frames(120);
+    EXPECT_EQ(engine::Platform::presentedFrames(), before) << "a paused board draws nothing";
+    EXPECT_EQ(clock->text, pausedAt);
+}
+
 TEST_F(GameE2E, HalfDoneGameIsResumedAfterQuit) {
     Open(kPortraitPhone);
     board::PuzzleController* pc = SetUpGame(24, false);
