@@ -159,6 +159,8 @@ class PuzzleController : public engine::Component {
     // Sends every member of the group to its place (or, with invertedRules, counts it as taken
     // apart where it lies) and removes the group.
     void placeGroup(PuzzlePieceGroup& group, float time);
+    // Hands the tray the single loose pieces a restored game left lying on its strip.
+    void parkPiecesLeftOnStrip();
 };
 
 }  // namespace board
