@@ -123,6 +123,10 @@ class PuzzleController : public engine::Component {
     void LoadProgress(const std::string& game_state);
     void LoadPositions(const std::string& positions);
     void TryToClampAllGroups();
+    // Scales where the loose pieces lie about the board's origin by k (their depth and the tray
+    // stay): a saved game laid out for a board k times smaller than this one's comes back as the
+    // player left it. Called after LoadPositions, before the groups are rebuilt.
+    void ScaleLoosePieces(float k);
     void ResetProgress(const std::string& _saveKey);
 
     // ---- Framing ----

@@ -183,6 +183,22 @@ void PuzzleController::LoadPositions(const std::string& positions) {
     });
 }
 
+void PuzzleController::ScaleLoosePieces(float k) {
+    if (!(k > 0) || !std::isfinite(k)) return;
+    const engine::Transform* root = thisTransform.get() ? thisTransform.get() : transform();
+    const Vector3 origin = root->position();
+    const int count = static_cast<int>(pieces.size());
+    for (int id : movedPieces) {
+        if (id < 0 || id >= count) continue;
+        PuzzlePiece& p = *pieces[static_cast<size_t>(id)];
+        // The tray lays its pieces out by itself.
+        if (!p.transform || p.toPark || Contains(parkedPieces, id)) continue;
+        const Vector3 at = p.transform->position();
+        p.transform->setPosition(
+            Vector3(origin.x + (at.x - origin.x) * k, origin.y + (at.y - origin.y) * k, at.z));
+    }
+}
+
 // Saves written before hidden pieces were saved as tray pieces hold the border mode's hidden
 // tray pieces as loose pieces lying on the strip; shown again they would sit there full-size,
 // looking like tray pieces without being in the tray. A single piece on the strip belongs to the
