@@ -159,8 +159,12 @@ void CameraController::LateUpdate() {
         cam->orthographicSize += (previous - current) * zoomSpeed / 100.f;
     }
 
-    // 5. Double tap.
-    if (doubleClickZooming && primaryUp() && engine::Time::timeScale > 0) {
+    // 5. Double tap. A release over the UI is a press of a control, not a tap on the board:
+    // two quick presses of different tools (Grid, then Edge) must not zoom the board.
+    if (doubleClickZooming && primaryUp() && engine::Time::timeScale > 0 &&
+        engine::EventSystem::IsPointerOverUI()) {
+        doubleClickDelay = 0;
+    } else if (doubleClickZooming && primaryUp() && engine::Time::timeScale > 0) {
         const double now = engine::Time::time;
         if (doubleClickDelay > now) {
             if (cam->orthographicSize < initialZoom) {
