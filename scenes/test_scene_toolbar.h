@@ -9,8 +9,7 @@
 //   landscape tablet   "ToolBarHorizontalTablet"  bar along the left edge, larger buttons
 // Buttons per bar: pause, shuffle, assemble (gather into the tray), grid, border, view (guide
 // picture), themes (opens "ThemesPanel"), fit (the camera back to the whole board), hint (with
-// its counter badge); the clock text sits on the bar. A landscape bar's column is full, so its
-// fit button sits beside the strip's foot.
+// its counter badge); the clock text sits on the bar. Every button lies in the bar's strip.
 #include <array>
 #include <functional>
 #include <memory>
