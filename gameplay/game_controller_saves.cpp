@@ -47,6 +47,8 @@ engine::Json GameController::BuildSaveEntry() {
         engine::Prefs::HasKey("Timer") ? engine::Prefs::GetBool("Timer", true) : true;
     entry["piece_type"] = gen ? gen->GetPieceType() : 0;
     entry["rotation_enabled"] = gen ? gen->randomizeRotation : false;
+    // The shapes of the pieces: a resume cuts the picture again and must cut it the same.
+    if (gen) entry["cut_seed"] = gen->cutSeed();
     return entry;
 }
 
@@ -128,6 +130,9 @@ void GameController::SetCountPieces(const std::string& name) {
         else
             gen->DisableRandomizeRotation();
     }
+    // Saves written before the seed was kept get new shapes, as they always did.
+    if (const auto it = e->find("cut_seed"); it != e->end() && it->is_number_integer())
+        gen->CutNextWithSeed(it->get<int>());
 }
 
 int16_t GameController::ExistLevel() {
