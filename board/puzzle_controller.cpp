@@ -23,10 +23,11 @@ void PuzzleController::Prepare() {
         if (auto* r = root->GetChild(0)->gameObject()->GetComponent<engine::SpriteRenderer>())
             pieceMaterial_assembled = r->material;
 
-    // Old glides refer to the old records; they end with them.
+    // Old glides refer to the old records; they end with them, and so do the steps to undo.
     for (auto& p : pieces)
         if (p) p->move.Stop();
     pieces.clear();
+    undoHistory.Clear();
 
     int first = 0;
     if (root->childCount() > 0 && root->GetChild(0)->gameObject()->CompareTag("Puzzle_Background"))
@@ -105,6 +106,7 @@ std::pair<PuzzleState, int> PuzzleController::ProcessPuzzle(Vector3 _pointerPosi
             }
             const Vector2 o = currentGroup ? Vector2() : piece.GetPieceCenterOffset();
             pieceCenterOffset = Vector3(o.x, o.y, 0);
+            undoHistory.Begin(*this, currentPiece);
             if (!changeOnlyRotation)
                 currentObjectTransform->setPosition(
                     Vector3(P.x - o.x, P.y - o.y,
@@ -121,6 +123,7 @@ std::pair<PuzzleState, int> PuzzleController::ProcessPuzzle(Vector3 _pointerPosi
         currentObject.reset();
         currentObjectTransform.reset();
         currentPiece = -1;
+        undoHistory.Cancel();
         return {PuzzleState::None, -1};
     }
 
@@ -256,6 +259,7 @@ void PuzzleController::release(int id) {
     currentObject.reset();
     held->isClicked = false;
     currentPiece = -1;
+    undoHistory.Commit(*this);
 }
 
 void PuzzleController::placeGroup(PuzzlePieceGroup& group, float time) {

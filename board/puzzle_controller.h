@@ -10,6 +10,7 @@
 
 #include "board/board_types.h"
 #include "board/puzzle_piece.h"
+#include "board/undo_history.h"
 #include "engine/core/bounds.h"
 #include "engine/core/rect.h"
 #include "engine/core/vector.h"
@@ -82,6 +83,7 @@ class PuzzleController : public engine::Component {
     engine::Ref<PuzzlePieceGroup> currentGroup;
     engine::Ref<engine::GameObject> currentObject;
     float timeToRotate = 0;
+    UndoHistory undoHistory;  // the player's moves and the hints' placements, newest last
 
     // ---- Board controller ----
     void Prepare();
@@ -96,6 +98,8 @@ class PuzzleController : public engine::Component {
     PuzzlePiecePtr GetCurrentPiece() const;
     bool IsAssembled() const;
     void SetPiecesActive(bool isActive);
+    // Takes back the last move, join, snap or hint placement (UndoHistory::Undo).
+    bool Undo() { return undoHistory.Undo(*this); }
 
     // ---- Scattering and returning ----
     // _filterList null: every piece.

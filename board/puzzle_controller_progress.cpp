@@ -100,7 +100,9 @@ std::string PuzzleController::SavePositions() const {
     return out;
 }
 
+// A restored or reset board starts a history of its own: what was done before is not undone.
 void PuzzleController::LoadProgress(const std::string& game_state) {
+    undoHistory.Clear();
     const auto parts = Split(game_state, '|');
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         const std::optional<int> id = ParseId(parts[i]);
@@ -116,6 +118,7 @@ void PuzzleController::LoadProgress(const std::string& game_state) {
 
 void PuzzleController::LoadPositions(const std::string& positions) {
     if (!enablePositionSaving) return;
+    undoHistory.Clear();
     const auto records = Split(positions, '|');
     parkedPieces = std::vector<int>();
 
@@ -185,6 +188,7 @@ void PuzzleController::LoadPositions(const std::string& positions) {
 // which could only fail; both leave the result and the order of the merges as they were.
 void PuzzleController::TryToClampAllGroups() {
     if (!enablePiecesGroups) return;
+    undoHistory.Clear();
     overlappedPieces.clear();
     engine::Transform* root = thisTransform.get() ? thisTransform.get() : transform();
 
@@ -295,6 +299,7 @@ void PuzzleController::TryToClampAllGroups() {
 
 void PuzzleController::ResetProgress(const std::string& /*_saveKey*/) {
     StopAllCoroutines();
+    undoHistory.Clear();
     state = PuzzleState::None;
     if (PuzzlePiecePtr p = GetCurrentPiece()) p->isClicked = false;
     currentPiece = -1;

@@ -120,23 +120,32 @@ std::vector<int> PuzzleMoveController::loosePieces() const {
     return controller->enablePiecesGroups ? controller->ungroupedPieces : controller->movedPieces;
 }
 
-float PuzzleMoveController::alongCorrection(const PuzzlePiece& p) const {
-    // A piece's pivot is the top-left corner of its cell and its picture reaches past the cell by
-    // a knob on each side that has one, so pivots an even step apart left uneven gaps between
-    // the pictures (a piece with a knob on one side only sat half a knob off). Each piece is
-    // moved along the row so its picture's middle sits where a knobless piece's would.
-    if (!controller || !generator || !p.transform || !p.renderer) return 0;
+float PuzzleMoveController::cellAlong() const {
+    if (!controller || !generator || generator->cols <= 0 || generator->rows <= 0) return 0;
+    const Vector3 board = controller->puzzleBounds.size();
+    return sideStrip() ? board.y / static_cast<float>(generator->rows)
+                       : board.x / static_cast<float>(generator->cols);
+}
+
+float PuzzleMoveController::pictureOffsetAlong(const PuzzlePiece& p) const {
     engine::Camera* cam = mainCamera();
-    if (!cam || generator->cols <= 0 || generator->rows <= 0) return 0;
+    if (!cam || !p.transform) return 0;
     const engine::Quaternion turn = p.transform->localRotation();
     p.transform->setLocalRotation(p.startRotation);
     const Vector3 natural =
         cam->transform()->InverseTransformVector(PieceBounds(p).center - p.transform->position());
     p.transform->setLocalRotation(turn);
+    return sideStrip() ? natural.y : natural.x;
+}
+
+float PuzzleMoveController::slotAlong(const PuzzlePiece& p) const {
+    const Vector3 at = p.transform ? p.transform->localPosition() : Vector3();
+    const float pivot = sideStrip() ? at.y : at.x;
+    const float cell = cellAlong();
+    if (cell <= 0) return pivot;
     const float k = p.transform->localScale().x;
-    const Vector3 board = controller->puzzleBounds.size();
-    if (sideStrip()) return -k * board.y / static_cast<float>(generator->rows) / 2 - natural.y;
-    return k * board.x / static_cast<float>(generator->cols) / 2 - natural.x;
+    const float knobless = (sideStrip() ? -1.f : 1.f) * k * cell / 2;
+    return pivot + pictureOffsetAlong(p) - knobless;
 }
 
 // ---- Lifecycle ----
@@ -197,6 +206,14 @@ void PuzzleMoveController::Update() {
         if (p.isClicked && board.randomizeRotation) RandomizeRotation(id);
         anyLeft = true;
     }
+    // Pieces the board took out of the tray (placed by a hint, sent home): the row closes up
+    // instead of keeping their empty slots.
+    if (walkEnded && !anyLeft && !board.parkedPieces.empty())
+        for (int id : laidOut_)
+            if (!contains(board.parkedPieces, id)) {
+                anyLeft = true;
+                break;
+            }
     if (walkEnded && anyLeft) {
         SetOffset(false);
         Repark(-1);
@@ -354,8 +371,17 @@ void PuzzleMoveController::DecomposePuzzle(bool allowForUnassembled, const std::
         const float ownZ =
             cam ? cam->transform()->InverseTransformPoint(transform()->position()).z : 0.f;
 
+        // Along the row, pictures follow each other at the step the tables give for pieces
+        // without knobs (d * (cell + OffsetFromPiece) between their middles), plus the knobs at
+        // the size they are shown: laid out by the knobs' size in the world instead, the gaps
+        // between the pictures grew and shrank with every knob (by more the larger the tray
+        // shows its pieces). Without the grid's cell size the row is laid out by the pieces'
+        // own sizes.
+        const float cell = cellAlong();
+        const float sign = sideStrip() ? -1.f : 1.f;  // a knobless picture lies after its pivot
         bool first = true;
         float previousEnd = 0;  // along the strip, camera-local
+        float previousCentre = 0, previousSize = 0;
         for (int id : list) {
             if (id < 0 || id >= count) continue;
             PuzzlePiece& p = *board.pieces[static_cast<size_t>(id)];
@@ -391,11 +417,20 @@ void PuzzleMoveController::DecomposePuzzle(bool allowForUnassembled, const std::
                     break;
                 }
             }
+            if (cell > 0) {
+                const float k = p.transform->localScale().x;
+                const float size = sideStrip() ? s.y : s.x;
+                float& along = sideStrip() ? target.y : target.x;
+                // The first slot as the tables place it, the others one step on.
+                const float centre = first
+                                         ? along - d * size / 2 + d * cell / 2 + sign * k * cell / 2
+                                         : previousCentre + d * (cell + OffsetFromPiece) +
+                                               k * ((previousSize + size) / 2 - cell);
+                along = centre - pictureOffsetAlong(p);
+                previousCentre = centre;
+                previousSize = size;
+            }
             first = false;
-            if (sideStrip())
-                target.y += alongCorrection(p);
-            else
-                target.x += alongCorrection(p);
             board.parkedPieces.push_back(id);
             target.z = ownZ - 1 - 0.001f * static_cast<float>(id + 1);
             MovePiece(id, target, true, moveTime == -1 ? MoveTime : moveTime);
@@ -403,6 +438,7 @@ void PuzzleMoveController::DecomposePuzzle(bool allowForUnassembled, const std::
         }
     }
 
+    laidOut_ = board.parkedPieces;
     unblockTime = timer + MoveTime + 0.5f;
     if (board.enablePiecesGroups && board.ungroupedPieces.empty())
         board.CreateUngroupedPiecesList();
@@ -532,21 +568,25 @@ float PuzzleMoveController::isScrollable(float offset) {
     if (!first.transform) return 0;
     const float d = unit();
     if (d <= 0) return 0;
-    Vector3 P = first.transform->localPosition();  // where its slot is
-    (sideStrip() ? P.y : P.x) -= alongCorrection(first);
+    Vector3 P = first.transform->localPosition();
+    (sideStrip() ? P.y : P.x) = slotAlong(first);
+    // The first slot's home: half a knobless cell past the row's start (half the piece without
+    // the grid's cell size).
+    const float cell = cellAlong();
+    const float firstHalf = cell > 0 ? cell / 2 : (sideStrip() ? first.size.y : first.size.x) / 2;
     float A;
     if (sideStrip()) {
         engine::Camera* cam = mainCamera();
         const float w = cam ? static_cast<float>(cam->pixelWidth()) : 0.f;
         const Vector3 E =
             Anchoring == ScreenAnchoring::Right ? cornerLocal(w, 0) : cornerLocal(0, 0);
-        A = (E.y + d * offsetFromBorderY + d * first.size.y / 2) - P.y;
+        A = (E.y + d * offsetFromBorderY + d * firstHalf) - P.y;
     } else {
         engine::Camera* cam = mainCamera();
         const float h = cam ? static_cast<float>(cam->pixelHeight()) : 0.f;
         const Vector3 E =
             Anchoring == ScreenAnchoring::Down ? cornerLocal(0, 0) : cornerLocal(0, h);
-        A = (E.x + d * offsetFromBorderX + d * first.size.x / 2) - P.x;
+        A = (E.x + d * offsetFromBorderX + d * firstHalf) - P.x;
     }
     A /= d;
     if (A < 0) return 0;
@@ -567,8 +607,8 @@ float PuzzleMoveController::getReverseScrollLimit() {
     const float h = cam ? static_cast<float>(cam->pixelHeight()) : 0.f;
     const float s0y = controller->pieces[0]->size.y;
     const engine::Vector3 s = last.size;
-    Vector3 P = last.transform->localPosition();  // where its slot is
-    (sideStrip() ? P.y : P.x) -= alongCorrection(last);
+    Vector3 P = last.transform->localPosition();
+    (sideStrip() ? P.y : P.x) = slotAlong(last);
     float limit = 0;
     switch (Anchoring) {
         case ScreenAnchoring::Down:

@@ -130,14 +130,19 @@ class PuzzleMoveController : public engine::Component {
     void setPortraitGeometry();
     void setLandscapeGeometry();
     bool cameraPanningOff_ = false;  // without a camera controller the tray keeps the flag
-    // How far along the row a piece's pivot lies from its slot's, so that its picture, whatever
-    // knobs it has, sits in the row like a piece without knobs (camera-local units).
-    float alongCorrection(const PuzzlePiece& p) const;
+    // The grid's cell along the row (world units, unscaled); 0 without a generator.
+    float cellAlong() const;
+    // From a tray piece's pivot to its picture's middle along the row, shown upright.
+    float pictureOffsetAlong(const PuzzlePiece& p) const;
+    // Where a tray piece's slot is along the row (camera-local): its picture's middle less half
+    // a knobless cell, where the tables' pivot would be.
+    float slotAlong(const PuzzlePiece& p) const;
     // Moves the row one frame along its glide.
     void glide(float dt);
     float scrollGlide_ = 0;     // the way the row still glides, in units of d
     float scrollVelocity_ = 0;  // of the finger scrolling the row, d a second
     bool fingerScrolling_ = false;
+    std::vector<int> laidOut_;  // the tray's pieces at its last layout
 };
 
 }  // namespace board

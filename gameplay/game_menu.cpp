@@ -191,6 +191,28 @@ void GameMenu::SetView() {
     setSpriteColor(puzzle_image.get(), engine::Color(1, 1, 1, 1));
 }
 
+// ---- Undo ----
+
+board::PuzzleController* GameMenu::undoBoard() {
+    // The board on screen, whatever the last press on the UI found: a new puzzle replaces it.
+    if (!puzzleController)
+        if (engine::GameObject* main = engine::GameObject::FindWithTag("Puzzle_Main"))
+            puzzleController = main->GetComponent<board::PuzzleController>();
+    return puzzleController.get();
+}
+
+bool GameMenu::CanUndo() {
+    if (engine::Time::timeScale == 0) return false;
+    if (gameController && gameController->gameFinished) return false;
+    board::PuzzleController* board = undoBoard();
+    return board && !board->undoHistory.empty() && board->currentPiece < 0 && !board->IsAssembled();
+}
+
+void GameMenu::Undo() {
+    if (!CanUndo()) return;
+    if (undoBoard()->Undo() && gameController) gameController->PlaySound(gameController->soundDrop);
+}
+
 // ---- Hints ----
 
 void GameMenu::Hint() {

@@ -71,6 +71,11 @@ class GameMenu : public engine::Component {
     void View();
     void SetView();
     void Hint();
+    // Takes back the last move, join, snap or hint placement; nothing while paused, once the
+    // game is over, or while a piece is held.
+    void Undo();
+    // Undo would take something back now.
+    bool CanUndo();
     void BuyHints();
     void HideNotMoneyPanel();
     void Pause();
@@ -94,6 +99,7 @@ class GameMenu : public engine::Component {
   private:
     void setPaused(bool on);
     void refreshReferences();
+    board::PuzzleController* undoBoard();
     void restoreLook();
     bool applyTheme(int index);  // false when there is no such theme or no background
     static CameraController* mainCameraController();

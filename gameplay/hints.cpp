@@ -73,8 +73,12 @@ void GameController::InitHintCounters() {
 
 void GameController::ShowHint() {
     if (gameFinished || !puzzle) return;
-    // A hint that places nothing (nothing loose but the piece in the player's hand) is not spent.
-    if (puzzle->ReturnHintPiece(-1) < 0) return;
+    {
+        board::UndoScope step(*puzzle);  // the player can take the placement back
+        // A hint that places nothing (nothing loose but the piece in the player's hand) is not
+        // spent.
+        if (puzzle->ReturnHintPiece(-1) < 0) return;
+    }
     removeHintListeners();
     if (remainingHints() == 0) {
         showPlusOnCounters();

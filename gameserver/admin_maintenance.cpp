@@ -1,5 +1,6 @@
 #include "admin_maintenance.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,11 +20,12 @@ constexpr const char* kSqliteBackup = "gameserver.db";
 constexpr const char* kPgBackup = "gameserver.pgdump";
 
 // Runs a program with arguments, no shell in between: a connection string or a directory
-// name is one argument whatever it holds.
-void runTool(const std::vector<std::string>& args) {
+// name is one argument whatever it holds. password, when set, reaches it as PGPASSWORD.
+void runTool(const std::vector<std::string>& args, const std::string& password = "") {
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("cannot start " + args.front());
     if (pid == 0) {
+        if (!password.empty()) setenv("PGPASSWORD", password.c_str(), 1);
         std::vector<char*> argv;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -70,6 +72,34 @@ void sqliteCopy(const std::string& from, const std::string& to) {
     sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE)
         throw std::runtime_error(std::string("backup failed: ") + sqlite3_errstr(rc));
+}
+
+// A connection string split into the part that may be seen and its password: a program's
+// arguments are readable by every user of the machine (ps), its environment is not.
+std::pair<std::string, std::string> withoutPassword(const std::string& conninfo) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
+    if (!options) {
+        std::string why = error ? error : "out of memory";
+        PQfreemem(error);
+        throw std::runtime_error("not a PostgreSQL connection string: " + why);
+    }
+    std::string visible, password;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (!o->val) continue;
+        if (std::string(o->keyword) == "password") {
+            password = o->val;
+            continue;
+        }
+        std::string value;
+        for (const char* c = o->val; *c; ++c) {
+            if (*c == '\\' || *c == '\'') value += '\\';
+            value += *c;
+        }
+        visible += (visible.empty() ? "" : " ") + std::string(o->keyword) + "='" + value + "'";
+    }
+    PQconninfoFree(options);
+    return {visible, password};
 }
 
 }  // namespace
@@ -150,8 +180,10 @@ void backupData(const Config& config, const std::string& dir, std::ostream& log)
     if (config.usesPostgres()) {
         // The custom format restores with pg_restore, table by table, into an empty or an
         // existing database. Pictures and music are in the database as well.
+        auto [conn, password] = withoutPassword(config.database);
         runTool({postgresTool("pg_dump"), "--format=custom", "--no-owner",
-                 "--file=" + target.string(), "--dbname=" + config.database});
+                 "--file=" + target.string(), "--dbname=" + conn},
+                password);
         log << "wrote " << target.string() << "\n";
         return;
     }
@@ -168,8 +200,10 @@ void restoreData(const Config& config, const std::string& dir, std::ostream& log
         const fs::path source = fs::path(dir) / kPgBackup;
         if (!fs::is_regular_file(source))
             throw std::runtime_error("no PostgreSQL backup " + source.string());
+        auto [conn, password] = withoutPassword(config.database);
         runTool({postgresTool("pg_restore"), "--clean", "--if-exists", "--no-owner",
-                 "--single-transaction", "--dbname=" + config.database, source.string()});
+                 "--single-transaction", "--dbname=" + conn, source.string()},
+                password);
         log << "restored " << source.string() << "\n";
         return;
     }

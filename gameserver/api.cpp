@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <iostream>
 #include <set>
 
+#include "log.h"
 #include "messages.h"
 
 namespace gs {
@@ -118,7 +118,7 @@ ApiResponse Api::handle(const ApiRequest& req) {
         out.body = Json{{"result", std::move(result)}}.dump();
     } catch (const std::exception& e) {
         // Statement texts and library messages may name tables, never tokens or passwords.
-        std::cerr << "action " << req.action << " failed: " << e.what() << "\n";
+        logError("action " + req.action.substr(0, 40) + " failed: " + e.what());
         return error(500, "server error");
     }
     return out;
@@ -381,7 +381,8 @@ Json Api::buyCatalog(const Json& b) {
         grant(price);
         ok = true;
     });
-    if (!ok) std::cerr << "buyCatalog refused for user " << userForLog << ": " << refusal << "\n";
+    if (!ok)
+        logWarning("buyCatalog refused for user " + std::to_string(userForLog) + ": " + refusal);
     return ok;
 }
 
@@ -500,7 +501,7 @@ Json Api::addMoney(const Json& b) {
         if (*count > 0) result = applyDelta(tx, s->userId, *count, "reward");
     });
     if (!refusal.empty())
-        std::cerr << "addMoney for user " << userForLog << ": " << refusal << "\n";
+        logWarning("addMoney for user " + std::to_string(userForLog) + ": " + refusal);
     return result;
 }
 

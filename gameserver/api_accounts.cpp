@@ -2,10 +2,10 @@
 // reads: {"result": false, "errorType": ..., "message": ...} with the text in "languages".
 #include <algorithm>
 #include <cctype>
-#include <iostream>
 
 #include "api.h"
 #include "http_fetch.h"
+#include "log.h"
 #include "messages.h"
 #include "rate_limiter.h"
 
@@ -87,7 +87,7 @@ Json Api::login(const Json& b, const ApiRequest& req) {
         RateLimiter::record(tx, addressKey, t);
     });
     if (throttled) {
-        std::cerr << "login throttled\n";
+        logWarning("login throttled");
         return failure("too_many_attempts", message(Msg::TooManyAttempts, l));
     }
     std::int64_t userId = 0;
@@ -312,7 +312,7 @@ Json Api::socialSignIn(const std::string& provider, const Json& b) {
         }
     }
     if (subject.empty()) {
-        std::cerr << provider << " sign-in refused: " << reason << "\n";
+        logWarning(provider + " sign-in refused: " + reason);
         return failure("token_is_incorrect", message(Msg::SignInFailed, l));
     }
     std::string token;

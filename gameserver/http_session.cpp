@@ -44,6 +44,9 @@ namespace {
 constexpr std::size_t kHeaderLimit = 8 * 1024;
 // Bytes read ahead of the parser; bodies go straight into the request, not through here.
 constexpr std::size_t kReadBuffer = 32 * 1024;
+// What a kept-alive connection sets aside for the next request while it waits: a game's
+// request fits, and a thousand idle connections hold 4 MiB, not 32.
+constexpr std::size_t kFirstRead = 4 * 1024;
 // Pieces of a streamed file handed to the socket at a time.
 constexpr std::size_t kChunk = 64 * 1024;
 // After a refusal with the request's body still unread, what the client keeps sending is read
@@ -116,7 +119,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     void awaitNextRequest() {
         if (buffer_.size() > 0) return readHeader(shared_.config.headerTimeoutSec);
         lowest().expires_after(seconds(shared_.config.keepAliveTimeoutSec));
-        stream_.async_read_some(buffer_.prepare(kReadBuffer),
+        stream_.async_read_some(buffer_.prepare(kFirstRead),
                                 [self = this->shared_from_this()](error_code ec, std::size_t n) {
                                     if (ec) return self->abort();
                                     self->buffer_.commit(n);

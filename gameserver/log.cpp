@@ -40,7 +40,7 @@ std::string formatLogLine(std::chrono::system_clock::time_point t, LogLevel leve
     return line;
 }
 
-void log(LogLevel level, std::string_view text) {
+void logLine(LogLevel level, std::string_view text) {
     std::string line = formatLogLine(std::chrono::system_clock::now(), level, text);
     line += '\n';
     const char* p = line.data();

@@ -17,16 +17,16 @@ std::string formatLogLine(std::chrono::system_clock::time_point t, LogLevel leve
                           std::string_view text);
 // Writes one line in one write call, so lines of several threads never interleave. Control
 // characters in text become "?": a logged value must not forge a line of its own.
-void log(LogLevel level, std::string_view text);
+void logLine(LogLevel level, std::string_view text);
 
 inline void logInfo(std::string_view text) {
-    log(LogLevel::Info, text);
+    logLine(LogLevel::Info, text);
 }
 inline void logWarning(std::string_view text) {
-    log(LogLevel::Warning, text);
+    logLine(LogLevel::Warning, text);
 }
 inline void logError(std::string_view text) {
-    log(LogLevel::Error, text);
+    logLine(LogLevel::Error, text);
 }
 
 }  // namespace gs

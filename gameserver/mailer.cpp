@@ -3,9 +3,9 @@
 #include <curl/curl.h>
 
 #include <cstring>
-#include <iostream>
 
 #include "config.h"
+#include "log.h"
 
 namespace gs {
 namespace {
@@ -66,7 +66,8 @@ bool Mailer::deliver(Database& db, std::int64_t id, std::int64_t now) {
     curl_slist_free_all(rcpt);
     curl_easy_cleanup(c);
     if (rc != CURLE_OK) {
-        std::cerr << "mail: outbox " << id << " not delivered: " << curl_easy_strerror(rc) << "\n";
+        logError("mail: outbox " + std::to_string(id) +
+                 " not delivered: " + curl_easy_strerror(rc));
         return false;
     }
     db.transaction(TxKind::Write, [&](Tx& tx) {

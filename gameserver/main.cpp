@@ -15,6 +15,7 @@
 
 #include "admin.h"
 #include "admin_maintenance.h"
+#include "client_address.h"
 #include "database.h"
 #include "http_server.h"
 #include "log.h"
@@ -119,19 +120,19 @@ const std::map<std::string, CommandSpec>& commands() {
 Args parse(int argc, char** argv) {
     Args a;
     a.command = argv[1];
-    auto spec = commands().find(a.command);
-    if (spec == commands().end()) throw UsageError("unknown command \"" + a.command + "\"");
+    auto known = commands().find(a.command);
+    if (known == commands().end()) throw UsageError("unknown command \"" + a.command + "\"");
     for (int i = 2; i < argc; ++i) {
         std::string s = argv[i];
         if (s.rfind("--", 0) != 0 || s == "--") {
             a.positional.push_back(s);
             continue;
         }
-        if (spec->second.flags.count(s)) {
+        if (known->second.flags.count(s)) {
             a.flags.insert(s);
             continue;
         }
-        if (!spec->second.options.count(s) && !kCommon.count(s))
+        if (!known->second.options.count(s) && !kCommon.count(s))
             throw UsageError("unknown option " + s + " for " + a.command);
         if (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0)
             throw UsageError("option " + s + " needs a value");
@@ -184,9 +185,13 @@ gs::Config configFrom(const Args& a) {
     }
     c.accessLog = !a.flags.count("--quiet");
     c.trustedProxies = a.all("--trusted-proxy");
+    if (std::string error; !gs::TrustedProxies::parse(c.trustedProxies, &error))
+        throw UsageError("--trusted-proxy: " + error);
     c.maxConnectionsPerAddress = static_cast<int>(
         number(a.get("--max-connections-per-address", std::to_string(c.maxConnectionsPerAddress)),
                "--max-connections-per-address"));
+    if (c.maxConnectionsPerAddress < 0)
+        throw UsageError("--max-connections-per-address is 0 (no cap) or more");
     if (const char* t = std::getenv("TESSELLAR_APP_TOKEN"); t && *t) c.appToken = t;
     c.googleJwks = a.get("--google-jwks");
     c.googleClientIds = a.all("--google-client-id");
@@ -272,7 +277,7 @@ int serve(const gs::Config& c) {
     }
     gs::HttpServer server(c, *db);
     if (!server.start()) {
-        std::cerr << "cannot listen on " << c.host << ":" << c.port << "\n";
+        gs::logError("the server did not start");
         return 1;
     }
     PruneSchedule pruning(c, *db);
@@ -280,12 +285,11 @@ int serve(const gs::Config& c) {
               << ")" << std::endl;
     bool loopback = c.host == "127.0.0.1" || c.host == "localhost" || c.host == "::1";
     if (!loopback && !c.usesTls())
-        std::cerr << "warning: plain HTTP on " << c.host
-                  << ": passwords and tokens cross the network unencrypted; use --tls-cert and "
-                     "--tls-key or a TLS proxy\n";
+        gs::logWarning("plain HTTP on " + c.host +
+                       ": passwords and tokens cross the network unencrypted; use --tls-cert and "
+                       "--tls-key or a TLS proxy");
     if (c.publicUrl.empty() && c.host == "0.0.0.0")
-        std::cerr
-            << "note: links in answers point at 127.0.0.1; set --public-url for other devices\n";
+        gs::logInfo("links in answers point at 127.0.0.1; set --public-url for other devices");
     int sig = 0;
     while (sigwait(&set, &sig) == 0 && sig == SIGHUP) server.reloadTls();
     gs::logInfo("stopping");

@@ -134,7 +134,7 @@ float Arrow(P p, P a, P b, float head) {
     return std::min({Segment(p, a, b), Segment(p, b, left), Segment(p, b, right)});
 }
 
-enum class Glyph { Shuffle, Tray, Grid, Edge, View, Theme, Hint, Fit };
+enum class Glyph { Shuffle, Tray, Grid, Edge, View, Theme, Hint, Fit, Undo };
 
 // Ink coverage of one glyph at (u, v) in [0, 1] (v up); kGlyphPx is the picture's side.
 constexpr int kGlyphPx = 96;
@@ -192,6 +192,15 @@ float Coverage(Glyph g, float u, float v) {
                           Polyline(p, {{0.32f, 0.44f}, {0.4f, 0.3f}, {0.6f, 0.3f}, {0.68f, 0.44f}}),
                           Segment(p, {0.4f, 0.2f}, {0.6f, 0.2f}),
                           Segment(p, {0.45f, 0.11f}, {0.55f, 0.11f})});
+            break;
+        }
+        case Glyph::Undo: {
+            // A U-turn arrow: out to the left along the top, round the right, back underneath.
+            const P c{0.56f, 0.48f};
+            const float r = 0.24f;
+            const float arc = u >= c.x ? std::fabs(Length(P{u - c.x, v - c.y}) - r) : 1e9f;
+            d = std::min({Arrow(p, {c.x, c.y + r}, {0.14f, c.y + r}, 0.2f), arc,
+                          Segment(p, {c.x, c.y - r}, {0.3f, c.y - r})});
             break;
         }
         case Glyph::Fit: {
@@ -437,6 +446,22 @@ class ToolState : public engine::Component {
     int shown_ = -1;
 };
 
+// The Undo button is usable exactly when its toolbar's Undo would take something back: greyed,
+// with its picture and name faded, while there is nothing to undo, the game is paused or over.
+class UndoButtonState : public engine::Component {
+  public:
+    engine::Ref<gameplay::GameMenu> menu;
+    engine::Ref<engine::Button> button;
+    std::vector<engine::Ref<engine::Graphic>> marks;  // the picture and the name
+
+    void Update() override {
+        const bool can = menu && menu->CanUndo();
+        if (button && button->interactable() != can) button->setInteractable(can);
+        for (const auto& g : marks)
+            if (g) g->color.a = can ? 1.f : 0.35f;
+    }
+};
+
 struct Metrics {
     float button;  // square button side, canvas units
     float gap;
@@ -450,7 +475,7 @@ struct Metrics {
 class ColumnFit : public engine::Component {
   public:
     static constexpr float kTallest = 0.8f;  // of the button's side
-    static constexpr float kShortest = 0.62f;
+    static constexpr float kShortest = 0.55f;
 
     std::vector<engine::Ref<GameObject>> tools;  // top to bottom
     engine::Ref<KeepToolbarScale> scale;
@@ -668,6 +693,25 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
             column->top = m.gap + (m.button + m.gap) + (0.6f * m.button + m.gap);
             column->font = m.font;
         }
+
+        // Undo beside the pause button in the portrait bar's first row; at the head of the
+        // landscape column, right under the clock.
+        engine::Button* undo = ToolButton("UndoButton", strip, "Undo", Glyph::Undo, m.font);
+        Bind(undo, menu, &gameplay::GameMenu::Undo);
+        if (portrait) {
+            slot(undo->gameObject(), 1, 0, {m.button, m.button});
+        } else {
+            slot(undo->gameObject(), 2, 0, {m.button, m.button * ColumnFit::kTallest});
+            column->tools.emplace_back(undo->gameObject());
+        }
+        auto* undoState = undo->gameObject()->AddComponent<UndoButtonState>();
+        undoState->menu = menu;
+        undoState->button = undo;
+        for (const char* part : {"Icon", "Caption"})
+            if (engine::Transform* t = undo->transform()->Find(part))
+                undoState->marks.emplace_back(t->gameObject()->GetComponent<engine::Graphic>());
+        out.undoButtons[static_cast<size_t>(L)] = undo;
+
         int index = 0;
         for (const Item& item : items) {
             engine::Button* b = ToolButton(item.name, strip, item.text, item.glyph, m.font);

@@ -7,9 +7,9 @@
 //   portrait phone     "ToolBar"                  bar along the top, bottom bar at the bottom
 //   landscape phone    "ToolBarHorizontal"        bar along the left edge
 //   landscape tablet   "ToolBarHorizontalTablet"  bar along the left edge, larger buttons
-// Buttons per bar: pause, shuffle, assemble (gather into the tray), grid, border, view (guide
-// picture), themes (opens "ThemesPanel"), fit (the camera back to the whole board), hint (with
-// its counter badge); the clock text sits on the bar. Every button lies in the bar's strip.
+// Buttons per bar: pause, undo, shuffle, assemble (gather into the tray), grid, border, view
+// (guide picture), themes (opens "ThemesPanel"), fit (the camera back to the whole board), hint
+// (with its counter badge); the clock text sits on the bar. Every button lies in the bar's strip.
 #include <array>
 #include <functional>
 #include <memory>
@@ -54,8 +54,9 @@ struct ToolbarParts {
     std::array<engine::Text*, 3> timerTexts{};
     std::array<engine::Text*, 3> hintCounters{};  // counter -> badge -> hint button
     std::array<engine::Button*, 3> pauseButtons{};
-    std::array<engine::Image*, 3> bottoms{};    // the bottom bars whose colour the player picks
-    engine::GameObject* themesPanel = nullptr;  // "ThemesPanel" (a Panel, hidden)
+    std::array<engine::Button*, 3> undoButtons{};  // greyed while there is nothing to undo
+    std::array<engine::Image*, 3> bottoms{};       // the bottom bars whose colour the player picks
+    engine::GameObject* themesPanel = nullptr;     // "ThemesPanel" (a Panel, hidden)
 };
 
 // Builds the three toolbars under inputs.gameCanvas and the themes panel "ThemesPanel". The

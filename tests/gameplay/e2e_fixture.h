@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -93,14 +94,15 @@ class GameSceneTest : public ::testing::Test {
         std::filesystem::remove_all(dataDir_, ec);
     }
 
-    // Opens the platform on a device and loads the game scene.
-    void Open(const Device& d) {
+    // Opens the platform on a device (a touch screen unless told otherwise) and loads the game
+    // scene.
+    void Open(const Device& d, bool touchScreen = true) {
         engine::PlatformOptions o;
         o.backend = engine::BackendKind::Headless;
         o.width = d.width;
         o.height = d.height;
         o.dpi = d.dpi;
-        o.touchScreen = true;
+        o.touchScreen = touchScreen;
         std::string error;
         ASSERT_TRUE(engine::Platform::Init(o, &error)) << error;
         engine::SceneManager::LoadSceneImmediate(scenes::kTestSceneName);
@@ -117,6 +119,15 @@ class GameSceneTest : public ::testing::Test {
     }
 
     static void Frames(int n) { engine::Platform::RunFrames(n); }
+    // Writes the frame as <what>_<device>.png into the folder TESSELLAR_SCREENS_DIR names, for
+    // looking at; nothing when it is not set.
+    static void ShotIfAsked(const std::string& what, const std::string& device) {
+        const char* dir = std::getenv("TESSELLAR_SCREENS_DIR");
+        if (!dir || !*dir) return;
+        const std::string path = std::string(dir) + "/" + what + "_" + device + ".png";
+        std::string error;
+        EXPECT_TRUE(engine::Platform::Screenshot(path, &error)) << error;
+    }
     // On the set-up screen: swipe the carousel to the panel of `pieces`, set the rotation
     // switch, tap Start, and wait for the puzzle.
     board::PuzzleController* SetUpGame(int pieces, bool rotation) {

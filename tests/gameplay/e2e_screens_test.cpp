@@ -17,13 +17,7 @@ struct ScreenCase {
 
 class GameScreens : public GameSceneTest, public ::testing::WithParamInterface<ScreenCase> {
   protected:
-    void Shot(const std::string& what) {
-        const char* dir = std::getenv("TESSELLAR_SCREENS_DIR");
-        if (!dir || !*dir) return;
-        const std::string path = std::string(dir) + "/" + what + "_" + GetParam().name + ".png";
-        std::string error;
-        EXPECT_TRUE(engine::Platform::Screenshot(path, &error)) << error;
-    }
+    void Shot(const std::string& what) { ShotIfAsked(what, GetParam().name); }
     // The element lies whole on the screen.
     static void ExpectOnScreen(const std::string& path) {
         engine::GameObject* go = Ui(path);

@@ -179,14 +179,22 @@ TEST_F(Accounts, AnswersUseTheRequestLanguage) {
 // account gets no more checks than the limit, however they interleave.
 TEST_F(Accounts, ParallelWrongLoginsGetNoMoreChecksThanTheLimit) {
     registerPlayer("crowd@example.com", "right");
-    const long long before = server->api().passwordChecks();
+    // All 300 connected at once from one address: the per-address connection cap is lifted
+    // so that every guess reaches the sign-in.
+    gs::Config uncapped = config;
+    uncapped.maxConnectionsPerAddress = 0;
+    gs::HttpServer crowdServer(uncapped, *db);
+    ASSERT_TRUE(crowdServer.start());
+    crowdServer.api().now = [this] { return clock.load(); };
+    const long long before = crowdServer.api().passwordChecks();
     const int n = 300;
     std::atomic<int> wrong{0}, throttled{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < n; ++i) {
         threads.emplace_back([&, i] {
-            httplib::Client c("127.0.0.1", server->port());
-            c.set_read_timeout(60, 0);
+            httplib::Client c("127.0.0.1", crowdServer.port());
+            c.set_read_timeout(120, 0);
+            c.set_connection_timeout(60, 0);
             Json body = {{"email", "crowd@example.com"},
                          {"password", numbered("guess", i)},
                          {"languages", "en"}};
@@ -198,10 +206,11 @@ TEST_F(Accounts, ParallelWrongLoginsGetNoMoreChecksThanTheLimit) {
         });
     }
     for (auto& t : threads) t.join();
-    EXPECT_LE(server->api().passwordChecks() - before, config.loginFailuresPerAccount);
+    EXPECT_LE(crowdServer.api().passwordChecks() - before, config.loginFailuresPerAccount);
     EXPECT_EQ(wrong.load(), config.loginFailuresPerAccount);
-    EXPECT_EQ(wrong.load() + throttled.load(), n);
+    EXPECT_EQ(wrong.load() + throttled.load(), n) << "every guess is answered";
     EXPECT_EQ(login("crowd@example.com", "right").result()["errorType"], "too_many_attempts");
+    crowdServer.stop();
 }
 
 // Two servers on one database, as two hosts or two processes: one allowance between them.

@@ -314,5 +314,34 @@ TEST(CommandLine, UnknownOptionsMissingValuesAndBadFormsExitWithTwo) {
     std::filesystem::remove_all(dir);
 }
 
+// The database password is handed to pg_dump in its environment: its arguments can be read
+// by every user of the machine while it runs. A stand-in pg_dump first on PATH records both.
+TEST(CommandLine, BackupKeepsTheDatabasePasswordOffTheToolsArguments) {
+    auto dir = makeTempDir("pgdump");
+    {
+        std::ofstream fake(dir / "pg_dump");
+        fake << "#!/bin/sh\necho \"$@\" > '" << (dir / "args").string() << "'\n"
+             << "echo \"$PGPASSWORD\" > '" << (dir / "password").string() << "'\n";
+    }
+    std::filesystem::permissions(dir / "pg_dump", std::filesystem::perms::owner_all);
+    const std::string cmd =
+        "PATH='" + dir.string() + "':\"$PATH\" " + TESSELLAR_SERVER_BINARY + " backup '" +
+        (dir / "out").string() + "' --data-dir '" + (dir / "data").string() +
+        "' --db \"host=127.0.0.1 dbname=game user=op password='s3 cr3t'\"" + " >/dev/null 2>&1";
+    ASSERT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0) << cmd;
+    auto read = [&](const char* name) {
+        std::ifstream in(dir / name);
+        std::string line;
+        std::getline(in, line);
+        return line;
+    };
+    const std::string args = read("args");
+    EXPECT_EQ(args.find("s3"), std::string::npos) << args;
+    EXPECT_NE(args.find("dbname='game'"), std::string::npos) << args;
+    EXPECT_NE(args.find("user='op'"), std::string::npos) << args;
+    EXPECT_EQ(read("password"), "s3 cr3t");
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace gstest

@@ -20,7 +20,9 @@
 #include "engine/platform/render_context.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
+#include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
@@ -109,7 +111,9 @@ class ToolbarSceneTest : public ::testing::TestWithParam<Device> {
     }
     static Vector2 Centre(const char* name) {
         GameObject* bar = gParts.bars[static_cast<size_t>(GetParam().layout)];
+        // Most buttons sit on the strip; a landscape bar puts some beside it.
         Transform* t = bar->transform()->Find(std::string("Strip/") + name);
+        if (!t) t = bar->transform()->Find(name);
         EXPECT_NE(t, nullptr) << name;
         return t ? RectTransform::Of(t->gameObject())->worldRect().center() : Vector2();
     }
@@ -144,7 +148,7 @@ TEST_P(ToolbarSceneTest, TheLayoutsBarShowsAloneWithEveryButtonOnScreen) {
                 << b->gameObject()->name() << " overlaps another button";
         rects.push_back(r);
     }
-    EXPECT_EQ(rects.size(), 9u);  // pause, six tools, fit, hint
+    EXPECT_EQ(rects.size(), 10u);  // pause, undo, six tools, fit, hint
     EXPECT_FALSE(gParts.themesPanel->activeSelf());
     // Big enough for a finger: about a tenth of the screen's short side.
     const float shortSide = static_cast<float>(std::min(d.w, d.h));
@@ -240,6 +244,63 @@ TEST_P(ToolbarSceneTest, ButtonsAnswerTapsAndTheThemesPanelOpensAndCloses) {
     Tap(Centre("PauseButton"));
     EXPECT_EQ(Time::timeScale, 0);
     Time::timeScale = 1;
+}
+
+// A two-piece board beside the toolbar, with both pieces loose where they were cut.
+board::PuzzleController* TwoPieceBoard() {
+    GameObject* root = GameObject::Create("Puzzle_Undo_2x1");
+    auto tex = std::make_shared<Texture2D>(100, 100);
+    for (int c = 0; c < 2; ++c) {
+        GameObject* piece =
+            GameObject::Create("piece_" + std::to_string(c) + "x0", root->transform());
+        piece->transform()->setPosition({static_cast<float>(c), 0, -0.001f * (c + 1)});
+        piece->AddComponent<SpriteRenderer>()->sprite =
+            Sprite::Create(tex, engine::Rect(0, 0, 100, 100), {0, 1}, 100);
+    }
+    auto* pc = root->AddComponent<board::PuzzleController>();
+    pc->Prepare();
+    pc->movedPieces = {0, 1};
+    pc->CreateUngroupedPiecesList();
+    return pc;
+}
+
+TEST_P(ToolbarSceneTest, UndoIsGreyedUntilThereIsAMoveToTakeBackAndThenTakesItBack) {
+    board::PuzzleController* pc = TwoPieceBoard();
+    Button* undo = gParts.undoButtons[static_cast<size_t>(GetParam().layout)];
+    ASSERT_NE(undo, nullptr);
+    auto* icon = undo->transform()->Find("Icon")->GetComponent<Image>();
+    Platform::RunFrames(2);
+    EXPECT_FALSE(undo->interactable()) << "nothing to undo yet";
+    EXPECT_LT(icon->color.a, 0.5f);
+
+    // A move of piece 1 away from where it lay.
+    const Vector3 start = pc->pieces[1]->transform->position();
+    pc->ProcessPuzzle({1.5f, -0.5f, 0}, true, 0);
+    pc->ProcessPuzzle({-2.5f, 3.5f, 0}, true, 0);
+    pc->ProcessPuzzle({-2.5f, 3.5f, 0}, false, 0);
+    const Vector3 moved = pc->pieces[1]->transform->position();
+    ASSERT_GT((moved - start).magnitude(), 3.f);
+    Platform::RunFrames(1);
+    EXPECT_TRUE(undo->interactable());
+    EXPECT_FLOAT_EQ(icon->color.a, 1);
+
+    // Paused, it is greyed and a tap takes nothing back.
+    Tap(Centre("PauseButton"));
+    ASSERT_EQ(Time::timeScale, 0);
+    EXPECT_FALSE(undo->interactable());
+    Tap(Centre("UndoButton"));
+    EXPECT_LT((pc->pieces[1]->transform->position() - moved).magnitude(), 1e-4f);
+    Time::timeScale = 1;
+    gameplay::GenerateUIController::Instance()->ShowCanvas("Game");
+
+    Platform::RunFrames(1);
+    Tap(Centre("UndoButton"));
+    EXPECT_LT((pc->pieces[1]->transform->position() - start).magnitude(), 1e-4f);
+    EXPECT_FALSE(undo->interactable()) << "the only move was taken back";
+    std::string error;
+    ASSERT_TRUE(Platform::Screenshot(
+        std::string(TESSELLAR_BINARY_DIR) + "/toolbar-undone-" + GetParam().name + ".png", &error))
+        << error;
 }
 
 // Grid, Edge and View show whether they are on, on the toolbar of every layout, whichever
