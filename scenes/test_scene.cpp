@@ -473,9 +473,12 @@ void BuildTestScene() {
     hintsPanel->SetActive(false);
 
     // ---- Pause canvas ----
+    // A card over the dimmed board, as the scene's other messages: buttons floating on the
+    // backdrop read as part of the board.
     Panel("Backdrop", pauseCanvas, Color(0, 0, 0, 0.7f));
-    Label("Title", pauseCanvas, "Paused", 80, {0, 300}, {900, 140});
-    BuildPauseButtons(pauseCanvas, menu, leave);
+    GameObject* pauseCard = RoundedCard(pauseCanvas, {0, 0}, {720, 900});
+    Label("Title", pauseCard, "Paused", 80, {0, 300}, {640, 140});
+    BuildPauseButtons(pauseCard, menu, leave);
 
     // ---- Finish canvas: a card beside the finished picture, which stays in view ----
     FinishInputs finishIn;

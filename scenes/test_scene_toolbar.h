@@ -64,7 +64,7 @@ struct ToolbarParts {
 // phone or tablet landscape bar otherwise).
 ToolbarParts BuildToolbars(const ToolbarInputs& inputs);
 
-// Continue, restart and leave buttons of the pause panel (under the canvas "Pause"), bound to
+// Continue, restart and leave buttons of the pause panel (the card on the canvas "Pause"), bound to
 // menu's Continue, Restart and leaveGame.
 void BuildPauseButtons(engine::GameObject* pausePanel, gameplay::GameMenu* menu,
                        std::function<void()> leaveGame);
