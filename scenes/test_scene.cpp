@@ -40,8 +40,6 @@ using engine::RectTransform;
 using engine::Vector2;
 
 const Color kPanelColor{0.13f, 0.15f, 0.2f, 0.94f};
-const Color kAccent{0.98f, 0.62f, 0.2f, 1};
-const Color kChoice{0.85f, 0.87f, 0.92f, 1};
 
 RectTransform* Rect(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector2 pos,
                     Vector2 size) {

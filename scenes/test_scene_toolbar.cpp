@@ -35,9 +35,6 @@ using engine::RectTransform;
 using engine::Vector2;
 
 const Color kBar{0.1f, 0.11f, 0.15f, 0.88f};
-const Color kButton{0.85f, 0.87f, 0.92f, 1};
-const Color kAccent{0.98f, 0.62f, 0.2f, 1};
-const Color kInk{0.1f, 0.1f, 0.12f, 1};
 
 engine::Text* Label(GameObject* parent, const std::string& text, int size, Color color) {
     GameObject* go = Node("Text", parent);
@@ -52,7 +49,7 @@ engine::Text* Label(GameObject* parent, const std::string& text, int size, Color
 }
 
 engine::Button* Button(const std::string& name, GameObject* parent, const std::string& text,
-                       int fontSize, Color color = kButton) {
+                       int fontSize, Color color = kChoice) {
     GameObject* go = Node(name, parent);
     RectTransform::Of(go);
     go->AddComponent<engine::Image>()->color = color;
@@ -82,14 +79,14 @@ std::shared_ptr<engine::Sprite> PauseFace() {
     return Drawn(64, 64, [](float u, float v) {
         const bool bar =
             v > 0.2f && v < 0.8f && ((u > 0.25f && u < 0.42f) || (u > 0.58f && u < 0.75f));
-        return bar ? kInk : kButton;
+        return bar ? kInk : kChoice;
     });
 }
 
 std::shared_ptr<engine::Sprite> PlayFace() {
     return Drawn(64, 64, [](float u, float v) {
         const bool tri = u > 0.3f && u < 0.78f && std::fabs(v - 0.5f) < (0.78f - u) * 0.62f;
-        return tri ? kInk : kButton;
+        return tri ? kInk : kChoice;
     });
 }
 
@@ -227,7 +224,7 @@ std::shared_ptr<engine::Sprite> GlyphSprite(Glyph g) {
 // A toolbar button: its picture above, its name below, clear of each other. iconMax is the
 // top-right anchor of the picture's area, so that a badge can keep a corner free.
 engine::Button* ToolButton(const std::string& name, GameObject* parent, const std::string& text,
-                           Glyph glyph, int fontSize, Color color = kButton,
+                           Glyph glyph, int fontSize, Color color = kChoice,
                            Vector2 iconMax = {0.96f, 0.95f}) {
     engine::Button* b = Button(name, parent, "", fontSize, color);
     GameObject* icon = Node("Icon", b->gameObject());
@@ -435,7 +432,7 @@ class ToolState : public engine::Component {
         const int state = read ? read() : 0;
         if (state == shown_) return;
         shown_ = state;
-        if (auto* img = GetComponent<engine::Image>()) img->color = state != 0 ? kAccent : kButton;
+        if (auto* img = GetComponent<engine::Image>()) img->color = state != 0 ? kAccent : kChoice;
         if (state >= 0 && static_cast<size_t>(state) < captions.size())
             if (engine::Transform* c = transform()->Find("Caption"))
                 if (auto* t = c->GetComponent<engine::Text>())
@@ -836,7 +833,7 @@ void BuildPauseButtons(GameObject* pausePanel, gameplay::GameMenu* menu,
                         {"LeaveButton", "Leave", -320}};
     engine::Button* buttons[3];
     for (int i = 0; i < 3; ++i) {
-        buttons[i] = Button(rows[i].name, pausePanel, rows[i].text, 44, i == 0 ? kAccent : kButton);
+        buttons[i] = Button(rows[i].name, pausePanel, rows[i].text, 44, i == 0 ? kAccent : kChoice);
         Place(buttons[i]->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, rows[i].y},
               {520, 150});
     }
