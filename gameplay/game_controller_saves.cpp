@@ -63,6 +63,8 @@ engine::Json GameController::BuildSaveEntry() {
     // The positions are world lengths; the board's scale lets a later build with another board
     // size put the pieces back where they were on the picture.
     if (gen) entry["units_per_pixel"] = gen->unitsPerPixel();
+    // The shapes of the pieces: a resume cuts the picture again and must cut it the same.
+    if (gen) entry["cut_seed"] = gen->cutSeed();
     return entry;
 }
 
@@ -155,6 +157,9 @@ void GameController::SetCountPieces(const std::string& name) {
         else
             gen->DisableRandomizeRotation();
     }
+    // Saves written before the seed was kept get new shapes, as they always did.
+    if (const auto it = e->find("cut_seed"); it != e->end() && it->is_number_integer())
+        gen->CutNextWithSeed(it->get<int>());
 }
 
 int16_t GameController::ExistLevel() {

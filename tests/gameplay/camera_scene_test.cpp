@@ -3,6 +3,7 @@
 // brings the whole board back, and turning the device or resuming a game on another screen
 // leaves no loose piece out of reach. With TESSELLAR_SCREENS_DIR set, the zoomed and turned
 // frames are written there as PNG files to look at.
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "board/puzzle_move_controller.h"
 #include "e2e_fixture.h"
+#include "engine/render/sprite_renderer.h"
 #include "gameplay/camera_controller.h"
 
 namespace gameplay::e2e {
@@ -75,6 +77,39 @@ class CameraSceneTest : public GameSceneTest {
                 << "piece " << id << " at " << CenterOfPiece(p).x << ", " << CenterOfPiece(p).y;
         }
     }
+    // The whole board (its guide picture) lies on screen and clear of the toolbar on screen:
+    // its button strip and the tray's bar. A board centred on the screen lay partly under the
+    // tray's bar where the bar is wider than the strip.
+    static void ExpectBoardFramedClearOfTheBars() {
+        engine::GameObject* guide = engine::GameObject::FindWithTag("Puzzle_Background");
+        ASSERT_NE(guide, nullptr);
+        const engine::Bounds b = guide->GetComponent<engine::SpriteRenderer>()->bounds();
+        const Vector2 lo = ScreenOf(b.min()), hi = ScreenOf(b.max());
+        const engine::Rect board(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
+        EXPECT_TRUE(OnScreen({board.xMin(), board.yMin()}, -0.5f) &&
+                    OnScreen({board.xMax(), board.yMax()}, -0.5f))
+            << "board " << board.xMin() << ".." << board.xMax() << " x " << board.yMin() << ".."
+            << board.yMax();
+        int bars = 0;
+        for (const char* name : {"ToolBar", "ToolBarHorizontal", "ToolBarHorizontalTablet"}) {
+            engine::GameObject* bar = engine::GameObject::Find(std::string("Game/") + name);
+            if (!bar || !bar->activeInHierarchy()) continue;
+            ++bars;
+            for (const char* part : {"Strip", "Bottom"}) {
+                const engine::Rect r =
+                    engine::RectTransform::Of(bar->transform()->Find(part)->gameObject())
+                        ->worldRect();
+                const float overX =
+                    std::min(r.xMax(), board.xMax()) - std::max(r.xMin(), board.xMin());
+                const float overY =
+                    std::min(r.yMax(), board.yMax()) - std::max(r.yMin(), board.yMin());
+                EXPECT_FALSE(overX > 0.5f && overY > 0.5f)
+                    << name << "/" << part << " covers " << overX << " x " << overY
+                    << " px of the board";
+            }
+        }
+        EXPECT_EQ(bars, 1);
+    }
 };
 
 TEST_F(CameraSceneTest, ZoomAndFitOnEveryDevice) {
@@ -86,6 +121,7 @@ TEST_F(CameraSceneTest, ZoomAndFitOnEveryDevice) {
         engine::Camera* cam = Cam();
         auto* controller = cam->GetComponent<gameplay::CameraController>();
         ASSERT_NE(controller, nullptr);
+        ExpectBoardFramedClearOfTheBars();
         const float framed = cam->orthographicSize;
         const Vector3 home = cam->transform()->position();
         // The middle of the board, where no piece lies yet (all are in the tray).
@@ -137,6 +173,7 @@ TEST_F(CameraSceneTest, ZoomAndFitOnEveryDevice) {
         EXPECT_FLOAT_EQ(cam->orthographicSize, framed);
         EXPECT_NEAR(cam->transform()->position().x, home.x, 1e-4f);
         EXPECT_NEAR(cam->transform()->position().y, home.y, 1e-4f);
+        ExpectBoardFramedClearOfTheBars();
 
         // Two fingers spread by a quarter of the screen's height: a quarter closer, whatever the
         // board's size in the world.

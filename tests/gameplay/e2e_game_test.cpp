@@ -1,10 +1,13 @@
 // Whole games of the game scene, played with scripted touches on the phones and the tablet and
 // with a mouse alone on a desktop window.
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 
+#include "board/board_random.h"
 #include "board/grid_controller.h"
+#include "board/puzzle_generator.h"
 #include "e2e_fixture.h"
 #include "engine/io/json.h"
 #include "engine/ui/carousel.h"
@@ -18,7 +21,17 @@
 namespace gameplay::e2e {
 namespace {
 
-using GameE2E = GameSceneTest;
+class GameE2E : public GameSceneTest {
+  protected:
+    // Edge codes (top, left, bottom, right) of every piece of the current puzzle.
+    static std::vector<std::array<int, 4>> Shapes() {
+        std::vector<std::array<int, 4>> out;
+        if (auto* gen = Cam()->GetComponent<board::PuzzleGenerator_Runtime>())
+            for (const board::PuzzleElement& e : gen->puzzleGrid())
+                out.push_back({e.top, e.left, e.bottom, e.right});
+        return out;
+    }
+};
 
 struct PlayCase {
     const char* name;
@@ -334,8 +347,12 @@ TEST_F(GameE2E, HalfDoneGameIsResumedAfterQuit) {
             boardPlaces[id] = pc->pieces[static_cast<size_t>(id)]->transform->position();
     ASSERT_FALSE(tray.empty());
     ASSERT_LT(loose.size(), 24u);
+    const std::vector<std::array<int, 4>> shapes = Shapes();
+    ASSERT_EQ(shapes.size(), 24u);
 
     Quit();
+    // The next launch would draw another seed: the pieces keep their shapes all the same.
+    board::PinClockSeed(kClockSeed + 1);
 
     // The next launch resumes it from My puzzles: "Path" and "StartGame" are set.
     engine::Prefs::SetString("StartGame", name);
@@ -365,6 +382,7 @@ TEST_F(GameE2E, HalfDoneGameIsResumedAfterQuit) {
     EXPECT_NE(ra.transform->parent(), pc->transform()) << "the group came back";
     EXPECT_EQ(ra.transform->parent(), rb.transform->parent());
     EXPECT_NEAR(Controller()->ClockValue(), clock + 30.0 / 60.0, 1.0);
+    EXPECT_EQ(Shapes(), shapes) << "the resumed pieces were cut into other shapes";
 }
 
 }  // namespace

@@ -38,13 +38,13 @@ TEST_F(SavedGamesTest, SavingTwiceLeavesOneEntryAtTheEnd) {
     ASSERT_EQ(saves.size(), 2u);
     EXPECT_EQ(saves[0]["name"], "other");
     EXPECT_EQ(saves[1]["name"], name);
-    // Members in the file's order.
+    // Members in the file's order; the seed of the pieces' shapes comes after the rest.
     std::vector<std::string> keys;
     for (auto it = saves[1].begin(); it != saves[1].end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys,
               (std::vector<std::string>{"name", "positions", "game_state", "img_path", "pieces",
                                         "game_progress", "time", "timer_enabled", "piece_type",
-                                        "rotation_enabled", "units_per_pixel"}));
+                                        "rotation_enabled", "units_per_pixel", "cut_seed"}));
     EXPECT_EQ(saves[1]["pieces"], 24);
     EXPECT_EQ(saves[1]["timer_enabled"], true);
 }
