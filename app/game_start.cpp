@@ -2,12 +2,12 @@
 
 #include <filesystem>
 #include <iterator>
-#include <string_view>
 #include <system_error>
 
 #include "engine/core/log.h"
 #include "engine/io/files.h"
 #include "engine/io/prefs.h"
+#include "gameplay/runtime_generation.h"
 #include "gameplay/save_controller.h"
 #include "tools/demo_pictures.h"
 
@@ -82,9 +82,10 @@ std::optional<UnfinishedGame> LastUnfinishedGame() {
         const auto path = e.find("img_path");
         if (path == e.end() || !path->is_string()) continue;
         const std::string url = path->get<std::string>();
-        constexpr std::string_view kFile = "file://";
-        if (url.empty()) continue;
-        if (url.rfind(kFile, 0) == 0 && !engine::Files::Exists(url.substr(kFile.size()))) continue;
+        // A picture that is gone or damaged would open on the failure panel at every start,
+        // hiding the older games and the demo pictures behind it. A web picture is only known
+        // once it is fetched.
+        if (!gameplay::RuntimeGeneration::PictureProblem(url).empty()) continue;
         return UnfinishedGame{url, e["name"].get<std::string>()};
     }
     return std::nullopt;

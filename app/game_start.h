@@ -23,8 +23,8 @@ struct UnfinishedGame {
     std::string path;
     std::string name;
 };
-// The most recently saved game that is not finished and whose picture can still be opened (a
-// "file://" picture that is gone cannot be played); nullopt when there is none.
+// The most recently saved game that is not finished and whose picture can still be played (a
+// "file://" picture that is gone, damaged or too small cannot); nullopt when there is none.
 std::optional<UnfinishedGame> LastUnfinishedGame();
 
 // Stores "Path" for the game scene: the URL of `pictureFile` when given; else the last

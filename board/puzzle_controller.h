@@ -127,6 +127,10 @@ class PuzzleController : public engine::Component {
     void LoadProgress(const std::string& game_state);
     void LoadPositions(const std::string& positions);
     void TryToClampAllGroups();
+    // Scales where the loose pieces lie about the board's origin by k (their depth and the tray
+    // stay): a saved game laid out for a board k times smaller than this one's comes back as the
+    // player left it. Called after LoadPositions, before the groups are rebuilt.
+    void ScaleLoosePieces(float k);
     void ResetProgress(const std::string& _saveKey);
 
     // ---- Framing ----
@@ -163,6 +167,8 @@ class PuzzleController : public engine::Component {
     // Sends every member of the group to its place (or, with invertedRules, counts it as taken
     // apart where it lies) and removes the group.
     void placeGroup(PuzzlePieceGroup& group, float time);
+    // Hands the tray the single loose pieces a restored game left lying on its strip.
+    void parkPiecesLeftOnStrip();
 };
 
 }  // namespace board

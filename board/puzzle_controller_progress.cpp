@@ -9,8 +9,10 @@
 #include <unordered_map>
 
 #include "board/bounds_grid.h"
+#include "board/id_list.h"
 #include "board/list_shuffle.h"
 #include "board/puzzle_controller.h"
+#include "board/puzzle_move_controller.h"
 #include "board/puzzle_piece_group.h"
 #include "engine/core/log.h"
 #include "engine/core/number_format.h"
@@ -178,7 +180,43 @@ void PuzzleController::LoadPositions(const std::string& positions) {
     IListExtensions::Shuffle(parkedPieces);
     if (lastId >= 0) pieces[static_cast<size_t>(lastId)]->isClicked = false;
     currentPiece = -1;
-    Invoke("TryToClampAllGroups", 0.01f, [this] { TryToClampAllGroups(); });
+    Invoke("TryToClampAllGroups", 0.01f, [this] {
+        TryToClampAllGroups();
+        parkPiecesLeftOnStrip();
+    });
+}
+
+void PuzzleController::ScaleLoosePieces(float k) {
+    if (!(k > 0) || !std::isfinite(k)) return;
+    const engine::Transform* root = thisTransform.get() ? thisTransform.get() : transform();
+    const Vector3 origin = root->position();
+    const int count = static_cast<int>(pieces.size());
+    for (int id : movedPieces) {
+        if (id < 0 || id >= count) continue;
+        PuzzlePiece& p = *pieces[static_cast<size_t>(id)];
+        // The tray lays its pieces out by itself.
+        if (!p.transform || p.toPark || Contains(parkedPieces, id)) continue;
+        const Vector3 at = p.transform->position();
+        p.transform->setPosition(
+            Vector3(origin.x + (at.x - origin.x) * k, origin.y + (at.y - origin.y) * k, at.z));
+    }
+}
+
+// Saves written before hidden pieces were saved as tray pieces hold the border mode's hidden
+// tray pieces as loose pieces lying on the strip; shown again they would sit there full-size,
+// looking like tray pieces without being in the tray. A single piece on the strip belongs to the
+// tray (a drop there parks it too); a group stays where it lies, since the tray cannot hold it.
+void PuzzleController::parkPiecesLeftOnStrip() {
+    const auto* tray = GetComponent<PuzzleMoveController>();
+    if (!tray || tray->unit() <= 0) return;
+    const int count = static_cast<int>(pieces.size());
+    for (int id : enablePiecesGroups ? ungroupedPieces : movedPieces) {
+        if (id < 0 || id >= count || Contains(parkedPieces, id)) continue;
+        PuzzlePiece& p = *pieces[static_cast<size_t>(id)];
+        if (!p.transform || !RendererEnabled(p) || tray->isOut(PieceBounds(p).center)) continue;
+        p.toPark = true;
+        parkedPieces.push_back(id);
+    }
 }
 
 // Rebuilds the groups of a restored game: every loose piece is tried against every loose piece

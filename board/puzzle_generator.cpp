@@ -89,10 +89,12 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(const engine::T
     if (error.empty()) picture = applyImageScale(_image, imageScale, error);
     if (picture) image = picture;
 
-    // The edge codes are the first draws after this seed; nothing stores it, so a rebuilt puzzle
-    // gets new shapes. The seed and the clamped settings come first even when the picture
-    // cannot be cut.
-    engine::Random::InitState(ClockSeed());
+    // The edge codes are the first draws after this seed, so the same seed and grid give the
+    // same shapes. The seed and the clamped settings come first even when the picture cannot
+    // be cut, and a seed asked for is used up by that cut either way.
+    cutSeed_ = nextCutSeed_.value_or(ClockSeed());
+    nextCutSeed_.reset();
+    engine::Random::InitState(cutSeed_);
 
     // Without a tab picture there is no range to clamp to; the cut reports the missing picture
     // and the setting stays as it was.

@@ -4,6 +4,7 @@
 // solved arrangement, attaches the board controller, the tray and the outline grid to the root
 // and hands the board controller back.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,13 @@ class PuzzleGenerator_Runtime : public engine::Component {
     const std::vector<PuzzleElement>& puzzleGrid() const { return puzzleGrid_; }
     const std::string& path() const { return path_; }
 
+    // The seed the last cut drew its edge codes from. A saved game keeps it, so that the
+    // resumed game is cut into the same shapes: a fresh draw gave every piece new knobs under
+    // the player's eyes, and the outline grid with them.
+    int cutSeed() const { return cutSeed_; }
+    // The next cut draws from `seed` instead of a new clock seed; once.
+    void CutNextWithSeed(int seed) { nextCutSeed_ = seed; }
+
     // World units per picture pixel of the last puzzle's sprites.
     float unitsPerPixel() const { return unitsPerPixel_; }
 
@@ -112,6 +120,8 @@ class PuzzleGenerator_Runtime : public engine::Component {
     engine::TexturePtr image;
     std::vector<PuzzleElement> puzzleGrid_;
     float unitsPerPixel_ = 1.f / 200.f;
+    int cutSeed_ = 0;
+    std::optional<int> nextCutSeed_;
 };
 
 }  // namespace board

@@ -151,8 +151,12 @@ void CameraController::LateUpdate() {
         cam->orthographicSize += (previous - current) * zoomSpeed / 100.f;
     }
 
-    // 5. Double tap.
-    if (doubleClickZooming && primaryUp() && engine::Time::timeScale > 0) {
+    // 5. Double tap. A release over the UI is a press of a control, not a tap on the board:
+    // two quick presses of different tools (Grid, then Edge) must not zoom the board.
+    if (doubleClickZooming && primaryUp() && engine::Time::timeScale > 0 &&
+        engine::EventSystem::IsPointerOverUI()) {
+        doubleClickDelay = 0;
+    } else if (doubleClickZooming && primaryUp() && engine::Time::timeScale > 0) {
         const double now = engine::Time::time;
         if (doubleClickDelay > now) {
             if (cam->orthographicSize < initialZoom) {
@@ -198,13 +202,10 @@ Vector2 CameraController::chooseZoomLimits() const {
 void CameraController::FitPanToArea(const engine::Bounds& area) {
     zoomLimits = chooseZoomLimits();
     const float closest = ClosestSize();
-    // The box is symmetric about the initial position: for a board off that middle it reaches
-    // the far edge, and goes past the near one by twice the offset.
-    const float halfX = std::max(std::fabs(area.min().x - initialPosition.x),
-                                 std::fabs(area.max().x - initialPosition.x));
-    const float halfY = std::max(std::fabs(area.min().y - initialPosition.y),
-                                 std::fabs(area.max().y - initialPosition.y));
-    panLimits = Vector2(halfX, halfY) * (closest / 6.f);
+    // The box is symmetric about the initial position, which the framing may set off the
+    // board's middle (to clear the toolbar and the tray's bar): by that offset the view's middle
+    // stops short of one edge and goes past the other, the least uneven a symmetric box can be.
+    panLimits = Vector2(area.extents.x, area.extents.y) * (closest / 6.f);
     const float size = camera_ ? camera_->orthographicSize : initialZoom;
     updatePanBox(size > 0 ? size : closest);
     MoveCameraWithinLimits(0, 0);

@@ -189,6 +189,9 @@ class GameController : public engine::Component {
     void loadEntry(const engine::Json& entry);
     void loadNotFound(const std::string& name, bool fillPark);
     CameraController* cameraControllerInUse() const;
+    // The set-up and the generator that made the puzzle (the set-up's, else `generator`).
+    RuntimeGeneration* setupInUse();
+    board::PuzzleGenerator_Runtime* generatorInUse();
     int enableCount_ = 0;  // tells a nested enabling (a puzzle handed back at once) apart
     // A mouse press that may end as a click (released where it went down).
     engine::Vector2 mousePressAt_;

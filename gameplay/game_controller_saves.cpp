@@ -19,14 +19,27 @@ std::string stringMember(const engine::Json& e, const char* key) {
     return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// Boards were cut at 200 picture pixels a world unit before every board got one world size,
+// and their saves do not say so: a save without "units_per_pixel" was laid out at this scale.
+constexpr double kEarlierUnitsPerPixel = 1.0 / 200.0;
+
 }  // namespace
+
+RuntimeGeneration* GameController::setupInUse() {
+    RuntimeGeneration* setup = GetComponent<RuntimeGeneration>();
+    return setup ? setup : runtimeGeneration.get();
+}
+
+board::PuzzleGenerator_Runtime* GameController::generatorInUse() {
+    RuntimeGeneration* setup = setupInUse();
+    board::PuzzleGenerator_Runtime* gen = setup ? setup->puzzleGenerator.get() : nullptr;
+    return gen ? gen : generator.get();
+}
 
 engine::Json GameController::BuildSaveEntry() {
     board::PuzzleController* p = puzzle.get();
-    RuntimeGeneration* setup = GetComponent<RuntimeGeneration>();
-    if (!setup) setup = runtimeGeneration.get();
-    board::PuzzleGenerator_Runtime* gen = setup ? setup->puzzleGenerator.get() : nullptr;
-    if (!gen) gen = generator.get();
+    RuntimeGeneration* setup = setupInUse();
+    board::PuzzleGenerator_Runtime* gen = generatorInUse();
 
     const int pieces = static_cast<int>(p->pieces.size());
     const int loose = static_cast<int>(p->movedPieces.size());
@@ -47,6 +60,11 @@ engine::Json GameController::BuildSaveEntry() {
         engine::Prefs::HasKey("Timer") ? engine::Prefs::GetBool("Timer", true) : true;
     entry["piece_type"] = gen ? gen->GetPieceType() : 0;
     entry["rotation_enabled"] = gen ? gen->randomizeRotation : false;
+    // The positions are world lengths; the board's scale lets a later build with another board
+    // size put the pieces back where they were on the picture.
+    if (gen) entry["units_per_pixel"] = gen->unitsPerPixel();
+    // The shapes of the pieces: a resume cuts the picture again and must cut it the same.
+    if (gen) entry["cut_seed"] = gen->cutSeed();
     return entry;
 }
 
@@ -63,7 +81,18 @@ void GameController::loadEntry(const engine::Json& entry) {
     if (puzzle) {
         puzzle->LoadProgress(stringMember(entry, "game_state"));
         const std::string positions = stringMember(entry, "positions");
-        if (!positions.empty()) puzzle->LoadPositions(positions);
+        if (!positions.empty()) {
+            puzzle->LoadPositions(positions);
+            const auto saved = entry.find("units_per_pixel");
+            const double savedScale = saved != entry.end() && saved->is_number()
+                                          ? saved->get<double>()
+                                          : kEarlierUnitsPerPixel;
+            if (board::PuzzleGenerator_Runtime* gen = generatorInUse();
+                gen && savedScale > 0 && std::isfinite(savedScale)) {
+                const double k = gen->unitsPerPixel() / savedScale;
+                if (std::fabs(k - 1) > 1e-4) puzzle->ScaleLoosePieces(static_cast<float>(k));
+            }
+        }
     }
     const auto t = entry.find("time");
     setClock(t != entry.end() && t->is_number() ? t->get<double>() : timer);
@@ -128,6 +157,9 @@ void GameController::SetCountPieces(const std::string& name) {
         else
             gen->DisableRandomizeRotation();
     }
+    // Saves written before the seed was kept get new shapes, as they always did.
+    if (const auto it = e->find("cut_seed"); it != e->end() && it->is_number_integer())
+        gen->CutNextWithSeed(it->get<int>());
 }
 
 int16_t GameController::ExistLevel() {

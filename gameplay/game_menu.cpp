@@ -162,9 +162,10 @@ bool GameMenu::BorderModeOn() {
 void GameMenu::Border() {
     board::PuzzleMoveController* tray = trayOnMain();
     if (!tray) return;
-    // Another toolbar, or the tray itself once the edge is done, may have changed the mode.
-    borderState = !BorderModeOn();
-    borderState = !borderState;
+    // The toggle goes from what the board shows, not from this toolbar's last press: another
+    // toolbar, or the tray itself once the edge is done, may have changed the mode. The state
+    // is "show the inner pieces", so a board hiding them asks to show them.
+    borderState = BorderModeOn();
     tray->BorderSet(borderState);
 }
 

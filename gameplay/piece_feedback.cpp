@@ -232,7 +232,10 @@ void PieceFeedback::hideShadows(size_t from) {
 
 void PieceFeedback::trackPlacements(board::PuzzleController& pc) {
     const size_t n = pc.pieces.size();
-    std::vector<char> loose(n, 0);
+    // Two buffers swapped each frame: this runs every frame, and the board may hold a thousand
+    // pieces.
+    std::vector<char>& loose = isLoose_;
+    loose.assign(n, 0);
     for (int id : pc.movedPieces)
         if (id >= 0 && static_cast<size_t>(id) < n) loose[static_cast<size_t>(id)] = 1;
     if (wasLoose_.size() == n) {
@@ -245,7 +248,7 @@ void PieceFeedback::trackPlacements(board::PuzzleController& pc) {
                 startGlow(pc, static_cast<int>(id));
         }
     }
-    wasLoose_ = std::move(loose);
+    wasLoose_.swap(loose);
 }
 
 void PieceFeedback::startGlow(board::PuzzleController& pc, int id) {

@@ -89,6 +89,7 @@ class PieceFeedback : public engine::Component {
 
     engine::Ref<board::PuzzleController> watched_;
     std::vector<char> wasLoose_;
+    std::vector<char> isLoose_;  // this frame's, kept for its storage
     engine::Ref<engine::Transform> lifted_;
     float lift_ = 0;
     Applied applied_;

@@ -154,13 +154,19 @@ PruneReport Maintenance::prune(std::int64_t now) {
         const std::int64_t ledgerCut =
             now - std::max<std::int64_t>(config_.ledgerKeepSeconds, 2 * 86400);
         auto groups = tx.query(
-            "SELECT user_id, SUM(delta), COUNT(*), MAX(id) FROM ledger WHERE created_at < ? "
+            "SELECT user_id, SUM(delta), COUNT(*) FROM ledger WHERE created_at < ? "
             "GROUP BY user_id HAVING COUNT(*) > 1",
             {ledgerCut});
         for (const auto& g : groups) {
             std::int64_t uid = g.integer(0);
+            // By time, not by id: an earlier fold's row was written after rows that are newer
+            // than it, so the highest id may hold an old balance.
             std::int64_t after =
-                tx.one("SELECT balance_after FROM ledger WHERE id = ?", {g.integer(3)})->integer(0);
+                tx.one(
+                      "SELECT balance_after FROM ledger WHERE user_id = ? AND created_at < ? "
+                      "ORDER BY created_at DESC, id DESC LIMIT 1",
+                      {uid, ledgerCut})
+                    ->integer(0);
             tx.exec("DELETE FROM ledger WHERE user_id = ? AND created_at < ?", {uid, ledgerCut});
             tx.exec(
                 "INSERT INTO ledger (user_id, delta, balance_after, reason, created_at) VALUES "

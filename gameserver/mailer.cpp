@@ -57,7 +57,10 @@ bool Mailer::deliver(Database& db, std::int64_t id, std::int64_t now) {
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, 15L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    // A relay without TLS is fine for mail alone, but a password is never sent in the clear:
+    // with credentials, a server (or a man in the middle) that offers no STARTTLS gets nothing.
+    curl_easy_setopt(c, CURLOPT_USE_SSL,
+                     static_cast<long>(config_.smtpUser.empty() ? CURLUSESSL_TRY : CURLUSESSL_ALL));
     if (!config_.smtpUser.empty()) {
         curl_easy_setopt(c, CURLOPT_USERNAME, config_.smtpUser.c_str());
         curl_easy_setopt(c, CURLOPT_PASSWORD, config_.smtpPassword.c_str());

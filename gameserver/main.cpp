@@ -153,6 +153,16 @@ long long number(const std::string& s, const char* what) {
     throw UsageError(std::string("not a number for ") + what + ": \"" + s + "\"");
 }
 
+// Values past these bounds would wrap when narrowed or multiplied (a connection cap of 2^32
+// became no cap, an idle time of 10^14 days ended every session at once) or start a thread
+// per unit asked for.
+long long bounded(const std::string& s, const char* what, long long low, long long high,
+                  const char* range) {
+    long long v = number(s, what);
+    if (v < low || v > high) throw UsageError(std::string(what) + " is " + range);
+    return v;
+}
+
 void expectPositional(const Args& a, std::size_t n, const char* form) {
     if (a.positional.size() != n) throw UsageError(std::string("usage: tessellar-server ") + form);
 }
@@ -164,34 +174,29 @@ gs::Config configFrom(const Args& a) {
     const char* envDb = std::getenv("TESSELLAR_DB");
     c.database = a.get("--db", envDb ? envDb : "");
     c.host = a.get("--host", c.host);
-    c.port = static_cast<int>(number(a.get("--port", std::to_string(c.port)), "--port"));
-    if (c.port < 0 || c.port > 65535) throw UsageError("--port is 0 to 65535");
+    c.port = static_cast<int>(
+        bounded(a.get("--port", std::to_string(c.port)), "--port", 0, 65535, "0 to 65535"));
     c.publicUrl = a.get("--public-url");
     c.tlsCert = a.get("--tls-cert");
     c.tlsKey = a.get("--tls-key");
     if (c.tlsCert.empty() != c.tlsKey.empty())
         throw UsageError("--tls-cert and --tls-key go together");
-    c.threads =
-        static_cast<int>(number(a.get("--threads", std::to_string(c.threads)), "--threads"));
-    if (c.threads < 1) throw UsageError("--threads is 1 or more");
-    if (a.has("--session-idle-days")) {
-        long long days = number(a.get("--session-idle-days"), "--session-idle-days");
-        if (days < 1) throw UsageError("--session-idle-days is 1 or more");
-        c.sessionIdleSeconds = days * 86400;
-    }
-    if (a.has("--prune-interval")) {
-        c.pruneIntervalSeconds = number(a.get("--prune-interval"), "--prune-interval");
-        if (c.pruneIntervalSeconds < 0) throw UsageError("--prune-interval is 0 or more");
-    }
+    c.threads = static_cast<int>(
+        bounded(a.get("--threads", std::to_string(c.threads)), "--threads", 1, 1024, "1 to 1024"));
+    if (a.has("--session-idle-days"))
+        c.sessionIdleSeconds =
+            bounded(a.get("--session-idle-days"), "--session-idle-days", 1, 36500, "1 to 36500") *
+            86400;
+    if (a.has("--prune-interval"))
+        c.pruneIntervalSeconds = bounded(a.get("--prune-interval"), "--prune-interval", 0,
+                                         366 * 86400, "0 to 31622400 (a year)");
     c.accessLog = !a.flags.count("--quiet");
     c.trustedProxies = a.all("--trusted-proxy");
     if (std::string error; !gs::TrustedProxies::parse(c.trustedProxies, &error))
         throw UsageError("--trusted-proxy: " + error);
     c.maxConnectionsPerAddress = static_cast<int>(
-        number(a.get("--max-connections-per-address", std::to_string(c.maxConnectionsPerAddress)),
-               "--max-connections-per-address"));
-    if (c.maxConnectionsPerAddress < 0)
-        throw UsageError("--max-connections-per-address is 0 (no cap) or more");
+        bounded(a.get("--max-connections-per-address", std::to_string(c.maxConnectionsPerAddress)),
+                "--max-connections-per-address", 0, 1000000, "0 (no cap) to 1000000"));
     if (const char* t = std::getenv("TESSELLAR_APP_TOKEN"); t && *t) c.appToken = t;
     c.googleJwks = a.get("--google-jwks");
     c.googleClientIds = a.all("--google-client-id");

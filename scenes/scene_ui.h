@@ -2,11 +2,17 @@
 // Small builders the game scene's files share for laying out UI objects by hand.
 #include <string>
 
+#include "engine/core/color.h"
 #include "engine/core/vector.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/rect_transform.h"
 
 namespace scenes {
+
+// The game scene's palette, one for all its builders so the screens agree.
+inline const engine::Color kAccent{0.98f, 0.62f, 0.2f, 1};   // what is chosen or on; titles
+inline const engine::Color kInk{0.1f, 0.1f, 0.12f, 1};       // text on a light ground
+inline const engine::Color kChoice{0.85f, 0.87f, 0.92f, 1};  // a control's ground while off
 
 // A new object under `parent` (a scene root when there is none).
 inline engine::GameObject* Node(const std::string& name, engine::GameObject* parent) {

@@ -40,8 +40,6 @@ using engine::RectTransform;
 using engine::Vector2;
 
 const Color kPanelColor{0.13f, 0.15f, 0.2f, 0.94f};
-const Color kAccent{0.98f, 0.62f, 0.2f, 1};
-const Color kChoice{0.85f, 0.87f, 0.92f, 1};
 
 RectTransform* Rect(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector2 pos,
                     Vector2 size) {
@@ -165,11 +163,14 @@ class ShapeChoice : public engine::Component {
 };
 
 // Frames the board for the screen it is played on, when a puzzle arrives and whenever the screen
-// turns: the whole board in view with room for the toolbars and the tray (below the board in
-// portrait, beside it in landscape). The board's own fit matches the board's width to the
-// screen's, which on a landscape screen leaves most of the board above and below the view.
+// turns: the whole board in view, centred in what the toolbars and the tray's bar leave of the
+// screen (below the board in portrait, beside it in landscape), with a small margin. Centring on
+// the screen instead put the board's right side under the tray's bar wherever the bar is wider
+// than the button strip (a tablet, a desktop window). The board's own fit matches the board's
+// width to the screen's, which on a landscape screen leaves most of the board above and below.
 // Loose pieces the new view leaves out come back into it; that runs for a few frames, since a
-// resumed game's pieces and the toolbar of the new layout settle in the frames after the turn.
+// resumed game's pieces and the toolbar of the new layout settle in the frames after the turn,
+// and the framing follows the toolbar while it settles.
 class BoardFraming : public engine::Component {
   public:
     engine::Ref<engine::Camera> camera;
@@ -182,10 +183,14 @@ class BoardFraming : public engine::Component {
         if (!pc || !camera || pc->pieces.empty()) return;
         const bool same = framed_.get() == pc && width_ == engine::Screen::width &&
                           height_ == engine::Screen::height;
-        if (!same) frame(*pc);
+        if (!same) {
+            settleFrames_ = kSettleFrames;
+            frame(*pc);
+        }
         if (settleFrames_ > 0) {
             --settleFrames_;
-            gameplay::BringLoosePiecesIntoView(*camera, *pc, BoardArea(bars));
+            if (BoardArea(bars) != area_) frame(*pc);
+            gameplay::BringLoosePiecesIntoView(*camera, *pc, area_);
         }
     }
 
@@ -194,20 +199,36 @@ class BoardFraming : public engine::Component {
         framed_ = &pc;
         width_ = engine::Screen::width;
         height_ = engine::Screen::height;
-        settleFrames_ = kSettleFrames;
-        const float a = camera->aspect();
+        area_ = BoardArea(bars);
+        const float w = static_cast<float>(width_);
+        const float h = static_cast<float>(height_);
         const engine::Vector3 size = pc.puzzleBounds.size();
-        if (!(a > 0) || !(size.x > 0) || !(size.y > 0)) return;
+        if (!(w > 0) || !(h > 0) || !(size.x > 0) || !(size.y > 0)) return;
+        // Bars that leave no room (a window shrunk to a strip) frame on the whole screen.
+        const engine::Rect area = area_.width >= 0.25f * w && area_.height >= 0.25f * h
+                                      ? area_
+                                      : engine::Rect(0, 0, w, h);
+        // World half-height that shows `extent` world units across `pixels` of an h-pixel-high
+        // screen: the camera's size is half the world height the screen shows.
         const bool portrait = width_ < height_;
-        const float byWidth = size.x / (2 * a) * (portrait ? 1.02f : 1.4f);
-        const float byHeight = size.y / 2 * (portrait ? 1.3f : 1.12f);
+        const float byWidth = size.x * (portrait ? 1.02f : 1.08f) * h / (2 * area.width);
+        const float byHeight = size.y * (portrait ? 1.2f : 1.08f) * h / (2 * area.height);
         camera->orthographicSize = std::max(byWidth, byHeight);
+        // The board's centre under the area's centre: the camera stands off the board's centre
+        // by what the area's centre is off the screen's, in world units at the new size.
+        const float unit = 2 * camera->orthographicSize / h;
+        const engine::Vector2 off = (area.center() - engine::Vector2(w / 2, h / 2)) * unit;
+        const engine::Vector3 c = pc.puzzleBounds.center;
+        const engine::Vector3 at(c.x - off.x, c.y - off.y, camera->transform()->position().z);
         if (cameraController) {
+            cameraController->defaultPositions = at;
             cameraController->ReInit();
             FitZoomToFraming(*cameraController, camera->orthographicSize);
             // A pan box in world units at size 6 suits one board size only: at a landscape
             // framing (a size of 2 to 3) it let the camera go 20 units and more, boards away.
             cameraController->FitPanToArea(pc.puzzleBounds);
+        } else {
+            camera->transform()->setPosition(at);
         }
     }
 
@@ -216,6 +237,7 @@ class BoardFraming : public engine::Component {
     int width_ = 0;
     int height_ = 0;
     int settleFrames_ = 0;
+    engine::Rect area_;
 };
 
 std::function<std::string()>& fallbackPicture() {
@@ -452,9 +474,12 @@ void BuildTestScene() {
     hintsPanel->SetActive(false);
 
     // ---- Pause canvas ----
+    // A card over the dimmed board, as the scene's other messages: buttons floating on the
+    // backdrop read as part of the board.
     Panel("Backdrop", pauseCanvas, Color(0, 0, 0, 0.7f));
-    Label("Title", pauseCanvas, "Paused", 80, {0, 300}, {900, 140});
-    BuildPauseButtons(pauseCanvas, menu, leave);
+    GameObject* pauseCard = RoundedCard(pauseCanvas, {0, 0}, {720, 900});
+    Label("Title", pauseCard, "Paused", 80, {0, 300}, {640, 140});
+    BuildPauseButtons(pauseCard, menu, leave);
 
     // ---- Finish canvas: a card beside the finished picture, which stays in view ----
     FinishInputs finishIn;

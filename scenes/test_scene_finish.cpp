@@ -32,9 +32,7 @@ using engine::Vector2;
 using engine::Vector3;
 
 const Color kCard{0.11f, 0.13f, 0.18f, 0.97f};
-const Color kAccent{0.98f, 0.62f, 0.2f, 1};
 const Color kLight{0.9f, 0.91f, 0.95f, 1};
-const Color kInk{0.1f, 0.1f, 0.12f, 1};
 const Color kCaption{0.62f, 0.66f, 0.75f, 1};
 
 // The card's size in canvas units and its distance from the screen's edges; the same in both

@@ -35,9 +35,6 @@ using engine::RectTransform;
 using engine::Vector2;
 
 const Color kBar{0.1f, 0.11f, 0.15f, 0.88f};
-const Color kButton{0.85f, 0.87f, 0.92f, 1};
-const Color kAccent{0.98f, 0.62f, 0.2f, 1};
-const Color kInk{0.1f, 0.1f, 0.12f, 1};
 
 engine::Text* Label(GameObject* parent, const std::string& text, int size, Color color) {
     GameObject* go = Node("Text", parent);
@@ -52,7 +49,7 @@ engine::Text* Label(GameObject* parent, const std::string& text, int size, Color
 }
 
 engine::Button* Button(const std::string& name, GameObject* parent, const std::string& text,
-                       int fontSize, Color color = kButton) {
+                       int fontSize, Color color = kChoice) {
     GameObject* go = Node(name, parent);
     RectTransform::Of(go);
     go->AddComponent<engine::Image>()->color = color;
@@ -82,14 +79,14 @@ std::shared_ptr<engine::Sprite> PauseFace() {
     return Drawn(64, 64, [](float u, float v) {
         const bool bar =
             v > 0.2f && v < 0.8f && ((u > 0.25f && u < 0.42f) || (u > 0.58f && u < 0.75f));
-        return bar ? kInk : kButton;
+        return bar ? kInk : kChoice;
     });
 }
 
 std::shared_ptr<engine::Sprite> PlayFace() {
     return Drawn(64, 64, [](float u, float v) {
         const bool tri = u > 0.3f && u < 0.78f && std::fabs(v - 0.5f) < (0.78f - u) * 0.62f;
-        return tri ? kInk : kButton;
+        return tri ? kInk : kChoice;
     });
 }
 
@@ -227,7 +224,7 @@ std::shared_ptr<engine::Sprite> GlyphSprite(Glyph g) {
 // A toolbar button: its picture above, its name below, clear of each other. iconMax is the
 // top-right anchor of the picture's area, so that a badge can keep a corner free.
 engine::Button* ToolButton(const std::string& name, GameObject* parent, const std::string& text,
-                           Glyph glyph, int fontSize, Color color = kButton,
+                           Glyph glyph, int fontSize, Color color = kChoice,
                            Vector2 iconMax = {0.96f, 0.95f}) {
     engine::Button* b = Button(name, parent, "", fontSize, color);
     GameObject* icon = Node("Icon", b->gameObject());
@@ -306,6 +303,13 @@ class KeepToolbarScale : public engine::Component {
     // desktop window) it shrinks until it fits rather than letting buttons overlap.
     Vector2 needs;
 
+    // Screen pixels per toolbar unit before any shrinking to fit.
+    static float Unit() {
+        const float w = static_cast<float>(std::max(1, engine::Screen::width));
+        const float h = static_cast<float>(std::max(1, engine::Screen::height));
+        return std::min(std::min(w, h) / 1080.f, std::sqrt((w / 1080.f) * (h / 1920.f)));
+    }
+
     // Not on waking: the builder sets `stretch` after adding the component.
     void Start() override { Apply(); }
     void Update() override { Apply(); }
@@ -316,7 +320,7 @@ class KeepToolbarScale : public engine::Component {
         const float have = canvas->rootCanvas()->scaleFactor();
         const float w = static_cast<float>(std::max(1, engine::Screen::width));
         const float h = static_cast<float>(std::max(1, engine::Screen::height));
-        float want = std::min(std::min(w, h) / 1080.f, std::sqrt((w / 1080.f) * (h / 1920.f)));
+        float want = Unit();
         if (needs.x > 0) want = std::min(want, w / needs.x);
         if (needs.y > 0) want = std::min(want, h / needs.y);
         if (have <= 0) return;
@@ -428,7 +432,7 @@ class ToolState : public engine::Component {
         const int state = read ? read() : 0;
         if (state == shown_) return;
         shown_ = state;
-        if (auto* img = GetComponent<engine::Image>()) img->color = state != 0 ? kAccent : kButton;
+        if (auto* img = GetComponent<engine::Image>()) img->color = state != 0 ? kAccent : kChoice;
         if (state >= 0 && static_cast<size_t>(state) < captions.size())
             if (engine::Transform* c = transform()->Find("Caption"))
                 if (auto* t = c->GetComponent<engine::Text>())
@@ -459,6 +463,56 @@ struct Metrics {
     float button;  // square button side, canvas units
     float gap;
     int font;
+};
+
+// A landscape column of pause, clock, tools and hint. On a screen too short for it (a 720 pixel
+// high desktop window) the tools get shorter, down to kShortest of their height, captions with
+// them, before the whole bar shrinks to fit: a bar shrunk as a whole left the hint's count too
+// small to read. Pause and hint keep their size; they are the buttons hit in a hurry.
+class ColumnFit : public engine::Component {
+  public:
+    static constexpr float kTallest = 0.8f;  // of the button's side
+    static constexpr float kShortest = 0.55f;
+
+    std::vector<engine::Ref<GameObject>> tools;  // top to bottom
+    engine::Ref<KeepToolbarScale> scale;
+    float button = 0;
+    float gap = 0;
+    float top = 0;  // where the first tool starts, below pause and the clock
+    int font = 0;
+
+    void Start() override { Apply(); }
+    void Update() override { Apply(); }
+
+    void Apply() {
+        const float unit = KeepToolbarScale::Unit();
+        if (tools.empty() || !(unit > 0)) return;
+        const float n = static_cast<float>(tools.size());
+        const float room = static_cast<float>(std::max(1, engine::Screen::height)) / unit;
+        const float foot = button + gap;  // the hint's slot at the strip's foot
+        const float each = (room - top - foot) / n - gap;
+        const float height = std::clamp(each, kShortest * button, kTallest * button);
+        if (height == shown_) return;
+        shown_ = height;
+        for (size_t i = 0; i < tools.size(); ++i) {
+            GameObject* t = tools[i].get();
+            if (!t) continue;
+            RectTransform* rt = RectTransform::Of(t);
+            rt->setSizeDelta({button, height});
+            rt->setAnchoredPosition({gap, -top - static_cast<float>(i) * (height + gap)});
+            if (engine::Transform* c = t->transform()->Find("Caption"))
+                if (auto* text = c->GetComponent<engine::Text>())
+                    text->fontSize = std::max(
+                        1, static_cast<int>(std::round(font * height / (kTallest * button))));
+        }
+        if (KeepToolbarScale* k = scale.get()) {
+            k->needs = {0, top + n * (height + gap) + foot};
+            k->Apply();
+        }
+    }
+
+  private:
+    float shown_ = 0;
 };
 
 // Binds a button to a handler of one toolbar.
@@ -626,16 +680,27 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         out.timerObjects[static_cast<size_t>(L)] = timer;
         out.timerTexts[static_cast<size_t>(L)] = clock;
 
-        // Undo beside the pause button: in the portrait bar's first row; on a landscape bar,
-        // whose column is full, beside the strip's head (as fit sits beside its foot).
-        engine::Button* undo =
-            ToolButton("UndoButton", portrait ? strip : bar, "Undo", Glyph::Undo, m.font);
+        // The landscape column below pause and the clock: the tools' heights are its own.
+        ColumnFit* column = nullptr;
+        if (!portrait) {
+            column = strip->AddComponent<ColumnFit>();
+            column->scale = scale;
+            column->button = m.button;
+            column->gap = m.gap;
+            column->top = m.gap + (m.button + m.gap) + (0.6f * m.button + m.gap);
+            column->font = m.font;
+        }
+
+        // Undo beside the pause button in the portrait bar's first row; at the head of the
+        // landscape column, right under the clock.
+        engine::Button* undo = ToolButton("UndoButton", strip, "Undo", Glyph::Undo, m.font);
         Bind(undo, menu, &gameplay::GameMenu::Undo);
-        if (portrait)
+        if (portrait) {
             slot(undo->gameObject(), 1, 0, {m.button, m.button});
-        else
-            Place(undo->gameObject(), {0, 1}, {0, 1}, {0, 1}, {across + m.gap, -m.gap},
-                  {m.button, m.button * 0.8f});
+        } else {
+            slot(undo->gameObject(), 2, 0, {m.button, m.button * ColumnFit::kTallest});
+            column->tools.emplace_back(undo->gameObject());
+        }
         auto* undoState = undo->gameObject()->AddComponent<UndoButtonState>();
         undoState->menu = menu;
         undoState->button = undo;
@@ -647,15 +712,11 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         int index = 0;
         for (const Item& item : items) {
             engine::Button* b = ToolButton(item.name, strip, item.text, item.glyph, m.font);
-            if (portrait)
+            if (portrait) {
                 slot(b->gameObject(), index, 1, {m.button, m.button});
-            else
-                slot(b->gameObject(), index + 2, 0, {m.button, m.button * 0.8f});
-            if (!portrait) {
-                RectTransform* rt = RectTransform::Of(b->gameObject());
-                const float top = m.gap + (m.button + m.gap) + (0.6f * m.button + m.gap);
-                rt->setAnchoredPosition(
-                    {m.gap, -top - static_cast<float>(index) * (0.8f * m.button + m.gap)});
+            } else {
+                slot(b->gameObject(), index + 2, 0, {m.button, m.button * ColumnFit::kTallest});
+                column->tools.emplace_back(b->gameObject());
             }
             if (item.glyph == Glyph::Grid || item.glyph == Glyph::Edge ||
                 item.glyph == Glyph::View) {
@@ -684,24 +745,19 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
             ++index;
         }
 
-        // What the slots take: portrait, the row of tools and Fit; landscape, pause, clock, the
-        // tools and hint down the strip.
-        const float tools = static_cast<float>(index);
-        if (portrait)
-            scale->needs = {m.gap + (tools + 1) * (m.button + m.gap), 0};
-        else
-            scale->needs = {0, m.gap + (m.button + m.gap) + (0.6f * m.button + m.gap) +
-                                   tools * (0.8f * m.button + m.gap) + m.button + m.gap};
-
-        // Back to the whole board after zooming and panning: last in the portrait row of tools;
-        // on a landscape bar, whose column is full, beside the strip's foot.
-        engine::Button* fit =
-            ToolButton("FitButton", portrait ? strip : bar, "Fit", Glyph::Fit, m.font);
-        if (portrait)
+        // Back to the whole board after zooming and panning: the last of the tools, in the
+        // portrait row and down the landscape column alike.
+        engine::Button* fit = ToolButton("FitButton", strip, "Fit", Glyph::Fit, m.font);
+        if (portrait) {
             slot(fit->gameObject(), index, 1, {m.button, m.button});
-        else
-            Place(fit->gameObject(), {0, 0}, {0, 0}, {0, 0}, {across + m.gap, m.gap},
-                  {m.button, m.button * 0.8f});
+            // The row of tools and Fit across the screen; a narrower one shrinks the bar.
+            scale->needs = {m.gap + static_cast<float>(index + 1) * (m.button + m.gap), 0};
+        } else {
+            slot(fit->gameObject(), index + 2, 0, {m.button, m.button * ColumnFit::kTallest});
+            column->tools.emplace_back(fit->gameObject());
+            column->Apply();
+        }
+
         if (in.cameraController) {
             engine::Ref<gameplay::CameraController> camera(in.cameraController);
             fit->onClick.AddPersistentListener([camera] {
@@ -777,7 +833,7 @@ void BuildPauseButtons(GameObject* pausePanel, gameplay::GameMenu* menu,
                         {"LeaveButton", "Leave", -320}};
     engine::Button* buttons[3];
     for (int i = 0; i < 3; ++i) {
-        buttons[i] = Button(rows[i].name, pausePanel, rows[i].text, 44, i == 0 ? kAccent : kButton);
+        buttons[i] = Button(rows[i].name, pausePanel, rows[i].text, 44, i == 0 ? kAccent : kChoice);
         Place(buttons[i]->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, rows[i].y},
               {520, 150});
     }

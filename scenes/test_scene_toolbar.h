@@ -9,8 +9,7 @@
 //   landscape tablet   "ToolBarHorizontalTablet"  bar along the left edge, larger buttons
 // Buttons per bar: pause, undo, shuffle, assemble (gather into the tray), grid, border, view
 // (guide picture), themes (opens "ThemesPanel"), fit (the camera back to the whole board), hint
-// (with its counter badge); the clock text sits on the bar. A landscape bar's column is full, so
-// its fit button sits beside the strip's foot.
+// (with its counter badge); the clock text sits on the bar. Every button lies in the bar's strip.
 #include <array>
 #include <functional>
 #include <memory>
@@ -65,7 +64,7 @@ struct ToolbarParts {
 // phone or tablet landscape bar otherwise).
 ToolbarParts BuildToolbars(const ToolbarInputs& inputs);
 
-// Continue, restart and leave buttons of the pause panel (under the canvas "Pause"), bound to
+// Continue, restart and leave buttons of the pause panel (the card on the canvas "Pause"), bound to
 // menu's Continue, Restart and leaveGame.
 void BuildPauseButtons(engine::GameObject* pausePanel, gameplay::GameMenu* menu,
                        std::function<void()> leaveGame);

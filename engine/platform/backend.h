@@ -25,6 +25,9 @@ struct PlatformOptions {
     // Draw and present every frame, and never sleep between frames, even when the picture
     // stands still (benchmarks that measure drawing).
     bool drawEveryFrame = false;
+    // Headless: a frame is rasterised only when its pixels are read (a screenshot, a capture),
+    // for long scripted runs that look at few of their frames. What a read sees is the same.
+    bool drawOnlyForCaptures = false;
 };
 
 class Backend {

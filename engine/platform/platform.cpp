@@ -23,6 +23,7 @@ struct State {
     bool running = false;
     bool quitBroadcast = false;
     bool drawEveryFrame = false;
+    bool drawOnlyForCaptures = false;
     DrawStats lastStats;
     FramePacer pacer;
     double sleepBeforeNext = 0;
@@ -35,12 +36,17 @@ State& state() {
     return s;
 }
 
-// True when the frame is new on the target (and so must be presented).
-bool drawFrame(bool force) {
+// True when the frame is new on the target (and so must be presented). lazy: it is only
+// recorded, for a capture to draw when it needs the pixels.
+bool drawFrame(bool force, bool lazy = false) {
     RenderContext& ctx = state().backend->context();
     ctx.BeginFrame();
     SceneRenderer::DrawCameras(ctx);
     DrawPasses::RunAll(ctx);
+    if (lazy) {
+        ctx.DropFrame();
+        return false;
+    }
     return ctx.EndFrame(force);
 }
 
@@ -80,6 +86,7 @@ bool Platform::Init(const PlatformOptions& options, std::string* error) {
     s.running = true;
     s.quitBroadcast = false;
     s.drawEveryFrame = options.drawEveryFrame;
+    s.drawOnlyForCaptures = options.drawOnlyForCaptures && options.backend == BackendKind::Headless;
     s.pacer.Reset();
     s.sleepBeforeNext = 0;
     s.lastPresented = false;
@@ -120,7 +127,9 @@ bool Platform::Step() {
         WebRequest::PumpAll();
     };
     bool presented = false;
-    hooks.draw = [&] { presented = drawFrame(s.drawEveryFrame || b.TakeRedrawRequest()); };
+    hooks.draw = [&] {
+        presented = drawFrame(s.drawEveryFrame || b.TakeRedrawRequest(), s.drawOnlyForCaptures);
+    };
     World::RunFrame(dt, hooks);
     s.lastStats = b.context().stats();
     s.lastPresented = presented;
@@ -156,7 +165,7 @@ void Platform::Run() {
 std::shared_ptr<Texture2D> Platform::CaptureScreen() {
     State& s = state();
     if (!s.backend) return nullptr;
-    if (!s.backend->keepsLastFrame()) drawFrame(true);
+    if (!s.backend->keepsLastFrame() || s.drawOnlyForCaptures) drawFrame(true);
     return s.backend->CaptureScreen();
 }
 

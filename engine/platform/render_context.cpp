@@ -524,6 +524,16 @@ bool RenderContext::EndFrame(bool force) {
     return !same || force;
 }
 
+void RenderContext::DropFrame() {
+    Flush();
+    if (device_->takeDrew())
+        device_->execute();  // half a frame must not stay on the target
+    else
+        device_->discard();
+    device_->takeDrew();
+    haveShown_ = false;
+}
+
 void RenderContext::hashIn(uint64_t v) {
     // One round of a multiply-rotate mix per word: cheap beside drawing, and any change of a
     // corner, a colour or a texture version moves the whole value.

@@ -103,6 +103,9 @@ class RenderContext {
     // contents were lost). True when the frame is new on the target and must be presented.
     void BeginFrame();
     bool EndFrame(bool force = false);
+    // Ends the frame without drawing it (unless a read part-way drew some of it already); the
+    // next frame is then drawn in full.
+    void DropFrame();
     void SetTargetSize(int width, int height);  // after a resize
     uint32_t id() const { return id_; }
     void ReleaseHandle(void* handle);  // a texture died

@@ -125,6 +125,7 @@ FrameDemand World::Demand() {
                 d.realDue = std::min(d.realDue, f->deadline);
                 break;
             case internal::WaitKind::None:
+            case internal::WaitKind::EndOfFrame:  // runs after whichever frame comes next
                 break;
             default:
                 d.everyFrame = true;

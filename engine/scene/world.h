@@ -25,8 +25,9 @@ struct FrameHooks {
 // What the scene needs of the frames to come, so a window's loop can sleep through a still
 // screen without making anything late.
 struct FrameDemand {
-    // A routine waits for the next frame, a condition or the end of a frame (a condition is
-    // checked once a frame, so it needs every frame), or a Start or a scene load is pending.
+    // A routine waits for the next frame or a condition (checked once a frame, so it needs
+    // every frame), or a Start or a scene load is pending. A wait for the end of a frame asks
+    // for none: it follows whichever frame comes (an after-drawing hook that loops for ever).
     bool everyFrame = false;
     // Game time (Time::time) of the earliest scaled wait, delayed call or delayed destroy.
     double scaledDue = std::numeric_limits<double>::infinity();
@@ -35,7 +36,7 @@ struct FrameDemand {
 };
 
 class World {
-public:
+  public:
     // Advances the clocks by realDt (wall-clock seconds) and runs one frame.
     static void RunFrame(double realDt, const FrameHooks& hooks = {});
     // Destroys every object (kept ones too), clears scenes, routines and clocks (tests, shutdown).
@@ -51,7 +52,7 @@ public:
 };
 
 class Application {
-public:
+  public:
     static inline int targetFrameRate = 60;
     static void Quit();  // the main loop stops after the current frame
     static bool quitRequested();

@@ -149,12 +149,25 @@ TEST_F(AppRun, AStartWithoutAPictureResumesTheLastUnfinishedGame) {
                url + "\",\"pieces\":6,\"game_progress\":" + std::to_string(progress) +
                ",\"time\":12.5,\"timer_enabled\":true,\"piece_type\":0,\"rotation_enabled\":false}";
     };
+    const fs::path damaged = dir_ / "damaged.png";
+    std::ofstream(damaged, std::ios::binary) << "not a picture";
+    const fs::path tiny = dir_ / "tiny.png";
+    {
+        engine::Texture2D picture(1, 1);
+        std::ofstream out(tiny, std::ios::binary);
+        const auto png = picture.EncodeToPNG();
+        out.write(reinterpret_cast<const char*>(png.data()),
+                  static_cast<std::streamsize>(png.size()));
+    }
     const std::string keptUrl = "file://" + kept.string();
-    // Oldest first: the one to resume, then a finished game and a game whose picture is gone.
+    // Oldest first: the one to resume, then a finished game and games whose picture is gone,
+    // damaged or too small to cut.
     std::ofstream(data / "driver.dll")
         << "{\"saves\":[" << entry("Puzzle_kept_3x2", keptUrl, 50) << ","
         << entry("Puzzle_done_3x2", keptUrl, 100) << ","
-        << entry("Puzzle_gone_3x2", "file://" + (dir_ / "gone.png").string(), 30) << "]}";
+        << entry("Puzzle_gone_3x2", "file://" + (dir_ / "gone.png").string(), 30) << ","
+        << entry("Puzzle_damaged_3x2", "file://" + damaged.string(), 30) << ","
+        << entry("Puzzle_tiny_3x2", "file://" + tiny.string(), 30) << "]}";
     ASSERT_EQ(Run("--headless --frames 2 --data-dir '" + data.string() + "'"), 0) << err_;
     std::ifstream in(data / "prefs.json");
     const std::string prefs(std::istreambuf_iterator<char>(in), {});

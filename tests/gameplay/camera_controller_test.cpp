@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "tests/gameplay/tray_fixture.h"
 
 namespace gameplay::testing {
@@ -136,6 +140,34 @@ TEST_F(CameraTest, ADoubleTapZoomsToTheTappedSpotAndBackAgain) {
     Frames(25);
     Tap(tap);
     EXPECT_FLOAT_EQ(cam->orthographicSize, 10);
+}
+
+// Quick presses of the toolbar's tools, or a tap on the board and then a tool, are no double tap.
+TEST_F(CameraTest, TapsOnTheUiAreNoDoubleTap) {
+    AddController(10);
+    engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    auto* canvas = engine::GameObject::Create("Canvas")->AddComponent<engine::Canvas>();
+    const Vector2 tool{200, 2300};
+    engine::GameObject* button = engine::GameObject::Create("Tool", canvas->transform());
+    auto* rt = engine::RectTransform::Of(button);
+    rt->setAnchors({0, 0}, {0, 0});
+    rt->setPivot({0.5f, 0.5f});
+    rt->setSizeDelta({150, 150});
+    rt->setAnchoredPosition(tool);
+    button->AddComponent<engine::Image>();
+    Frame();
+
+    const Vector2 board{540, 1200};
+    const std::vector<std::vector<Vector2>> cases = {{tool, tool}, {board, tool}, {tool, board}};
+    for (const auto& taps : cases) {
+        for (Vector2 at : taps) Tap(at);
+        EXPECT_FLOAT_EQ(cam->orthographicSize, 10) << taps[0].x << " then " << taps[1].x;
+        Frames(30);
+    }
+    // The board itself still answers a double tap.
+    Tap(board);
+    Tap(board);
+    EXPECT_FLOAT_EQ(cam->orthographicSize, 4);
 }
 
 TEST_F(CameraTest, WhilePausedDoubleTapsDoNothing) {

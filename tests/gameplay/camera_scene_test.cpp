@@ -12,6 +12,7 @@
 #include "board/puzzle_move_controller.h"
 #include "e2e_fixture.h"
 #include "engine/core/bounds.h"
+#include "engine/render/sprite_renderer.h"
 #include "gameplay/camera_controller.h"
 
 namespace gameplay::e2e {
@@ -92,11 +93,45 @@ class CameraSceneTest : public GameSceneTest {
                 << "piece " << id << " at " << CenterOfPiece(p).x << ", " << CenterOfPiece(p).y;
         }
     }
+    // The whole board (its guide picture) lies on screen and clear of the toolbar on screen:
+    // its button strip and the tray's bar. A board centred on the screen lay partly under the
+    // tray's bar where the bar is wider than the strip.
+    static void ExpectBoardFramedClearOfTheBars() {
+        engine::GameObject* guide = engine::GameObject::FindWithTag("Puzzle_Background");
+        ASSERT_NE(guide, nullptr);
+        const engine::Bounds b = guide->GetComponent<engine::SpriteRenderer>()->bounds();
+        const Vector2 lo = ScreenOf(b.min()), hi = ScreenOf(b.max());
+        const engine::Rect board(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
+        EXPECT_TRUE(OnScreen({board.xMin(), board.yMin()}, -0.5f) &&
+                    OnScreen({board.xMax(), board.yMax()}, -0.5f))
+            << "board " << board.xMin() << ".." << board.xMax() << " x " << board.yMin() << ".."
+            << board.yMax();
+        int bars = 0;
+        for (const char* name : {"ToolBar", "ToolBarHorizontal", "ToolBarHorizontalTablet"}) {
+            engine::GameObject* bar = engine::GameObject::Find(std::string("Game/") + name);
+            if (!bar || !bar->activeInHierarchy()) continue;
+            ++bars;
+            for (const char* part : {"Strip", "Bottom"}) {
+                const engine::Rect r =
+                    engine::RectTransform::Of(bar->transform()->Find(part)->gameObject())
+                        ->worldRect();
+                const float overX =
+                    std::min(r.xMax(), board.xMax()) - std::max(r.xMin(), board.xMin());
+                const float overY =
+                    std::min(r.yMax(), board.yMax()) - std::max(r.yMin(), board.yMin());
+                EXPECT_FALSE(overX > 0.5f && overY > 0.5f)
+                    << name << "/" << part << " covers " << overX << " x " << overY
+                    << " px of the board";
+            }
+        }
+        EXPECT_EQ(bars, 1);
+    }
 };
 
 TEST_F(CameraSceneTest, ZoomAndFitOnEveryDevice) {
     OnEveryDevice([&](const Player& s, board::PuzzleController* pc, engine::Camera* cam,
                       gameplay::CameraController*) {
+        ExpectBoardFramedClearOfTheBars();
         const float framed = cam->orthographicSize;
         const Vector3 home = cam->transform()->position();
         // The middle of the board, where no piece lies yet (all are in the tray).
@@ -148,6 +183,7 @@ TEST_F(CameraSceneTest, ZoomAndFitOnEveryDevice) {
         EXPECT_FLOAT_EQ(cam->orthographicSize, framed);
         EXPECT_NEAR(cam->transform()->position().x, home.x, 1e-4f);
         EXPECT_NEAR(cam->transform()->position().y, home.y, 1e-4f);
+        ExpectBoardFramedClearOfTheBars();
 
         // Two fingers spread by a quarter of the screen's height: a quarter closer, whatever the
         // board's size in the world.
@@ -172,8 +208,9 @@ TEST_F(CameraSceneTest, ZoomAndFitOnEveryDevice) {
 }
 
 // However far the player pans, at the framing or zoomed in as close as the camera goes, the board
-// keeps about half the view (or half of itself, when smaller) across and up, and every corner of
-// it can be brought into view. A pan box in world
+// keeps a good part of the view (or of itself, when smaller) across and up: half, less what the
+// framing sets the camera off the board's middle to clear the bars. Every corner of it can be
+// brought into view. A pan box in world
 // units made for one framing let a landscape view (framed at a size of about 3) go some 20 units
 // off, where the board was lost.
 TEST_F(CameraSceneTest, PanningNeverLosesTheBoardAndReachesEveryCorner) {
@@ -217,8 +254,8 @@ TEST_F(CameraSceneTest, PanningNeverLosesTheBoardAndReachesEveryCorner) {
             Frames(20);  // no double tap
         }
         EXPECT_LT(cam->transform()->position().x, home.x - 0.01f) << "the swipes panned";
-        EXPECT_GE(shown().x, 0.45f);
-        EXPECT_GE(shown().y, 0.45f);
+        EXPECT_GE(shown().x, 0.25f);
+        EXPECT_GE(shown().y, 0.25f);
 
         for (const bool closest : {false, true}) {
             SCOPED_TRACE(closest ? "zoomed in" : "as framed");
@@ -231,8 +268,8 @@ TEST_F(CameraSceneTest, PanningNeverLosesTheBoardAndReachesEveryCorner) {
             for (const Corner& c : corners) {
                 SCOPED_TRACE(c.name);
                 push(c.way);
-                EXPECT_GE(shown().x, 0.45f);
-                EXPECT_GE(shown().y, 0.45f);
+                EXPECT_GE(shown().x, 0.25f);
+                EXPECT_GE(shown().y, 0.25f);
                 const Vector3 corner(c.way.x > 0 ? board.max().x : board.min().x,
                                      c.way.y > 0 ? board.max().y : board.min().y, 0);
                 EXPECT_TRUE(OnScreen(ScreenOf(corner), 0));

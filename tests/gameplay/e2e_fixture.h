@@ -1,8 +1,8 @@
 #pragma once
-// End-to-end runs of the game scene "TestScene" on the headless platform with scripted touches:
-// a fresh data directory with a demo picture under "Path", a phone- or tablet-sized screen, and
-// helpers that find UI elements and pieces on the screen and move a finger the way a player
-// would.
+// End-to-end runs of the game scene "TestScene" on the headless platform with scripted touches,
+// or a mouse alone on a desktop window: a fresh data directory with a demo picture under "Path",
+// a phone-, tablet- or window-sized screen, and helpers that find UI elements and pieces on the
+// screen and move a finger (or the mouse) the way a player would.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "engine/ui/carousel.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/toggle.h"
 #include "gameplay/game_controller.h"
@@ -47,10 +49,12 @@ struct Device {
     int width;
     int height;
     float dpi;
+    bool touch = true;  // false: a desktop window played with a mouse only
 };
 inline constexpr Device kPortraitPhone{1080, 2400, 400};
 inline constexpr Device kLandscapePhone{2400, 1080, 400};
 inline constexpr Device kLandscapeTablet{2048, 1536, 264};
+inline constexpr Device kDesktopWindow{1280, 720, 96, false};
 
 class GameSceneTest : public ::testing::Test {
   protected:
@@ -73,6 +77,7 @@ class GameSceneTest : public ::testing::Test {
         Server::LocalServer::ResetMemory();
         content::MoneyManager::_money = -1;
         engine::Log::SetEcho(false);
+        mouse_ = false;
         // The same cut, scatter and tray order on every run.
         const char* seed = std::getenv("TESSELLAR_CLOCK_SEED");
         if (!seed || !*seed) board::PinClockSeed(kClockSeed);
@@ -94,15 +99,19 @@ class GameSceneTest : public ::testing::Test {
         std::filesystem::remove_all(dataDir_, ec);
     }
 
-    // Opens the platform on a device (a touch screen unless told otherwise) and loads the game
-    // scene.
-    void Open(const Device& d, bool touchScreen = true) {
+    // Opens the platform on a device (a touch screen unless the device or the caller says
+    // otherwise: then the fixture's pointer is the mouse) and loads the game scene.
+    // drawAllFrames: every frame is drawn (for runs that look at what frames present).
+    void Open(const Device& d, bool touchScreen = true, bool drawAllFrames = false) {
         engine::PlatformOptions o;
         o.backend = engine::BackendKind::Headless;
         o.width = d.width;
         o.height = d.height;
         o.dpi = d.dpi;
-        o.touchScreen = touchScreen;
+        o.touchScreen = d.touch && touchScreen;
+        // The games look at their pieces, not their pixels; screenshots still draw their frame.
+        o.drawOnlyForCaptures = !drawAllFrames;
+        mouse_ = !o.touchScreen;
         std::string error;
         ASSERT_TRUE(engine::Platform::Init(o, &error)) << error;
         engine::SceneManager::LoadSceneImmediate(scenes::kTestSceneName);
@@ -119,6 +128,29 @@ class GameSceneTest : public ::testing::Test {
     }
 
     static void Frames(int n) { engine::Platform::RunFrames(n); }
+
+    // The player's pointer: the first finger on a touch screen, the left mouse button on a
+    // desktop window (which is over the spot before it presses).
+    static void Press(Vector2 at) {
+        if (mouse_) {
+            engine::HeadlessInput::MoveMouse(at);
+            engine::HeadlessInput::PressMouse(at);
+        } else {
+            engine::HeadlessInput::TouchBegin(0, at);
+        }
+    }
+    static void MoveTo(Vector2 at) {
+        if (mouse_)
+            engine::HeadlessInput::MoveMouse(at);
+        else
+            engine::HeadlessInput::TouchMove(0, at);
+    }
+    static void Release(Vector2 at) {
+        if (mouse_)
+            engine::HeadlessInput::ReleaseMouse(at, 0);
+        else
+            engine::HeadlessInput::TouchEnd(0, at);
+    }
     // Writes the frame as <what>_<device>.png into the folder TESSELLAR_SCREENS_DIR names, for
     // looking at; nothing when it is not set.
     static void ShotIfAsked(const std::string& what, const std::string& device) {
@@ -142,14 +174,14 @@ class GameSceneTest : public ::testing::Test {
             const float spacing = CenterOf(content->GetChild(1)->gameObject()).x -
                                   CenterOf(content->GetChild(0)->gameObject()).x;
             const float step = (carousel->currentIndex() < wanted ? -1.f : 1.f) * spacing;
-            engine::HeadlessInput::TouchBegin(0, from);
+            Press(from);
             engine::Platform::Step();
             for (int i = 1; i <= 20; ++i) {
-                engine::HeadlessInput::TouchMove(0, from + Vector2(step * i / 20.f, 0));
+                MoveTo(from + Vector2(step * i / 20.f, 0));
                 engine::Platform::Step();
             }
             Frames(6);
-            engine::HeadlessInput::TouchEnd(0, from + Vector2(step, 0));
+            Release(from + Vector2(step, 0));
             Frames(60);
         }
         EXPECT_EQ(carousel->currentIndex(), wanted);
@@ -181,9 +213,9 @@ class GameSceneTest : public ::testing::Test {
         return {r.x + r.width / 2, r.y + r.height / 2};
     }
     static void Tap(Vector2 at) {
-        engine::HeadlessInput::TouchBegin(0, at);
+        Press(at);
         engine::Platform::Step();
-        engine::HeadlessInput::TouchEnd(0, at);
+        Release(at);
         engine::Platform::Step();
     }
     static void TapUi(const std::string& path) {
@@ -223,6 +255,25 @@ class GameSceneTest : public ::testing::Test {
         return {pivot.x + o.x, pivot.y + o.y, pivot.z};
     }
 
+    // A point of the screen on the piece where a press takes this piece (not one lying over
+    // it) and no UI is in the way, the middle first; nullopt when no part of it shows.
+    static std::optional<Vector2> GrabPoint(board::PuzzleController& pc, int id) {
+        const board::PuzzlePiece& p = *pc.pieces[static_cast<size_t>(id)];
+        const engine::Bounds b = board::PieceBounds(p);
+        for (const float r : {0.f, 0.2f, 0.35f}) {
+            for (int k = 0; k < (r == 0 ? 1 : 8); ++k) {
+                const float a = static_cast<float>(k) * 0.785398f;
+                const Vector3 w(b.center.x + std::cos(a) * r * b.size().x,
+                                b.center.y + std::sin(a) * r * b.size().y, b.center.z);
+                const Vector2 at = ScreenOf(w);
+                if (!OnScreen(at, 8) || !engine::EventSystem::RaycastAll(at).empty()) continue;
+                const Vector3 back = Cam()->ScreenToWorldPoint(Vector3(at.x, at.y, 0));
+                if (pc.GetPointedPieceId(Vector3(back.x, back.y, 0), true) == id) return at;
+            }
+        }
+        return std::nullopt;
+    }
+
     // Puts a finger on the piece, lifts it (out of the tray with a swipe across it), carries it
     // so that its centre lands on `worldCenter`, and lifts the finger. False when it could not
     // be picked up.
@@ -231,19 +282,26 @@ class GameSceneTest : public ::testing::Test {
     bool DragPieceTo(board::PuzzleController& pc, int id, Vector3 worldCenter,
                      bool byPivot = false) {
         const board::PuzzlePiece& p = *pc.pieces[static_cast<size_t>(id)];
-        Vector2 finger = ScreenOf(CenterOfPiece(p));
-        engine::HeadlessInput::TouchBegin(0, finger);
+        std::optional<Vector2> grab = GrabPoint(pc, id);
+        // A tray piece out of view: the strip is swiped until it shows.
+        for (int i = 0; i < 12 && !grab && Parked(pc, id); ++i) {
+            ScrollTrayTowardsHiddenPieces(pc, id);
+            grab = GrabPoint(pc, id);
+        }
+        if (!grab) return false;
+        Vector2 finger = *grab;
+        Press(finger);
         engine::Platform::Step();
         // Across the tray (up in portrait, left in landscape), a few pixels a frame, until it
         // comes out.
         const bool portrait = engine::Screen::width < engine::Screen::height;
         for (int i = 0; i < 12 && pc.GetCurrentPiece() == nullptr; ++i) {
             finger = finger + (portrait ? Vector2(0, 9) : Vector2(-9, 0));
-            engine::HeadlessInput::TouchMove(0, finger);
+            MoveTo(finger);
             engine::Platform::Step();
         }
         if (pc.GetCurrentPiece() == nullptr || pc.GetCurrentPiece().get() != &p) {
-            engine::HeadlessInput::TouchEnd(0, finger);
+            Release(finger);
             engine::Platform::Step();
             return false;
         }
@@ -252,7 +310,7 @@ class GameSceneTest : public ::testing::Test {
         const Vector2 start = finger;
         for (int i = 1; i <= 8; ++i) {
             finger = start + (goal - start) * (static_cast<float>(i) / 8.f);
-            engine::HeadlessInput::TouchMove(0, finger);
+            MoveTo(finger);
             engine::Platform::Step();
         }
         // The drag tilts the piece, which moves its box; hold still (re-aiming) until the tilt
@@ -260,10 +318,10 @@ class GameSceneTest : public ::testing::Test {
         for (int i = 0; i < 15; ++i) {
             finger =
                 finger + (goal - ScreenOf(byPivot ? p.transform->position() : CenterOfPiece(p)));
-            engine::HeadlessInput::TouchMove(0, finger);
+            MoveTo(finger);
             engine::Platform::Step();
         }
-        engine::HeadlessInput::TouchEnd(0, finger);
+        Release(finger);
         engine::Platform::Step();
         engine::Platform::Step();
         return true;
@@ -281,13 +339,15 @@ class GameSceneTest : public ::testing::Test {
     }
 
     // A slow swipe along the tray that brings the pieces beyond the screen's edge into view.
-    void ScrollTrayTowardsHiddenPieces(board::PuzzleController& pc) {
+    // With `only`, towards that tray piece.
+    void ScrollTrayTowardsHiddenPieces(board::PuzzleController& pc, int only = -1) {
         const bool portrait = engine::Screen::width < engine::Screen::height;
         const float w = static_cast<float>(engine::Screen::width);
         const float h = static_cast<float>(engine::Screen::height);
         Vector2 trayPoint{0, 0};
         bool beyondEnd = false;
         for (int id : pc.parkedPieces) {
+            if (only >= 0 && id != only) continue;
             const Vector2 q = ScreenOf(CenterOfPiece(*pc.pieces[static_cast<size_t>(id)]));
             if (portrait) {
                 trayPoint.y = q.y;
@@ -305,31 +365,42 @@ class GameSceneTest : public ::testing::Test {
             return portrait ? Vector2(along * f, trayPoint.y)
                             : Vector2(trayPoint.x, beyondEnd ? along * (1 - f) : along * f);
         };
-        engine::HeadlessInput::TouchBegin(0, at(from));
+        Press(at(from));
         engine::Platform::Step();
         for (int i = 1; i <= 20; ++i) {
-            engine::HeadlessInput::TouchMove(0, at(from + (to - from) * i / 20.f));
+            MoveTo(at(from + (to - from) * i / 20.f));
             engine::Platform::Step();
         }
-        engine::HeadlessInput::TouchEnd(0, at(to));
+        Release(at(to));
         Frames(25);  // the strip settles
     }
 
   private:
+    static bool Upright(const board::PuzzlePiece& p) {
+        const float z = p.transform->eulerAngles().z;
+        return z < 1 || z > 359;
+    }
+
+    // As a player does: a piece from the tray is brought out to its place; a turned piece is
+    // turned upright with taps (or clicks) where it lies, then laid on its place.
     int placeVisiblePiece(board::PuzzleController& pc) {
         const std::vector<int> loose = pc.movedPieces;
         for (int pass = 0; pass < 2; ++pass) {
             for (int id : loose) {
                 const board::PuzzlePiece& p = *pc.pieces[static_cast<size_t>(id)];
-                if (!board::RendererEnabled(p)) continue;
+                if (!Loose(pc, id) || !board::RendererEnabled(p)) continue;
                 // First pass: pieces on the board; then the tray's visible ones.
                 if ((pass == 0) == Parked(pc, id)) continue;
                 if (!OnScreen(ScreenOf(CenterOfPiece(p)), 60)) continue;
-                if (!DragPieceTo(pc, id, SolvedCenter(pc, p))) continue;
-                for (int taps = 0; taps < 4 && Loose(pc, id); ++taps) {
-                    Tap(ScreenOf(CenterOfPiece(p)));
-                    engine::Platform::Step();
+                if (Parked(pc, id) && !DragPieceTo(pc, id, SolvedCenter(pc, p))) continue;
+                for (int taps = 0; taps < 3 && Loose(pc, id) && !Upright(p); ++taps) {
+                    const std::optional<Vector2> on = GrabPoint(pc, id);
+                    if (!on) break;  // covered by another piece: that one goes first
+                    Tap(*on);
+                    Frames(3);
                 }
+                if (Loose(pc, id) && Upright(p) && !DragPieceTo(pc, id, SolvedCenter(pc, p)))
+                    continue;
                 Frames(10);  // the snap glide
                 if (!Loose(pc, id)) return id;
             }
@@ -339,6 +410,7 @@ class GameSceneTest : public ::testing::Test {
 
   protected:
     std::filesystem::path dataDir_;
+    static inline bool mouse_ = false;
 };
 
 }  // namespace gameplay::e2e

@@ -1,6 +1,7 @@
 // The game scene's three screens (set-up, a game in progress, finish) on a portrait phone, a
-// landscape phone and a landscape tablet: what each must show, checked on the scene, and the
-// frames written as PNG files when TESSELLAR_SCREENS_DIR names a folder (for looking at them).
+// landscape phone, a landscape tablet and a desktop window played with the mouse: what each must
+// show, checked on the scene, and the frames written as PNG files when TESSELLAR_SCREENS_DIR names
+// a folder (for looking at them).
 #include <cstdlib>
 
 #include "e2e_fixture.h"
@@ -80,6 +81,35 @@ TEST_P(GameScreens, SetUpGameAndFinish) {
     }
     Shot("game");
 
+    // The grid on and a piece lifted out of the tray, held above the board.
+    TapUi("GridButton");
+    Frames(20);
+    const int held = pc->parkedPieces.front();
+    const std::optional<Vector2> grab = GrabPoint(*pc, held);
+    ASSERT_TRUE(grab.has_value()) << "the first tray piece shows";
+    Vector2 finger = *grab;
+    Press(finger);
+    engine::Platform::Step();
+    const Vector2 out = portrait ? Vector2(0, 12) : Vector2(-12, 0);
+    for (int i = 0; i < 30 && pc->GetCurrentPiece() == nullptr; ++i) {
+        finger = finger + out;
+        MoveTo(finger);
+        engine::Platform::Step();
+    }
+    ASSERT_NE(pc->GetCurrentPiece(), nullptr) << "the piece came out of the tray";
+    for (int i = 0; i < 12; ++i) {
+        finger = finger + out * 2.f;
+        MoveTo(finger);
+        engine::Platform::Step();
+    }
+    Frames(10);  // the lift settles
+    EXPECT_NE(pc->GetCurrentPiece(), nullptr);
+    Shot("grid_lifted");
+    Release(finger);
+    Frames(10);
+    TapUi("GridButton");
+    Frames(20);
+
     // Finish (the rest placed by the board directly: this run is about the screen).
     while (!pc->movedPieces.empty()) pc->ReturnPiece(pc->movedPieces.front(), 0);
     Frames(150);
@@ -96,7 +126,8 @@ TEST_P(GameScreens, SetUpGameAndFinish) {
 INSTANTIATE_TEST_SUITE_P(Devices, GameScreens,
                          ::testing::Values(ScreenCase{"portrait_phone", kPortraitPhone},
                                            ScreenCase{"landscape_phone", kLandscapePhone},
-                                           ScreenCase{"landscape_tablet", kLandscapeTablet}),
+                                           ScreenCase{"landscape_tablet", kLandscapeTablet},
+                                           ScreenCase{"desktop_window", kDesktopWindow}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

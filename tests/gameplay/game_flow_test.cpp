@@ -80,7 +80,7 @@ TEST_F(GameFlow, PauseAndResumeAgreeWhicheverControlIsUsed) {
         if (c.resume == BackKey)
             engine::HeadlessInput::TapKey(engine::KeyCode::Escape);
         else
-            TapUi("Pause/ContinueButton");
+            TapUi("Pause/Card/ContinueButton");
         Frames(2);
         EXPECT_EQ(engine::Time::timeScale, 1.f);
         EXPECT_FALSE(Zoom()->disableZooming);
@@ -104,7 +104,7 @@ TEST_F(GameFlow, RestartAndPlayAgainStartAFreshGameOfTheSameCount) {
     TapUi("Game/ToolBar/Strip/PauseButton");
     Frames(2);
     const engine::Ref<board::PuzzleController> first(pc);
-    TapUi("Pause/RestartButton");
+    TapUi("Pause/Card/RestartButton");
     board::PuzzleController* fresh = WaitForNewBoard(first);
     ASSERT_NE(fresh, nullptr) << "no new game after Restart";
     EXPECT_EQ(fresh->gameObject()->name(), name);

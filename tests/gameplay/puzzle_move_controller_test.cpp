@@ -539,35 +539,60 @@ TEST_F(TrayTest, TheRowLooksTheSameWhateverThePicturesPixelSize) {
     }
 }
 
-TEST_F(TrayTest, PiecesHiddenByTheBorderModeComeBackInTheTrayWhenTheGameIsResumed) {
-    MakePuzzle(6, 4);
-    Settle();
-    tray->BorderSet(false);
-    Settle();
-    // One edge piece lies on the board, out of the tray.
-    const int onBoard = board->parkedPieces.front();
-    Piece(onBoard).transform->setPosition(Vector3(0, 1, 0));
-    Settle();
-    ASSERT_FALSE(InTray(board, onBoard));
-    const std::string progress = board->SaveProgress();
-    const std::string positions = board->SavePositions();
-    engine::DestroyImmediate(board->gameObject());
+// Hidden pieces are saved as tray pieces now; a save from before that holds them as loose pieces
+// lying where they were hidden (on the strip), and must resume the same.
+std::string AsSavedBeforeHiddenPiecesCountedAsTrayPieces(const std::string& positions,
+                                                         const std::set<int>& hidden) {
+    std::string out;
+    size_t start = 0;
+    for (size_t bar; (bar = positions.find('|', start)) != std::string::npos; start = bar + 1) {
+        std::string record = positions.substr(start, bar - start);
+        const int id = std::stoi(record.substr(0, record.find('/')));
+        if (hidden.count(id) && record.ends_with("/True"))
+            record.replace(record.size() - 4, 4, "False");
+        out += record + '|';
+    }
+    return out;
+}
 
-    MakePuzzle(6, 4, /*fillTray=*/false);  // the same puzzle, made again on resuming
-    board->LoadProgress(progress);
-    board->LoadPositions(positions);
-    Settle();
+TEST_F(TrayTest, PiecesHiddenByTheBorderModeComeBackInTheTrayWhenTheGameIsResumed) {
     const std::set<int> inner{7, 8, 9, 10, 13, 14, 15, 16};
-    EXPECT_EQ(board->parkedPieces.size(), 23u);
-    for (int id = 0; id < 24; ++id) {
-        SCOPED_TRACE(id);
-        board::PuzzlePiece& p = Piece(id);
-        EXPECT_TRUE(p.renderer->enabled());
-        EXPECT_EQ(InTray(board, id), id != onBoard);
-        if (inner.count(id)) {
-            EXPECT_EQ(p.transform->parent(), cam->transform());
-            EXPECT_LT(p.transform->localScale().x, 1);
+    for (const bool earlierSave : {false, true}) {
+        SCOPED_TRACE(earlierSave ? "saved before hidden pieces counted as tray pieces"
+                                 : "saved by this build");
+        MakePuzzle(6, 4);
+        Settle();
+        tray->BorderSet(false);
+        Settle();
+        // One edge piece lies on the board, out of the tray.
+        const int onBoard = board->parkedPieces.front();
+        Piece(onBoard).transform->setPosition(Vector3(0, 1, 0));
+        Settle();
+        ASSERT_FALSE(InTray(board, onBoard));
+        const std::string progress = board->SaveProgress();
+        std::string positions = board->SavePositions();
+        if (earlierSave) {
+            positions = AsSavedBeforeHiddenPiecesCountedAsTrayPieces(positions, inner);
+            ASSERT_NE(positions, board->SavePositions());
         }
+        engine::DestroyImmediate(board->gameObject());
+
+        MakePuzzle(6, 4, /*fillTray=*/false);  // the same puzzle, made again on resuming
+        board->LoadProgress(progress);
+        board->LoadPositions(positions);
+        Settle();
+        EXPECT_EQ(board->parkedPieces.size(), 23u);
+        for (int id = 0; id < 24; ++id) {
+            SCOPED_TRACE(id);
+            board::PuzzlePiece& p = Piece(id);
+            EXPECT_TRUE(p.renderer->enabled());
+            EXPECT_EQ(InTray(board, id), id != onBoard);
+            if (inner.count(id)) {
+                EXPECT_EQ(p.transform->parent(), cam->transform());
+                EXPECT_LT(p.transform->localScale().x, 1);
+            }
+        }
+        engine::DestroyImmediate(board->gameObject());
     }
 }
 

@@ -1,5 +1,7 @@
 // Registration, sign-in, recovery: what the game reads, and what an attacker must not learn.
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -189,6 +191,9 @@ TEST_F(Accounts, ParallelWrongLoginsGetNoMoreChecksThanTheLimit) {
     const long long before = crowdServer.api().passwordChecks();
     const int n = 300;
     std::atomic<int> wrong{0}, throttled{0};
+    // What the unanswered guesses got instead, so a failure names its cause.
+    std::mutex othersMu;
+    std::map<std::string, int> others;
     std::vector<std::thread> threads;
     for (int i = 0; i < n; ++i) {
         threads.emplace_back([&, i] {
@@ -199,16 +204,30 @@ TEST_F(Accounts, ParallelWrongLoginsGetNoMoreChecksThanTheLimit) {
                          {"password", numbered("guess", i)},
                          {"languages", "en"}};
             auto r = c.Post(path("login").c_str(), body.dump(), "application/json");
-            if (!r) return;
-            Json type = Json::parse(r->body, nullptr, false)["result"]["errorType"];
-            if (type == "wrong_credentials") ++wrong;
-            if (type == "too_many_attempts") ++throttled;
+            std::string other;
+            if (!r) {
+                other = "no reply: " + httplib::to_string(r.error());
+            } else {
+                Json type = Json::parse(r->body, nullptr, false)["result"]["errorType"];
+                if (type == "wrong_credentials")
+                    ++wrong;
+                else if (type == "too_many_attempts")
+                    ++throttled;
+                else
+                    other = std::to_string(r->status) + " " + r->body.substr(0, 80);
+            }
+            if (other.empty()) return;
+            std::lock_guard lock(othersMu);
+            ++others[other];
         });
     }
     for (auto& t : threads) t.join();
     EXPECT_LE(crowdServer.api().passwordChecks() - before, config.loginFailuresPerAccount);
     EXPECT_EQ(wrong.load(), config.loginFailuresPerAccount);
-    EXPECT_EQ(wrong.load() + throttled.load(), n) << "every guess is answered";
+    std::string otherText;
+    for (const auto& [what, count] : others)
+        otherText += std::to_string(count) + " x " + what + "; ";
+    EXPECT_EQ(wrong.load() + throttled.load(), n) << "every guess is answered; " << otherText;
     EXPECT_EQ(login("crowd@example.com", "right").result()["errorType"], "too_many_attempts");
     crowdServer.stop();
 }

@@ -37,6 +37,10 @@ class FakeSmtp {
         std::lock_guard lock(mu_);
         return messages_;
     }
+    std::vector<std::string> commands() {
+        std::lock_guard lock(mu_);
+        return commands_;
+    }
 
   private:
     void loop() {
@@ -76,8 +80,15 @@ class FakeSmtp {
                 if (eol == std::string::npos) break;
                 std::string line = buf.substr(0, eol);
                 buf.erase(0, eol + 2);
+                {
+                    std::lock_guard lock(mu_);
+                    commands_.push_back(line);
+                }
+                // Offers sign-in but no STARTTLS, as a relay seen through a man in the middle.
                 if (line.rfind("EHLO", 0) == 0 || line.rfind("HELO", 0) == 0) {
-                    say(c, "250 fake\r\n");
+                    say(c, "250-fake\r\n250 AUTH PLAIN LOGIN\r\n");
+                } else if (line.rfind("AUTH", 0) == 0) {
+                    say(c, "235 accepted\r\n");
                 } else if (line.rfind("DATA", 0) == 0) {
                     say(c, "354 go ahead\r\n");
                     inData = true;
@@ -95,6 +106,7 @@ class FakeSmtp {
     std::thread thread_;
     std::mutex mu_;
     std::vector<std::string> messages_;
+    std::vector<std::string> commands_;
 };
 
 class MailOverSmtp : public ServerFixture {
@@ -125,6 +137,24 @@ TEST_F(MailOverSmtp, RecoveryCodeIsMailedAndMarkedSent) {
                                       {"code", code}})
                   .result()["result"],
               true);
+}
+
+class MailWithPassword : public MailOverSmtp {
+  protected:
+    void configure() override {
+        MailOverSmtp::configure();
+        config.smtpUser = "mailer";
+        config.smtpPassword = "relay-secret";
+    }
+};
+
+TEST_F(MailWithPassword, IsNotSentToARelayWithoutTls) {
+    registerPlayer("plain@example.com");
+    Reply r = post("recovery", {{"email", "plain@example.com"}, {"languages", "en"}});
+    EXPECT_EQ(r.result()["errorType"], "mail_not_sent") << r.body;
+    EXPECT_TRUE(smtp_.messages().empty());
+    for (const auto& line : smtp_.commands())
+        EXPECT_NE(line.rfind("AUTH", 0), 0u) << "credentials sent in the clear: " << line;
 }
 
 class MailServerDown : public ServerFixture {

@@ -73,6 +73,19 @@ TYPED_TEST(Pruning, KeepsTheLedgerEqualToTheBalancesAndLiveSessions) {
     gs::PruneReport again = gs::Maintenance(t.config, *t.db).prune(t.clock);
     EXPECT_EQ(again.ledgerRows, 0);
     EXPECT_EQ(counts(), after);
+
+    // Days later the rows that were kept have aged too: the carried row, the oldest of each
+    // ledger, holds the balance after the newest row it folds, which is its own delta.
+    t.clock += 3 * 86400;
+    gs::PruneReport later = gs::Maintenance(t.config, *t.db).prune(t.clock);
+    EXPECT_GT(later.ledgerRows, 0);
+    EXPECT_EQ(counts()["mismatched"], 0);
+    t.db->transaction(gs::TxKind::Read, [&](gs::Tx& tx) {
+        auto rows =
+            tx.query("SELECT delta, balance_after FROM ledger WHERE reason = 'carried forward'");
+        EXPECT_EQ(rows.size(), 2u);
+        for (const auto& r : rows) EXPECT_EQ(r.integer(1), r.integer(0));
+    });
 }
 
 }  // namespace

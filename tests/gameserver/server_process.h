@@ -73,7 +73,9 @@ class ServerProcess {
 // Runs the executable with a shell-quoted argument string; its exit status and its output
 // (standard output and error together).
 inline std::pair<int, std::string> runCommand(const std::string& args) {
-    std::string cmd = std::string(TESSELLAR_SERVER_BINARY) + " " + args + " 2>&1";
+    // A command that should have ended but serves instead fails its test rather than hang it.
+    std::string cmd =
+        "timeout -s KILL 60 " + std::string(TESSELLAR_SERVER_BINARY) + " " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     std::array<char, 512> buf{};

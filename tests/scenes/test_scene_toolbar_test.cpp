@@ -129,9 +129,15 @@ TEST_P(ToolbarSceneTest, TheLayoutsBarShowsAloneWithEveryButtonOnScreen) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(gParts.bars[static_cast<size_t>(i)]->activeSelf(), i == d.layout) << i;
     GameObject* bar = gParts.bars[static_cast<size_t>(d.layout)];
+    // The board is framed clear of the strip, so a button outside it would lie over the board.
+    const engine::Rect strip =
+        RectTransform::Of(bar->transform()->Find("Strip")->gameObject())->worldRect();
     std::vector<engine::Rect> rects;
     for (Button* b : bar->GetComponentsInChildren<Button>()) {
         const engine::Rect r = RectTransform::Of(b->gameObject())->worldRect();
+        EXPECT_TRUE(r.xMin() >= strip.xMin() - 0.5f && r.xMax() <= strip.xMax() + 0.5f &&
+                    r.yMin() >= strip.yMin() - 0.5f && r.yMax() <= strip.yMax() + 0.5f)
+            << b->gameObject()->name() << " lies outside the button strip";
         EXPECT_GE(r.xMin(), -0.5f) << b->gameObject()->name();
         EXPECT_GE(r.yMin(), -0.5f) << b->gameObject()->name();
         EXPECT_LE(r.xMax(), static_cast<float>(d.w) + 0.5f) << b->gameObject()->name();

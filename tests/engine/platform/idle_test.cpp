@@ -162,6 +162,26 @@ TEST_F(StillScreenTest, DrawEveryFramePresentsStillFramesToo) {
     EXPECT_EQ(Platform::presentedFrames(), 3);
 }
 
+TEST_F(StillScreenTest, FramesDrawnOnlyForCapturesShowTheLatestFrame) {
+    Platform::Shutdown();
+    PlatformOptions o;
+    o.backend = BackendKind::Headless;
+    o.width = 64;
+    o.height = 48;
+    o.drawOnlyForCaptures = true;
+    ASSERT_TRUE(Platform::Init(o));
+    MakeCamera();
+    SpriteRenderer* r = MakeSprite("S", Solid(Color::red()), {0, 0, 0});
+    Platform::RunFrames(3);
+    EXPECT_EQ(Platform::presentedFrames(), 0);
+    EXPECT_EQ(PixelAtWorld(Platform::CaptureScreen(), {0, 0, 0}), kRed);
+    r->transform()->setPosition({3, 0, 0});
+    Platform::RunFrames(2);
+    auto shot = Platform::CaptureScreen();
+    EXPECT_EQ(PixelAtWorld(shot, {3, 0, 0}), kRed);
+    EXPECT_EQ(PixelAtWorld(shot, {0, 0, 0}), kBlack);
+}
+
 // ---- FramePacer ------------------------------------------------------------------------------
 
 TEST(FramePacerTest, SleepsOnlyAfterTheScreenHasSettled) {
@@ -202,7 +222,7 @@ TEST(FramePacerTest, SleepsOnlyAfterTheScreenHasSettled) {
 
 class Waiter : public Component {
   public:
-    enum class Kind { NextFrame, Seconds, Realtime, Until } kind = Kind::NextFrame;
+    enum class Kind { NextFrame, Seconds, Realtime, Until, EndOfEachFrame } kind = Kind::NextFrame;
     double seconds = 2;
     void Start() override { StartCoroutine(Wait(kind, seconds)); }
     static Routine Wait(Kind k, double s) {
@@ -218,6 +238,8 @@ class Waiter : public Component {
             case Kind::Until:
                 co_await WaitUntil([] { return false; });
                 break;
+            case Kind::EndOfEachFrame:
+                for (;;) co_await EndOfFrame{};
         }
     }
 };
@@ -249,7 +271,8 @@ TEST_F(StillScreenTest, DemandNamesWhatTheSceneWaitsFor) {
     for (const Case c : {Case{Waiter::Kind::NextFrame, true, false, false},
                          Case{Waiter::Kind::Until, true, false, false},
                          Case{Waiter::Kind::Seconds, false, true, false},
-                         Case{Waiter::Kind::Realtime, false, false, true}}) {
+                         Case{Waiter::Kind::Realtime, false, false, true},
+                         Case{Waiter::Kind::EndOfEachFrame, false, false, false}}) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         GameObject* go = GameObject::Create("Waiter");
         go->AddComponent<Waiter>()->kind = c.kind;
