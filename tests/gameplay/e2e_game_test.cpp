@@ -44,6 +44,10 @@ class WholeGame : public GameSceneTest, public ::testing::WithParamInterface<Pla
   protected:
     // Screen points over open ground, nearest the middle of the screen first: on no piece, no
     // UI and not on the tray's strip (a press there would pick up, click or scroll).
+    // About a fingertip: 30 screen pixels in world units at the current zoom.
+    static float FingerWorld() {
+        return 30.f * 2.f * Cam()->orthographicSize / static_cast<float>(engine::Screen::height);
+    }
     std::vector<Vector2> OpenGround(const board::PuzzleController& pc) {
         std::vector<Vector2> spots;
         const float w = static_cast<float>(engine::Screen::width);
@@ -57,7 +61,9 @@ class WholeGame : public GameSceneTest, public ::testing::WithParamInterface<Pla
                 for (const auto& piece : pc.pieces) {
                     if (!board::RendererEnabled(*piece)) continue;
                     engine::Bounds b = board::PieceBounds(*piece);
-                    b.Expand(0.2f);  // a finger's width of room
+                    // A finger's width of room on the screen, whatever the zoom: a press that close
+                    // picks the piece up.
+                    b.Expand(2.f * FingerWorld());
                     onPiece = onPiece || b.Contains(Vector3(world.x, world.y, b.center.z));
                 }
                 if (!onPiece) spots.push_back(at);
