@@ -114,11 +114,11 @@ ByteRange parseRange(std::string_view field, std::uint64_t size) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         if (c != kUnit[i]) return whole;
     }
-    std::string_view spec = trim(field.substr(kUnit.size()));
-    if (spec.find(',') != std::string_view::npos) return whole;
-    auto dash = spec.find('-');
+    std::string_view range = trim(field.substr(kUnit.size()));
+    if (range.find(',') != std::string_view::npos) return whole;
+    auto dash = range.find('-');
     if (dash == std::string_view::npos) return whole;
-    std::string_view a = trim(spec.substr(0, dash)), b = trim(spec.substr(dash + 1));
+    std::string_view a = trim(range.substr(0, dash)), b = trim(range.substr(dash + 1));
     if (a.empty()) {
         // "-n": the last n bytes.
         auto n = digits(b);
