@@ -48,7 +48,10 @@ class ServerTalker {
 
     static void SaveResponse(const engine::Json& resp, const std::string& uri,
                              const std::string& request);
-    // The cached answer, or null when there is no file or it does not hold a JSON object.
+    // A cache file larger than this is not one the game wrote: it is kept aside unread.
+    static constexpr size_t kMaxCacheFileBytes = size_t{16} << 20;
+    // The cached answer, or null when there is none. A file that cannot be read or does not hold
+    // a JSON object is kept aside (renamed beside itself), never read again nor replaced.
     static engine::Json LoadLastResponse(const std::string& uri, const std::string& request);
     static bool isResponseSaved(const std::string& uri, const std::string& request);
     static bool isRequestUpToDate(const std::string& uri, const std::string& request);
