@@ -63,14 +63,19 @@ inline std::string NestedJson(size_t levels) {
     return "{\"x\":" + std::string(levels, '[') + std::string(levels, ']') + "}";
 }
 
-// The cases every reader of a stored file must survive. validDocument is one the reader takes;
-// padded with spaces to one byte over maxBytes it is refused for its size alone.
+// The cases every reader of a stored file must survive. validDocument is an object the reader
+// takes: with 100 000 levels of arrays added as one more member it parses as before but nests too
+// deep, and padded with spaces to one byte over maxBytes it is refused for its size alone.
 inline std::vector<UnreadableFile> UnreadableFiles(const std::string& validDocument,
                                                    size_t maxBytes) {
+    const size_t close = validDocument.rfind('}');
+    if (close == std::string::npos) std::abort();
+    std::string nested = validDocument.substr(0, close) + ",\"deep\":" + std::string(100000, '[') +
+                         std::string(100000, ']') + "}";
     std::string tooLarge = validDocument;
     tooLarge.resize(maxBytes + 1, ' ');
     return {
-        {"nested 100000 levels", NestedJson(100000)},
+        {"nested 100000 levels", std::move(nested)},
         {"one byte over the size limit", std::move(tooLarge)},
         {"a directory in its place", "", UnreadableFile::Kind::Directory},
         {"a read that fails", "", UnreadableFile::Kind::ReadError},
