@@ -66,7 +66,7 @@ class StoredJsonTest : public ::testing::Test {
   protected:
     void TearDown() override { Files::SetKeepAsideHook({}); }
     std::string File() const { return dir / "store.json"; }
-    static constexpr size_t kLimit = 4096;
+    static constexpr size_t kLimit = size_t{1} << 20;  // above the 200 KB of the nested case
     TempDir dir;
 };
 
