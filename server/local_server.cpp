@@ -16,10 +16,13 @@ void LocalServer::LoadLocalData() {
                          {"pictures", engine::Json::array()},
                          {"money", kStartMoney}};
     // A file that cannot be used is kept aside before anything can replace it: the guest's coins
-    // and purchases may still be recovered from it.
+    // and purchases may still be recovered from it. It adds nothing and leaves the balance as it
+    // is (the start value on the first load), so a file that could not even be moved aside does
+    // not take back, at every new screen, the coins earned since.
     engine::StoredJson stored =
         engine::ReadStoredJson(path_, kMaxFileBytes, "The content cache file");
     if (stored.status == engine::StoredJson::Status::Read) data = std::move(stored.value);
+    if (stored.status == engine::StoredJson::Status::Unusable) data = engine::Json::object();
 
     if (auto it = data.find("categories"); it != data.end() && it->is_array())
         for (const auto& element : *it)

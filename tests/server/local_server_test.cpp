@@ -129,10 +129,11 @@ TEST_F(LocalServerTest, AFileThatCannotBeMovedAsideIsNotReplacedByACoinChange) {
     engine::LogCapture log;
     LocalServer cache(dataDir);
     cache.SetMoney(120);
+    LocalServer nextScreen(dataDir);
     engine::Files::SetKeepAsideHook({});
     EXPECT_EQ(engine::Files::ReadAllText(file()), "{\"money\": 5");
     EXPECT_TRUE(log.Contains("Could not write the content cache file"));
-    EXPECT_EQ(cache.Money(), 120) << "the balance holds for this run";
+    EXPECT_EQ(nextScreen.Money(), 120) << "the balance holds for this run";
 }
 
 TEST_F(LocalServerTest, AHundredThousandCategoriesLoadInOrderAndAreFound) {
