@@ -28,6 +28,14 @@ class Files {
     static std::vector<std::string> ListFiles(const std::string& dir);
 
     static std::optional<std::string> ReadAllText(const std::string& path);
+    static std::optional<std::vector<uint8_t>> ReadAllBytes(const std::string& path);
+    static bool WriteAllText(const std::string& path, const std::string& text);
+    static bool WriteAllBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+    // The same, for callers that hold raw memory; missing parent directories are created.
+    static bool WriteAll(const std::string& path, const void* data, size_t size);
+
+    // True for the names WriteAll gives its temporaries (".<name>.<pid>-<n>.tmp").
+    static bool IsTempName(const std::string& fileName);
 
     // What a bounded read found. Missing means nothing is at the path (a first start); every
     // other outcome but Read means something is there that the game could not use and must not
@@ -48,14 +56,6 @@ class Files {
     // replaced by one that holds less.
     static std::optional<std::string> KeepAside(const std::string& path,
                                                 std::string* error = nullptr);
-    static std::optional<std::vector<uint8_t>> ReadAllBytes(const std::string& path);
-    static bool WriteAllText(const std::string& path, const std::string& text);
-    static bool WriteAllBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-    // The same, for callers that hold raw memory; missing parent directories are created.
-    static bool WriteAll(const std::string& path, const void* data, size_t size);
-
-    // True for the names WriteAll gives its temporaries (".<name>.<pid>-<n>.tmp").
-    static bool IsTempName(const std::string& fileName);
 
     // Test hook: runs once the temporary is written and synced, just before the rename. Returning
     // false stops the write there, as a crash would: the temporary stays behind, the target is
