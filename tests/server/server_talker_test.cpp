@@ -491,6 +491,12 @@ TEST_F(ServerTalkerTest, SaveFileWritesOnlyASuccessfulDownload) {
         ASSERT_TRUE(RunUntil([&] { return log.Count(engine::LogLevel::Error) > 0; }));
         EXPECT_EQ(engine::Files::ReadAllText(target).value(), bytes);
     }
+
+    // A track may be larger than any answer.
+    const std::string track(engine::WebRequest::kAnswerBodyLimit + 1, 'm');
+    server->SetReply(Reply::Json(track));
+    caller->StartCoroutine(ServerTalker::SaveFile(server->url("/music/a.mp3"), target, true));
+    ASSERT_TRUE(RunUntil([&] { return engine::Files::ReadAllText(target).value() == track; }));
 }
 
 TEST_F(ServerTalkerTest, TheAuthTokenNeverReachesTheLog) {
