@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <filesystem>
 #include <optional>
 
 #include "engine/core/log.h"
@@ -139,8 +138,9 @@ bool IsLoopbackHost(const std::string& host) {
 
 constexpr int kMaxRedirects = 10;
 
-std::string Megabytes(size_t bytes) {
-    return std::to_string(bytes >> 20) + " MB";
+std::string SizeText(size_t bytes) {
+    return bytes >= (size_t{1} << 20) ? std::to_string(bytes >> 20) + " MB"
+                                      : std::to_string(bytes) + " bytes";
 }
 
 }  // namespace
@@ -208,7 +208,7 @@ struct WebRequestDriver {
 
     void StartNetwork(const std::shared_ptr<WebRequest>& r);
     void CompleteNetwork(const std::shared_ptr<WebRequest>& r, CURLcode rc);
-    bool FollowRedirect(const std::shared_ptr<WebRequest>& r, long code, std::string location);
+    void FollowRedirect(const std::shared_ptr<WebRequest>& r, long code, std::string location);
     static size_t OnBody(char* data, size_t size, size_t count, void* user);
     void CompleteLocal(WebRequest& r);
     void Succeed(WebRequest& r, long code);
@@ -218,8 +218,8 @@ struct WebRequestDriver {
 
 namespace {
 
-// curl hands us every header line; the status line of the final response (after redirects) is
-// the last one that starts with "HTTP/".
+// curl hands us every header line of a hop; its status line is the last one that starts with
+// "HTTP/" (an interim "100 Continue" comes first).
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* line = static_cast<std::string*>(user);
     std::string text(data, size * count);
@@ -261,8 +261,8 @@ void WebRequestDriver::StartNetwork(const std::shared_ptr<WebRequest>& r) {
     curl_easy_setopt(e, CURLOPT_PRIVATE, r.get());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, im.errorBuffer);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    // Only the web: a redirect or a URL from a server answer cannot reach local files or other
-    // protocols through curl.
+    // Only the web: a URL from a server answer cannot reach local files or other protocols
+    // through curl.
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects are followed by CompleteNetwork, one hop at a time, so each target passes
     // IsSecureOrLocal before anything is sent there.
@@ -320,19 +320,19 @@ void WebRequestDriver::Succeed(WebRequest& r, long code) {
     Finish(r, WebResult::Success, code, {});
 }
 
-bool WebRequestDriver::FollowRedirect(const std::shared_ptr<WebRequest>& r, long code,
+void WebRequestDriver::FollowRedirect(const std::shared_ptr<WebRequest>& r, long code,
                                       std::string location) {
     WebRequest::Impl& im = *r->impl_;
     if (++im.redirects > kMaxRedirects) {
         Finish(*r, WebResult::ConnectionError, code,
                "Too many redirects (more than " + std::to_string(kMaxRedirects) + ")");
-        return false;
+        return;
     }
     if (!WebRequest::IsSecureOrLocal(location)) {
         Finish(
             *r, WebResult::ConnectionError, code,
             "Redirect refused: " + location + " is neither https:// nor http:// to this machine");
-        return false;
+        return;
     }
     // As browsers do: 303, and 301/302 after a POST, continue as a GET without the body;
     // 307 and 308 repeat the request as it was.
@@ -346,7 +346,6 @@ bool WebRequestDriver::FollowRedirect(const std::shared_ptr<WebRequest>& r, long
     im.statusLine.clear();
     r->body_.clear();
     StartNetwork(r);
-    return true;
 }
 
 void WebRequestDriver::CompleteNetwork(const std::shared_ptr<WebRequest>& request, CURLcode rc) {
@@ -364,7 +363,7 @@ void WebRequestDriver::CompleteNetwork(const std::shared_ptr<WebRequest>& reques
         r.body_.clear();
         r.body_.shrink_to_fit();
         Finish(r, WebResult::ConnectionError, code,
-               "The answer of " + im.target + " is larger than " + Megabytes(r.maxBodyBytes) +
+               "The answer of " + im.target + " is larger than " + SizeText(r.maxBodyBytes) +
                    ", the most this kind of download may be");
         return;
     }
