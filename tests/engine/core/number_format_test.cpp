@@ -14,6 +14,10 @@
 
 #include "tests/engine/io/temp_dir.h"
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -177,7 +181,14 @@ class CommaLocale {
                 const std::optional<std::string> saved =
                     old ? std::optional<std::string>(old) : std::nullopt;
                 setenv("LOCPATH", dir_.path().c_str(), 1);
+#ifdef __SANITIZE_ADDRESS__
+                // glibc keeps the LOCPATH list it splits for as long as the process runs.
+                __lsan_disable();
+#endif
                 locale_ = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", nullptr);
+#ifdef __SANITIZE_ADDRESS__
+                __lsan_enable();
+#endif
                 if (saved)
                     setenv("LOCPATH", saved->c_str(), 1);
                 else
@@ -193,7 +204,9 @@ class CommaLocale {
     }
     CommaLocale(const CommaLocale&) = delete;
     CommaLocale& operator=(const CommaLocale&) = delete;
-    bool active() const { return locale_ != nullptr; }
+    bool active() const {
+        return locale_ != nullptr;
+    }
 
   private:
     testing_support::TempDir dir_;
