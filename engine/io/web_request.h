@@ -59,6 +59,7 @@ class WebRequest {
     // [::1]). A redirect anywhere else ends the request as ConnectionError before it is
     // followed, so a request body or a download never travels unencrypted to another host.
     static bool IsSecureOrLocal(std::string_view url);
+
     // Starts the transfer; it never blocks. http(s):// goes to the network, file:// reads the
     // file; either way the result arrives in a later PumpAll. A file URL names its path as
     // written; only when no such file exists is it percent-decoded, and never where an escape
