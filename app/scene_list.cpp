@@ -6,7 +6,6 @@
 
 #include "app/demo_scene.h"
 #include "engine/scene/scene_manager.h"
-#include "scenes/my_screen.h"
 #include "scenes/test_scene.h"
 #include "scenes/ui_gallery.h"
 
@@ -25,7 +24,6 @@ const std::vector<Entry>& sceneList() {
         {kDemoSceneName, &BuildDemoScene},
         {scenes::kTestSceneName, &scenes::BuildTestScene},
         {scenes::kUiGallerySceneName, &scenes::BuildUiGallery},
-        {scenes::kMyScreenName, &scenes::BuildMyScreen},
     };
     return list;
 }

@@ -1,6 +1,0 @@
-#pragma once
-namespace scenes {
-inline constexpr const char* kMyScreenName = "MyScreen";
-void BuildMyScreen();
-void RegisterMyScreen();
-}  // namespace scenes
