@@ -14,16 +14,6 @@ using engine::GameObject;
 using engine::RectTransform;
 using engine::Vector2;
 
-RectTransform* Place(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot,
-                     Vector2 pos, Vector2 size) {
-    RectTransform* rt = RectTransform::Of(go);
-    rt->setAnchors(anchorMin, anchorMax);
-    rt->setPivot(pivot);
-    rt->setSizeDelta(size);
-    rt->setAnchoredPosition(pos);
-    return rt;
-}
-
 RectTransform* Rect(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector2 pos,
                     Vector2 size) {
     RectTransform* rt = RectTransform::Of(go);
@@ -31,6 +21,13 @@ RectTransform* Rect(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector
     rt->setSizeDelta(size);
     rt->setAnchoredPosition(pos);
     return rt;
+}
+
+// Each setter keeps the others' values, so the pivot may come first.
+RectTransform* Place(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot,
+                     Vector2 pos, Vector2 size) {
+    RectTransform::Of(go)->setPivot(pivot);
+    return Rect(go, anchorMin, anchorMax, pos, size);
 }
 
 RectTransform* Span(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector2 offMin,

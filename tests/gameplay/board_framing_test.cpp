@@ -80,28 +80,18 @@ TEST_F(BoardFramingTest, TheBoardIsFramedInWhatTheBandsLeaveOnEveryScreen) {
         std::vector<std::pair<char, float>> bands;
         engine::Rect area;  // what the bands leave, in pixels
     };
+    // clang-format off
     const Case cases[] = {
-        {"portrait, strip on top, tray below",
-         1080,
-         2400,
-         400,
-         {{'T', 300}, {'B', 500}},
+        {"portrait, strip on top, tray below", 1080, 2400, 400, {{'T', 300}, {'B', 500}},
          engine::Rect(0, 500, 1080, 1600)},
-        {"landscape, strip left, tray right",
-         2400,
-         1080,
-         400,
-         {{'L', 200}, {'R', 600}},
+        {"landscape, strip left, tray right", 2400, 1080, 400, {{'L', 200}, {'R', 600}},
          engine::Rect(200, 0, 1600, 1080)},
         {"desktop, no bands", 1280, 720, 96, {}, engine::Rect(0, 0, 1280, 720)},
         // Bands that leave less than a quarter of the screen are not framed around.
-        {"bands leaving a sliver",
-         1280,
-         720,
-         96,
-         {{'L', 500}, {'R', 600}},
+        {"bands leaving a sliver", 1280, 720, 96, {{'L', 500}, {'R', 600}},
          engine::Rect(0, 0, 1280, 720)},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SetUp();
         SetScreen(c.w, c.h, c.dpi);
