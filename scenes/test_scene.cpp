@@ -1,7 +1,5 @@
 #include "scenes/test_scene.h"
 
-#include <algorithm>
-#include <array>
 #include <string>
 
 #include "board/puzzle_controller.h"
@@ -12,7 +10,6 @@
 #include "engine/core/log.h"
 #include "engine/io/prefs.h"
 #include "engine/render/camera.h"
-#include "engine/render/screen.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
@@ -23,7 +20,6 @@
 #include "gameplay/game_menu.h"
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/great_screen_manager.h"
-#include "gameplay/loose_pieces_view.h"
 #include "gameplay/panels_controller.h"
 #include "gameplay/pause_button.h"
 #include "gameplay/piece_feedback.h"
