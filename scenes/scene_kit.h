@@ -1,12 +1,13 @@
 #pragma once
 // The scene kit: the pieces every scene builder is made of, so a new screen is a short list of
-// what it shows. A builder creates objects with Node, places them with Place/Rect/Span, and
-// dresses them with Paint, Label, MakeButton and Card; the three screen layouts (portrait phone,
-// landscape phone, landscape tablet) are switched by LayoutSwitch.
+// what it shows. A builder creates objects with Node (or Box), places them with Place, At,
+// Centred, Rect, Span or Fill, and dresses them with Paint, Backdrop, Label, MakeButton and Card;
+// the three screen layouts (portrait phone, landscape phone, landscape tablet) are switched by
+// LayoutSwitch.
 //
 // Every helper adds what it names and nothing else: text never takes pointer hits (Text's own
-// default), images do, and a helper that places nothing leaves the object at the centre of its
-// parent, sized zero, for the builder to place.
+// default), images do. Label and Backdrop fill their parent until placed; Node and MakeButton
+// leave the object at the centre of its parent, sized zero, for the builder to place.
 #include <memory>
 #include <string>
 #include <vector>
