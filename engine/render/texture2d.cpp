@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/render/image_codec.h"
+
 namespace engine {
 
 namespace {
@@ -319,6 +321,10 @@ std::vector<uint8_t> Texture2D::EncodeToPNG() const {
     }
     SDL_FreeSurface(s);
     return out;
+}
+
+std::vector<uint8_t> Texture2D::EncodeToJPG(int quality) const {
+    return image_codec::EncodeJpeg(*this, quality);
 }
 
 }  // namespace engine

@@ -54,6 +54,8 @@ class Texture2D : public Object {
     static std::shared_ptr<Texture2D> LoadImage(const std::vector<uint8_t>& bytes,
                                                 std::string* error = nullptr);
     std::vector<uint8_t> EncodeToPNG() const;
+    // Quality 1..100; alpha is dropped. Empty for an empty texture.
+    std::vector<uint8_t> EncodeToJPG(int quality = 90) const;
 
     // The backend's cached GPU texture. backendOwner names the renderer that made the handle
     // (a texture can outlive a renderer); backendRelease, set by the backend, frees the handle
