@@ -47,8 +47,8 @@ class Texture2D : public Object {
     uint64_t serial() const { return serial_; }
 
     // PNG/JPEG bytes -> texture; nullptr when the bytes do not decode (error text in *error),
-    // or when the header claims more than kMaxImageSide on a side or kMaxImagePixels in all
-    // (refused before anything is allocated).
+    // are of any other format, or when the header claims more than kMaxImageSide on a side or
+    // kMaxImagePixels in all (refused before anything is allocated). Safe on any thread.
     static constexpr int kMaxImageSide = 16384;
     static constexpr int kMaxImagePixels = 16384 * 8192;  // 512 MB of RGBA
     static std::shared_ptr<Texture2D> LoadImage(const std::vector<uint8_t>& bytes,
