@@ -3,13 +3,16 @@
 // cannot be played.
 #include <cstdlib>
 
+#include "board/puzzle_generator.h"
 #include "e2e_fixture.h"
+#include "engine/render/picture_loader.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "gameplay/camera_controller.h"
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/pause_button.h"
+#include "gameplay/runtime_generation.h"
 #include "gameplay/save_controller.h"
 
 namespace gameplay::e2e {
@@ -216,6 +219,9 @@ TEST_F(GameFlow, PicturesThatCannotBePlayedAreReportedAtOnceAndBackNeverQuits) {
         scenes::SetFallbackPicture(
             c.fallback ? std::function<std::string()>([good] { return good; }) : nullptr);
         Open(kPortraitPhone);  // three frames
+        // The picture decodes beside the frames; the report comes with the frame after.
+        engine::PictureLoader::Begin("file://" + file)->Wait();
+        Frames(1);
         engine::GameObject* failed = Ui("Overlay/FailedPanel");
         ASSERT_NE(failed, nullptr);
         EXPECT_TRUE(failed->activeInHierarchy());
@@ -232,6 +238,27 @@ TEST_F(GameFlow, PicturesThatCannotBePlayedAreReportedAtOnceAndBackNeverQuits) {
         EXPECT_EQ(engine::Prefs::GetString("Path"), c.fallback ? good : "file://" + file);
         Quit();
     }
+}
+
+// The picture is decoded once, beside the frames of the set-up screen: the picture the set-up
+// shows is the very texture the pieces are cut from, and Start waits for no second decode.
+TEST_F(GameFlow, TheSetUpScreenDecodesThePictureOnceForThePreviewAndTheCut) {
+    const std::string url = engine::Prefs::GetString("Path");
+    Open(kPortraitPhone);
+    const std::shared_ptr<engine::PictureLoad> load = engine::PictureLoader::Begin(url);
+    load->Wait();
+    Frames(2);
+    ASSERT_NE(load->texture(), nullptr) << load->error();
+    auto* setup = engine::GameObject::FindObjectOfType<SetupPicture>();
+    ASSERT_NE(setup, nullptr);
+    ASSERT_TRUE(setup->picture);
+    EXPECT_EQ(setup->picture->texture.get(), load->texture().get());
+
+    ASSERT_NE(SetUpGame(6, false), nullptr);
+    auto* generator = engine::GameObject::FindObjectOfType<board::PuzzleGenerator_Runtime>();
+    ASSERT_NE(generator, nullptr);
+    EXPECT_EQ(generator->GetSourceImage().get(), load->texture().get());
+    Quit();
 }
 
 }  // namespace
