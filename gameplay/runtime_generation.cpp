@@ -1,7 +1,9 @@
 #include "gameplay/runtime_generation.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <iterator>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "engine/io/prefs.h"
 #include "engine/io/web_request.h"
 #include "engine/render/camera.h"
+#include "engine/render/image_ops.h"
 #include "engine/render/material.h"
 #include "engine/render/picture_loader.h"
 #include "engine/ui/carousel.h"
@@ -402,9 +405,36 @@ engine::Routine SetupPicture::Load(std::string path) {
     }
     if (!tex) co_return;
     if (!picture || tex->width() <= 0 || tex->height() <= 0) co_return;
+    const int width = tex->width();
+    const int height = tex->height();
+    // Shown at about the size it takes on the screen, not at the photo's: the renderer keeps
+    // a copy of every texture it draws, and a 4000 x 3000 photo in a box of a few hundred
+    // pixels cost tens of megabytes for nothing. Averaged on a worker, beside the frames.
+    if (const int factor = ShrinkFactor(width, height); factor >= 2) {
+        auto shrunk = std::async(
+            std::launch::async, [tex, factor] { return engine::ImageOps::ShrinkBy(*tex, factor); });
+        while (shrunk.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            co_await engine::NextFrame();
+        tex = shrunk.get();
+        if (!picture) co_return;
+    }
     picture->texture = tex;
     picture->setEnabled(true);
-    Fit(tex->width(), tex->height());
+    Fit(width, height);
+}
+
+int SetupPicture::ShrinkFactor(int width, int height) const {
+    if (!picture || width <= 0 || height <= 0 || !(box_.x > 0) || !(box_.y > 0)) return 1;
+    engine::RectTransform* rt = engine::RectTransform::Of(picture->gameObject());
+    const engine::Vector2 units = rt->rect().size();
+    if (!(units.x > 0)) return 1;
+    const float pixelsPerUnit = rt->worldRect().width / units.x;
+    const float k =
+        std::min(box_.x / static_cast<float>(width), box_.y / static_cast<float>(height));
+    const float shown = k * pixelsPerUnit;  // screen pixels per picture pixel
+    if (!(shown > 0)) return 1;
+    // Rounded down: the preview keeps at least a pixel for every pixel it covers.
+    return std::max(1, static_cast<int>(std::floor(1.f / shown)));
 }
 
 void SetupPicture::Fit(int width, int height) {

@@ -172,6 +172,9 @@ class SetupPicture : public engine::Component {
     engine::Routine Load(std::string path);
     // Fits the elements to a picture of that size (pixels) inside the box.
     void Fit(int width, int height);
+    // How many picture pixels a side make one screen pixel of the fitted box (1 when the
+    // picture is not larger than it is shown).
+    int ShrinkFactor(int width, int height) const;
 
   private:
     engine::Vector2 box_;

@@ -51,6 +51,7 @@ Stamp stampOf(const std::string& path) {
 
 std::mutex g_mutex;
 std::shared_ptr<PictureLoad> g_kept;
+std::atomic<bool> g_inline{false};
 
 }  // namespace
 
@@ -116,8 +117,10 @@ std::shared_ptr<PictureLoad> PictureLoader::Begin(const std::string& url) {
     } else {
         load->fileSize_ = stamp.size;
         load->fileTime_ = stamp.time;
-        // The worker never outlives the load: its destructor joins it.
-        load->worker_ = std::thread([raw = load.get(), path] { raw->Run(path); });
+        if (g_inline)
+            load->Run(path);
+        else  // the worker never outlives the load: its destructor joins it
+            load->worker_ = std::thread([raw = load.get(), path] { raw->Run(path); });
     }
     previous = std::move(g_kept);
     g_kept = load;
@@ -130,6 +133,10 @@ void PictureLoader::Forget(const std::string& url) {
         std::lock_guard lock(g_mutex);
         if (g_kept && (url.empty() || g_kept->url_ == url)) dropped = std::move(g_kept);
     }
+}
+
+void PictureLoader::SetDecodeInline(bool inlineDecode) {
+    g_inline = inlineDecode;
 }
 
 }  // namespace engine

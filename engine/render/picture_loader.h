@@ -6,7 +6,8 @@
 // One decode per file: Begin for a file whose load is kept (running or finished, and the file
 // unchanged since) joins that load instead of decoding again. One load is kept at a time, and
 // only until Forget; whoever holds a load keeps it alive, and the last holder to let go of an
-// unfinished load cancels it. Begin and Forget belong to the main thread; a load's results are
+// unfinished load cancels it (see SetDecodeInline for runs without a clock). Begin and Forget
+// belong to the main thread; a load's results are
 // read once done() is true. The texture is only decoded here: its upload stays with the
 // renderer, on the main thread.
 #include <atomic>
@@ -68,6 +69,9 @@ class PictureLoader {
     static std::shared_ptr<PictureLoad> Begin(const std::string& url);
     // Stops keeping the load of `url` (all loads when empty).
     static void Forget(const std::string& url = {});
+    // Begin decodes before it returns, on the calling thread: for runs whose frames do not
+    // follow a clock (headless), so that what a frame shows does not depend on the machine.
+    static void SetDecodeInline(bool inlineDecode);
 };
 
 }  // namespace engine

@@ -219,9 +219,6 @@ TEST_F(GameFlow, PicturesThatCannotBePlayedAreReportedAtOnceAndBackNeverQuits) {
         scenes::SetFallbackPicture(
             c.fallback ? std::function<std::string()>([good] { return good; }) : nullptr);
         Open(kPortraitPhone);  // three frames
-        // The picture decodes beside the frames; the report comes with the frame after.
-        engine::PictureLoader::Begin("file://" + file)->Wait();
-        Frames(1);
         engine::GameObject* failed = Ui("Overlay/FailedPanel");
         ASSERT_NE(failed, nullptr);
         EXPECT_TRUE(failed->activeInHierarchy());
@@ -240,19 +237,30 @@ TEST_F(GameFlow, PicturesThatCannotBePlayedAreReportedAtOnceAndBackNeverQuits) {
     }
 }
 
-// The picture is decoded once, beside the frames of the set-up screen: the picture the set-up
-// shows is the very texture the pieces are cut from, and Start waits for no second decode.
-TEST_F(GameFlow, TheSetUpScreenDecodesThePictureOnceForThePreviewAndTheCut) {
-    const std::string url = engine::Prefs::GetString("Path");
+// The picture is decoded once, beside the frames of the set-up screen: the pieces are cut from
+// the decode the set-up began, and the set-up shows that picture averaged down to about the
+// size it takes on the screen (at least a pixel for each screen pixel, never the photo's size).
+TEST_F(GameFlow, TheSetUpScreenDecodesThePictureOnceAndShowsItAtTheSizeItTakes) {
+    const std::string file = (dataDir_ / "photo.png").string();
+    auto photo = tools::MakeDemoPicture(3000, 2000, tools::DemoPattern::Mixed, 5, "photo");
+    ASSERT_TRUE(engine::Files::WriteAllBytes(file, photo->EncodeToPNG()));
+    const std::string url = "file://" + file;
+    engine::Prefs::SetString("Path", url);
     Open(kPortraitPhone);
     const std::shared_ptr<engine::PictureLoad> load = engine::PictureLoader::Begin(url);
     load->Wait();
-    Frames(2);
-    ASSERT_NE(load->texture(), nullptr) << load->error();
     auto* setup = engine::GameObject::FindObjectOfType<SetupPicture>();
     ASSERT_NE(setup, nullptr);
     ASSERT_TRUE(setup->picture);
-    EXPECT_EQ(setup->picture->texture.get(), load->texture().get());
+    for (int i = 0; i < 300 && !setup->picture->enabled(); ++i) Frames(1);
+    ASSERT_NE(load->texture(), nullptr) << load->error();
+    ASSERT_TRUE(setup->picture->texture);
+    const engine::Rect shown = engine::RectTransform::Of(setup->picture->gameObject())->worldRect();
+    const engine::Texture2D& preview = *setup->picture->texture;
+    EXPECT_LT(preview.width(), 3000 / 2);
+    EXPECT_GE(preview.width(), shown.width - 1);
+    EXPECT_GE(preview.height(), shown.height - 1);
+    EXPECT_NEAR(preview.width() / static_cast<float>(preview.height()), 1.5f, 0.02f);
 
     ASSERT_NE(SetUpGame(6, false), nullptr);
     auto* generator = engine::GameObject::FindObjectOfType<board::PuzzleGenerator_Runtime>();

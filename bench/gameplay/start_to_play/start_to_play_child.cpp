@@ -19,6 +19,7 @@
 #include "engine/io/prefs.h"
 #include "engine/platform/headless_input.h"
 #include "engine/platform/platform.h"
+#include "engine/render/picture_loader.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
     o.touchScreen = true;
     std::string error;
     if (!engine::Platform::Init(o, &error)) return fail(error);
+    // Frames come at a display's pace here, as in a window: the picture decodes beside them.
+    engine::PictureLoader::SetDecodeInline(false);
     engine::SceneManager::LoadSceneImmediate(scenes::kTestSceneName);
 
     // The set-up screen as a player sees it: frames at the display's pace while they choose.

@@ -106,6 +106,17 @@ TEST_F(PictureLoaderTest, APictureThatCannotBePlayedSaysWhy) {
     }
 }
 
+// Runs whose frames follow no clock see the picture on the frame that asked for it.
+TEST_F(PictureLoaderTest, AnInlineDecodeIsDoneWhenBeginReturns) {
+    const std::string url = Write("inline.png", Picture(9, 4, 3)->EncodeToPNG());
+    PictureLoader::SetDecodeInline(true);
+    const auto load = PictureLoader::Begin(url);
+    PictureLoader::SetDecodeInline(false);
+    ASSERT_TRUE(load->done());
+    ASSERT_NE(load->texture(), nullptr) << load->error();
+    EXPECT_EQ(load->texture()->width(), 9);
+}
+
 // A load nobody holds any more stops between rows; both decoders look at the flag.
 TEST_F(PictureLoaderTest, ADecodeStopsWhenCancelled) {
     const auto picture = Picture(64, 64, 90);
