@@ -284,7 +284,11 @@ engine::Routine PuzzleGenerator_Runtime::LoadTextureFromWeb() {
         // Decoded on a worker thread, most often already begun by the set-up screen: the frames
         // go on while it decodes, and a picture decoded there is not decoded again.
         const std::shared_ptr<engine::PictureLoad> load = engine::PictureLoader::Begin(requested);
-        while (!load->done()) co_await engine::NextFrame();
+        // Even a picture that is ready arrives on a later frame, as every fetched picture does:
+        // the caller (a game controller being enabled, say) finishes its own step first.
+        do {
+            co_await engine::NextFrame();
+        } while (!load->done());
         loaded = load->texture();
         failure = loaded ? checkPicture(loaded.get())
                          : (load->failure() == engine::PictureLoad::Failure::Undecodable

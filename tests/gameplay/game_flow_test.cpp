@@ -242,7 +242,7 @@ TEST_F(GameFlow, PicturesThatCannotBePlayedAreReportedAtOnceAndBackNeverQuits) {
 // size it takes on the screen (at least a pixel for each screen pixel, never the photo's size).
 TEST_F(GameFlow, TheSetUpScreenDecodesThePictureOnceAndShowsItAtTheSizeItTakes) {
     const std::string file = (dataDir_ / "photo.png").string();
-    auto photo = tools::MakeDemoPicture(3000, 2000, tools::DemoPattern::Mixed, 5, "photo");
+    auto photo = content::MakeDemoPicture(3000, 2000, content::DemoPattern::Mixed, 5, "photo");
     ASSERT_TRUE(engine::Files::WriteAllBytes(file, photo->EncodeToPNG()));
     const std::string url = "file://" + file;
     engine::Prefs::SetString("Path", url);
