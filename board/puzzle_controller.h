@@ -21,6 +21,7 @@
 #include "engine/render/texture2d.h"
 #include "engine/scene/component.h"
 #include "engine/scene/game_object.h"
+#include "engine/ui/canvas.h"
 
 namespace board {
 
@@ -161,9 +162,10 @@ class PuzzleController : public engine::Component {
     bool scatterView(engine::Rect& view);
     // The centre of a free spot in the view for a piece whose footprint is `half` on each side
     // of its centre: beside the board when there is room, off the UI and off `taken` when a few
-    // draws find such a spot.
+    // draws find such a spot. `ui` is the UI's draw order, collected once for all the pieces.
     engine::Vector2 inViewSpot(const engine::Rect& view, engine::Vector2 half,
-                               std::vector<engine::Rect>& taken);
+                               std::vector<engine::Rect>& taken,
+                               const std::vector<engine::Canvas::Item>& ui);
     // Sends every member of the group to its place (or, with invertedRules, counts it as taken
     // apart where it lies) and removes the group.
     void placeGroup(PuzzlePieceGroup& group, float time);

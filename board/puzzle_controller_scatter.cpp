@@ -81,7 +81,8 @@ bool PuzzleController::scatterView(engine::Rect& view) {
 }
 
 engine::Vector2 PuzzleController::inViewSpot(const engine::Rect& view, engine::Vector2 half,
-                                             std::vector<engine::Rect>& taken) {
+                                             std::vector<engine::Rect>& taken,
+                                             const std::vector<engine::Canvas::Item>& ui) {
     // First the bands of the view around the board, shrunk so that a whole piece fits in them
     // with a little air; then, when none of those draws found a free spot (no room beside the
     // board, or the UI covers it), the whole view, over the board.
@@ -108,7 +109,7 @@ engine::Vector2 PuzzleController::inViewSpot(const engine::Rect& view, engine::V
              {c, c + engine::Vector2(-half.x, -half.y), c + engine::Vector2(half.x, -half.y),
               c + engine::Vector2(-half.x, half.y), c + engine::Vector2(half.x, half.y)}) {
             const Vector3 s = cam->WorldToScreenPoint(Vector3(corner.x, corner.y, 0));
-            if (!engine::Canvas::RaycastAll(engine::Vector2(s.x, s.y)).empty()) return true;
+            if (!engine::Canvas::RaycastAll(engine::Vector2(s.x, s.y), ui).empty()) return true;
         }
         return false;
     };
@@ -203,13 +204,15 @@ void PuzzleController::DecomposePuzzle(bool _allowForUnassembled,
         // Draws per piece: the spot (band and point, a few times when the first lands on the UI
         // or on another piece), then the turn.
         engine::Canvas::ForceUpdateCanvases();
+        // Moving pieces leaves the UI as it is: one walk of it serves every piece's draws.
+        const std::vector<engine::Canvas::Item> ui = engine::Canvas::CollectDrawOrder();
         std::vector<engine::Rect> taken;
         for (int i = 0; i < count; ++i) {
             PuzzlePiece& p = *pieces[static_cast<size_t>(i)];
             if (!selected[static_cast<size_t>(i)] || !RendererEnabled(p) || !p.transform) continue;
             // Turned or not, the piece fits in a square of its longer side.
             const float side = std::max(p.size.x, p.size.y) / 2;
-            const engine::Vector2 c = inViewSpot(view, engine::Vector2(side, side), taken);
+            const engine::Vector2 c = inViewSpot(view, engine::Vector2(side, side), taken, ui);
             // In front of the placed pieces, which it may lie over when the board fills the view.
             const float z = -0.5f - 0.001f * static_cast<float>(i + 1);
             const Vector3 centreOffset = PieceBounds(p).center - p.transform->position();

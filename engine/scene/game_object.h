@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -15,8 +16,35 @@ namespace engine {
 
 class Scene;
 
+namespace internal {
+// The component searches run many times a frame (UI walks, systems finding their parts), and
+// dynamic_cast on this toolchain compares type names with strcmp at every step of the class
+// tree. A component's concrete type never changes, so whether it is a T is learned once per
+// concrete type and then read back with a pointer compare. Per thread: a worker may search too.
+template <class T>
+T* ComponentAs(Component* c) {
+    struct Seen {
+        const std::type_info* type;
+        bool isT;
+    };
+    thread_local std::vector<Seen> seen;
+    const std::type_info* type = &typeid(*c);
+    for (const Seen& s : seen) {
+        if (s.type != type) continue;
+        if (!s.isT) return nullptr;
+        if constexpr (std::is_base_of_v<Component, T>)
+            return static_cast<T*>(c);
+        else
+            return dynamic_cast<T*>(c);
+    }
+    T* t = dynamic_cast<T*>(c);
+    seen.push_back({type, t != nullptr});
+    return t;
+}
+}  // namespace internal
+
 class GameObject final : public Object {
-public:
+  public:
     // Created in the active scene (or under parent, and then in the parent's scene), active.
     static GameObject* Create(std::string name = "GameObject", Transform* parent = nullptr);
     ~GameObject() override;
@@ -47,14 +75,15 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyRequested()) return t;
+            if (auto* t = internal::ComponentAs<T>(c.get()); t && !c->destroyRequested()) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyRequested()) out.push_back(t);
+            if (auto* t = internal::ComponentAs<T>(c.get()); t && !c->destroyRequested())
+                out.push_back(t);
         return out;
     }
     // Depth first, this object first, children in order.
@@ -102,7 +131,7 @@ public:
         return out;
     }
 
-private:
+  private:
     friend class World;
     friend class Transform;
     friend struct internal::Engine;
@@ -121,7 +150,7 @@ private:
     std::string tag_ = "Untagged";
     bool activeSelf_ = true;
     Scene* scene_ = nullptr;
-    size_t slot_ = 0;             // index in the world's object list
+    size_t slot_ = 0;              // index in the world's object list
     bool beingDestroyed_ = false;  // its destruction has begun
 };
 

@@ -210,7 +210,10 @@ std::vector<Canvas::Item> Canvas::CollectDrawOrder() {
 }
 
 std::vector<Graphic*> Canvas::RaycastAll(Vector2 screen) {
-    std::vector<Item> items = CollectDrawOrder();
+    return RaycastAll(screen, CollectDrawOrder());
+}
+
+std::vector<Graphic*> Canvas::RaycastAll(Vector2 screen, const std::vector<Item>& items) {
     std::vector<Graphic*> hits;
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         Graphic* g = it->graphic;

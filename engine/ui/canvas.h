@@ -71,6 +71,9 @@ class Canvas : public Component {
         Rect clip;  // screen rectangle the graphic is cut to (masks above)
     };
     static std::vector<Item> CollectDrawOrder();
+    // The same hit test over a draw order collected once: a caller testing many points while
+    // the UI stands still (scattering hundreds of pieces clear of it) walks the tree once.
+    static std::vector<Graphic*> RaycastAll(Vector2 screen, const std::vector<Item>& drawOrder);
 
     ~Canvas() override;
     void Awake() override;

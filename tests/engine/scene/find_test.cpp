@@ -78,5 +78,45 @@ TEST_F(SceneFind, ComponentLookups) {
     EXPECT_EQ(a->tag(), "Untagged");
 }
 
+// A family where the answer depends on the concrete type, and where the part asked for does not
+// start where the Component part does (an interface first, or second): each look-up must give
+// the right object at the right address whichever types were asked about before.
+struct Shape : Component {};
+struct Round final : Shape {};
+struct Square : Shape {};
+struct Clickable {
+    virtual ~Clickable() = default;
+    int clicks = 0;
+};
+struct Knob : Component, Clickable {};
+struct Dial : Clickable, Shape {};
+
+TEST_F(SceneFind, ComponentLookupsFollowTheConcreteTypeOnEveryCall) {
+    GameObject* go = GameObject::Create("parts");
+    auto* round = go->AddComponent<Round>();
+    auto* square = go->AddComponent<Square>();
+    auto* knob = go->AddComponent<Knob>();
+    auto* dial = go->AddComponent<Dial>();
+    GameObject* bare = GameObject::Create("bare");
+    bare->AddComponent<Knob>();
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass reads what the first one learned
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(go->GetComponent<Shape>(), round);
+        EXPECT_EQ(go->GetComponents<Shape>(), (std::vector<Shape*>{round, square, dial}));
+        EXPECT_EQ(go->GetComponent<Square>(), square);
+        EXPECT_EQ(go->GetComponent<Round>(), round);
+        EXPECT_EQ(go->GetComponent<Knob>(), knob);
+        EXPECT_EQ(go->GetComponent<Dial>(), dial);
+        EXPECT_EQ(go->GetComponents<Clickable>(),
+                  (std::vector<Clickable*>{static_cast<Clickable*>(knob),
+                                           static_cast<Clickable*>(dial)}));
+        EXPECT_EQ(bare->GetComponent<Shape>(), nullptr);
+        EXPECT_EQ(bare->GetComponent<Dial>(), nullptr);
+        EXPECT_EQ(go->GetComponent<Tagged>(), nullptr);
+    }
+    Destroy(round);
+    EXPECT_EQ(go->GetComponent<Shape>(), square);  // a component on its way out reads absent
+}
+
 }  // namespace
 }  // namespace engine
