@@ -4,7 +4,6 @@
 // from the press to the end of the first frame drawn with the game running is printed as
 //   start_to_play_ms=<ms>
 // start_to_play_child PICTURE_FILE DATA_DIR THINK_MS
-// Optional: TESSELLAR_BENCH_SCREENSHOT=FILE saves that frame, TESSELLAR_BENCH_SEED=N pins the cut.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -88,10 +87,6 @@ int main(int argc, char** argv) {
     // Where the carousel's last panel leaves the grid.
     generator->rows = 14;
     generator->cols = 21;
-    // A pinned cut (and the scatter drawn after it) makes the first frame comparable between
-    // two builds, screenshot against screenshot.
-    if (const char* seed = std::getenv("TESSELLAR_BENCH_SEED"))
-        generator->CutNextWithSeed(std::atoi(seed));
     engine::GameObject* start = engine::GameObject::Find("StartButton");
     if (!start) return fail("no start button");
     const engine::Rect r = engine::RectTransform::Of(start)->worldRect();
