@@ -38,10 +38,18 @@ std::string localFileOf(const std::string& url) {
     return {};
 }
 
-std::string tooSmall(int w, int h) {
-    return "The picture is only " + std::to_string(w) + " x " + std::to_string(h) +
-           " pixels: too small to cut into pieces (it needs " +
-           std::to_string(RuntimeGeneration::kMinPictureSide) + " pixels on each side).";
+Wording tooSmall(int w, int h) {
+    return {"PictureTooSmall",
+            {{"width", std::to_string(w)},
+             {"height", std::to_string(h)},
+             {"min", std::to_string(RuntimeGeneration::kMinPictureSide)}}};
+}
+
+// The log's account of a message: its key and values, whatever the interface language.
+std::string Described(const Wording& w) {
+    std::string out = w.key;
+    for (const auto& [name, value] : w.values) out += " " + name + "=" + value;
+    return out;
 }
 
 }  // namespace
@@ -69,20 +77,19 @@ void RuntimeGeneration::Awake() {
     if (engine::Prefs::HasKey("StartGame") && gameController) gameController->setEnabled(true);
 }
 
-std::string RuntimeGeneration::PictureProblem(const std::string& url) {
-    if (url.empty()) return "No picture was chosen.";
+Wording RuntimeGeneration::PictureProblem(const std::string& url) {
+    if (url.empty()) return {"PictureNotChosen", {}};
     const std::string file = localFileOf(url);
     if (file.empty()) return {};
-    if (!engine::Files::Exists(file)) return "The picture file is not there any more.";
+    if (!engine::Files::Exists(file)) return {"PictureGone", {}};
     const auto bytes = engine::Files::ReadAllBytes(file);
-    if (!bytes) return "The picture file cannot be read.";
+    if (!bytes) return {"PictureUnreadable", {}};
     std::string error;
     const engine::TexturePtr picture = engine::Texture2D::LoadImage(*bytes, &error);
     if (!picture) {
         engine::Log::Warning("Tessellar::RuntimeGeneration: " + file + ": " + error);
-        return error == "the JPEG picture is cut short"
-                   ? "The picture file is damaged: it ends before the picture does."
-                   : "This file is not a picture the game can open.";
+        return {error == "the JPEG picture is cut short" ? "PictureDamaged" : "PictureNotAPicture",
+                {}};
     }
     if (picture->width() < kMinPictureSide || picture->height() < kMinPictureSide)
         return tooSmall(picture->width(), picture->height());
@@ -95,11 +102,11 @@ void RuntimeGeneration::Start() {
     if (loadingPanel) loadingPanel->SetActive(false);
     if (image) return;
     const std::string url = engine::Prefs::HasKey("Path") ? engine::Prefs::GetString("Path") : "";
-    const std::string problem = PictureProblem(url);
+    const Wording problem = PictureProblem(url);
     if (problem.empty())
         checkedUrl_ = url;
     else
-        failLoading(problem, "the picture at \"" + url + "\": " + problem);
+        failLoading(problem, "the picture at \"" + url + "\": " + Described(problem));
 }
 
 void RuntimeGeneration::GeneratePuzzle() {
@@ -134,9 +141,9 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
     const double deadline = engine::Time::realtimeSinceStartup() + loadTimeout;
 
     if (!image && wanted != checkedUrl_) {
-        const std::string problem = PictureProblem(wanted);
+        const Wording problem = PictureProblem(wanted);
         if (!problem.empty()) {
-            failLoading(problem, "the picture at \"" + wanted + "\": " + problem);
+            failLoading(problem, "the picture at \"" + wanted + "\": " + Described(problem));
             co_return;
         }
     }
@@ -145,13 +152,13 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
         if (puzzleGenerator && !puzzleGenerator->loading()) {
             // The picture arrived and could not be cut, or never arrived: no puzzle will come.
             const std::string why = puzzleGenerator->failure();
-            failLoading("The picture could not be made into a puzzle.",
+            failLoading({"PictureNotCut", {}},
                         "the picture at \"" + wanted +
                             "\": " + (why.empty() ? std::string("no puzzle was made") : why));
             co_return;
         }
         if (engine::Time::realtimeSinceStartup() > deadline) {
-            failLoading("The picture did not arrive. Check the connection and try again.",
+            failLoading({"PictureDidNotArrive", {}},
                         "the picture at " + wanted + " did not arrive within " +
                             std::to_string(static_cast<int>(loadTimeout)) + " seconds");
             co_return;
@@ -164,10 +171,10 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
     // A web picture is only seen once it has arrived.
     if (const engine::TexturePtr source = puzzleGenerator->GetSourceImage();
         source && (source->width() < kMinPictureSide || source->height() < kMinPictureSide)) {
-        const std::string problem = tooSmall(source->width(), source->height());
+        const Wording problem = tooSmall(source->width(), source->height());
         engine::Destroy(p->gameObject());
         puzzleGenerator->puzzle.reset();
-        failLoading(problem, "the picture at \"" + wanted + "\": " + problem);
+        failLoading(problem, "the picture at \"" + wanted + "\": " + Described(problem));
         co_return;
     }
     if (clearOldSaves) {
@@ -190,11 +197,11 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
     if (loadingPanel) loadingPanel->SetActive(false);
 }
 
-void RuntimeGeneration::failLoading(const std::string& shown, const std::string& why) {
+void RuntimeGeneration::failLoading(const Wording& shown, const std::string& why) {
     generating_ = false;
     engine::Log::Error("Tessellar::RuntimeGeneration: " + why);
     if (loadingPanel) loadingPanel->SetActive(false);
-    if (failedMessage) failedMessage->text = shown;
+    if (failedMessage) failedMessage->text = say ? say(shown) : shown.key;
     if (failedPanel) failedPanel->SetActive(true);
     loadFailed.Invoke();
 }
