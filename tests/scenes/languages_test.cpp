@@ -4,12 +4,14 @@
 // language's file, drawn in real glyphs (no boxes) and whole inside their frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/ui/font_library.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/ui/utf8.h"
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/panels_controller.h"
 #include "shell/language_parser.h"
@@ -60,6 +62,13 @@ class SceneLanguagesTest : public gameplay::e2e::GameSceneTest,
             bool truncated = false;
             for (const engine::LaidGlyph& g : l.glyphs) truncated |= g.line < 0;
             EXPECT_FALSE(truncated) << path << ": lines cut off at the bottom";
+            // A word too long for its line is split wherever the line ends. Japanese has no
+            // spaces: its lines break between any two characters, as they should.
+            for (const engine::TextWord& w : l.words) {
+                const std::u32string cps = engine::utf8::Decode(w.text);
+                if (std::any_of(cps.begin(), cps.end(), engine::utf8::IsCjk)) continue;
+                EXPECT_LE(w.boxes.size(), 1u) << path << ": \"" << w.text << "\" split in two";
+            }
             // Lines below the frame are dropped by the layout (truncated above); a line may be
             // taller than a tight frame, since CJK faces keep a large line gap above the ink.
             EXPECT_LE(l.contentWidth, box.width * ppu + 1) << path << ": wider than its frame";
@@ -71,6 +80,14 @@ class SceneLanguagesTest : public gameplay::e2e::GameSceneTest,
         for (engine::Transform* t = go->transform()->parent(); t; t = t->parent())
             path = t->gameObject()->name() + "/" + path;
         return path;
+    }
+    // A picture of the screen for a person to look at, in the build directory.
+    static void Shot(const std::string& what) {
+        std::string error;
+        EXPECT_TRUE(engine::Platform::Screenshot(
+            std::string(TESSELLAR_BINARY_DIR) + "/lang-" + what + "-" + GetParam().name + ".png",
+            &error))
+            << error;
     }
     static void Show(const char* canvas) {
         gameplay::GenerateUIController::Instance()->ShowCanvas(canvas);
@@ -93,6 +110,7 @@ TEST_P(SceneLanguagesTest, EveryScreenSpeaksTheLanguageInWholeRealGlyphs) {
     Open(GetParam().device);
     EXPECT_EQ(Parser::Instance()->code(), GetParam().language);
     CheckTexts("set-up");
+    Shot("setup");
 
     Panel("Overlay/LoadingPanel", true);
     CheckTexts("loading");
@@ -135,6 +153,7 @@ TEST_P(SceneLanguagesTest, EveryScreenSpeaksTheLanguageInWholeRealGlyphs) {
 
     Show("Pause");
     CheckTexts("pause");
+    Shot("pause");
     Show("Finish");
     CheckTexts("finish");
 
