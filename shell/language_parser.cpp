@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "engine/core/log.h"
 #include "engine/io/files.h"
@@ -13,21 +14,29 @@ namespace shell {
 namespace {
 
 constexpr const char* kLanguageKey = "Language";
+// Every text of every screen is a few kilobytes; a file far larger is not one of ours.
+constexpr size_t kMaxLanguageFileBytes = 1 << 20;
 
 // The file's object, or null when it is missing, unreadable or not an object of texts.
 engine::Json ReadLanguageFile(const std::string& name) {
     const std::string path = engine::Files::resourcePath() + "/Languages/" + name + ".json";
-    const auto text = engine::Files::ReadAllText(path);
-    if (!text) {
+    const engine::Files::TextRead read = engine::Files::ReadText(path, kMaxLanguageFileBytes);
+    if (read.status == engine::Files::TextRead::Status::Missing) {
         engine::Log::Error("The language file " + path + " is missing");
         return nullptr;
     }
-    engine::Json parsed = engine::Json::parse(*text, nullptr, false);
-    if (!parsed.is_object()) {
-        engine::Log::Error("The language file " + path + " is not a JSON object of texts");
+    if (read.status != engine::Files::TextRead::Status::Read) {
+        engine::Log::Error("The language file " + path + " cannot be read: " + read.error);
         return nullptr;
     }
-    return parsed;
+    std::string why;
+    std::optional<engine::Json> parsed = engine::ParseJson(read.text, &why);
+    if (!parsed || !parsed->is_object()) {
+        engine::Log::Error("The language file " + path + " is not a JSON object of texts" +
+                           (why.empty() ? "" : ": " + why));
+        return nullptr;
+    }
+    return *std::move(parsed);
 }
 
 std::string AsText(const engine::Json& value) {

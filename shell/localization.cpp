@@ -1,6 +1,7 @@
 #include "shell/localization.h"
 
 #include "engine/io/prefs.h"
+#include "engine/scene/game_object.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "shell/language_parser.h"
