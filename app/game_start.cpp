@@ -85,7 +85,8 @@ std::optional<UnfinishedGame> LastUnfinishedGame() {
         // A picture that is gone or damaged would open on the failure panel at every start,
         // hiding the older games and the demo pictures behind it. A web picture is only known
         // once it is fetched.
-        if (!gameplay::RuntimeGeneration::PictureProblem(url).empty()) continue;
+        // The picture decoded for the check is the one the resumed game is cut from.
+        if (!gameplay::RuntimeGeneration::PictureProblem(url, true).empty()) continue;
         return UnfinishedGame{url, e["name"].get<std::string>()};
     }
     return std::nullopt;

@@ -266,10 +266,12 @@ engine::GameObject* PuzzleGenerator_Runtime::CreatePuzzleObjects() {
     return root;
 }
 
-void PuzzleGenerator_Runtime::CreateFromExternalImage(const std::string& imagePath) {
+void PuzzleGenerator_Runtime::CreateFromExternalImage(const std::string& imagePath,
+                                                      engine::TexturePtr decoded) {
     puzzle.reset();
     failure_.clear();
     path_ = imagePath;
+    decoded_ = std::move(decoded);
     image = std::make_shared<engine::Texture2D>(1, 1);
     loading_ = true;
     StartCoroutine(LoadTextureFromWeb());
@@ -277,24 +279,28 @@ void PuzzleGenerator_Runtime::CreateFromExternalImage(const std::string& imagePa
 
 engine::Routine PuzzleGenerator_Runtime::LoadTextureFromWeb() {
     const std::string requested = path_;
-    auto request = engine::WebRequest::GetTexture(requested);
-    request->Send();
-    co_await request;
-
     std::string failure;
-    engine::TexturePtr loaded;
-    if (request->result() != engine::WebResult::Success) {
-        failure = request->error();
-        if (failure.empty())
-            failure =
-                "The request ended with HTTP status " + std::to_string(request->responseCode());
+    engine::TexturePtr loaded = std::move(decoded_);
+    decoded_.reset();
+    if (loaded) {
+        // A picture in hand arrives on the next frame, as a local file's request does, so the
+        // set-up's steps keep their order (the puzzle never comes back inside its own call).
+        co_await engine::NextFrame{};
     } else {
-        loaded = request->texture();
-        if (!loaded)
-            failure = "The picture could not be decoded.";
-        else
-            failure = checkPicture(loaded.get());
+        auto request = engine::WebRequest::GetTexture(requested);
+        request->Send();
+        co_await request;
+        if (request->result() != engine::WebResult::Success) {
+            failure = request->error();
+            if (failure.empty())
+                failure =
+                    "The request ended with HTTP status " + std::to_string(request->responseCode());
+        } else {
+            loaded = request->texture();
+            if (!loaded) failure = "The picture could not be decoded.";
+        }
     }
+    if (failure.empty()) failure = checkPicture(loaded.get());
     if (!failure.empty()) {
         engine::Log::Warning("Probably this is wrong external source: " + requested);
         engine::Log::Warning(

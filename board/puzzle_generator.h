@@ -85,8 +85,10 @@ class PuzzleGenerator_Runtime : public engine::Component {
     // controller (also kept in `puzzle`), or null when the picture cannot be cut.
     PuzzleController* CreatePuzzleFromImage(const engine::TexturePtr& _image);
     // Loads the picture from an "http://" or "file://" address and makes the puzzle once it has
-    // arrived; `puzzle` stays empty until then, and for good when the load fails.
-    void CreateFromExternalImage(const std::string& imagePath);
+    // arrived; `puzzle` stays empty until then, and for good when the load fails. `decoded`,
+    // when given, is the picture at that address already decoded (the set-up checked it): it
+    // arrives on the next frame, as a local file would, without being read and decoded again.
+    void CreateFromExternalImage(const std::string& imagePath, engine::TexturePtr decoded = {});
     engine::Routine LoadTextureFromWeb();
 
     engine::TexturePtr GetSourceImage() const { return image; }
@@ -117,6 +119,7 @@ class PuzzleGenerator_Runtime : public engine::Component {
     engine::GameObject* CreatePuzzleObjects();
 
     std::string path_;
+    engine::TexturePtr decoded_;  // handed to CreateFromExternalImage, taken by the load
     engine::TexturePtr image;
     std::vector<PuzzleElement> puzzleGrid_;
     float unitsPerPixel_ = 1.f / 200.f;

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <system_error>
 
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
@@ -44,6 +48,49 @@ std::string tooSmall(int w, int h) {
            std::to_string(RuntimeGeneration::kMinPictureSide) + " pixels on each side).";
 }
 
+// What tells a picture file apart from the one checked before: a file written again (a new
+// photo under the old name) changes its size or its modification time.
+struct FileStamp {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> stampOf(const std::string& file) {
+    std::error_code ec;
+    FileStamp stamp;
+    stamp.size = std::filesystem::file_size(file, ec);
+    if (ec) return std::nullopt;
+    stamp.modified = std::filesystem::last_write_time(file, ec);
+    if (ec) return std::nullopt;
+    return stamp;
+}
+
+// The last local picture decoded to be checked (decoding a photo takes longer than anything
+// else before its first frame), and the picture itself while a generation is to take it.
+struct CheckedPicture {
+    std::string file;
+    FileStamp stamp;
+    std::string problem;
+    engine::TexturePtr picture;
+};
+
+CheckedPicture& lastChecked() {
+    static CheckedPicture checked;
+    return checked;
+}
+
+// The kept picture of `url`'s file when the file has not changed since; it is handed over once.
+engine::TexturePtr takeCheckedPicture(const std::string& url) {
+    const std::string file = localFileOf(url);
+    CheckedPicture& last = lastChecked();
+    if (file.empty() || last.file != file || !last.picture) return nullptr;
+    const std::optional<FileStamp> stamp = stampOf(file);
+    engine::TexturePtr picture = std::move(last.picture);
+    last.picture.reset();
+    return stamp && *stamp == last.stamp ? picture : nullptr;
+}
+
 }  // namespace
 
 GridSize GridForIndex(int index) {
@@ -69,24 +116,34 @@ void RuntimeGeneration::Awake() {
     if (engine::Prefs::HasKey("StartGame") && gameController) gameController->setEnabled(true);
 }
 
-std::string RuntimeGeneration::PictureProblem(const std::string& url) {
+std::string RuntimeGeneration::PictureProblem(const std::string& url, bool keepPicture) {
     if (url.empty()) return "No picture was chosen.";
     const std::string file = localFileOf(url);
     if (file.empty()) return {};
     if (!engine::Files::Exists(file)) return "The picture file is not there any more.";
+    const std::optional<FileStamp> stamp = stampOf(file);
+    CheckedPicture& last = lastChecked();
+    if (stamp && last.file == file && last.stamp == *stamp &&
+        (!keepPicture || last.picture || !last.problem.empty()))
+        return last.problem;
     const auto bytes = engine::Files::ReadAllBytes(file);
     if (!bytes) return "The picture file cannot be read.";
     std::string error;
-    const engine::TexturePtr picture = engine::Texture2D::LoadImage(*bytes, &error);
+    engine::TexturePtr picture = engine::Texture2D::LoadImage(*bytes, &error);
+    std::string problem;
     if (!picture) {
         engine::Log::Warning("Tessellar::RuntimeGeneration: " + file + ": " + error);
-        return error == "the JPEG picture is cut short"
-                   ? "The picture file is damaged: it ends before the picture does."
-                   : "This file is not a picture the game can open.";
+        problem = error == "the JPEG picture is cut short"
+                      ? "The picture file is damaged: it ends before the picture does."
+                      : "This file is not a picture the game can open.";
+    } else if (picture->width() < kMinPictureSide || picture->height() < kMinPictureSide) {
+        problem = tooSmall(picture->width(), picture->height());
     }
-    if (picture->width() < kMinPictureSide || picture->height() < kMinPictureSide)
-        return tooSmall(picture->width(), picture->height());
-    return {};
+    if (stamp) {
+        if (picture) picture->setName(std::filesystem::path(file).filename().string());
+        last = {file, *stamp, problem, keepPicture && problem.empty() ? picture : nullptr};
+    }
+    return problem;
 }
 
 void RuntimeGeneration::Start() {
@@ -123,7 +180,7 @@ void RuntimeGeneration::GeneratePuzzle() {
         gc->puzzle = puzzleGenerator->CreatePuzzleFromImage(image);
     } else {
         if (engine::Prefs::HasKey("Path")) pathToImage = engine::Prefs::GetString("Path");
-        puzzleGenerator->CreateFromExternalImage(pathToImage);
+        puzzleGenerator->CreateFromExternalImage(pathToImage, takeCheckedPicture(pathToImage));
     }
     StartCoroutine(StartPuzzleWhenReady());
 }
@@ -188,6 +245,13 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
     }
     generating_ = false;
     if (loadingPanel) loadingPanel->SetActive(false);
+    // The time a player waits for a board, from the process's start: the figure the start-up
+    // benchmarks read off the log.
+    co_await engine::EndOfFrame{};
+    engine::Log::Info("The puzzle is playable: " +
+                      std::to_string(static_cast<long>(
+                          std::lround(engine::Time::realtimeSinceStartup() * 1000.0))) +
+                      " ms after the start");
 }
 
 void RuntimeGeneration::failLoading(const std::string& shown, const std::string& why) {

@@ -71,8 +71,12 @@ class RuntimeGeneration : public engine::Component {
     // The smallest picture side the set-up cuts: below it the pieces would be a few pixels.
     static constexpr int kMinPictureSide = 32;
     // Why the picture at `url` cannot be played, in words for the player; empty when it can, or
-    // when it cannot be told before it is fetched (a web address).
-    static std::string PictureProblem(const std::string& url);
+    // when it cannot be told before it is fetched (a web address). A local file is decoded to
+    // be checked once: the answer holds while the file keeps its size and modification time.
+    // With `keepPicture` the decoded picture is kept for the next GeneratePuzzle of that file,
+    // which then cuts it without reading and decoding it again (a resumed game is checked
+    // before its scene opens).
+    static std::string PictureProblem(const std::string& url, bool keepPicture = false);
 
     void Awake() override;
     // A picture that cannot be played is reported here, before the set-up screen is used.
