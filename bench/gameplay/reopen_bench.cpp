@@ -1,13 +1,14 @@
 // Reopening a saved game: the real game process (build/release/app/tessellar, headless, a
 // portrait phone) started on a data directory whose save holds a 294-piece game of a 4000 x 3000
-// JPEG file with 144 pieces out on the board, timed from the spawn to the log line the game
+// JPEG file with 144 pieces out of the tray, timed from the spawn to the log line the game
 // writes after drawing its first playable frame. The save is made once, in this process, the
 // way the game makes one (set-up screen, generation, pieces moved, GameController::Save); every
 // iteration then starts a new game process on it, which resumes it as a player's start does.
 // The process is stopped once the line is read, before it could rewrite the save.
 //
 // TESSELLAR_BENCH_APP names another game program to start instead of this build's.
-// Counters: app_ms (the game's own figure, from its static start-up to the end of that frame),
+// Counters: median_ms (the median of the spawn-to-line times; the time column is their mean),
+// app_ms (the game's own figure, from its static start-up to the end of that frame),
 // peak_MB (the game process's peak resident memory; the process is stopped right after the
 // frame, so it is the start-up's peak).
 #include <benchmark/benchmark.h>
@@ -124,7 +125,8 @@ std::filesystem::path PrepareSavedGame() {
         board::PuzzleController* pc = gc ? gc->puzzle.get() : nullptr;
         auto* tray = pc ? pc->GetComponent<board::PuzzleMoveController>() : nullptr;
         if (pc && tray && pc->pieces.size() == 294 && pc->parkedPieces.size() >= 144) {
-            // Pieces out of the tray, each put on its own cell: the save has a board to restore.
+            // Pieces taken out of the tray, left where it dealt them: the save has loose pieces
+            // to put back as well as a tray.
             const std::vector<int> out(pc->parkedPieces.begin(), pc->parkedPieces.begin() + 144);
             for (int id : out) {
                 tray->detachObject(id);
@@ -224,6 +226,7 @@ void BM_ReopenSavedGame294Pieces(benchmark::State& state) {
         state.SkipWithError("the saved game could not be prepared");
         return;
     }
+    std::vector<double> wallMs;
     std::vector<double> appMs;
     double peakMB = 0;
     for (auto _ : state) {
@@ -233,16 +236,21 @@ void BM_ReopenSavedGame294Pieces(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(run.seconds);
+        wallMs.push_back(run.seconds * 1000.0);
         appMs.push_back(run.appMs);
         peakMB = std::max(peakMB, run.peakMB);
     }
-    std::sort(appMs.begin(), appMs.end());
-    state.counters["app_ms"] = appMs.empty() ? 0 : appMs[appMs.size() / 2];
+    auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["median_ms"] = median(wallMs);
+    state.counters["app_ms"] = median(appMs);
     state.counters["peak_MB"] = peakMB;
 }
 BENCHMARK(BM_ReopenSavedGame294Pieces)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(7);
 
 }  // namespace
