@@ -414,20 +414,20 @@ std::string PinnedBytes(const std::vector<PuzzleElement>& grid) {
 TEST_F(GeneratorTest, CuttingFromAFixedSeedIsPinned) {
     struct Case {
         int cols, rows, pictureWidth, pictureHeight, pictureSeed;
-        void (PuzzleGenerator_Runtime::*pieceType)();
+        void (*pieceType)(PuzzleGenerator_Runtime&);
         const char* digest;
     };
     const Case cases[] = {
-        {6, 4, 613, 409, 9, &PuzzleGenerator_Runtime::SetArrowPiece,
+        {6, 4, 613, 409, 9, [](PuzzleGenerator_Runtime& g) { g.SetArrowPiece(); },
          "959cdf7ebf60c0032eb1836b8322fda2"},
-        {3, 2, 1201, 899, 4, &PuzzleGenerator_Runtime::SetSmoothPiece,
+        {3, 2, 1201, 899, 4, [](PuzzleGenerator_Runtime& g) { g.SetSmoothPiece(); },
          "37b846ca01ac9d37eb69734e2be7ea00"},
     };
     for (const Case& c : cases) {
         PinClockSeed(417);
         generator->cols = c.cols;
         generator->rows = c.rows;
-        (generator->*c.pieceType)();
+        c.pieceType(*generator);
         ASSERT_NE(generator->CreatePuzzleFromImage(
                       Picture(c.pictureWidth, c.pictureHeight, c.pictureSeed)),
                   nullptr);
