@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "board/puzzle_controller.h"
@@ -88,6 +89,11 @@ std::filesystem::path PrepareSavedGame() {
                                       ("tessellar-reopen-bench-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    auto fail = [&dir] {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        return std::filesystem::path();
+    };
     engine::Files::SetPersistentDataPath(dir.string());
     engine::Prefs::Reload();
     engine::Prefs::DeleteAll();
@@ -95,7 +101,7 @@ std::filesystem::path PrepareSavedGame() {
     const std::string picture = (dir / "photo.jpg").string();
     if (!WriteJpeg(*content::MakeDemoPicture(4000, 3000, content::DemoPattern::Mixed, 7, "photo"),
                    picture))
-        return {};
+        return fail();
     engine::Prefs::SetString("Path", "file://" + picture);
 
     engine::PlatformOptions o;
@@ -104,7 +110,7 @@ std::filesystem::path PrepareSavedGame() {
     o.height = 2400;
     o.dpi = 400;
     o.touchScreen = true;
-    if (!engine::Platform::Init(o)) return {};
+    if (!engine::Platform::Init(o)) return fail();
     scenes::RegisterTestScene();
     engine::SceneManager::LoadSceneImmediate(scenes::kTestSceneName);
     engine::Platform::RunFrames(3);
@@ -142,7 +148,7 @@ std::filesystem::path PrepareSavedGame() {
     engine::Platform::Shutdown();
     engine::World::Reset();
     engine::Prefs::Save();
-    if (!saved) return {};
+    if (!saved) return fail();
     return dir;
 }
 
@@ -221,7 +227,16 @@ void BM_ReopenSavedGame294Pieces(benchmark::State& state) {
     // No screen and no sound card here, nor in the game processes, which inherit these.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    static const std::filesystem::path dir = PrepareSavedGame();
+    // Made once for all the runs, removed when the benchmark program ends.
+    struct SavedGame {
+        std::filesystem::path dir = PrepareSavedGame();
+        ~SavedGame() {
+            std::error_code ec;
+            if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+        }
+    };
+    static const SavedGame saved;
+    const std::filesystem::path& dir = saved.dir;
     if (dir.empty()) {
         state.SkipWithError("the saved game could not be prepared");
         return;
