@@ -305,8 +305,8 @@ bool CutPieces(const engine::Texture2D& picture, int cols, int rows, int baseSiz
             if (split[id]) shared.push_back(id);
         }
         parallelFor(shared.size(), 1, [&](size_t k) {
-            std::vector<engine::Color32>& out = pixels[shared[k]];
-            out.resize(out.capacity());
+            const PieceBlock& b = blocks[shared[k]];
+            pixels[shared[k]].resize(static_cast<size_t>(b.width) * static_cast<size_t>(b.height));
         });
         parallelFor(units.size(), 1, [&](size_t u) {
             const FillUnit& unit = units[u];
