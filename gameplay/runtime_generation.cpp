@@ -240,6 +240,13 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
     }
     generating_ = false;
     if (loadingPanel) loadingPanel->SetActive(false);
+    // The time a player waits for a board, from the process's start: the figure the start-up
+    // benchmarks read off the log.
+    co_await engine::EndOfFrame{};
+    engine::Log::Info("The puzzle is playable: " +
+                      std::to_string(static_cast<long>(
+                          std::lround(engine::Time::realtimeSinceStartup() * 1000.0))) +
+                      " ms after the start");
 }
 
 void RuntimeGeneration::failLoading(const Wording& shown, const std::string& why) {
