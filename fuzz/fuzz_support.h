@@ -1,6 +1,8 @@
 #pragma once
 // What every target shares: a data directory of its own (never a player's), quiet logs, and the
 // input as text.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,20 +16,35 @@
 
 namespace fuzzing {
 
-// Made once per process under $TMPDIR and removed at exit; every file a target writes goes here.
+// Every write is synced before it is renamed into place; on a disk that costs more than the
+// parse, in memory nothing.
+inline std::filesystem::path ScratchRoot() {
+    std::error_code ec;
+    if (std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0)
+        return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
+// A directory made once per process and removed at exit.
+inline std::string MakeScratchDir(const char* tag) {
+    std::string pattern = ScratchRoot() / (std::string("tessellar-fuzz-") + tag + "-XXXXXX");
+    if (!mkdtemp(pattern.data())) std::abort();
+    return pattern;
+}
+
+// The data directory of the game's readers; every file a target writes goes here.
 inline const std::string& DataDir() {
     // On the heap: a static string would be destroyed before the clean-up below reads it.
     static const std::string* dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tessellar-fuzz-XXXXXX");
-        if (!mkdtemp(pattern.data())) std::abort();
+        auto* made = new std::string(MakeScratchDir("data"));
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(DataDir(), ec);
         });
-        engine::Files::SetPersistentDataPath(pattern);
+        engine::Files::SetPersistentDataPath(*made);
         // A log line per input would cost more than the parse and bury libFuzzer's report.
         engine::Log::SetEcho(false);
-        return new std::string(pattern);
+        return made;
     }();
     return *dir;
 }

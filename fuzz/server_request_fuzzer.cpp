@@ -1,7 +1,7 @@
 // Raw bytes on a game server connection: the HTTP parser the server uses with the limits it
 // sets, the request handed to the handlers as a connection hands it, and the handlers' answer
 // (API actions with JSON bodies, published files with Range and conditional fields).
-// "@T@" in an input stands for a signed-in player's token, which changes from run to run, so
+// "@T@" in a body stands for a signed-in player's token, which changes from run to run, so
 // the corpus reaches the actions that need an account.
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -19,6 +19,7 @@
 #include "client_address.h"
 #include "config.h"
 #include "database.h"
+#include "fuzz_support.h"
 #include "http_routes.h"
 #include "http_session.h"
 #include "log.h"
@@ -41,9 +42,7 @@ struct Server {
 Server& Instance() {
     static Server* s = [] {
         auto* s = new Server;
-        std::string pattern = std::filesystem::temp_directory_path() / "tessellar-fuzz-gs-XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
-        s->dir = pattern;
+        s->dir = fuzzing::MakeScratchDir("server");
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(Instance().dir, ec);
@@ -92,10 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parser.body_limit(s.config.payloadLimit);
     parser.eager(true);
     boost::beast::error_code ec;
-    std::string bytes(reinterpret_cast<const char*>(data), size);
-    for (size_t at = bytes.find("@T@"); at != std::string::npos; at = bytes.find("@T@", at))
-        bytes.replace(at, 3, s.token);
-    parser.put(boost::asio::buffer(bytes), ec);
+    parser.put(boost::asio::buffer(data, size), ec);
     if (ec == http::error::need_more && !parser.is_header_done()) return 0;
     if (ec && ec != http::error::need_more) return 0;
     if (!parser.is_done()) {
@@ -103,6 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ec || !parser.is_done()) return 0;
     }
     gs::HttpRequest req = gs::requestOf(parser.release(), "127.0.0.1", s.proxies);
+    // In the body, after framing: the token's length must not change what Content-Length says.
+    for (size_t at = req.body.find("@T@"); at != std::string::npos; at = req.body.find("@T@", at))
+        req.body.replace(at, 3, s.token);
 
     gs::HttpReply reply;
     try {
