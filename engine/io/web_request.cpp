@@ -59,12 +59,6 @@ std::string FilePathOf(const std::string& url) {
     return path;
 }
 
-[[maybe_unused]] std::string LastSegment(const std::string& url) {
-    std::string u = url.substr(0, url.find_first_of("?#"));
-    size_t slash = u.find_last_of('/');
-    return slash == std::string::npos ? u : u.substr(slash + 1);
-}
-
 }  // namespace
 
 struct WebRequest::Impl {
@@ -330,22 +324,6 @@ std::shared_ptr<WebRequest> WebRequest::Post(std::string url, std::string body,
     r->impl_->requestBody = std::move(body);
     if (!contentType.empty()) r->SetRequestHeader("Content-Type", contentType);
     return r;
-}
-
-std::shared_ptr<WebRequest> WebRequest::GetTexture(std::string url) {
-    return CreateDownload(std::move(url), [](WebRequest& w) -> std::string {
-#ifdef TESSELLAR_HAVE_RENDER
-        std::string err;
-        auto tex = Texture2D::LoadImage(w.bytes(), &err);
-        if (!tex) return err.empty() ? "Cannot decode image" : "Cannot decode image: " + err;
-        tex->setName(LastSegment(w.url_));
-        w.texture_ = std::move(tex);
-        return {};
-#else
-        (void)w;
-        return "Image decoding is not part of this build";
-#endif
-    });
 }
 
 void WebRequest::SetRequestHeader(const std::string& name, const std::string& value) {

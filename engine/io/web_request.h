@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/texture2d.h"
-
 namespace engine {
 
 class AudioClip;
+class Texture2D;
 
 enum class WebResult {
     InProgress = 0,
@@ -35,8 +34,9 @@ class WebRequest {
     static std::shared_ptr<WebRequest> Post(std::string url, std::string body,
                                             std::string contentType = "application/json");
     // Downloads decoded when done: texture (PNG/JPEG), audio clip, or just bytes. A body that
-    // does not decode ends as DataProcessingError. GetAudioClip lives in engine_audio (link it to
-    // use it), so the io layer does not depend on the mixer.
+    // does not decode ends as DataProcessingError. GetTexture lives in engine_render and
+    // GetAudioClip in engine_audio (link them to use them), so the io layer depends on neither
+    // the decoders nor the mixer.
     static std::shared_ptr<WebRequest> GetTexture(std::string url);
     static std::shared_ptr<WebRequest> GetAudioClip(std::string url);
 

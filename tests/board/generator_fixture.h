@@ -13,6 +13,7 @@
 
 #include "board/board_random.h"
 #include "board/puzzle_generator.h"
+#include "content/demo_pictures.h"
 #include "engine/core/color.h"
 #include "engine/io/files.h"
 #include "engine/io/prefs.h"
@@ -20,7 +21,6 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 #include "tests/support/knob_texture.h"
-#include "tools/demo_pictures.h"
 #include "tools/knob_art.h"
 
 namespace board::testing {
@@ -69,8 +69,8 @@ class GeneratorTest : public ::testing::Test {
 
     static engine::TexturePtr Picture(int width, int height, uint32_t seed = 1,
                                       const std::string& name = "demo",
-                                      tools::DemoPattern pattern = tools::DemoPattern::Shapes) {
-        return tools::MakeDemoPicture(width, height, pattern, seed, name);
+                                      content::DemoPattern pattern = content::DemoPattern::Shapes) {
+        return content::MakeDemoPicture(width, height, pattern, seed, name);
     }
 
     std::string DataPath(const std::string& name) const { return (dataDir_ / name).string(); }

@@ -17,6 +17,7 @@
 #include "board/board_random.h"
 #include "board/puzzle_controller.h"
 #include "board/puzzle_piece.h"
+#include "content/demo_pictures.h"
 #include "content/money_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -38,7 +39,6 @@
 #include "gameplay/game_controller.h"
 #include "scenes/test_scene.h"
 #include "server/local_server.h"
-#include "tools/demo_pictures.h"
 
 namespace gameplay::e2e {
 
@@ -83,7 +83,7 @@ class GameSceneTest : public ::testing::Test {
         if (!seed || !*seed) board::PinClockSeed(kClockSeed);
 
         const std::string picture = (dataDir_ / "picture.png").string();
-        auto tex = tools::MakeDemoPicture(1200, 800, tools::DemoPattern::Mixed, 5, "picture");
+        auto tex = content::MakeDemoPicture(1200, 800, content::DemoPattern::Mixed, 5, "picture");
         ASSERT_TRUE(engine::Files::WriteAllBytes(picture, tex->EncodeToPNG()));
         engine::Prefs::SetString("Path", "file://" + picture);
         scenes::RegisterTestScene();

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "board/puzzle_controller.h"
 #include "board/board_random.h"
+#include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
+#include "content/demo_pictures.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -24,7 +25,6 @@
 #include "engine/scene/world.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/runtime_generation.h"
-#include "tools/demo_pictures.h"
 #include "tests/support/knob_texture.h"
 #include "tools/knob_art.h"
 
@@ -90,8 +90,8 @@ class GameplayTest : public ::testing::Test {
         generator->rows = rows;
         generator->anchoring = board::PuzzleAnchor::Center;
         if (rotation) generator->EnableRandomizeRotation();
-        setup->image =
-            tools::MakeDemoPicture(cols * 200, rows * 200, tools::DemoPattern::Shapes, 7, "unit");
+        setup->image = content::MakeDemoPicture(cols * 200, rows * 200,
+                                                content::DemoPattern::Shapes, 7, "unit");
         setup->clearOldSaves = false;
         setup->GeneratePuzzle();
         Frames(2);

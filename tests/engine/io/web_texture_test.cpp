@@ -3,6 +3,7 @@
 
 #include "engine/io/files.h"
 #include "engine/io/web_request.h"
+#include "engine/render/texture2d.h"
 #include "http_fixture.h"
 #include "temp_dir.h"
 
