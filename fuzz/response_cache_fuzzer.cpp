@@ -1,4 +1,5 @@
 // A cached server answer in Responses/, read when the network cannot answer (offline starts).
+#include <filesystem>
 #include <string>
 
 #include "engine/io/files.h"
@@ -20,5 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(Server::ServerTalker::LoadLastResponse(uri, body) == answer);
     }
     Server::ServerTalker::invalidateAll();
+    // An unreadable cache file is kept aside; a run would pile up one copy per input.
+    std::error_code ec;
+    std::filesystem::remove_all(fuzzing::DataDir() + "/Responses", ec);
     return 0;
 }
