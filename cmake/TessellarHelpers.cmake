@@ -15,7 +15,10 @@ function(tessellar_add_test name)
   # ENVIRONMENT property into separate arguments, so only the first variable reached the test.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
     "sh;${TESSELLAR_TEST_LAUNCHER};${TESSELLAR_RESOURCE_DIR}")
+  # Parameterised cases are named by their suites' name generators; a printed parameter would
+  # put raw bytes (pointers among them) into the test's name, which then changes every build.
   gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
 endfunction()

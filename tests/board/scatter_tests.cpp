@@ -1,6 +1,7 @@
 // Scattering, shuffling, returning pieces and the loose/ungrouped/parked lists.
 #include <map>
 #include <set>
+#include <string>
 
 #include "board/list_shuffle.h"
 #include "board_fixture.h"
@@ -67,7 +68,13 @@ INSTANTIATE_TEST_SUITE_P(Table, ScatterAreaTest,
                                            AreaCase{false, true, false, false, true},
                                            AreaCase{false, false, true, false, true},
                                            AreaCase{false, false, false, true, true},
-                                           AreaCase{true, true, true, true, true}));
+                                           AreaCase{true, true, true, true, true}),
+                         [](const ::testing::TestParamInfo<AreaCase>& info) {
+                             const AreaCase& c = info.param;
+                             return std::string(c.left ? "Left" : "") + (c.right ? "Right" : "") +
+                                    (c.top ? "Top" : "") + (c.bottom ? "Bottom" : "") +
+                                    (c.rotation ? "Turned" : "Upright");
+                         });
 
 // Shuffling turns pieces that are already turned: they still land off the board on their side.
 TEST_F(ScatterTest, ShufflingTurnedPiecesKeepsThemOffTheBoard) {
