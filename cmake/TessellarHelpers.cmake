@@ -6,7 +6,8 @@ set(TESSELLAR_TEST_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/run_test.sh)
 function(tessellar_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest_main GTest::gmock
+    Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     TESSELLAR_RESOURCE_DIR="${TESSELLAR_RESOURCE_DIR}"
     TESSELLAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -21,22 +21,20 @@
 #include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
+#include "tests/support/engine_reset.h"
 
 namespace board::testing {
 
 class BoardFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::World::Reset();
-        engine::Input::Reset();
-        engine::Time::Reset();
+        testsupport::ResetEngine();
         engine::Screen::SetSize(1280, 720);
         engine::Log::SetEcho(false);
         engine::Random::InitState(12345);
     }
     void TearDown() override {
-        engine::World::Reset();
-        engine::Input::Reset();
+        testsupport::ResetEngine();
         engine::Log::SetEcho(true);
     }
 

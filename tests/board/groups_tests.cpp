@@ -3,6 +3,7 @@
 #include <string>
 
 #include "board_fixture.h"
+#include "tests/support/engine_reset.h"
 
 namespace board::testing {
 namespace {
@@ -76,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PairTest,
 TEST_F(GroupsTest, AReleasedPieceTurnedAgainstItsNeighbourJoinsOnlyWithEnoughTolerance) {
     for (float tolerance : {10.f, 89.f, 90.f}) {
         SCOPED_TRACE(tolerance);
-        engine::World::Reset();
+        testsupport::ResetEngine();
         auto* pc = Board3x3();
         pc->randomizeRotation = true;
         pc->allowedRotation = tolerance;

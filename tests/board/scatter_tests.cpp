@@ -6,6 +6,7 @@
 #include "board/list_shuffle.h"
 #include "board_fixture.h"
 #include "engine/core/random.h"
+#include "tests/support/engine_reset.h"
 
 namespace board::testing {
 namespace {
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ScatterAreaTest,
 TEST_F(ScatterTest, ShufflingTurnedPiecesKeepsThemOffTheBoard) {
     for (const bool toLeft : {true, false}) {
         SCOPED_TRACE(toLeft ? "left" : "right");
-        engine::World::Reset();
+        testsupport::ResetEngine();
         auto* pc = MakeBoard(8, 6, 0.7f);
         pc->decomposeToLeft = toLeft;
         pc->decomposeToRight = !toLeft;
@@ -110,7 +111,7 @@ TEST_F(ScatterTest, DrawsComeInAFixedNumberPerPiece) {
         uint64_t perPiece;  // area, [depth], x, y, [turn]
     };
     for (const Case c : {Case{false, false, 3}, Case{true, false, 4}, Case{true, true, 5}}) {
-        engine::World::Reset();
+        testsupport::ResetEngine();
         auto* pc = MakeBoard(4, 3);
         pc->randomizeRotation = c.rotation;
         pc->fullyIn3D = c.in3D;

@@ -20,6 +20,7 @@
 #include "server/server_properties.h"
 #include "tests/server/test_http_server.h"
 #include "tests/server/test_support.h"
+#include "tests/support/game_statics.h"
 
 namespace {
 
@@ -37,14 +38,12 @@ class MoneyManagerTest : public testing_support::DataDirTest {
   protected:
     void SetUp() override {
         DataDirTest::SetUp();
-        MoneyManager::_money = -1;
         server = std::make_unique<testing_support::TestHttpServer>();
         ASSERT_TRUE(ServerProperties::SetAddress(server->url("/api/Api.php")));
     }
     void TearDown() override {
         DataDirTest::TearDown();
         server.reset();
-        MoneyManager::_money = -1;
     }
 
     // A screen with a MoneyManager and a coin label bound to it.

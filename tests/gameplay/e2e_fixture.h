@@ -38,6 +38,9 @@
 #include "gameplay/game_controller.h"
 #include "scenes/test_scene.h"
 #include "server/local_server.h"
+#include "tests/support/engine_reset.h"
+#include "tests/support/game_statics.h"
+#include "tests/support/temp_data_dir.h"
 #include "tools/demo_pictures.h"
 
 namespace gameplay::e2e {
@@ -63,26 +66,14 @@ class GameSceneTest : public ::testing::Test {
     static constexpr int kClockSeed = 123;
 
     void SetUp() override {
-        engine::World::Reset();
-        engine::Input::Reset();
-        engine::Time::timeScale = 1;
-        dataDir_ = std::filesystem::temp_directory_path() /
-                   ("tessellar-e2e-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dataDir_);
-        std::filesystem::create_directories(dataDir_);
-        engine::Files::SetPersistentDataPath(dataDir_.string());
-        engine::Prefs::Reload();
-        engine::Prefs::DeleteAll();
-        Server::LocalServer::ResetMemory();
-        content::MoneyManager::_money = -1;
+        testsupport::ResetEngine();
         engine::Log::SetEcho(false);
         mouse_ = false;
         // The same cut, scatter and tray order on every run.
         const char* seed = std::getenv("TESSELLAR_CLOCK_SEED");
         if (!seed || !*seed) board::PinClockSeed(kClockSeed);
 
-        const std::string picture = (dataDir_ / "picture.png").string();
+        const std::string picture = dataDir_ / "picture.png";
         auto tex = tools::MakeDemoPicture(1200, 800, tools::DemoPattern::Mixed, 5, "picture");
         ASSERT_TRUE(engine::Files::WriteAllBytes(picture, tex->EncodeToPNG()));
         engine::Prefs::SetString("Path", "file://" + picture);
@@ -91,12 +82,8 @@ class GameSceneTest : public ::testing::Test {
     void TearDown() override {
         board::PinClockSeed(std::nullopt);
         if (engine::Platform::initialized()) engine::Platform::Shutdown();
-        engine::World::Reset();
-        engine::Input::Reset();
-        engine::Time::timeScale = 1;
+        testsupport::ResetEngine();
         engine::Log::SetEcho(true);
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir_, ec);
     }
 
     // Opens the platform on a device (a touch screen unless the device or the caller says
@@ -120,11 +107,8 @@ class GameSceneTest : public ::testing::Test {
     // What an application quit does, then a fresh world (the next launch).
     void Quit() {
         engine::Platform::Shutdown();
-        engine::World::Reset();
-        engine::Input::Reset();
+        testsupport::ResetEngine();
         engine::Prefs::Reload();
-        Server::LocalServer::ResetMemory();
-        content::MoneyManager::_money = -1;
     }
 
     static void Frames(int n) { engine::Platform::RunFrames(n); }
@@ -409,7 +393,7 @@ class GameSceneTest : public ::testing::Test {
     }
 
   protected:
-    std::filesystem::path dataDir_;
+    testsupport::TempDataDir dataDir_;
     static inline bool mouse_ = false;
 };
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "board/puzzle_controller.h"
 #include "board/board_random.h"
+#include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -24,8 +24,10 @@
 #include "engine/scene/world.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/runtime_generation.h"
-#include "tools/demo_pictures.h"
+#include "tests/support/engine_reset.h"
 #include "tests/support/knob_texture.h"
+#include "tests/support/temp_data_dir.h"
+#include "tools/demo_pictures.h"
 #include "tools/knob_art.h"
 
 namespace gameplay::testing {
@@ -35,19 +37,9 @@ using testsupport::KnobTexture;
 class GameplayTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::World::Reset();
-        engine::Input::Reset();
-        engine::Time::timeScale = 1;
+        testsupport::ResetEngine();
         engine::Screen::SetSize(1080, 2400);
         engine::Screen::dpi = 400;
-        dataDir_ = std::filesystem::temp_directory_path() /
-                   ("tessellar-gameplay-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dataDir_);
-        std::filesystem::create_directories(dataDir_);
-        engine::Files::SetPersistentDataPath(dataDir_.string());
-        engine::Prefs::Reload();
-        engine::Prefs::DeleteAll();
         engine::Log::SetEcho(false);
         board::PinClockSeed(417);
 
@@ -76,12 +68,8 @@ class GameplayTest : public ::testing::Test {
     }
     void TearDown() override {
         board::PinClockSeed(std::nullopt);
-        engine::World::Reset();
-        engine::Input::Reset();
-        engine::Time::timeScale = 1;
+        testsupport::ResetEngine();
         engine::Log::SetEcho(true);
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir_, ec);
     }
 
     // A cols x rows puzzle from a picture in memory, handed to the controller as the set-up does.
@@ -107,7 +95,7 @@ class GameplayTest : public ::testing::Test {
         for (int i = 0; i < n; ++i) Frame();
     }
 
-    std::filesystem::path dataDir_;
+    testsupport::TempDataDir dataDir_;
     engine::Camera* cam = nullptr;
     board::PuzzleGenerator_Runtime* generator = nullptr;
     engine::GameObject* controllerObj = nullptr;

@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/io/files.h"
+#include "tests/support/temp_data_dir.h"
 
 namespace {
 
@@ -15,17 +16,6 @@ namespace fs = std::filesystem;
 
 class SaveFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("tessellar-saves-" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        engine::Files::SetPersistentDataPath(dir_.string());
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     static Json Entry(const std::string& name, const std::string& positions) {
         return Json{{"name", name},     {"positions", positions},
                     {"game_state", ""}, {"img_path", "file:///p.png"},
@@ -38,12 +28,12 @@ class SaveFileTest : public ::testing::Test {
     }
     std::vector<std::string> AsideFiles() const {
         std::vector<std::string> out;
-        for (auto& e : fs::directory_iterator(dir_))
+        for (auto& e : fs::directory_iterator(dir_.path()))
             if (e.path().filename().string().rfind("driver.dll.unreadable-", 0) == 0)
                 out.push_back(e.path().string());
         return out;
     }
-    fs::path dir_;
+    testsupport::TempDataDir dir_;
 };
 
 TEST_F(SaveFileTest, MissingFileReadsAsEmptyAndRemoveCreatesIt) {
@@ -102,8 +92,8 @@ TEST_F(SaveFileTest, UnreadableFilesAreKeptAside) {
                                              R"({"saves": {"name": "a"}})", ""};
     for (const auto& text : broken) {
         SCOPED_TRACE(text);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        fs::remove_all(dir_.path());
+        fs::create_directories(dir_.path());
         WriteRaw(text);
         engine::LogCapture log;
         SaveController sc;

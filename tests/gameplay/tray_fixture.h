@@ -19,6 +19,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 #include "tests/gameplay/gameplay_fixture.h"
+#include "tests/support/engine_reset.h"
 #include "tools/demo_pictures.h"
 
 namespace gameplay::testing {
@@ -26,9 +27,7 @@ namespace gameplay::testing {
 class TrayTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::World::Reset();
-        engine::Input::Reset();
-        engine::Time::timeScale = 1;
+        testsupport::ResetEngine();
         engine::Log::SetEcho(false);
         SetScreen(1080, 2400, 400);  // a portrait phone
         board::PinClockSeed(417);
@@ -43,9 +42,7 @@ class TrayTest : public ::testing::Test {
     }
     void TearDown() override {
         board::PinClockSeed(std::nullopt);
-        engine::World::Reset();
-        engine::Input::Reset();
-        engine::Time::timeScale = 1;
+        testsupport::ResetEngine();
         engine::Log::SetEcho(true);
     }
 

@@ -33,6 +33,7 @@
 #include "server/server_properties.h"
 #include "server/server_talker.h"
 #include "tests/server/test_support.h"
+#include "tests/support/game_statics.h"
 
 extern char** environ;
 
@@ -177,7 +178,6 @@ class ReferenceServerTest : public testing_support::DataDirTest {
         if (server) server->Stop();
         if (HasFailure()) std::cerr << "server log:\n" << readFile(serverDir + "/serve.err");
         DataDirTest::TearDown();
-        MoneyManager::_money = -1;
     }
 
     Json Post(const std::string& action, const Json& body, int timelimit = -1) {

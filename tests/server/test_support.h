@@ -18,6 +18,8 @@
 #include "server/local_server.h"
 #include "server/server_properties.h"
 #include "server/server_talker.h"
+#include "tests/support/engine_reset.h"
+#include "tests/support/temp_data_dir.h"
 
 namespace testing_support {
 
@@ -47,13 +49,7 @@ inline bool RunUntil(const std::function<bool()>& pred, double wallSeconds = 20)
 class DataDirTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tessellar-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dataDir = pattern;
-        engine::Files::SetPersistentDataPath(dataDir);
-        engine::Prefs::Reload();
-        engine::Prefs::DeleteAll();
+        testsupport::ResetEngine();
         engine::WebRequest::SetReachability(engine::NetworkReachability::ViaLocalAreaNetwork);
         Server::ServerTalker::invalidateAll();
         Server::LocalServer::ResetMemory();
@@ -61,20 +57,18 @@ class DataDirTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        engine::World::Reset();
-        engine::Time::Reset();
+        testsupport::ResetEngine();
         engine::WebRequest::SetReachability(engine::NetworkReachability::ViaLocalAreaNetwork);
         Server::ServerTalker::invalidateAll();
         Server::ServerProperties::ResetAddress();
         engine::Prefs::DeleteAll();
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir, ec);
     }
 
     // A new start of the application: the same files, nothing up to date in memory.
     static void NewRun() { Server::ServerTalker::invalidateAll(); }
 
-    std::string dataDir;
+    testsupport::TempDataDir tempData_;
+    std::string dataDir = tempData_.path();
 };
 
 }  // namespace testing_support

@@ -8,11 +8,11 @@
 #include <optional>
 
 #include "engine/core/log.h"
-#include "temp_dir.h"
+#include "tests/support/temp_data_dir.h"
 
 namespace fs = std::filesystem;
 using engine::Files;
-using testing_support::TempDir;
+using testsupport::TempDir;
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include "engine/core/log.h"
 #include "engine/io/files.h"
-#include "temp_dir.h"
+#include "tests/support/temp_data_dir.h"
 
 using engine::Files;
 using engine::Prefs;
-using testing_support::TempDir;
+using testsupport::TempDir;
 
 namespace {
 

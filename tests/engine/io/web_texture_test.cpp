@@ -4,7 +4,7 @@
 #include "engine/io/files.h"
 #include "engine/io/web_request.h"
 #include "http_fixture.h"
-#include "temp_dir.h"
+#include "tests/support/temp_data_dir.h"
 
 using namespace engine;
 
@@ -20,7 +20,7 @@ std::vector<uint8_t> TwoByOnePng() {
 }  // namespace
 
 TEST(WebTextureTest, PicturesDecodeFromFileAndWeb) {
-    testing_support::TempDir dir;
+    testsupport::TempDir dir;
     std::vector<uint8_t> png = TwoByOnePng();
     ASSERT_FALSE(png.empty());
     ASSERT_TRUE(Files::WriteAllBytes(dir / "Images/cat.png", png));

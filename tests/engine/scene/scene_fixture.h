@@ -13,17 +13,18 @@
 #include "engine/scene/routine.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
+#include "tests/support/engine_reset.h"
 
 namespace engine::testing {
 
-class SceneTest : public ::testing::Test {
+class SceneTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        World::Reset();
+        EngineTest::SetUp();
         SceneManager::ClearRegistry();
     }
     void TearDown() override {
-        World::Reset();
+        EngineTest::TearDown();
         SceneManager::ClearRegistry();
     }
     static void Frames(int n, double dt = 0.1) {

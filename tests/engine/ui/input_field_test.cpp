@@ -2,6 +2,7 @@
 // IME composition and the end of editing.
 #include "engine/platform/platform.h"
 #include "engine/ui/utf8.h"
+#include "tests/support/engine_reset.h"
 #include "ui_fixture.h"
 
 namespace engine::testing {
@@ -398,7 +399,7 @@ TEST_F(InputFieldTest, ACodeFieldActivatedByCodeTypesAtTheEndAndClosesTheKeyboar
 // In a window the field uses the system clipboard: what it copies another program can paste,
 // and what another program copied pastes into it.
 TEST(InputFieldClipboardTest, CopyAndPasteGoThroughTheSystemClipboardInAWindow) {
-    World::Reset();
+    testsupport::ResetEngine();
     PlatformOptions o;
     o.backend = BackendKind::Sdl;
     o.width = 400;
@@ -430,8 +431,7 @@ TEST(InputFieldClipboardTest, CopyAndPasteGoThroughTheSystemClipboardInAWindow) 
     Platform::Step();
     EXPECT_EQ(field->text(), "from the gamefrom elsewhere");
     Platform::Shutdown();
-    World::Reset();
-    Input::Reset();
+    testsupport::ResetEngine();
 }
 
 }  // namespace
