@@ -25,16 +25,16 @@
 
 namespace board::testing {
 
-class BoardFixture : public ::testing::Test {
+class BoardFixture : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        testsupport::ResetEngine();
+        EngineTest::SetUp();
         engine::Screen::SetSize(1280, 720);
         engine::Log::SetEcho(false);
         engine::Random::InitState(12345);
     }
     void TearDown() override {
-        testsupport::ResetEngine();
+        EngineTest::TearDown();
         engine::Log::SetEcho(true);
     }
 

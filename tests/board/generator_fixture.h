@@ -39,10 +39,10 @@ inline std::vector<engine::Color32> PatternedTab(int width, int height) {
     return px;
 }
 
-class GeneratorTest : public ::testing::Test {
+class GeneratorTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        testsupport::ResetEngine();
+        EngineTest::SetUp();
         PinClockSeed(417);
 
         engine::GameObject* holder = engine::GameObject::Create("Generator");
@@ -57,7 +57,7 @@ class GeneratorTest : public ::testing::Test {
     }
     void TearDown() override {
         PinClockSeed(std::nullopt);
-        testsupport::ResetEngine();
+        EngineTest::TearDown();
     }
 
     static engine::TexturePtr Picture(int width, int height, uint32_t seed = 1,

@@ -59,14 +59,14 @@ inline constexpr Device kLandscapePhone{2400, 1080, 400};
 inline constexpr Device kLandscapeTablet{2048, 1536, 264};
 inline constexpr Device kDesktopWindow{1280, 720, 96, false};
 
-class GameSceneTest : public ::testing::Test {
+class GameSceneTest : public testsupport::EngineTest {
   protected:
     // Every run cuts, scatters and deals the same. TESSELLAR_CLOCK_SEED in the environment
     // replaces this seed, so scripts/seed_sweep can play the same runs under many seeds.
     static constexpr int kClockSeed = 123;
 
     void SetUp() override {
-        testsupport::ResetEngine();
+        EngineTest::SetUp();
         engine::Log::SetEcho(false);
         mouse_ = false;
         // The same cut, scatter and tray order on every run.
@@ -82,7 +82,7 @@ class GameSceneTest : public ::testing::Test {
     void TearDown() override {
         board::PinClockSeed(std::nullopt);
         if (engine::Platform::initialized()) engine::Platform::Shutdown();
-        testsupport::ResetEngine();
+        EngineTest::TearDown();
         engine::Log::SetEcho(true);
     }
 

@@ -26,10 +26,10 @@
 namespace gameplay::testing {
 namespace {
 
-class FinishGameManagerTest : public ::testing::Test {
+class FinishGameManagerTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        testsupport::ResetEngine();
+        EngineTest::SetUp();
         engine::Prefs::DeleteAll();  // a guest: no "authToken"
         engine::Log::SetEcho(false);
 
@@ -46,7 +46,7 @@ class FinishGameManagerTest : public ::testing::Test {
         manager->bagCoinsText = bag;
     }
     void TearDown() override {
-        testsupport::ResetEngine();
+        EngineTest::TearDown();
         engine::Log::SetEcho(true);
     }
 

@@ -34,10 +34,10 @@ namespace gameplay::testing {
 
 using testsupport::KnobTexture;
 
-class GameplayTest : public ::testing::Test {
+class GameplayTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        testsupport::ResetEngine();
+        EngineTest::SetUp();
         engine::Screen::SetSize(1080, 2400);
         engine::Screen::dpi = 400;
         engine::Log::SetEcho(false);
@@ -68,7 +68,7 @@ class GameplayTest : public ::testing::Test {
     }
     void TearDown() override {
         board::PinClockSeed(std::nullopt);
-        testsupport::ResetEngine();
+        EngineTest::TearDown();
         engine::Log::SetEcho(true);
     }
 

@@ -18,15 +18,15 @@ namespace {
 using engine::Screen;
 using engine::ScreenOrientation;
 
-class GreatScreenManagerTest : public ::testing::Test {
+class GreatScreenManagerTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        testsupport::ResetEngine();
+        EngineTest::SetUp();
         Screen::SetSize(1080, 2400);
         Screen::dpi = 400;
     }
     void TearDown() override {
-        testsupport::ResetEngine();
+        EngineTest::TearDown();
         engine::Application::targetFrameRate = 60;
     }
 

@@ -44,10 +44,10 @@ const std::vector<Offer> kTabletOffers = {{"6", "2"},    {"24", "6"},  {"35", "8
                                           {"54", "12"},  {"96", "20"}, {"150", "36"},
                                           {"216", "42"}, {"294", "50"}};
 
-class PieceCountCarouselTest : public ::testing::Test {
+class PieceCountCarouselTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        testsupport::ResetEngine();
+        EngineTest::SetUp();
         engine::Log::SetEcho(false);
         Phone();
         MakeCamera();
@@ -62,7 +62,7 @@ class PieceCountCarouselTest : public ::testing::Test {
         generator->cols = 6;
     }
     void TearDown() override {
-        testsupport::ResetEngine();
+        EngineTest::TearDown();
         engine::Log::SetEcho(true);
     }
     void Restart() {

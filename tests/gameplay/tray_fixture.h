@@ -24,10 +24,10 @@
 
 namespace gameplay::testing {
 
-class TrayTest : public ::testing::Test {
+class TrayTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        testsupport::ResetEngine();
+        EngineTest::SetUp();
         engine::Log::SetEcho(false);
         SetScreen(1080, 2400, 400);  // a portrait phone
         board::PinClockSeed(417);
@@ -42,7 +42,7 @@ class TrayTest : public ::testing::Test {
     }
     void TearDown() override {
         board::PinClockSeed(std::nullopt);
-        testsupport::ResetEngine();
+        EngineTest::TearDown();
         engine::Log::SetEcho(true);
     }
 

@@ -73,10 +73,11 @@ void BuildToolbarScene() {
     sw->AddComponent<gameplay::GenerateUIController>()->ShowCanvas("Game");
 }
 
-class ToolbarSceneTest : public ::testing::TestWithParam<Device> {
+class ToolbarSceneTest : public testsupport::EngineTest,
+                         public ::testing::WithParamInterface<Device> {
   protected:
     void SetUp() override {
-        testsupport::ResetEngine();
+        EngineTest::SetUp();
         const Device& d = GetParam();
         PlatformOptions o;
         o.backend = BackendKind::Headless;
@@ -93,7 +94,7 @@ class ToolbarSceneTest : public ::testing::TestWithParam<Device> {
     }
     void TearDown() override {
         Platform::Shutdown();
-        testsupport::ResetEngine();
+        EngineTest::TearDown();
         DrawPasses::Clear();
     }
     static void Tap(Vector2 at) {

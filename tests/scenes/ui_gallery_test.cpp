@@ -33,10 +33,10 @@ struct Device {
     bool touch;
 };
 
-class UiGalleryTest : public ::testing::TestWithParam<Device> {
+class UiGalleryTest : public testsupport::EngineTest, public ::testing::WithParamInterface<Device> {
   protected:
     void SetUp() override {
-        testsupport::ResetEngine();
+        EngineTest::SetUp();
         const Device& d = GetParam();
         PlatformOptions o;
         o.backend = BackendKind::Headless;
@@ -52,7 +52,7 @@ class UiGalleryTest : public ::testing::TestWithParam<Device> {
     }
     void TearDown() override {
         Platform::Shutdown();
-        testsupport::ResetEngine();
+        EngineTest::TearDown();
         DrawPasses::Clear();
     }
     // Frames of the game without drawing them (the software renderer is the slow part of a

@@ -46,10 +46,10 @@ inline bool RunUntil(const std::function<bool()>& pred, double wallSeconds = 20)
     return true;
 }
 
-class DataDirTest : public ::testing::Test {
+class DataDirTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        testsupport::ResetEngine();
+        EngineTest::SetUp();
         engine::WebRequest::SetReachability(engine::NetworkReachability::ViaLocalAreaNetwork);
         Server::ServerTalker::invalidateAll();
         Server::LocalServer::ResetMemory();
@@ -57,7 +57,7 @@ class DataDirTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        testsupport::ResetEngine();
+        EngineTest::TearDown();
         engine::WebRequest::SetReachability(engine::NetworkReachability::ViaLocalAreaNetwork);
         Server::ServerTalker::invalidateAll();
         Server::ServerProperties::ResetAddress();

@@ -40,15 +40,15 @@ bool Eventually(F done, double seconds = 5) {
     return done();
 }
 
-class AudioSourceTest : public ::testing::Test {
+class AudioSourceTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        testsupport::ResetEngine();
+        EngineTest::SetUp();
         ASSERT_TRUE(AudioDevice::available());
         go = GameObject::Create("Player");
         source = go->AddComponent<AudioSource>();
     }
-    void TearDown() override { testsupport::ResetEngine(); }
+    void TearDown() override { EngineTest::TearDown(); }
     GameObject* go = nullptr;
     AudioSource* source = nullptr;
 };

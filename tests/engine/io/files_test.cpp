@@ -12,7 +12,6 @@
 
 namespace fs = std::filesystem;
 using engine::Files;
-using testsupport::TempDir;
 
 namespace {
 
@@ -33,12 +32,11 @@ class EnvVar {
 
 class FilesTest : public ::testing::Test {
   protected:
-    void SetUp() override { Files::SetPersistentDataPath(dir.path()); }
     void TearDown() override {
         Files::SetBeforeRenameHook({});
         Files::SetPersistentDataPath("");
     }
-    TempDir dir;
+    testsupport::TempDataDir dir;
 };
 
 }  // namespace

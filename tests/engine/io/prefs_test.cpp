@@ -8,22 +8,18 @@
 
 using engine::Files;
 using engine::Prefs;
-using testsupport::TempDir;
+using testsupport::TempDataDir;
 
 namespace {
 
 class PrefsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Files::SetPersistentDataPath(dir.path());
-        Prefs::Reload();
-    }
     void TearDown() override {
         Files::SetBeforeRenameHook({});
         Files::SetPersistentDataPath("");
     }
     std::string File() const { return dir / "prefs.json"; }
-    TempDir dir;
+    TempDataDir dir;
 };
 
 }  // namespace
@@ -174,7 +170,7 @@ TEST_F(PrefsTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
 
 TEST_F(PrefsTest, ChangingTheDataDirectoryReadsThatDirectorysFile) {
     Prefs::SetString("Language", "ru");
-    TempDir other;
+    testsupport::TempDir other;
     Files::SetPersistentDataPath(other.path());
     EXPECT_FALSE(Prefs::HasKey("Language")) << "a fresh directory has no preferences";
     Prefs::SetString("Language", "ja");

@@ -10,14 +10,14 @@
 namespace engine {
 namespace {
 
-class CameraTest : public ::testing::Test {
+class CameraTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        testsupport::ResetEngine();
+        EngineTest::SetUp();
         Screen::SetSize(1280, 720);
     }
     void TearDown() override {
-        testsupport::ResetEngine();
+        EngineTest::TearDown();
         Screen::SetSize(1280, 720);
     }
     Camera* makeCamera(Vector3 pos, float size, Rect rect = {0, 0, 1, 1}) {

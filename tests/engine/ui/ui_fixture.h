@@ -16,16 +16,16 @@
 
 namespace engine::testing {
 
-class UiTest : public ::testing::Test {
+class UiTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        testsupport::ResetEngine();
+        EngineTest::SetUp();
         Application::SetMobilePlatform(false);
         Screen::dpi = 96;
         Screen::SetSize(800, 600);
     }
     void TearDown() override {
-        testsupport::ResetEngine();
+        EngineTest::TearDown();
         Application::SetMobilePlatform(false);
     }
 
