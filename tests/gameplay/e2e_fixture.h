@@ -86,18 +86,25 @@ class GameSceneTest : public testsupport::EngineTest {
         engine::Log::SetEcho(true);
     }
 
-    // Opens the platform on a device (a touch screen unless the device or the caller says
-    // otherwise: then the fixture's pointer is the mouse) and loads the game scene.
+    // The headless platform of a device. Unless drawAllFrames, a frame is rasterised only when
+    // a screenshot reads it: the games look at their pieces, not their pixels, and drawing
+    // phone-sized frames in software is most of their time (under the sanitizers above all).
     // drawAllFrames: every frame is drawn (for runs that look at what frames present).
-    void Open(const Device& d, bool touchScreen = true, bool drawAllFrames = false) {
+    static engine::PlatformOptions DeviceOptions(const Device& d, bool touchScreen,
+                                                 bool drawAllFrames = false) {
         engine::PlatformOptions o;
         o.backend = engine::BackendKind::Headless;
         o.width = d.width;
         o.height = d.height;
         o.dpi = d.dpi;
-        o.touchScreen = d.touch && touchScreen;
-        // The games look at their pieces, not their pixels; screenshots still draw their frame.
+        o.touchScreen = touchScreen;
         o.drawOnlyForCaptures = !drawAllFrames;
+        return o;
+    }
+    // Opens the platform on a device (a touch screen unless the device or the caller says
+    // otherwise: then the fixture's pointer is the mouse) and loads the game scene.
+    void Open(const Device& d, bool touchScreen = true, bool drawAllFrames = false) {
+        const engine::PlatformOptions o = DeviceOptions(d, d.touch && touchScreen, drawAllFrames);
         mouse_ = !o.touchScreen;
         std::string error;
         ASSERT_TRUE(engine::Platform::Init(o, &error)) << error;
