@@ -1,7 +1,8 @@
 #pragma once
 // The frame loop and the owner of every object. One frame runs the phases of FramePhase in the
-// order they are listed. Awake/OnEnable have no phase of their own: components wake the moment
-// they are added to an active object or their object becomes active, earlier than any frame could.
+// order they are listed (a wait for the end of the frame compares phases by it). Awake and
+// OnEnable have no phase of their own: components wake the moment they are added to an active
+// object or their object becomes active, earlier than any frame could.
 #include <functional>
 #include <limits>
 
