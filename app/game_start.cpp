@@ -4,12 +4,12 @@
 #include <iterator>
 #include <system_error>
 
+#include "content/demo_pictures.h"
 #include "engine/core/log.h"
 #include "engine/io/files.h"
 #include "engine/io/prefs.h"
 #include "gameplay/runtime_generation.h"
 #include "gameplay/save_controller.h"
-#include "tools/demo_pictures.h"
 
 namespace app {
 
@@ -20,14 +20,14 @@ constexpr int kDemoWidth = 1600;
 constexpr int kDemoHeight = 1200;
 
 struct DemoEntry {
-    tools::DemoPattern pattern;
+    content::DemoPattern pattern;
     uint32_t seed;
 };
 constexpr DemoEntry kDemos[] = {
-    {tools::DemoPattern::Mixed, 11},
-    {tools::DemoPattern::Shapes, 12},
-    {tools::DemoPattern::Noise, 13},
-    {tools::DemoPattern::Mixed, 14},
+    {content::DemoPattern::Mixed, 11},
+    {content::DemoPattern::Shapes, 12},
+    {content::DemoPattern::Noise, 13},
+    {content::DemoPattern::Mixed, 14},
 };
 
 }  // namespace
@@ -59,10 +59,10 @@ std::string EnsureDemoPicture(unsigned choice, std::string* error) {
     }
     const DemoEntry& d = kDemos[choice % std::size(kDemos)];
     const std::string name =
-        "demo_" + tools::DemoPatternName(d.pattern) + "_" + std::to_string(d.seed);
+        "demo_" + content::DemoPatternName(d.pattern) + "_" + std::to_string(d.seed);
     const std::string path = dir + "/" + name + ".png";
     if (!engine::Files::Exists(path)) {
-        auto picture = tools::MakeDemoPicture(kDemoWidth, kDemoHeight, d.pattern, d.seed, name);
+        auto picture = content::MakeDemoPicture(kDemoWidth, kDemoHeight, d.pattern, d.seed, name);
         if (!engine::Files::WriteAllBytes(path, picture->EncodeToPNG())) {
             if (error) *error = "cannot write the demo picture " + path;
             return {};

@@ -7,9 +7,6 @@
 #include "engine/io/files.h"
 #include "engine/io/web_request.h"
 #include "engine/render/texture2d.h"
-#include "engine/scene/game_object.h"
-#include "engine/ui/image.h"
-#include "engine/ui/selectable.h"
 
 namespace Server {
 namespace {
@@ -59,8 +56,7 @@ std::string ImageDownloader::LocalPictureUrl(std::string_view url) {
     return "file://" + LocalPicturePath(url);
 }
 
-engine::Routine ImageDownloader::ImageDownload(std::string url,
-                                               engine::Ref<engine::RawImage> target) {
+engine::Routine ImageDownloader::ImageDownload(std::string url, Show show) {
     const std::string fileName = FileNameFor(url);
     if (fileName != lastSegment(url))
         engine::Log::Warning("The picture " + url + " is stored as " + fileName +
@@ -86,16 +82,8 @@ engine::Routine ImageDownloader::ImageDownload(std::string url,
     load->Send();
     co_await *load;
 
-    engine::RawImage* image = target.get();
-    if (!image) co_return;  // the panel went away while the picture was on its way
-    if (engine::Transform* loading = image->transform()->Find("loading"))
-        loading->gameObject()->SetActive(false);
-    else
-        engine::Log::Warning("The picture panel has no child \"loading\"",
-                             image->gameObject()->name());
-    if (auto* button = image->GetComponent<engine::Button>()) button->setInteractable(true);
-    if (load->result() == engine::WebResult::Success && load->texture())
-        image->texture = load->texture();
+    const bool loaded = load->result() == engine::WebResult::Success && load->texture();
+    if (show) show(loaded ? load->texture() : nullptr);
 }
 
 }  // namespace Server

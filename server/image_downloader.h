@@ -6,14 +6,15 @@
 // control character or NUL, a query or fragment, or longer than a file name may be) is
 // replaced by the md5 text of the whole URL, so nothing from the network can name a file
 // outside the store or one that cannot be opened again.
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "engine/scene/object.h"
 #include "engine/scene/routine.h"
 
 namespace engine {
-class RawImage;
+class Texture2D;
 }
 
 namespace Server {
@@ -28,11 +29,15 @@ class ImageDownloader {
     static std::string LocalPicturePath(std::string_view url);
     static std::string LocalPictureUrl(std::string_view url);
 
-    // Fills a picture panel: downloads url into the store unless it is there, loads the local
-    // copy into target, hides the target's child "loading" and makes the button on the target's
-    // object interactable (also when the picture could not be had: the next display tries the
-    // download again). The caller starts it and does not wait for it.
-    static engine::Routine ImageDownload(std::string url, engine::Ref<engine::RawImage> target);
+    // Told the picture once the download is over: the local copy decoded, or null when neither
+    // the network nor the store had one.
+    using Show = std::function<void(std::shared_ptr<engine::Texture2D>)>;
+
+    // Downloads url into the store unless it is there, loads the local copy and hands it to
+    // show, also when the picture could not be had (the next call tries the download again).
+    // The caller starts it and does not wait for it. Filling a panel with it is the UI's part
+    // (content::PicturePanel), so the store stays below the UI.
+    static engine::Routine ImageDownload(std::string url, Show show);
 };
 
 }  // namespace Server

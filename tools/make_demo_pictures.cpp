@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "content/demo_pictures.h"
 #include "engine/io/files.h"
-#include "tools/demo_pictures.h"
 
 int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : std::string(TESSELLAR_RESOURCE_DIR) + "/demo";
@@ -21,10 +21,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     uint32_t seed = 1;
-    for (tools::DemoPattern pattern : {tools::DemoPattern::Gradient, tools::DemoPattern::Shapes,
-                                       tools::DemoPattern::Noise, tools::DemoPattern::Mixed}) {
-        const std::string name = tools::DemoPatternName(pattern);
-        auto picture = tools::MakeDemoPicture(width, height, pattern, seed++, name);
+    for (content::DemoPattern pattern :
+         {content::DemoPattern::Gradient, content::DemoPattern::Shapes, content::DemoPattern::Noise,
+          content::DemoPattern::Mixed}) {
+        const std::string name = content::DemoPatternName(pattern);
+        auto picture = content::MakeDemoPicture(width, height, pattern, seed++, name);
         const std::string path = dir + "/" + name + ".png";
         if (!engine::Files::WriteAllBytes(path, picture->EncodeToPNG())) {
             std::fprintf(stderr, "make_demo_pictures: cannot write %s\n", path.c_str());

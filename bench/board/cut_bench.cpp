@@ -26,18 +26,18 @@
 #include "board/piece_cutter.h"
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
+#include "content/demo_pictures.h"
 #include "engine/core/log.h"
 #include "engine/render/image_ops.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
-#include "tools/demo_pictures.h"
 #include "tools/knob_art.h"
 
 namespace {
 
 const engine::TexturePtr& BenchPicture() {
     static const engine::TexturePtr picture =
-        tools::MakeDemoPicture(4000, 3000, tools::DemoPattern::Mixed, 7, "bench");
+        content::MakeDemoPicture(4000, 3000, content::DemoPattern::Mixed, 7, "bench");
     return picture;
 }
 

@@ -18,6 +18,7 @@
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
 #include "board/puzzle_piece.h"
+#include "content/demo_pictures.h"
 #include "content/money_manager.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
@@ -35,7 +36,6 @@
 #include "gameplay/game_controller.h"
 #include "scenes/test_scene.h"
 #include "server/local_server.h"
-#include "tools/demo_pictures.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ class GameInProgress {
         content::MoneyManager::_money = -1;
 
         const std::string picture = (dataDir_ / "picture.png").string();
-        auto tex = tools::MakeDemoPicture(2100, 1400, tools::DemoPattern::Mixed, 5, "picture");
+        auto tex = content::MakeDemoPicture(2100, 1400, content::DemoPattern::Mixed, 5, "picture");
         if (!engine::Files::WriteAllBytes(picture, tex->EncodeToPNG())) {
             *error = "cannot write the picture";
             return false;

@@ -15,6 +15,7 @@
 #include "board/puzzle_generator.h"
 #include "board/puzzle_move_controller.h"
 #include "board/puzzle_piece.h"
+#include "content/demo_pictures.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/io/files.h"
@@ -30,7 +31,6 @@
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/runtime_generation.h"
 #include "scenes/test_scene.h"
-#include "tools/demo_pictures.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ Scene OpenGame() {
     engine::Prefs::DeleteAll();
     engine::Log::SetEcho(false);
     const std::string picture = (s.dir / "picture.png").string();
-    auto tex = tools::MakeDemoPicture(2100, 1400, tools::DemoPattern::Mixed, 3, "picture");
+    auto tex = content::MakeDemoPicture(2100, 1400, content::DemoPattern::Mixed, 3, "picture");
     if (!engine::Files::WriteAllBytes(picture, tex->EncodeToPNG())) return s;
     engine::Prefs::SetString("Path", "file://" + picture);
 

@@ -21,6 +21,7 @@
 
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
+#include "content/demo_pictures.h"
 #include "content/money_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -37,7 +38,6 @@
 #include "gameplay/runtime_generation.h"
 #include "scenes/test_scene.h"
 #include "server/local_server.h"
-#include "tools/demo_pictures.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ class IdleGame {
         Server::LocalServer::ResetMemory();
         content::MoneyManager::_money = -1;
         const std::string picture = (dir_ / "picture.png").string();
-        auto tex = tools::MakeDemoPicture(1200, 800, tools::DemoPattern::Mixed, 5, "picture");
+        auto tex = content::MakeDemoPicture(1200, 800, content::DemoPattern::Mixed, 5, "picture");
         if (!engine::Files::WriteAllBytes(picture, tex->EncodeToPNG())) {
             *error = "could not write the picture";
             return false;

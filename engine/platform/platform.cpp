@@ -1,7 +1,5 @@
 #include "engine/platform/platform.h"
 
-#include <SDL.h>
-
 #include <cmath>
 
 #include "engine/core/log.h"

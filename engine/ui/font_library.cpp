@@ -4,6 +4,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -12,6 +13,12 @@
 #include "engine/ui/utf8.h"
 
 namespace engine {
+
+class Font {
+  public:
+    explicit Font(TTF_Font* f) : ttf(f) {}
+    TTF_Font* ttf;
+};
 
 namespace {
 
@@ -29,7 +36,7 @@ struct Library {
     bool triedInit = false;
     bool ok = false;
     std::map<std::string, std::vector<FontFace>> chains;
-    std::map<FontKey, TTF_Font*> fonts;
+    std::map<FontKey, std::unique_ptr<Font>> fonts;
     std::map<std::pair<std::string, int>, bool> failedOpen;
 
     ~Library() {
@@ -42,7 +49,7 @@ struct Library {
         // After someone else shut SDL_ttf down its faces are gone already.
         if (TTF_WasInit())
             for (auto& [k, f] : fonts)
-                if (f) TTF_CloseFont(f);
+                if (f) TTF_CloseFont(f->ttf);
         fonts.clear();
     }
     bool init() {
@@ -152,7 +159,7 @@ const std::vector<FontFace>& FontLibrary::ChainForFile(const std::string& file,
     return l.chains.emplace(key, std::move(chain)).first->second;
 }
 
-_TTF_Font* FontLibrary::Open(const FontFace& face, int pixelSize) {
+Font* FontLibrary::Open(const FontFace& face, int pixelSize) {
     Library& l = lib();
     if (!l.init()) return nullptr;
     pixelSize = std::max(1, std::min(pixelSize, 1000));
@@ -160,7 +167,7 @@ _TTF_Font* FontLibrary::Open(const FontFace& face, int pixelSize) {
         (face.syntheticBold ? TTF_STYLE_BOLD : 0) | (face.syntheticItalic ? TTF_STYLE_ITALIC : 0);
     FontKey key{face.file, face.index, pixelSize, style};
     auto it = l.fonts.find(key);
-    if (it != l.fonts.end()) return it->second;
+    if (it != l.fonts.end()) return it->second.get();
     if (l.failedOpen.count({face.file, face.index})) return nullptr;
     if (l.fonts.size() >= kMaxOpenFonts) l.closeAll();
     TTF_Font* f = TTF_OpenFontIndex(face.file.c_str(), pixelSize, face.index);
@@ -171,15 +178,66 @@ _TTF_Font* FontLibrary::Open(const FontFace& face, int pixelSize) {
     }
     TTF_SetFontStyle(f, style);
     TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-    l.fonts[key] = f;
-    return f;
+    return (l.fonts[key] = std::make_unique<Font>(f)).get();
+}
+
+int FontLibrary::LineSkip(const Font& font) {
+    return TTF_FontLineSkip(font.ttf);
+}
+
+int FontLibrary::Ascent(const Font& font) {
+    return TTF_FontAscent(font.ttf);
+}
+
+std::optional<GlyphMetrics> FontLibrary::Metrics(const Font& font, char32_t cp) {
+    GlyphMetrics m;
+    if (TTF_GlyphMetrics32(font.ttf, static_cast<Uint32>(cp), &m.minX, &m.maxX, &m.minY, &m.maxY,
+                           &m.advance) != 0)
+        return std::nullopt;
+    return m;
+}
+
+int FontLibrary::Kerning(const Font& font, char32_t prev, char32_t next) {
+    return TTF_GetFontKerningSizeGlyphs32(font.ttf, static_cast<Uint32>(prev),
+                                          static_cast<Uint32>(next));
+}
+
+bool FontLibrary::RenderGlyph(const Font& font, char32_t cp, GlyphBitmap& out) {
+    SDL_Surface* surf =
+        TTF_RenderGlyph32_Blended(font.ttf, static_cast<Uint32>(cp), SDL_Color{255, 255, 255, 255});
+    if (!surf) return false;
+    out.width = surf->w;
+    out.height = surf->h;
+    out.alpha.assign(static_cast<size_t>(surf->w) * surf->h, 0);
+    const bool fast = surf->format->format == SDL_PIXELFORMAT_ARGB8888;
+    SDL_LockSurface(surf);
+    for (int y = 0; y < surf->h; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(surf->pixels) + y * surf->pitch;
+        uint8_t* dst = out.alpha.data() + static_cast<size_t>(y) * surf->w;
+        for (int x = 0; x < surf->w; ++x) {
+            uint32_t px = 0;
+            if (fast) {
+                std::memcpy(&px, row + x * 4, 4);
+                dst[x] = static_cast<uint8_t>(px >> 24);
+            } else {
+                Uint8 r, g, b, a;
+                std::memcpy(&px, row + x * surf->format->BytesPerPixel,
+                            surf->format->BytesPerPixel);
+                SDL_GetRGBA(px, surf->format, &r, &g, &b, &a);
+                dst[x] = a;
+            }
+        }
+    }
+    SDL_UnlockSurface(surf);
+    SDL_FreeSurface(surf);
+    return true;
 }
 
 int FontLibrary::FaceFor(const std::vector<FontFace>& chain, char32_t cp) {
     // Coverage does not depend on the size: ask at one small size.
     for (size_t i = 0; i < chain.size(); ++i) {
-        TTF_Font* f = Open(chain[i], 16);
-        if (f && TTF_GlyphIsProvided32(f, static_cast<Uint32>(cp))) return static_cast<int>(i);
+        Font* f = Open(chain[i], 16);
+        if (f && TTF_GlyphIsProvided32(f->ttf, static_cast<Uint32>(cp))) return static_cast<int>(i);
     }
     return -1;
 }

@@ -1,12 +1,8 @@
 #include "engine/ui/text_layout.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <set>
 #include <string_view>
 
@@ -181,13 +177,15 @@ TextLayout LayoutText(const std::string& utf8Text, const TextSettings& s) {
         return *chains[k];
     };
     const auto& base = chainFor(s.bold, s.italic);
-    TTF_Font* baseFont = base.empty() ? nullptr : FontLibrary::Open(base[0], s.pixelSize);
-    float baseSkip = baseFont ? static_cast<float>(TTF_FontLineSkip(baseFont)) : s.pixelSize * 1.2f;
-    float baseAscent = baseFont ? static_cast<float>(TTF_FontAscent(baseFont)) : s.pixelSize * 0.8f;
+    Font* baseFont = base.empty() ? nullptr : FontLibrary::Open(base[0], s.pixelSize);
+    float baseSkip =
+        baseFont ? static_cast<float>(FontLibrary::LineSkip(*baseFont)) : s.pixelSize * 1.2f;
+    float baseAscent =
+        baseFont ? static_cast<float>(FontLibrary::Ascent(*baseFont)) : s.pixelSize * 0.8f;
 
     // Measure every character with the face that has its glyph.
     std::vector<float> skip(styled.size()), ascent(styled.size());
-    TTF_Font* prevFont = nullptr;
+    Font* prevFont = nullptr;
     char32_t prevCp = 0;
     for (size_t i = 0; i < styled.size(); ++i) {
         const StyledChar& sc = styled[i];
@@ -199,7 +197,7 @@ TextLayout LayoutText(const std::string& utf8Text, const TextSettings& s) {
         g.color = sc.color;
         g.pixelSize = std::max(1, static_cast<int>(std::lround(s.pixelSize * sc.size)));
         const auto& chain = chainFor(g.bold, g.italic);
-        TTF_Font* font = nullptr;
+        Font* font = nullptr;
         if (sc.cp != '\n' && !chain.empty()) {
             char32_t probe = sc.cp == '\t' ? U' ' : sc.cp;
             g.face = FontLibrary::FaceFor(chain, probe);
@@ -221,17 +219,14 @@ TextLayout LayoutText(const std::string& utf8Text, const TextSettings& s) {
             font = FontLibrary::Open(chain[g.face], g.pixelSize);
         }
         if (font) {
-            int minx, maxx, miny, maxy, adv = 0;
-            char32_t m = sc.cp == '\t' ? U' ' : sc.cp;
-            if (TTF_GlyphMetrics32(font, static_cast<Uint32>(m), &minx, &maxx, &miny, &maxy,
-                                   &adv) == 0)
-                g.advance = static_cast<float>(adv) * (sc.cp == '\t' ? 4.f : 1.f);
+            if (auto m = FontLibrary::Metrics(*font, sc.cp == '\t' ? U' ' : sc.cp))
+                g.advance = static_cast<float>(m->advance) * (sc.cp == '\t' ? 4.f : 1.f);
             // Kerning moves this glyph, so it belongs to the advance of the one before.
             if (font == prevFont && prevCp && !L.glyphs.empty())
-                L.glyphs.back().advance += static_cast<float>(TTF_GetFontKerningSizeGlyphs32(
-                    font, static_cast<Uint32>(prevCp), static_cast<Uint32>(sc.cp)));
-            skip[i] = static_cast<float>(TTF_FontLineSkip(font));
-            ascent[i] = static_cast<float>(TTF_FontAscent(font));
+                L.glyphs.back().advance +=
+                    static_cast<float>(FontLibrary::Kerning(*font, prevCp, sc.cp));
+            skip[i] = static_cast<float>(FontLibrary::LineSkip(*font));
+            ascent[i] = static_cast<float>(FontLibrary::Ascent(*font));
         } else {
             skip[i] = baseSkip;
             ascent[i] = baseAscent;
@@ -452,6 +447,7 @@ RenderedText RasterizeText(const TextLayout& L, const TextSettings& s) {
 
     // Glyph by glyph, each at the pen position the layout gave it: the layout's carets and
     // word boxes then match the pixels exactly (a whole-run render would kern on its own).
+    GlyphBitmap glyph;
     for (const TextLine& line : L.lines) {
         for (int i = line.first; i < line.first + line.count; ++i) {
             const LaidGlyph& g = L.glyphs[i];
@@ -460,41 +456,24 @@ RenderedText RasterizeText(const TextLayout& L, const TextSettings& s) {
                 s.fontFile.empty()
                     ? FontLibrary::Chain(s.family, s.language, g.bold, g.italic)
                     : FontLibrary::ChainForFile(s.fontFile, s.language, g.bold, g.italic);
-            TTF_Font* font = g.face < static_cast<int>(chain.size())
-                                 ? FontLibrary::Open(chain[g.face], g.pixelSize)
-                                 : nullptr;
-            if (!font) continue;
-            SDL_Surface* surf = TTF_RenderGlyph32_Blended(font, static_cast<Uint32>(g.cp),
-                                                          SDL_Color{255, 255, 255, 255});
-            if (!surf) continue;
-            // The surface starts at the leftmost ink when the glyph reaches left of its pen.
-            int minx = 0, maxx, miny, maxy, adv;
-            TTF_GlyphMetrics32(font, static_cast<Uint32>(g.cp), &minx, &maxx, &miny, &maxy, &adv);
-            int dx = static_cast<int>(std::lround(g.x - ox)) + std::min(0, minx);
-            int dy =
-                static_cast<int>(std::lround(line.top + line.ascent - TTF_FontAscent(font) - oy));
+            Font* font = g.face < static_cast<int>(chain.size())
+                             ? FontLibrary::Open(chain[g.face], g.pixelSize)
+                             : nullptr;
+            if (!font || !FontLibrary::RenderGlyph(*font, g.cp, glyph)) continue;
+            // The bitmap starts at the leftmost ink when the glyph reaches left of its pen.
+            const auto m = FontLibrary::Metrics(*font, g.cp);
+            int dx = static_cast<int>(std::lround(g.x - ox)) + std::min(0, m ? m->minX : 0);
+            int dy = static_cast<int>(
+                std::lround(line.top + line.ascent - FontLibrary::Ascent(*font) - oy));
             Color32 tc = g.color.ToColor32();
-            bool fast = surf->format->format == SDL_PIXELFORMAT_ARGB8888;
-            SDL_LockSurface(surf);
-            for (int sy = 0; sy < surf->h; ++sy) {
+            for (int sy = 0; sy < glyph.height; ++sy) {
                 int ty = dy + sy;
                 if (ty < 0 || ty >= h) continue;
-                const uint8_t* row = static_cast<const uint8_t*>(surf->pixels) + sy * surf->pitch;
-                for (int sx = 0; sx < surf->w; ++sx) {
+                const uint8_t* row = glyph.alpha.data() + static_cast<size_t>(sy) * glyph.width;
+                for (int sx = 0; sx < glyph.width; ++sx) {
                     int tx = dx + sx;
                     if (tx < 0 || tx >= w) continue;
-                    uint8_t a;
-                    if (fast) {
-                        uint32_t px;
-                        std::memcpy(&px, row + sx * 4, 4);
-                        a = static_cast<uint8_t>(px >> 24);
-                    } else {
-                        Uint8 r, gg, b;
-                        uint32_t px = 0;
-                        std::memcpy(&px, row + sx * surf->format->BytesPerPixel,
-                                    surf->format->BytesPerPixel);
-                        SDL_GetRGBA(px, surf->format, &r, &gg, &b, &a);
-                    }
+                    uint8_t a = row[sx];
                     if (!a) continue;
                     size_t k = static_cast<size_t>(ty) * w + tx;
                     cov[k] = static_cast<uint8_t>(a + cov[k] * (255 - a) / 255);
@@ -505,8 +484,6 @@ RenderedText RasterizeText(const TextLayout& L, const TextSettings& s) {
                     }
                 }
             }
-            SDL_UnlockSurface(surf);
-            SDL_FreeSurface(surf);
         }
     }
 

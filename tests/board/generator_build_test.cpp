@@ -424,7 +424,7 @@ TEST_F(GeneratorTest, CuttingATranslucentPictureIsPinned) {
     generator->cols = 9;
     generator->rows = 7;
     generator->SetSquarePiece();
-    auto picture = Picture(1301, 977, 5, "demo", tools::DemoPattern::Mixed);
+    auto picture = Picture(1301, 977, 5, "demo", content::DemoPattern::Mixed);
     auto& px = picture->pixels32();
     for (int y = 0; y < picture->height(); ++y)
         for (int x = 0; x < picture->width(); ++x)

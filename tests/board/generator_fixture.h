@@ -13,6 +13,7 @@
 
 #include "board/board_random.h"
 #include "board/puzzle_generator.h"
+#include "content/demo_pictures.h"
 #include "engine/core/color.h"
 #include "engine/io/files.h"
 #include "engine/io/prefs.h"
@@ -22,7 +23,6 @@
 #include "tests/support/engine_reset.h"
 #include "tests/support/knob_texture.h"
 #include "tests/support/temp_data_dir.h"
-#include "tools/demo_pictures.h"
 #include "tools/knob_art.h"
 
 namespace board::testing {
@@ -62,8 +62,8 @@ class GeneratorTest : public testsupport::EngineTest {
 
     static engine::TexturePtr Picture(int width, int height, uint32_t seed = 1,
                                       const std::string& name = "demo",
-                                      tools::DemoPattern pattern = tools::DemoPattern::Shapes) {
-        return tools::MakeDemoPicture(width, height, pattern, seed, name);
+                                      content::DemoPattern pattern = content::DemoPattern::Shapes) {
+        return content::MakeDemoPicture(width, height, pattern, seed, name);
     }
 
     std::string DataPath(const std::string& name) const { return dataDir_ / std::string(name); }

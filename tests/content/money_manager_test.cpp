@@ -132,7 +132,7 @@ TEST_F(MoneyManagerTest, GuestChangesGoThroughTheContentCacheAtOnce) {
     EXPECT_EQ(Server::LocalServer(dataDir).Money(), MoneyManager::Money());
 
     // A second screen's manager reloads the stored balance.
-    MoneyManager::_money = -1;
+    testsupport::ForgetGameStatics();
     MakeScreen();
     Frame();
     EXPECT_EQ(MoneyManager::Money(), Server::LocalServer(dataDir).Money());
@@ -207,7 +207,7 @@ TEST_F(MoneyManagerTest, BalanceAnswersThatEndTheLoadWithoutRetrying) {
     ServerProperties::setAuthToken("player-7");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MoneyManager::_money = -1;
+        testsupport::ForgetGameStatics();
         server->ClearRequests();
         server->SetReply(c.reply);
         MoneyManager* money = MakeScreen();

@@ -17,6 +17,7 @@
 #include "board/board_random.h"
 #include "board/puzzle_controller.h"
 #include "board/puzzle_piece.h"
+#include "content/demo_pictures.h"
 #include "content/money_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -41,7 +42,6 @@
 #include "tests/support/engine_reset.h"
 #include "tests/support/game_statics.h"
 #include "tests/support/temp_data_dir.h"
-#include "tools/demo_pictures.h"
 
 namespace gameplay::e2e {
 
@@ -74,7 +74,7 @@ class GameSceneTest : public testsupport::EngineTest {
         if (!seed || !*seed) board::PinClockSeed(kClockSeed);
 
         const std::string picture = dataDir_ / "picture.png";
-        auto tex = tools::MakeDemoPicture(1200, 800, tools::DemoPattern::Mixed, 5, "picture");
+        auto tex = content::MakeDemoPicture(1200, 800, content::DemoPattern::Mixed, 5, "picture");
         ASSERT_TRUE(engine::Files::WriteAllBytes(picture, tex->EncodeToPNG()));
         engine::Prefs::SetString("Path", "file://" + picture);
         scenes::RegisterTestScene();

@@ -13,6 +13,7 @@
 #include "board/board_random.h"
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
+#include "content/demo_pictures.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -27,7 +28,6 @@
 #include "tests/support/engine_reset.h"
 #include "tests/support/knob_texture.h"
 #include "tests/support/temp_data_dir.h"
-#include "tools/demo_pictures.h"
 #include "tools/knob_art.h"
 
 namespace gameplay::testing {
@@ -78,8 +78,8 @@ class GameplayTest : public testsupport::EngineTest {
         generator->rows = rows;
         generator->anchoring = board::PuzzleAnchor::Center;
         if (rotation) generator->EnableRandomizeRotation();
-        setup->image =
-            tools::MakeDemoPicture(cols * 200, rows * 200, tools::DemoPattern::Shapes, 7, "unit");
+        setup->image = content::MakeDemoPicture(cols * 200, rows * 200,
+                                                content::DemoPattern::Shapes, 7, "unit");
         setup->clearOldSaves = false;
         setup->GeneratePuzzle();
         Frames(2);

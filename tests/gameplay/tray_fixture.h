@@ -11,6 +11,7 @@
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
 #include "board/puzzle_move_controller.h"
+#include "content/demo_pictures.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -20,7 +21,6 @@
 #include "engine/scene/world.h"
 #include "tests/gameplay/gameplay_fixture.h"
 #include "tests/support/engine_reset.h"
-#include "tools/demo_pictures.h"
 
 namespace gameplay::testing {
 
@@ -60,9 +60,10 @@ class TrayTest : public testsupport::EngineTest {
         generator->rows = rows;
         generator->anchoring = board::PuzzleAnchor::Center;
         if (rotation) generator->EnableRandomizeRotation();
-        board = generator->CreatePuzzleFromImage(tools::MakeDemoPicture(
-            pictureWidth > 0 ? pictureWidth : cols * 100,
-            pictureHeight > 0 ? pictureHeight : rows * 100, tools::DemoPattern::Shapes, 3, "tray"));
+        board = generator->CreatePuzzleFromImage(
+            content::MakeDemoPicture(pictureWidth > 0 ? pictureWidth : cols * 100,
+                                     pictureHeight > 0 ? pictureHeight : rows * 100,
+                                     content::DemoPattern::Shapes, 3, "tray"));
         EXPECT_NE(board, nullptr);
         if (!board) return nullptr;
         tray = board->GetComponent<board::PuzzleMoveController>();

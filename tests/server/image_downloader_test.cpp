@@ -1,4 +1,4 @@
-// The picture store and the picture shown for the next game.
+// The picture store: downloads, file names, and what the caller is handed.
 #include "server/image_downloader.h"
 
 #include <gtest/gtest.h>
@@ -14,70 +14,42 @@
 #include "engine/io/prefs.h"
 #include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
-#include "engine/ui/image.h"
-#include "engine/ui/rect_transform.h"
-#include "engine/ui/selectable.h"
-#include "server/image_loader.h"
-#include "tests/server/test_http_server.h"
-#include "tests/server/test_support.h"
+#include "tests/server/picture_fixture.h"
 
 namespace {
 
 using Server::ImageDownloader;
 using testing_support::Frame;
+using testing_support::PictureReply;
+using testing_support::PngOf;
 using testing_support::Reply;
 using testing_support::RunFrames;
 using testing_support::RunUntil;
 
-std::string pngOf(int width, int height) {
-    engine::Texture2D tex(width, height);
-    const auto bytes = tex.EncodeToPNG();
-    return std::string(bytes.begin(), bytes.end());
-}
-
-Reply pictureReply(int width = 4, int height = 2) {
-    Reply r = Reply::Json(pngOf(width, height));
-    r.contentType = "image/png";
-    return r;
-}
-
-class Host : public engine::Component {};
-
-struct Panel {
-    engine::Ref<engine::RawImage> image;
-    engine::Ref<engine::Button> button;
-    engine::Ref<engine::GameObject> loading;
-    bool clickable() const { return button && button->interactable(); }
+// What one ImageDownload handed to its caller.
+struct Shown {
+    bool told = false;
+    int times = 0;
+    engine::TexturePtr picture;
 };
 
-class ImageDownloaderTest : public testing_support::DataDirTest {
+class ImageDownloaderTest : public testing_support::PictureServerTest {
   protected:
-    void SetUp() override {
-        DataDirTest::SetUp();
-        server = std::make_unique<testing_support::TestHttpServer>();
-        host = engine::GameObject::Create("screen")->AddComponent<Host>();
-    }
-    void TearDown() override {
-        DataDirTest::TearDown();
-        server.reset();
-    }
-
-    // A catalogue panel as the screens build it: not clickable until its picture is shown.
-    Panel MakePanel(bool withLoading = true) {
-        auto* go = engine::GameObject::Create("panel");
-        Panel p;
-        p.image = go->AddComponent<engine::RawImage>();
-        p.button = go->AddComponent<engine::Button>();
-        p.button->setInteractable(false);
-        if (withLoading) p.loading = engine::GameObject::Create("loading", go->transform());
-        return p;
+    std::shared_ptr<Shown> Start(const std::string& url) {
+        auto shown = std::make_shared<Shown>();
+        host->StartCoroutine(ImageDownloader::ImageDownload(url, [shown](engine::TexturePtr t) {
+            shown->told = true;
+            ++shown->times;
+            shown->picture = std::move(t);
+        }));
+        return shown;
     }
 
-    Panel Show(const std::string& url) {
-        Panel p = MakePanel();
-        host->StartCoroutine(ImageDownloader::ImageDownload(url, p.image));
-        EXPECT_TRUE(RunUntil([&] { return p.clickable(); }));
-        return p;
+    Shown Show(const std::string& url) {
+        auto shown = Start(url);
+        EXPECT_TRUE(RunUntil([&] { return shown->told; }));
+        RunFrames(2);
+        return *shown;
     }
 
     // Every file under the data directory, as a path relative to it.
@@ -88,9 +60,6 @@ class ImageDownloaderTest : public testing_support::DataDirTest {
                 out.insert(std::filesystem::relative(e.path(), dataDir).string());
         return out;
     }
-
-    std::unique_ptr<testing_support::TestHttpServer> server;
-    Host* host = nullptr;
 };
 
 TEST_F(ImageDownloaderTest, FileNamesComeFromTheLastSegment) {
@@ -104,28 +73,27 @@ TEST_F(ImageDownloaderTest, FileNamesComeFromTheLastSegment) {
 }
 
 TEST_F(ImageDownloaderTest, APictureIsFetchedOnceAndThenShownFromTheStore) {
-    server->SetReply(pictureReply(4, 2));
+    server->SetReply(PictureReply(4, 2));
     const std::string url = server->url("/pics/cat.png");
-    Panel first = Show(url);
-    ASSERT_TRUE(first.image->texture);
-    EXPECT_EQ(first.image->texture->width(), 4);
-    EXPECT_EQ(first.image->texture->height(), 2);
-    EXPECT_FALSE(first.loading->activeSelf());
+    Shown first = Show(url);
+    ASSERT_TRUE(first.picture);
+    EXPECT_EQ(first.times, 1);
+    EXPECT_EQ(first.picture->width(), 4);
+    EXPECT_EQ(first.picture->height(), 2);
     EXPECT_TRUE(engine::Files::Exists(dataDir + "/Images/cat.png"));
     EXPECT_EQ(server->requestCount(), 1u);
 
     // Again, and under another URL with the same last segment: the stored copy, no traffic.
-    server->SetReply(pictureReply(8, 8));
+    server->SetReply(PictureReply(8, 8));
     for (const std::string& again : {url, server->url("/other/cat.png")}) {
-        Panel p = Show(again);
-        ASSERT_TRUE(p.image->texture);
-        EXPECT_EQ(p.image->texture->width(), 4);
-        EXPECT_FALSE(p.loading->activeSelf());
+        Shown p = Show(again);
+        ASSERT_TRUE(p.picture);
+        EXPECT_EQ(p.picture->width(), 4);
     }
     EXPECT_EQ(server->requestCount(), 1u);
 }
 
-TEST_F(ImageDownloaderTest, AFailedDownloadStillMakesThePanelClickableAndIsTriedAgain) {
+TEST_F(ImageDownloaderTest, AFailedDownloadIsToldAsNoPictureAndIsTriedAgain) {
     struct Case {
         const char* name;
         Reply reply;
@@ -141,23 +109,23 @@ TEST_F(ImageDownloaderTest, AFailedDownloadStillMakesThePanelClickableAndIsTried
         server->SetReply(c.reply);
         server->ClearRequests();
         engine::LogCapture log;
-        Panel p = Show(url);
-        EXPECT_FALSE(p.loading->activeSelf());
-        EXPECT_FALSE(p.image->texture);
+        Shown p = Show(url);
+        EXPECT_EQ(p.times, 1);
+        EXPECT_FALSE(p.picture);
         EXPECT_GE(log.Count(engine::LogLevel::Error), 1);
         EXPECT_FALSE(engine::Files::Exists(ImageDownloader::LocalPicturePath(url)));
         EXPECT_EQ(server->requestCount(), 1u);
 
-        server->SetReply(pictureReply());
-        Panel later = Show(url);
-        EXPECT_TRUE(later.image->texture);
+        server->SetReply(PictureReply());
+        Shown later = Show(url);
+        EXPECT_TRUE(later.picture);
         EXPECT_EQ(server->requestCount(), 2u);
         EXPECT_TRUE(engine::Files::Exists(ImageDownloader::LocalPicturePath(url)));
     }
 }
 
 TEST_F(ImageDownloaderTest, AHostileLastSegmentCannotEscapeTheStore) {
-    server->SetReply(pictureReply());
+    server->SetReply(PictureReply());
     const std::string base = server->url("");
     struct Case {
         std::string url;
@@ -180,8 +148,8 @@ TEST_F(ImageDownloaderTest, AHostileLastSegmentCannotEscapeTheStore) {
         const std::string name = ImageDownloader::FileNameFor(c.url);
         EXPECT_TRUE(ImageDownloader::IsPlainFileName(name));
         EXPECT_EQ(name, engine::Md5Text(c.url));
-        Panel p = Show(c.url);
-        EXPECT_EQ(static_cast<bool>(p.image->texture), c.fetchable);
+        Shown p = Show(c.url);
+        EXPECT_EQ(static_cast<bool>(p.picture), c.fetchable);
         EXPECT_EQ(engine::Files::Exists(dataDir + "/Images/" + name), c.fetchable);
     }
     for (const std::string& f : filesOnDisk()) {
@@ -190,87 +158,6 @@ TEST_F(ImageDownloaderTest, AHostileLastSegmentCannotEscapeTheStore) {
         EXPECT_EQ(f.find('/', 7), std::string::npos) << f;
     }
     EXPECT_EQ(std::filesystem::path(dataDir + "/Images").parent_path(), dataDir);
-}
-
-TEST_F(ImageDownloaderTest, PanelWithoutBusyMarkOrGoneMidwayIsHandled) {
-    server->SetReply(pictureReply());
-    engine::LogCapture log;
-    Panel bare = MakePanel(/*withLoading=*/false);
-    host->StartCoroutine(ImageDownloader::ImageDownload(server->url("/a.png"), bare.image));
-    ASSERT_TRUE(RunUntil([&] { return bare.clickable(); }));
-    EXPECT_TRUE(bare.image->texture);
-    EXPECT_TRUE(log.Contains("has no child \"loading\""));
-
-    server->SetReply(Reply::Slow(0.3, pngOf(2, 2)));
-    Panel gone = MakePanel();
-    host->StartCoroutine(ImageDownloader::ImageDownload(server->url("/b.png"), gone.image));
-    RunFrames(2);
-    engine::Destroy(gone.image->gameObject());
-    ASSERT_TRUE(RunUntil([&] { return engine::Files::Exists(dataDir + "/Images/b.png"); }));
-    RunFrames(5);
-}
-
-class ImageLoaderTest : public ImageDownloaderTest {
-  protected:
-    Server::ImageLoader* MakeLoader(float canvasWidth) {
-        auto* canvasGo = engine::GameObject::Create("canvas");
-        auto* canvasRect = engine::RectTransform::Of(canvasGo);
-        canvasRect->setSizeDelta({canvasWidth, 800});
-        auto* go = engine::GameObject::Create("picture", canvasGo->transform());
-        engine::RectTransform::Of(go);
-        go->AddComponent<engine::RawImage>();
-        auto* loader = go->AddComponent<Server::ImageLoader>();
-        loader->canvas = canvasRect;
-        auto* mark = engine::GameObject::Create("busy");
-        mark->SetActive(false);
-        loader->loading = mark;
-        return loader;
-    }
-};
-
-TEST_F(ImageLoaderTest, ShowsThePathPictureAtTheCanvasWidth) {
-    ASSERT_TRUE(engine::Files::CreateDirectory(dataDir + "/Images"));
-    const std::string png = pngOf(200, 100);
-    ASSERT_TRUE(engine::Files::WriteAllBytes(dataDir + "/Images/wide.png",
-                                             std::vector<uint8_t>(png.begin(), png.end())));
-    engine::Prefs::SetString("Path", "file://" + dataDir + "/Images/wide.png");
-    Server::ImageLoader* loader = MakeLoader(1000);
-    ASSERT_TRUE(RunUntil([&] { return loader->image != nullptr; }));
-    EXPECT_EQ(loader->path, "file://" + dataDir + "/Images/wide.png");
-    const auto size = engine::RectTransform::Of(loader->gameObject())->rect().size();
-    EXPECT_FLOAT_EQ(size.x, 1000);
-    EXPECT_FLOAT_EQ(size.y, 500);
-    EXPECT_FALSE(loader->loading->activeSelf());
-    EXPECT_EQ(loader->GetComponent<engine::RawImage>()->texture, loader->image);
-}
-
-TEST_F(ImageLoaderTest, AWebPictureIsAskedForAsADefaultBrowser) {
-    server->SetReply(pictureReply(10, 10));
-    engine::Prefs::SetString("Path", server->url("/pics/square.png"));
-    Server::ImageLoader* loader = MakeLoader(600);
-    ASSERT_TRUE(RunUntil([&] { return loader->image != nullptr; }));
-    EXPECT_EQ(server->requests()[0].userAgent, "DefaultBrowser");
-    EXPECT_FLOAT_EQ(engine::RectTransform::Of(loader->gameObject())->rect().height, 600);
-}
-
-TEST_F(ImageLoaderTest, MissingOrBrokenPathLeavesTheBusyMarkUp) {
-    Server::ImageLoader* idle = MakeLoader(1000);
-    RunFrames(5);
-    EXPECT_TRUE(idle->loading->activeSelf());
-    EXPECT_FALSE(idle->image);
-    EXPECT_EQ(server->requestCount(), 0u);
-
-    server->SetReply(Reply::Status(404, "gone"));
-    engine::Prefs::SetString("Path", server->url("/pics/gone.png"));
-    engine::LogCapture log;
-    Server::ImageLoader* broken = MakeLoader(1000);
-    ASSERT_TRUE(RunUntil([&] { return log.Contains("Probably this is wrong external source: "); }));
-    EXPECT_TRUE(
-        log.Contains("DON'T FORGET: the path should starts from 'http://'(for online "
-                     "image) or from 'file://'(for local)"));
-    RunFrames(3);
-    EXPECT_TRUE(broken->loading->activeSelf());
-    EXPECT_FALSE(broken->image);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "content/coin_count_updater.h"
 #include "content/money_manager.h"
+#include "content/picture_panel.h"
 #include "engine/core/log.h"
 #include "engine/io/files.h"
 #include "engine/io/json.h"
@@ -248,7 +249,7 @@ TEST_F(ReferenceServerTest, CatalogueAnswersCarryWhatTheScreensReadAndThePicture
     auto* button = panelObject->AddComponent<engine::Button>();
     button->setInteractable(false);
     engine::GameObject::Create("loading", panelObject->transform());
-    screen->StartCoroutine(Server::ImageDownloader::ImageDownload(url, image));
+    screen->StartCoroutine(content::PicturePanel::Fill(url, image));
     ASSERT_TRUE(RunUntil([&] { return button->interactable(); }, 60));
     ASSERT_TRUE(image->texture) << url;
     EXPECT_GT(image->texture->width(), 0);
@@ -313,7 +314,7 @@ TEST_F(ReferenceServerTest, SignedInCoinsFollowTheServersBalance) {
 
     // Another screen of a later run loads the same balance from the server.
     ServerTalker::invalidateAll();
-    MoneyManager::_money = -1;
+    testsupport::ForgetGameStatics();
     auto* other = engine::GameObject::Create("coins2")->AddComponent<MoneyManager>();
     ASSERT_TRUE(RunUntil([&] { return MoneyManager::Money() >= 0 && !other->serv.isBusy; }, 60));
     EXPECT_EQ(MoneyManager::Money(), start + 26);

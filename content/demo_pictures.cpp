@@ -1,9 +1,9 @@
-#include "tools/demo_pictures.h"
+#include "content/demo_pictures.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace tools {
+namespace content {
 
 namespace {
 
@@ -133,4 +133,4 @@ std::string DemoPatternName(DemoPattern pattern) {
     return "mixed";
 }
 
-}  // namespace tools
+}  // namespace content

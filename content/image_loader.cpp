@@ -1,4 +1,4 @@
-#include "server/image_loader.h"
+#include "content/image_loader.h"
 
 #include "engine/core/log.h"
 #include "engine/io/prefs.h"
@@ -7,7 +7,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 
-namespace Server {
+namespace content {
 
 void ImageLoader::Start() {
     // The mark goes up before the load starts, so a load that ends at once can take it down.
@@ -46,4 +46,4 @@ engine::Routine ImageLoader::Load() {
     if (auto* raw = GetComponent<engine::RawImage>()) raw->texture = image;
 }
 
-}  // namespace Server
+}  // namespace content

@@ -9,7 +9,7 @@
 #include "engine/core/color.h"
 #include "engine/render/texture2d.h"
 
-namespace tools {
+namespace content {
 
 enum class DemoPattern {
     Gradient = 0,  // diagonal colour gradient
@@ -26,4 +26,4 @@ std::shared_ptr<engine::Texture2D> MakeDemoPicture(int width, int height, DemoPa
                                                    uint32_t seed, const std::string& name = "demo");
 std::string DemoPatternName(DemoPattern pattern);
 
-}  // namespace tools
+}  // namespace content

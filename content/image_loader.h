@@ -14,7 +14,7 @@ class GameObject;
 class RectTransform;
 }  // namespace engine
 
-namespace Server {
+namespace content {
 
 class ImageLoader : public engine::Component {
   public:
@@ -29,4 +29,4 @@ class ImageLoader : public engine::Component {
     engine::Routine Load();
 };
 
-}  // namespace Server
+}  // namespace content
