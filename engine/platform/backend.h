@@ -1,12 +1,14 @@
 #pragma once
 // A backend owns the device side of the frame loop: where input comes from, how long a frame
-// is, and where the drawing goes. Platform runs the loop over one of them.
+// is, and where the drawing goes. Platform runs the loop over one of them. It is also the text
+// input device (clipboard, text area) the UI's text fields reach through TextInputDevice.
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/core/rect.h"
-#include "engine/platform/render_context.h"
+#include "engine/input/text_input_device.h"
+#include "engine/render/render_context.h"
 #include "engine/render/texture2d.h"
 
 namespace engine {
@@ -30,7 +32,7 @@ struct PlatformOptions {
     bool drawOnlyForCaptures = false;
 };
 
-class Backend {
+class Backend : public TextInputDevice {
   public:
     virtual ~Backend() = default;
     virtual const char* name() const = 0;
@@ -58,13 +60,6 @@ class Backend {
     virtual void SetDpi(float dpi) = 0;
     // Renderer in use ("software", "opengl", ...).
     virtual std::string rendererName() const = 0;
-    // The system clipboard, where the device has one (the window backend); false / nullopt
-    // where it has none (headless runs keep copies inside the process instead).
-    virtual bool SetClipboardText(const std::string& /*utf8*/) { return false; }
-    virtual std::optional<std::string> GetClipboardText() { return std::nullopt; }
-    // A text field started or stopped editing at a screen rectangle (origin bottom-left): the
-    // IME candidate window goes next to it, an on-screen keyboard opens or closes.
-    virtual void SetTextInputArea(bool /*active*/, Rect /*screenRect*/) {}
 };
 
 std::unique_ptr<Backend> CreateSdlBackend(const PlatformOptions& options, std::string* error);

@@ -5,11 +5,12 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/input/text_input_device.h"
 #include "engine/io/files.h"
 #include "engine/io/web_request.h"
 #include "engine/platform/frame_pacer.h"
-#include "engine/platform/scene_renderer.h"
 #include "engine/render/render_texture.h"
+#include "engine/render/scene_renderer.h"
 #include "engine/scene/world.h"
 
 namespace engine {
@@ -81,6 +82,7 @@ bool Platform::Init(const PlatformOptions& options, std::string* error) {
         if (error) *error = why;
         return false;
     }
+    TextInputDevice::Install(s.backend.get());
     s.running = true;
     s.quitBroadcast = false;
     s.drawEveryFrame = options.drawEveryFrame;
@@ -98,6 +100,7 @@ void Platform::Shutdown() {
     State& s = state();
     if (!s.backend) return;
     stopLoop();
+    TextInputDevice::Install(nullptr);
     s.backend.reset();
 }
 

@@ -77,7 +77,7 @@ class Platform {
     // has no clipboard (headless).
     static bool SetClipboardText(const std::string& utf8);
     static std::optional<std::string> GetClipboardText();
-    // Where text is being typed (see Backend::SetTextInputArea); nothing without a backend.
+    // Where text is being typed (see TextInputDevice::SetTextInputArea); nothing without a backend.
     static void SetTextInputArea(bool active, Rect screenRect);
 };
 

@@ -16,6 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/platform/backend.h"
+#include "engine/render/gpu_device.h"
 #include "engine/render/screen.h"
 #include "engine/scene/world.h"
 
@@ -178,7 +179,7 @@ class SdlBackend final : public Backend {
         outputSize(w, h);
         // Without a GPU the frame is drawn on the CPU (as headless) and copied to the window.
         if (renderer_)
-            ctx_ = std::make_unique<RenderContext>(renderer_, w, h);
+            ctx_ = std::make_unique<RenderContext>(CreateGpuDevice(renderer_), w, h);
         else
             ctx_ = std::make_unique<RenderContext>(w, h);
         Screen::SetSize(w, h);

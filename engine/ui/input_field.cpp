@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/time.h"
-#include "engine/platform/platform.h"
+#include "engine/input/text_input_device.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/event_system.h"
@@ -37,20 +37,21 @@ void InputField::CopyToClipboard(const std::string& utf8) {
     }
     // Kept here as well: a platform without a clipboard still pastes what was copied.
     localClipboard() = utf8;
-    Platform::SetClipboardText(utf8);
+    if (TextInputDevice* device = TextInputDevice::current()) device->SetClipboardText(utf8);
 }
 
 std::string InputField::PasteFromClipboard() {
     if (clipboardGet) return clipboardGet();
-    if (auto system = Platform::GetClipboardText()) return *system;
+    if (TextInputDevice* device = TextInputDevice::current())
+        if (auto system = device->GetClipboardText()) return *system;
     return localClipboard();
 }
 
 void InputField::textInput(bool active) const {
     if (textInputHook)
         textInputHook(active, screenRect());
-    else
-        Platform::SetTextInputArea(active, screenRect());
+    else if (TextInputDevice* device = TextInputDevice::current())
+        device->SetTextInputArea(active, screenRect());
 }
 
 void InputField::Awake() {

@@ -73,9 +73,10 @@ class InputField : public Selectable,
     Event<std::string> onSubmit;  // Return on a single-line field
 
     // Text input on/off (the IME window placed at the field's screen rectangle, a phone's
-    // keyboard opened and closed) and the clipboard. Unset, they go to the platform: the
-    // system clipboard and the window's text input; where the platform has no clipboard
-    // (headless) copies stay inside the process. Tests may set them to watch the calls.
+    // keyboard opened and closed) and the clipboard. Unset, they go to the text input device
+    // the platform installed (TextInputDevice): the system clipboard and the window's text
+    // input; where there is none, or it has no clipboard (headless), copies stay inside the
+    // process. Tests may set them to watch the calls.
     static inline std::function<void(bool active, Rect screenRect)> textInputHook;
     static inline std::function<std::string()> clipboardGet;
     static inline std::function<void(const std::string&)> clipboardSet;

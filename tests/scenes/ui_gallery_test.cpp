@@ -11,7 +11,7 @@
 #include "engine/input/input.h"
 #include "engine/io/files.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/render_context.h"
+#include "engine/render/render_context.h"
 #include "engine/render/screen.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene_manager.h"

@@ -246,6 +246,9 @@ TEST_F(ServerTalkerTest, FailuresFallBackToTheCacheAndNeverParseOrStoreTheBadAns
         {"garbage", Reply::Json("<html>Bad gateway</html>")},
         {"a JSON array", Reply::Json("[1,2,3]")},
         {"an empty answer", Reply::Json("")},
+        {"an answer larger than an answer may be",
+         Reply::Json(R"({"result":")" + std::string(engine::WebRequest::kAnswerBodyLimit, 'x') +
+                     R"("})")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,6 +270,50 @@ TEST_F(ServerTalkerTest, FailuresFallBackToTheCacheAndNeverParseOrStoreTheBadAns
         // A failure does not make the key up to date.
         EXPECT_FALSE(ServerTalker::isRequestUpToDate(url("getImagesOneCatalog"), body.dump()));
     }
+}
+
+// A cache file is read again at every offline start: one that outgrows any answer is not written,
+// and its key is not taken for up to date.
+TEST_F(ServerTalkerTest, OnlyAnAnswerOfAnAnswersSizeIsCached) {
+    const std::string uri = url("getListCatalog");
+    const std::string body = kCatalogBody.dump();
+    const Json huge = {{"result", std::string(ServerTalker::kMaxCachedAnswerBytes, 'x')}};
+    engine::LogCapture log;
+    ServerTalker::SaveResponse(huge, uri, body);
+    EXPECT_FALSE(ServerTalker::isResponseSaved(uri, body));
+    EXPECT_FALSE(ServerTalker::isRequestUpToDate(uri, body));
+    EXPECT_TRUE(log.Contains("is not cached"));
+
+    const Json usual = Json::parse(kAnswerA);
+    ServerTalker::SaveResponse(usual, uri, body);
+    EXPECT_EQ(ServerTalker::LoadLastResponse(uri, body), usual);
+    EXPECT_TRUE(ServerTalker::isRequestUpToDate(uri, body));
+}
+
+// A configured local server that redirects elsewhere over plain http does not get the sign-in
+// sent on: the other host receives nothing and the request fails like any other.
+TEST_F(ServerTalkerTest, ASignInIsNeverRedirectedToPlainHttpOnAnotherHost) {
+    const std::string address = testing_support::NonLoopbackAddress();
+    if (address.empty()) GTEST_SKIP() << "this machine has no IPv4 address outside loopback";
+    testing_support::TestHttpServer elsewhere(address);
+    elsewhere.SetReply(Reply::Json(kAnswerA));
+    const Json login = {{"email", "a@b.c"}, {"password", "hunter2"}};
+    for (int status : {307, 308}) {
+        SCOPED_TRACE(status);
+        server->SetReply(Reply::Redirect(status, elsewhere.url("/api/Api.php")));
+        engine::LogCapture log;
+        EXPECT_TRUE(Post("login", login, -1, /*cacheEnabled=*/false).is_null());
+        EXPECT_TRUE(log.Contains("Redirect refused"));
+    }
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
+
+    // To this machine the redirect is followed, body and all.
+    testing_support::TestHttpServer local;
+    local.SetReply(Reply::Json(kAnswerB));
+    server->SetReply(Reply::Redirect(307, local.url("/api/Api.php")));
+    EXPECT_EQ(Post("login", login, -1, false), Json::parse(kAnswerB));
+    ASSERT_EQ(local.requestCount(), 1u);
+    EXPECT_EQ(local.requests()[0].body, login.dump());
 }
 
 TEST_F(ServerTalkerTest, ErrorAnswersThatAreJsonObjectsAreCachedLikeAnyOther) {
@@ -444,6 +491,12 @@ TEST_F(ServerTalkerTest, SaveFileWritesOnlyASuccessfulDownload) {
         ASSERT_TRUE(RunUntil([&] { return log.Count(engine::LogLevel::Error) > 0; }));
         EXPECT_EQ(engine::Files::ReadAllText(target).value(), bytes);
     }
+
+    // A track may be larger than any answer.
+    const std::string track(engine::WebRequest::kAnswerBodyLimit + 1, 'm');
+    server->SetReply(Reply::Json(track));
+    caller->StartCoroutine(ServerTalker::SaveFile(server->url("/music/a.mp3"), target, true));
+    ASSERT_TRUE(RunUntil([&] { return engine::Files::ReadAllText(target).value() == track; }));
 }
 
 TEST_F(ServerTalkerTest, TheAuthTokenNeverReachesTheLog) {

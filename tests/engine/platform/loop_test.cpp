@@ -9,6 +9,7 @@
 
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/input/text_input_device.h"
 #include "engine/io/files.h"
 #include "engine/io/web_request.h"
 #include "engine/platform/frame_pacer.h"
@@ -173,6 +174,16 @@ TEST_F(LoopTest, ShutdownBroadcastsQuitWhenTheLoopIsStillRunning) {
     Platform::RunFrames(2);
     Platform::Shutdown();
     EXPECT_EQ(rec->quits, 1);
+}
+
+// Text fields reach the clipboard through the open backend, and through nothing once it is
+// closed (a field copying after a shutdown must not reach a destroyed backend).
+TEST_F(LoopTest, TheOpenBackendIsTheTextInputDeviceUntilShutdown) {
+    EXPECT_EQ(TextInputDevice::current(), Platform::backend());
+    Open(200, 100);  // opening again replaces the backend
+    EXPECT_EQ(TextInputDevice::current(), Platform::backend());
+    Platform::Shutdown();
+    EXPECT_EQ(TextInputDevice::current(), nullptr);
 }
 
 TEST_F(LoopTest, ScreenshotWritesAPngOfTheFrame) {

@@ -8,8 +8,8 @@
 
 #include "engine/io/files.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/render_context.h"
 #include "engine/render/camera.h"
+#include "engine/render/render_context.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"

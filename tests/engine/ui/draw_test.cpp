@@ -1,8 +1,8 @@
 // What the UI puts on the screen through the headless platform: placement, sliced borders,
 // masks, sorting, group alpha, texts.
 #include "engine/platform/platform.h"
-#include "engine/platform/render_context.h"
 #include "engine/render/camera.h"
+#include "engine/render/render_context.h"
 #include "ui_fixture.h"
 
 namespace engine::testing {

@@ -1,5 +1,6 @@
 // Text input: focus, typing, backspace, masking, content rules, the character limit, the caret,
 // IME composition and the end of editing.
+#include "engine/input/text_input_device.h"
 #include "engine/platform/platform.h"
 #include "engine/ui/utf8.h"
 #include "tests/support/engine_reset.h"
@@ -269,6 +270,52 @@ TEST_F(InputFieldTest, CutCopyAndPasteWithoutASystemClipboard) {
     Ctrl(KeyCode::V);
     InputField::clipboardGet = nullptr;
     EXPECT_EQ(field->text(), "abcdef");
+}
+
+// The device the platform installed: a stand-in that keeps a clipboard, or has none.
+class FakeTextDevice : public TextInputDevice {
+  public:
+    bool hasClipboard = true;
+    std::string clipboard;
+    std::vector<std::pair<bool, Rect>> areas;
+    bool SetClipboardText(const std::string& utf8) override {
+        if (hasClipboard) clipboard = utf8;
+        return hasClipboard;
+    }
+    std::optional<std::string> GetClipboardText() override {
+        return hasClipboard ? std::optional<std::string>(clipboard) : std::nullopt;
+    }
+    void SetTextInputArea(bool active, Rect r) override { areas.emplace_back(active, r); }
+};
+
+TEST_F(InputFieldTest, TheInstalledDeviceGetsTheClipboardAndTheTextArea) {
+    FakeTextDevice device;
+    TextInputDevice::Install(&device);
+    field->setText("mine");
+    field->ActivateInputField();
+    Frame();
+    ASSERT_EQ(device.areas.size(), 1u);
+    EXPECT_TRUE(device.areas[0].first);
+    EXPECT_EQ(device.areas[0].second, (Rect{100, 100, 300, 60}));
+    field->SelectAll();
+    Ctrl(KeyCode::C);
+    EXPECT_EQ(device.clipboard, "mine");
+    device.clipboard = "theirs";  // another program copied
+    field->MoveTextEnd(false);
+    Ctrl(KeyCode::V);
+    EXPECT_EQ(field->text(), "minetheirs");
+    // A device without a clipboard: the copy stays inside the process.
+    device.hasClipboard = false;
+    field->SelectAll();
+    Ctrl(KeyCode::C);
+    field->MoveTextEnd(false);
+    Ctrl(KeyCode::V);
+    EXPECT_EQ(field->text(), "minetheirsminetheirs");
+    field->DeactivateInputField();
+    Frame();
+    ASSERT_FALSE(device.areas.empty());
+    EXPECT_FALSE(device.areas.back().first);
+    TextInputDevice::Install(nullptr);
 }
 
 TEST_F(InputFieldTest, ASelectionOverSeveralLinesHighlightsEachLine) {

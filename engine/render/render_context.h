@@ -7,8 +7,10 @@
 // of the texture (Texture2D keeps its bottom row first).
 //
 // Draws are queued and batched: consecutive quads of the same texture (or of no texture) with
-// the same clip go to the device as one call. A texture is uploaded the first time it is drawn
-// and again only after Texture2D::Apply() changed its version.
+// the same clip go to the device as one call (batch_queue.h). A texture is uploaded the first
+// time it is drawn and again only after Texture2D::Apply() changed its version. The device
+// (render_device.h) is a window's GPU renderer (gpu_device.h) or our own CPU rasteriser
+// (cpu_device.h); this class is the same over both.
 //
 // Extra passes (the UI) register with DrawPasses; each frame, after every camera has drawn its
 // sprites, the passes run in (order, registration) order with the frame's RenderContext:
@@ -23,6 +25,7 @@
 //     engine::DrawPasses::Remove(id);
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,9 +33,6 @@
 #include "engine/core/rect.h"
 #include "engine/core/vector.h"
 #include "engine/render/texture2d.h"
-
-struct SDL_Renderer;
-struct SDL_Rect;
 
 namespace engine {
 
@@ -42,13 +42,16 @@ struct DrawStats {
     int textureUploads = 0;  // textures created or refreshed
 };
 
+class BatchQueue;
+class RenderDevice;
 class RenderTexture;
+struct DeviceRect;
 
 class RenderContext {
   public:
-    // Draws through an SDL renderer (a GPU window) into a target of width x height pixels.
-    // Does not own renderer.
-    RenderContext(SDL_Renderer* renderer, int width, int height);
+    // Draws through device (a window's GPU renderer: CreateGpuDevice) into a target of
+    // width x height pixels.
+    RenderContext(std::unique_ptr<RenderDevice> device, int width, int height);
     // Draws on the CPU into its own width x height ARGB buffer (headless, software windows).
     RenderContext(int width, int height);
     ~RenderContext();
@@ -110,35 +113,31 @@ class RenderContext {
     uint32_t id() const { return id_; }
     void ReleaseHandle(void* handle);  // a texture died
 
-    struct Device;  // the two ways of drawing, in the .cpp
-
   private:
     void* upload(const Texture2D& texture);  // the device texture, refreshed if needed
     void flushIfNot(void* texture);
-    void pushQuad(const Vector2 corners[4], const Vector2 uvs[4], uint32_t rgba);
     // The frame's fingerprint: every call that can change a pixel adds its arguments.
     void hashIn(uint64_t v);
     void hashIn(float a, float b);
     void hashIn(const Texture2D* t);
-    void hashIn(const SDL_Rect& r);
+    void hashIn(const DeviceRect& r);
     static constexpr uint64_t kHashSeed = 0x6A09E667F3BCC908ull;
     static constexpr uint64_t kFillTag = 1ull << 40, kPutTag = 2ull << 40, kClipTag = 3ull << 40,
                               kNoClipTag = 4ull << 40, kTargetTag = 5ull << 40;
 
-    Device* device_;
+    std::unique_ptr<RenderDevice> device_;
     int width_;
     int height_;
     int screenWidth_ = 0, screenHeight_ = 0;  // while drawing into a target
     RenderTexture* target_ = nullptr;
     uint32_t id_;
-    bool splitLarge_ = false;  // SDL's software rasteriser, with its limits
+    bool splitLarge_;  // the device draws only small triangles
     std::optional<Rect> clip_;
     uint64_t frameHash_ = kHashSeed;
     uint64_t shownHash_ = 0;
     bool haveShown_ = false;
     DrawStats stats_;
-    struct Queue;
-    Queue* queue_;
+    std::unique_ptr<BatchQueue> queue_;
 };
 
 // Extra drawing after the cameras (UI canvases, overlays). Lower order draws first.

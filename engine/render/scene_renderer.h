@@ -18,7 +18,7 @@
 //      result replaces them
 // A camera with a targetTexture draws into that target instead of the screen (its pixels are
 // read back into the RenderTexture).
-#include "engine/platform/render_context.h"
+#include "engine/render/render_context.h"
 
 namespace engine {
 

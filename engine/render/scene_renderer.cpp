@@ -1,4 +1,4 @@
-#include "engine/platform/scene_renderer.h"
+#include "engine/render/scene_renderer.h"
 
 #include <algorithm>
 #include <map>

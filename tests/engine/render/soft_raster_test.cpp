@@ -1,4 +1,4 @@
-#include "engine/platform/soft_raster.h"
+#include "engine/render/soft_raster.h"
 
 #include <gtest/gtest.h>
 

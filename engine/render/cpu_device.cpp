@@ -1,0 +1,156 @@
+#include "engine/render/cpu_device.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/render/render_texture.h"
+#include "engine/render/soft_raster.h"
+#include "engine/render/texture2d.h"
+
+namespace engine {
+
+namespace {
+
+// Draws on the CPU, split into bands of rows that threads draw at once: every band walks all
+// commands in order, so the result is the same as drawing them one by one.
+class CpuDevice final : public RenderDevice {
+  public:
+    CpuDevice(int w, int h) { resize(w, h); }
+    bool cpu() const override { return true; }
+    void resize(int w, int h) override {
+        discard();
+        forgetClip();
+        screen_.assign(static_cast<size_t>(w) * h, 0xFF000000u);
+        w_ = w;
+        h_ = h;
+        setTarget(screen_.data(), w, h);
+    }
+    const uint32_t* pixels() const override { return screen_.data(); }
+
+    void* upload(void* handle, const Texture2D& t, std::string&) override {
+        auto* tex = static_cast<SoftTexture*>(handle);
+        if (tex) {
+            execute();  // recorded draws must see the old texels
+        } else {
+            auto owned = std::make_unique<SoftTexture>();
+            tex = owned.get();
+            textures_[tex] = std::move(owned);
+        }
+        ToDeviceTexels(t, scratch_);
+        tex->Assign(scratch_.data(), t.width(), t.height(), t.wrapMode == TextureWrapMode::Repeat);
+        return tex;
+    }
+    void setFilter(void* handle, const Texture2D& t) override {
+        auto* tex = static_cast<SoftTexture*>(handle);
+        const bool bilinear = t.filterMode != FilterMode::Point;
+        const bool repeat = t.wrapMode == TextureWrapMode::Repeat;
+        if (tex->bilinear == bilinear && tex->repeat == repeat) return;
+        execute();
+        tex->bilinear = bilinear;
+        tex->SetRepeat(repeat);
+    }
+    // Textures still alive when the device goes are freed with it (their handles then belong
+    // to a dead context and are never used again).
+    void destroy(void* handle) override {
+        execute();
+        textures_.erase(static_cast<SoftTexture*>(handle));
+    }
+    bool read(const DeviceRect& r, std::vector<uint32_t>& out) override {
+        execute();
+        out.resize(static_cast<size_t>(r.w) * r.h);
+        for (int y = 0; y < r.h; ++y)
+            std::copy_n(target_px_ + static_cast<size_t>(r.y + y) * tw_ + r.x, r.w,
+                        out.begin() + static_cast<ptrdiff_t>(y) * r.w);
+        return true;
+    }
+    bool beginTarget(RenderTexture& rt, bool keep) override {
+        execute();
+        if (keep)
+            ToDeviceTexels(*rt.texture(), target_);
+        else
+            target_.assign(static_cast<size_t>(rt.width()) * rt.height(), 0);
+        setTarget(target_.data(), rt.width(), rt.height());
+        return true;
+    }
+    void endTarget() override {
+        execute();
+        setTarget(screen_.data(), w_, h_);
+    }
+
+  private:
+    void setTarget(uint32_t* px, int w, int h) {
+        target_px_ = px;
+        tw_ = w;
+        th_ = h;
+    }
+
+    // Runs the commands for rows [y0, y1).
+    void runBand(int y0, int y1) const {
+        SoftRaster r;
+        r.SetTarget(target_px_, tw_, th_, tw_);
+        DeviceRect clip = clipBefore_.value_or(DeviceRect{0, 0, tw_, th_});
+        auto applyClip = [&] {
+            r.SetClip(clip.x, std::max(clip.y, y0), clip.x + clip.w, std::min(clip.y + clip.h, y1));
+        };
+        applyClip();
+        for (const Cmd& c : cmds_) {
+            const auto* tex = static_cast<const SoftTexture*>(c.tex);
+            switch (c.kind) {
+                case Cmd::Draw:
+                    r.DrawTriangles(verts_.data() + c.v0, idx_.data() + c.i0, c.count, tex);
+                    break;
+                case Cmd::Fill:
+                    r.Fill(c.rect.x, c.rect.y, c.rect.x + c.rect.w, c.rect.y + c.rect.h, c.argb);
+                    break;
+                case Cmd::Put:
+                    r.Put(*tex, c.rect.x, c.rect.y, c.rect.x + c.rect.w, c.rect.y + c.rect.h);
+                    break;
+                case Cmd::Clip:
+                    clip = c.rect;
+                    applyClip();
+                    break;
+                case Cmd::NoClip:
+                    clip = DeviceRect{0, 0, tw_, th_};
+                    applyClip();
+                    break;
+            }
+        }
+    }
+
+    void run() override {
+        // Bands of at least 64 rows; small targets and light frames stay on this thread.
+        const int hw = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        const int bands = idx_.size() > 600 ? std::clamp(std::min(hw, th_ / 64), 1, 16) : 1;
+        if (bands <= 1) {
+            runBand(0, th_);
+            return;
+        }
+        std::vector<std::thread> workers;
+        workers.reserve(static_cast<size_t>(bands - 1));
+        auto rows = [&](int b) { return static_cast<int>(static_cast<int64_t>(th_) * b / bands); };
+        for (int b = 1; b < bands; ++b)
+            workers.emplace_back([this, y0 = rows(b), y1 = rows(b + 1)] { runBand(y0, y1); });
+        runBand(0, rows(1));
+        for (auto& w : workers) w.join();
+    }
+
+    std::map<SoftTexture*, std::unique_ptr<SoftTexture>> textures_;
+    std::vector<uint32_t> scratch_;
+    std::vector<uint32_t> screen_;
+    std::vector<uint32_t> target_;
+    int w_ = 0, h_ = 0;
+    uint32_t* target_px_ = nullptr;
+    int tw_ = 0, th_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<RenderDevice> CreateCpuDevice(int width, int height) {
+    return std::make_unique<CpuDevice>(width, height);
+}
+
+}  // namespace engine
