@@ -5,6 +5,7 @@
 
 #include "engine/render/screen.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
 #include "gameplay/great_screen_manager.h"
 
 namespace scenes {
@@ -126,6 +127,16 @@ engine::Button* MakeButton(const std::string& name, GameObject* parent, const st
     return b;
 }
 
+engine::Camera* MakeScreenCamera(Color background) {
+    GameObject* go = GameObject::Create("Main Camera");
+    go->setTag("MainCamera");
+    go->transform()->setPosition({0, 0, -10});
+    auto* camera = go->AddComponent<engine::Camera>();
+    camera->backgroundColor = background;
+    GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    return camera;
+}
+
 engine::Canvas* MakeCanvas(const std::string& name, Vector2 reference, int order) {
     auto* c = GameObject::Create(name)->AddComponent<engine::Canvas>();
     c->scaleMode = engine::ScaleMode::ScaleWithScreenSize;
@@ -149,8 +160,6 @@ float CardScale(const engine::Component& on, Vector2 cardSize, float widthShare,
 }
 
 namespace {
-
-const Color kCardGround{0.11f, 0.13f, 0.18f, 0.97f};
 
 // A centred card that keeps its size from screen to screen.
 class KeepCardSize : public engine::Component {

@@ -15,6 +15,7 @@
 #include "engine/core/color.h"
 #include "engine/core/rect.h"
 #include "engine/core/vector.h"
+#include "engine/render/camera.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture2d.h"
 #include "engine/scene/component.h"
@@ -32,6 +33,8 @@ namespace scenes {
 inline const engine::Color kAccent{0.98f, 0.62f, 0.2f, 1};   // what is chosen or on; titles
 inline const engine::Color kInk{0.1f, 0.1f, 0.12f, 1};       // text on a light ground
 inline const engine::Color kChoice{0.85f, 0.87f, 0.92f, 1};  // a control's ground while off
+// A Card's ground is dark: its text reads in white or kAccent, not kInk.
+inline const engine::Color kCardGround{0.11f, 0.13f, 0.18f, 0.97f};
 
 // ---- objects and places ----
 
@@ -149,6 +152,10 @@ engine::Button* MakeButton(const std::string& name, engine::GameObject* parent,
 // A canvas over the screen that scales with it: `reference` canvas units fit the screen with
 // the whole box kept in view (the shorter side decides), drawn by `order` among canvases.
 engine::Canvas* MakeCanvas(const std::string& name, engine::Vector2 reference, int order = 0);
+// What every screen starts with: the main camera ("Main Camera", tagged MainCamera, looking down
+// the z axis at the canvases) clearing to `background`, and the event system that routes the
+// pointer and touches to the UI.
+engine::Camera* MakeScreenCamera(engine::Color background);
 
 // ---- cards ----
 

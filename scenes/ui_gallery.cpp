@@ -490,11 +490,7 @@ class GalleryLayout : public Component {
 }  // namespace
 
 void BuildUiGallery() {
-    GameObject* camGo = GameObject::Create("Main Camera");
-    camGo->setTag("MainCamera");
-    camGo->transform()->setPosition({0, 0, -10});
-    camGo->AddComponent<Camera>()->backgroundColor = kBackground;
-    GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+    MakeScreenCamera(kBackground);
 
     Art art;
     Canvas* canvas = MakeCanvas("Canvas", {1200, 1200});

@@ -195,12 +195,10 @@ void ServerTalker::SaveResponse(const Json& resp, const std::string& uri,
 }
 
 Json ServerTalker::LoadLastResponse(const std::string& uri, const std::string& request) {
-    const std::string path = CachePath(uri, request);
-    auto text = engine::Files::ReadAllText(path);
-    if (!text) return Json();
-    if (auto cached = ParseObject(*text)) return std::move(*cached);
-    Log::Warning("The response cache file " + path + " does not hold a JSON object; ignoring it");
-    return Json();
+    // Unusable files are kept aside, not read again at every offline start nor replaced unseen.
+    engine::StoredJson cached = engine::ReadStoredJson(
+        CachePath(uri, request), kMaxCachedAnswerBytes, "The response cache file");
+    return cached.status == engine::StoredJson::Status::Read ? std::move(cached.value) : Json();
 }
 
 bool ServerTalker::isResponseSaved(const std::string& uri, const std::string& request) {

@@ -55,9 +55,11 @@ class ServerTalker {
     static void SaveResponse(const engine::Json& resp, const std::string& uri,
                              const std::string& request);
     // Room for the largest answer the network may bring (WebRequest::kAnswerBodyLimit) once
-    // indented; the read side may refuse anything larger.
+    // indented; the read side refuses anything larger.
     static constexpr size_t kMaxCachedAnswerBytes = 2 * engine::WebRequest::kAnswerBodyLimit;
-    // The cached answer, or null when there is no file or it does not hold a JSON object.
+    // The cached answer, or null when there is none. A file that cannot be read, is larger than
+    // kMaxCachedAnswerBytes or does not hold a JSON object is kept aside (renamed beside itself),
+    // never read again nor replaced.
     static engine::Json LoadLastResponse(const std::string& uri, const std::string& request);
     static bool isResponseSaved(const std::string& uri, const std::string& request);
     static bool isRequestUpToDate(const std::string& uri, const std::string& request);

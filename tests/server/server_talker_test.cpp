@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "server/server_properties.h"
 #include "tests/server/test_http_server.h"
 #include "tests/server/test_support.h"
+#include "tests/support/unreadable_files.h"
 
 namespace {
 
@@ -432,23 +434,35 @@ TEST_F(ServerTalkerTest, BodiesDifferingOnlyOutsideAsciiShareACacheKey) {
     EXPECT_TRUE(log.Contains("Skipping request because cached one is available"));
 }
 
-TEST_F(ServerTalkerTest, UnreadableCacheFileCountsAsNoCache) {
+// A cache file the game cannot use gives no answer and is kept aside at once: neither read again
+// at every offline start nor replaced unseen by the next answer.
+TEST_F(ServerTalkerTest, AnUnusableCacheFileCountsAsNoCacheAndIsKeptAside) {
     const std::string path = ServerTalker::CachePath(url("getListCatalog"), kCatalogBody.dump());
-    ASSERT_TRUE(engine::Files::CreateDirectory(dataDir + "/Responses"));
-    for (const char* junk : {"not json at all", "[1,2]", "\"text\"", ""}) {
-        SCOPED_TRACE(junk);
-        ASSERT_TRUE(engine::Files::WriteAllText(path, junk));
-        engine::WebRequest::SetReachability(engine::NetworkReachability::NotReachable);
-        EXPECT_TRUE(Post("getListCatalog", kCatalogBody, 5).is_null());
-        // Online and failing, the unreadable file gives no answer either.
-        engine::WebRequest::SetReachability(engine::NetworkReachability::ViaLocalAreaNetwork);
+    auto cases = testsupport::UnreadableFiles(kAnswerA, ServerTalker::kMaxCachedAnswerBytes);
+    for (const char* junk : {"not json at all", "[1,2]", "\"text\"", ""})
+        cases.push_back({junk, junk});
+    for (const auto& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        std::filesystem::remove_all(dataDir + "/Responses");
+        ASSERT_TRUE(engine::Files::CreateDirectory(dataDir + "/Responses"));
+        NewRun();
+        // Online and failing, then offline: either way the file gives no answer.
+        bad.Put(path);
         server->SetReply(Reply::Status(503, "{}"));
         EXPECT_TRUE(Post("getListCatalog", kCatalogBody, 5).is_null());
+        bad.Put(path);
+        engine::WebRequest::SetReachability(engine::NetworkReachability::NotReachable);
+        EXPECT_TRUE(Post("getListCatalog", kCatalogBody, 5).is_null());
+        EXPECT_TRUE(bad.IntactAt(path + ".unreadable-1"));
+        EXPECT_TRUE(bad.IntactAt(path + ".unreadable-2"));
+
+        // A good answer is cached in its place; the kept files stay as they were.
+        engine::WebRequest::SetReachability(engine::NetworkReachability::ViaLocalAreaNetwork);
+        server->SetReply(Reply::Json(kAnswerB));
+        EXPECT_EQ(Post("getListCatalog", kCatalogBody, 5), Json::parse(kAnswerB));
+        EXPECT_EQ(Json::parse(engine::Files::ReadAllText(path).value()), Json::parse(kAnswerB));
+        EXPECT_TRUE(bad.IntactAt(path + ".unreadable-1"));
     }
-    // A good answer replaces it.
-    server->SetReply(Reply::Json(kAnswerA));
-    EXPECT_EQ(Post("getListCatalog", kCatalogBody, 5), Json::parse(kAnswerA));
-    EXPECT_EQ(Json::parse(engine::Files::ReadAllText(path).value()), Json::parse(kAnswerA));
 }
 
 TEST_F(ServerTalkerTest, ARoutineOutlivingItsTalkerNeverTouchesIt) {
