@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -50,6 +51,10 @@ class DataDirTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
+        // A new folder at every SetUp: a test starts over by tearing down and setting up again.
+        tempData_.reset();
+        tempData_.emplace();
+        dataDir = tempData_->path();
         engine::WebRequest::SetReachability(engine::NetworkReachability::ViaLocalAreaNetwork);
         Server::ServerTalker::invalidateAll();
         Server::LocalServer::ResetMemory();
@@ -67,8 +72,8 @@ class DataDirTest : public testsupport::EngineTest {
     // A new start of the application: the same files, nothing up to date in memory.
     static void NewRun() { Server::ServerTalker::invalidateAll(); }
 
-    testsupport::TempDataDir tempData_;
-    std::string dataDir = tempData_.path();
+    std::optional<testsupport::TempDataDir> tempData_;
+    std::string dataDir;
 };
 
 }  // namespace testing_support
