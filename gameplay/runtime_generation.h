@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/vector.h"
+#include "engine/render/picture_loader.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture2d.h"
 #include "engine/scene/component.h"
@@ -71,12 +72,17 @@ class RuntimeGeneration : public engine::Component {
     // The smallest picture side the set-up cuts: below it the pieces would be a few pixels.
     static constexpr int kMinPictureSide = 32;
     // Why the picture at `url` cannot be played, in words for the player; empty when it can, or
-    // when it cannot be told before it is fetched (a web address).
+    // when it cannot be told before it is fetched (a web address). A picture file is decoded
+    // to tell (and the decode kept for the game that plays it next); this waits for it.
     static std::string PictureProblem(const std::string& url);
+    // The same for a picture file's finished load.
+    static std::string PictureProblem(const engine::PictureLoad& load);
 
     void Awake() override;
-    // A picture that cannot be played is reported here, before the set-up screen is used.
+    // A picture file starts decoding here, in the background, so that it is ready when the
+    // player presses Start; one that cannot be played is reported as soon as that is known.
     void Start() override;
+    void OnDestroy() override;
 
     void GeneratePuzzle();
     engine::Routine StartPuzzleWhenReady();
@@ -88,7 +94,9 @@ class RuntimeGeneration : public engine::Component {
   private:
     // Shows `shown` on the failure panel and logs `why`.
     void failLoading(const std::string& shown, const std::string& why);
+    engine::Routine CheckPicture(std::string url);
     std::string checkedUrl_;  // passed PictureProblem when the scene started
+    std::string startUrl_;    // its decode began when the scene started
     bool generating_ = false;
     int generation_ = 0;  // a second GeneratePuzzle retires the routine of the first
 };
@@ -164,6 +172,9 @@ class SetupPicture : public engine::Component {
     engine::Routine Load(std::string path);
     // Fits the elements to a picture of that size (pixels) inside the box.
     void Fit(int width, int height);
+    // How many picture pixels a side make one screen pixel of the fitted box (1 when the
+    // picture is not larger than it is shown).
+    int ShrinkFactor(int width, int height) const;
 
   private:
     engine::Vector2 box_;
