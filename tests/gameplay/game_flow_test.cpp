@@ -241,7 +241,7 @@ TEST_F(GameFlow, PicturesThatCannotBePlayedAreReportedAtOnceAndBackNeverQuits) {
 // the decode the set-up began, and the set-up shows that picture averaged down to about the
 // size it takes on the screen (at least a pixel for each screen pixel, never the photo's size).
 TEST_F(GameFlow, TheSetUpScreenDecodesThePictureOnceAndShowsItAtTheSizeItTakes) {
-    const std::string file = (dataDir_ / "photo.png").string();
+    const std::string file = dataDir_ / "photo.png";
     auto photo = content::MakeDemoPicture(3000, 2000, content::DemoPattern::Mixed, 5, "photo");
     ASSERT_TRUE(engine::Files::WriteAllBytes(file, photo->EncodeToPNG()));
     const std::string url = "file://" + file;
