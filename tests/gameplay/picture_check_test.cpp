@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 class PictureCheck : public GameSceneTest {
   protected:
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        const std::string path = (dataDir_ / name).string();
+        const std::string path = dataDir_ / name;
         EXPECT_TRUE(engine::Files::WriteAllBytes(path, bytes));
         return path;
     }
@@ -43,7 +43,7 @@ TEST_F(PictureCheck, EveryCheckAnswersForTheFileAsItIsNow) {
          "PictureNotAPicture"},
         {"gone", {}, false, "PictureGone"},
     };
-    const std::string url = "file://" + (dataDir_ / "pick.png").string();
+    const std::string url = "file://" + (dataDir_ / "pick.png");
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         const fs::path file = dataDir_ / "pick.png";

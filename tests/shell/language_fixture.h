@@ -2,37 +2,36 @@
 // A fresh preferences store in a temporary data directory, the system language scripted, and
 // optionally resources of the test's own (language files written by the test).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/log.h"
 #include "engine/io/files.h"
 #include "engine/io/prefs.h"
-#include "engine/scene/world.h"
 #include "engine/ui/text.h"
 #include "services/system_language.h"
 #include "shell/language_parser.h"
+#include "tests/support/engine_reset.h"
+#include "tests/support/temp_data_dir.h"
 
 namespace shell::testing {
 
-class LanguageTest : public ::testing::Test {
+class LanguageTest : public testsupport::EngineTest {
   protected:
     using Parser = LanguageJSONUltimateDigitalSuperEditionParser;
 
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("tessellar-lang-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
+        EngineTest::SetUp();
+        root_.emplace();
+        dir_ = root_->path();
         std::filesystem::create_directories(dir_ / "data");
         engine::Files::SetPersistentDataPath((dir_ / "data").string());
         engine::Prefs::Reload();
         engine::Prefs::DeleteAll();
-        engine::World::Reset();
         System("en");
         Parser::Instance()->Reset();
     }
@@ -41,9 +40,8 @@ class LanguageTest : public ::testing::Test {
         services::SystemLanguage::Set(nullptr);
         engine::Files::SetResourcePath("");
         engine::Text::defaultLanguage = "en";
-        engine::World::Reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        root_.reset();
+        EngineTest::TearDown();
     }
 
     // What the system says its language is, from now on.
@@ -64,6 +62,7 @@ class LanguageTest : public ::testing::Test {
     }
 
     std::filesystem::path dir_;
+    std::optional<testsupport::TempDir> root_;
     services::ScriptedSystemLanguage* system_ = nullptr;
 };
 
