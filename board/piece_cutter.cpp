@@ -2,19 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
+
+#include "engine/core/worker_pool.h"
 
 namespace board {
 
@@ -48,43 +45,14 @@ long long maskStartRow(const PuzzleElement& e, int i, int rows, int baseSize) {
            static_cast<long long>(e.pixelOffset.height);
 }
 
-// Runs body(index, scratch) for every index below count on up to 8 threads, the calling thread
-// among them; each index by exactly one thread, so results do not depend on scheduling. Each
-// thread keeps one Scratch for all its indices. The first exception of any thread is rethrown
-// here once all have stopped.
-template <class Scratch, class Body>
-void parallelFor(size_t count, size_t perThread, Body body) {
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned workers = static_cast<unsigned>(
-        std::min<size_t>(std::min(hardware, 8u), (count + perThread - 1) / perThread));
-    std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    auto work = [&] {
-        try {
-            Scratch scratch;
-            for (size_t i = next.fetch_add(1); i < count && !failed; i = next.fetch_add(1))
-                body(i, scratch);
-        } catch (...) {  // an exception must not leave a worker thread
-            std::lock_guard<std::mutex> lock(failureLock);
-            if (!failed.exchange(true)) failure = std::current_exception();
-        }
-    };
-    std::vector<std::thread> threads;
-    for (unsigned t = 1; t < workers; ++t) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer helpers: the calling thread finishes the rest
-        }
-    }
-    work();
-    for (std::thread& t : threads) t.join();
-    if (failure) std::rethrow_exception(failure);
+// Runs body(index) for every index below count on the process's worker pool, `grain` indices a
+// range; each index by exactly one thread, so results do not depend on scheduling.
+template <class Body>
+void parallelFor(size_t count, size_t grain, Body body) {
+    engine::WorkerPool::Shared().ParallelFor(count, grain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) body(i);
+    });
 }
-
-struct NoScratch {};
 
 // The columns of one mask row split into spans that are exactly 0, exactly 1 or in between.
 // Masked alpha is 0 over the first kind and the picture's own alpha over the second, so only
@@ -155,68 +123,117 @@ void clearAlpha(engine::Color32* px, int n) {
     }
 }
 
-// Per-thread working arrays of the fill, reused from piece to piece.
-struct FillScratch {
-    std::vector<int> columnOf;  // mask column of each texture column
-    std::vector<int> firstX;    // first texture column of each mask column (and the end)
-};
-
-// Appends the block's rows to `out` and masks each row's alpha while it is still in the cache:
-// every pixel is written once. The mask column and row of every texture pixel come from the
-// picture-wide grid, computed once per piece.
-void fillPiece(const engine::Texture2D& picture, const PuzzleElement& element,
-               const MaskSpans& spans, int i, int j, int cols, int rows, int baseSize,
-               const PieceBlock& block, std::vector<engine::Color32>& out, FillScratch& scratch) {
-    const int PW = picture.width();
-    const int PH = picture.height();
-    const int w = block.width;
-    const int h = block.height;
-    const int mW = element.maskWidth;
-    const int mH = element.maskHeight;
-    const engine::Color32* src = picture.GetPixels32().data();
-
-    const long long startColumn = maskStartColumn(element, j, baseSize);
-    const long long startRow = maskStartRow(element, i, rows, baseSize);
-    std::vector<int>& columnOf = scratch.columnOf;
-    std::vector<int>& firstX = scratch.firstX;
-    columnOf.resize(static_cast<size_t>(w));
-    for (int x = 0; x < w; ++x) {
-        const long long c = gridCell(block.x + x, cols, baseSize, PW) - startColumn;
-        columnOf[static_cast<size_t>(x)] = static_cast<int>(std::clamp<long long>(c, 0, mW - 1));
-    }
-    // columnOf never decreases, so each mask span covers one run of texture columns.
-    firstX.resize(static_cast<size_t>(mW) + 1);
-    for (int c = 0, x = 0; c <= mW; ++c) {
-        while (x < w && columnOf[static_cast<size_t>(x)] < c) ++x;
-        firstX[static_cast<size_t>(c)] = x;
+// One piece's fill: where each texture column and row reads its mask cell, from the
+// picture-wide grid. Built once per piece, or once per band of a piece split across threads.
+class PieceFill {
+  public:
+    PieceFill(const engine::Texture2D& picture, const PuzzleElement& element,
+              const MaskSpans& spans, int i, int j, int cols, int rows, int baseSize,
+              const PieceBlock& block)
+        : src_(picture.GetPixels32().data()),
+          pictureWidth_(picture.width()),
+          pictureHeight_(picture.height()),
+          rows_(rows),
+          baseSize_(baseSize),
+          maskHeight_(element.maskHeight),
+          spans_(spans),
+          block_(block),
+          startRow_(maskStartRow(element, i, rows, baseSize)) {
+        const int w = block.width;
+        const int mW = element.maskWidth;
+        const long long startColumn = maskStartColumn(element, j, baseSize);
+        columnOf_.resize(static_cast<size_t>(w));
+        for (int x = 0; x < w; ++x) {
+            const long long c = gridCell(block.x + x, cols, baseSize, pictureWidth_) - startColumn;
+            columnOf_[static_cast<size_t>(x)] =
+                static_cast<int>(std::clamp<long long>(c, 0, mW - 1));
+        }
+        // columnOf never decreases, so each mask span covers one run of texture columns.
+        firstX_.resize(static_cast<size_t>(mW) + 1);
+        for (int c = 0, x = 0; c <= mW; ++c) {
+            while (x < w && columnOf_[static_cast<size_t>(x)] < c) ++x;
+            firstX_[static_cast<size_t>(c)] = x;
+        }
     }
 
-    out.clear();
-    out.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) {
-        const long long r =
-            std::clamp<long long>(gridCell(block.y + y, rows, baseSize, PH) - startRow, 0, mH - 1);
-        const engine::Color32* srcRow = src + static_cast<size_t>(block.y + y) * PW + block.x;
-        // Color32's member defaults make the element-wise insert slow; a row of zeros in the
-        // cache costs next to nothing before the copy.
-        out.resize(out.size() + static_cast<size_t>(w));
-        engine::Color32* dstRow = out.data() + static_cast<size_t>(y) * w;
+    // Texture row y: the picture's pixels, their alpha masked while the row is in the cache, so
+    // every pixel is written once.
+    void Row(int y, engine::Color32* dstRow) const {
+        const int w = block_.width;
+        const long long r = std::clamp<long long>(
+            gridCell(block_.y + y, rows_, baseSize_, pictureHeight_) - startRow_, 0,
+            maskHeight_ - 1);
+        const engine::Color32* srcRow =
+            src_ + static_cast<size_t>(block_.y + y) * pictureWidth_ + block_.x;
         std::memcpy(dstRow, srcRow, static_cast<size_t>(w) * sizeof(engine::Color32));
-        const size_t last = spans.rowStart[static_cast<size_t>(r) + 1];
-        for (size_t s = spans.rowStart[static_cast<size_t>(r)]; s < last; ++s) {
-            const MaskSpan& span = spans.spans[s];
-            const int x0 = firstX[static_cast<size_t>(span.begin)];
-            const int x1 = firstX[static_cast<size_t>(span.end)];
+        const size_t last = spans_.rowStart[static_cast<size_t>(r) + 1];
+        for (size_t s = spans_.rowStart[static_cast<size_t>(r)]; s < last; ++s) {
+            const MaskSpan& span = spans_.spans[s];
+            const int x0 = firstX_[static_cast<size_t>(span.begin)];
+            const int x1 = firstX_[static_cast<size_t>(span.end)];
             if (span.kind == Span::Clear) {
                 clearAlpha(dstRow + x0, x1 - x0);
             } else if (span.kind == Span::Soft) {
-                const float* values = spans.softValues.data() + span.values;
+                const float* values = spans_.softValues.data() + span.values;
                 for (int x = x0; x < x1; ++x)
                     dstRow[x].a = MaskedAlpha(
-                        dstRow[x].a, values[columnOf[static_cast<size_t>(x)] - span.begin]);
+                        dstRow[x].a, values[columnOf_[static_cast<size_t>(x)] - span.begin]);
             }
         }
     }
+
+  private:
+    const engine::Color32* src_;
+    int pictureWidth_;
+    int pictureHeight_;
+    int rows_;
+    int baseSize_;
+    int maskHeight_;
+    const MaskSpans& spans_;
+    PieceBlock block_;
+    long long startRow_;
+    std::vector<int> columnOf_;  // mask column of each texture column
+    std::vector<int> firstX_;    // first texture column of each mask column (and the end)
+};
+
+// A share of the pixel work: rows [y0, y1) of one piece's texture.
+struct FillUnit {
+    size_t piece;
+    int y0;
+    int y1;
+};
+
+// Below this a band costs more to set up and to hand out than running it elsewhere saves.
+constexpr size_t kMinBandPixels = size_t{1} << 15;
+
+// The work split by pixels, not by pieces: a piece larger than its share of the threads' work
+// is cut into bands of rows, so six pieces keep as many threads busy as six hundred. `split`
+// marks the pieces whose texture is filled by several bands.
+std::vector<FillUnit> planFill(const std::vector<PieceBlock>& blocks, unsigned threads,
+                               std::vector<bool>& split) {
+    size_t total = 0;
+    for (const PieceBlock& b : blocks)
+        total += static_cast<size_t>(b.width) * static_cast<size_t>(b.height);
+    // Several bands a thread even out pieces of unequal size and threads that start late.
+    const size_t share = std::max(kMinBandPixels, total / (size_t{threads} * 8));
+    std::vector<FillUnit> units;
+    units.reserve(blocks.size());
+    split.assign(blocks.size(), false);
+    for (size_t id = 0; id < blocks.size(); ++id) {
+        const PieceBlock& b = blocks[id];
+        const size_t pixels = static_cast<size_t>(b.width) * static_cast<size_t>(b.height);
+        const size_t bands =
+            std::min<size_t>(static_cast<size_t>(b.height), (pixels + share - 1) / share);
+        if (bands <= 1) {
+            units.push_back({id, 0, b.height});
+            continue;
+        }
+        split[id] = true;
+        for (size_t k = 0; k < bands; ++k)
+            units.push_back({id, static_cast<int>(k * static_cast<size_t>(b.height) / bands),
+                             static_cast<int>((k + 1) * static_cast<size_t>(b.height) / bands)});
+    }
+    return units;
 }
 
 }  // namespace
@@ -269,21 +286,42 @@ bool CutPieces(const engine::Texture2D& picture, int cols, int rows, int baseSiz
 
     try {
         std::vector<MaskSpans> spans(distinct.size());
-        parallelFor<NoScratch>(distinct.size(), 4,
-                               [&](size_t k, NoScratch&) { spans[k] = spansOf(*distinct[k]); });
+        parallelFor(distinct.size(), 1, [&](size_t k) { spans[k] = spansOf(*distinct[k]); });
 
+        std::vector<bool> split;
+        const std::vector<FillUnit> units =
+            planFill(blocks, engine::WorkerPool::Shared().concurrency(), split);
         // The pixel buffers are reserved here, on the calling thread, so they live in the main
-        // heap like every other texture's rather than in arenas of short-lived threads that
-        // would keep a destroyed puzzle's pages. The workers only write them, each pixel once,
-        // and so first touch the new pages side by side instead of one thread faulting them in.
+        // heap like every other texture's rather than in the arenas of the pool's threads, which
+        // would keep a destroyed puzzle's pages. A piece filled by one thread grows its buffer
+        // row by row, so each pixel is written once and the new pages are first touched side by
+        // side by the threads instead of one thread faulting them all in; a piece shared by
+        // several bands is sized first (also in parallel), since bands write into its middle.
         std::vector<std::vector<engine::Color32>> pixels(count);
-        for (size_t id = 0; id < count; ++id)
+        std::vector<size_t> shared;
+        for (size_t id = 0; id < count; ++id) {
             pixels[id].reserve(static_cast<size_t>(blocks[id].width) *
                                static_cast<size_t>(blocks[id].height));
-        parallelFor<FillScratch>(count, 16, [&](size_t id, FillScratch& scratch) {
-            fillPiece(picture, grid[id], spans[spansOfPiece[id]], static_cast<int>(id) / cols,
-                      static_cast<int>(id) % cols, cols, rows, baseSize, blocks[id], pixels[id],
-                      scratch);
+            if (split[id]) shared.push_back(id);
+        }
+        parallelFor(shared.size(), 1, [&](size_t k) {
+            const PieceBlock& b = blocks[shared[k]];
+            pixels[shared[k]].resize(static_cast<size_t>(b.width) * static_cast<size_t>(b.height));
+        });
+        parallelFor(units.size(), 1, [&](size_t u) {
+            const FillUnit& unit = units[u];
+            const size_t id = unit.piece;
+            const PieceFill fill(picture, grid[id], spans[spansOfPiece[id]],
+                                 static_cast<int>(id) / cols, static_cast<int>(id) % cols, cols,
+                                 rows, baseSize, blocks[id]);
+            const size_t w = static_cast<size_t>(blocks[id].width);
+            std::vector<engine::Color32>& out = pixels[id];
+            for (int y = unit.y0; y < unit.y1; ++y) {
+                // Color32's member defaults make an element-wise insert slow; a row of zeros in
+                // the cache costs next to nothing before the copy.
+                if (!split[id]) out.resize(out.size() + w);
+                fill.Row(y, out.data() + static_cast<size_t>(y) * w);
+            }
         });
 
         for (size_t id = 0; id < count; ++id) {
@@ -338,7 +376,7 @@ bool BuildElements(const std::vector<EdgeCodes>& codes, int baseSize, int tabWid
     grid.clear();
     try {
         std::vector<std::optional<PuzzleElement>> prototypes(combinations.size());
-        parallelFor<NoScratch>(combinations.size(), 4, [&](size_t k, NoScratch&) {
+        parallelFor(combinations.size(), 1, [&](size_t k) {
             const EdgeCodes& c = combinations[k];
             prototypes[k].emplace(c.top, c.left, c.bottom, c.right, baseSize, tabWidth, tabHeight,
                                   topPixels, leftPixels);

@@ -6,7 +6,8 @@ set(TESSELLAR_TEST_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/run_test.sh)
 function(tessellar_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest_main GTest::gmock
+    Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     TESSELLAR_RESOURCE_DIR="${TESSELLAR_RESOURCE_DIR}"
     TESSELLAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -15,7 +16,10 @@ function(tessellar_add_test name)
   # ENVIRONMENT property into separate arguments, so only the first variable reached the test.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
     "sh;${TESSELLAR_TEST_LAUNCHER};${TESSELLAR_RESOURCE_DIR}")
+  # Parameterised cases are named by their suites' name generators; a printed parameter would
+  # put raw bytes (pointers among them) into the test's name, which then changes every build.
   gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
 endfunction()

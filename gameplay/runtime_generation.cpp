@@ -36,10 +36,18 @@ constexpr GridSize kGrids[8] = {{2, 3},  {4, 6},   {5, 7},   {6, 9},
                                 {8, 12}, {10, 15}, {12, 18}, {14, 21}};
 constexpr int kPieces[8] = {6, 24, 35, 54, 96, 150, 216, 294};
 
-std::string tooSmall(int w, int h) {
-    return "The picture is only " + std::to_string(w) + " x " + std::to_string(h) +
-           " pixels: too small to cut into pieces (it needs " +
-           std::to_string(RuntimeGeneration::kMinPictureSide) + " pixels on each side).";
+Wording tooSmall(int w, int h) {
+    return {"PictureTooSmall",
+            {{"width", std::to_string(w)},
+             {"height", std::to_string(h)},
+             {"min", std::to_string(RuntimeGeneration::kMinPictureSide)}}};
+}
+
+// The log's account of a message: its key and values, whatever the interface language.
+std::string Described(const Wording& w) {
+    std::string out = w.key;
+    for (const auto& [name, value] : w.values) out += " " + name + "=" + value;
+    return out;
 }
 
 }  // namespace
@@ -67,32 +75,32 @@ void RuntimeGeneration::Awake() {
     if (engine::Prefs::HasKey("StartGame") && gameController) gameController->setEnabled(true);
 }
 
-std::string RuntimeGeneration::PictureProblem(const std::string& url) {
-    if (url.empty()) return "No picture was chosen.";
+Wording RuntimeGeneration::PictureProblem(const std::string& url) {
+    if (url.empty()) return {"PictureNotChosen", {}};
     if (!engine::PictureLoader::IsFileUrl(url)) return {};
     const auto load = engine::PictureLoader::Begin(url);
     load->Wait();
     return PictureProblem(*load);
 }
 
-std::string RuntimeGeneration::PictureProblem(const engine::PictureLoad& load) {
+Wording RuntimeGeneration::PictureProblem(const engine::PictureLoad& load) {
     using Failure = engine::PictureLoad::Failure;
     switch (load.failure()) {
         case Failure::Missing:
-            return "The picture file is not there any more.";
+            return {"PictureGone", {}};
         case Failure::Unreadable:
-            return "The picture file cannot be read.";
+            return {"PictureUnreadable", {}};
         case Failure::Undecodable:
             engine::Log::Warning("Tessellar::RuntimeGeneration: " +
                                  engine::PictureLoader::FileOf(load.url()) + ": " + load.error());
-            return load.error() == "the JPEG picture is cut short"
-                       ? "The picture file is damaged: it ends before the picture does."
-                       : "This file is not a picture the game can open.";
+            return {load.error() == "the JPEG picture is cut short" ? "PictureDamaged"
+                                                                     : "PictureNotAPicture",
+                    {}};
         case Failure::None:
             break;
     }
     const engine::TexturePtr& picture = load.texture();
-    if (!picture) return "This file is not a picture the game can open.";
+    if (!picture) return {"PictureNotAPicture", {}};
     if (picture->width() < kMinPictureSide || picture->height() < kMinPictureSide)
         return tooSmall(picture->width(), picture->height());
     return {};
@@ -109,24 +117,24 @@ void RuntimeGeneration::Start() {
         StartCoroutine(CheckPicture(url));
         return;
     }
-    const std::string problem = PictureProblem(url);
+    const Wording problem = PictureProblem(url);
     if (problem.empty())
         checkedUrl_ = url;
     else
-        failLoading(problem, "the picture at \"" + url + "\": " + problem);
+        failLoading(problem, "the picture at \"" + url + "\": " + Described(problem));
 }
 
 engine::Routine RuntimeGeneration::CheckPicture(std::string url) {
     const std::shared_ptr<engine::PictureLoad> load = engine::PictureLoader::Begin(url);
     while (!load->done()) co_await engine::NextFrame();
-    const std::string problem = PictureProblem(*load);
+    const Wording problem = PictureProblem(*load);
     if (problem.empty()) {
         checkedUrl_ = url;
         co_return;
     }
     // Start was pressed meanwhile: the generation reports the same problem itself.
     if (generating_) co_return;
-    failLoading(problem, "the picture at \"" + url + "\": " + problem);
+    failLoading(problem, "the picture at \"" + url + "\": " + Described(problem));
 }
 
 void RuntimeGeneration::OnDestroy() {
@@ -168,7 +176,7 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
     const double deadline = engine::Time::realtimeSinceStartup() + loadTimeout;
 
     if (!image && wanted != checkedUrl_) {
-        std::string problem;
+        Wording problem;
         if (engine::PictureLoader::IsFileUrl(wanted)) {
             // The same load the generator takes: the picture is decoded once, and the frames go
             // on meanwhile.
@@ -180,7 +188,7 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
             problem = PictureProblem(wanted);
         }
         if (!problem.empty()) {
-            failLoading(problem, "the picture at \"" + wanted + "\": " + problem);
+            failLoading(problem, "the picture at \"" + wanted + "\": " + Described(problem));
             co_return;
         }
     }
@@ -189,13 +197,13 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
         if (puzzleGenerator && !puzzleGenerator->loading()) {
             // The picture arrived and could not be cut, or never arrived: no puzzle will come.
             const std::string why = puzzleGenerator->failure();
-            failLoading("The picture could not be made into a puzzle.",
+            failLoading({"PictureNotCut", {}},
                         "the picture at \"" + wanted +
                             "\": " + (why.empty() ? std::string("no puzzle was made") : why));
             co_return;
         }
         if (engine::Time::realtimeSinceStartup() > deadline) {
-            failLoading("The picture did not arrive. Check the connection and try again.",
+            failLoading({"PictureDidNotArrive", {}},
                         "the picture at " + wanted + " did not arrive within " +
                             std::to_string(static_cast<int>(loadTimeout)) + " seconds");
             co_return;
@@ -208,10 +216,10 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
     // A web picture is only seen once it has arrived.
     if (const engine::TexturePtr source = puzzleGenerator->GetSourceImage();
         source && (source->width() < kMinPictureSide || source->height() < kMinPictureSide)) {
-        const std::string problem = tooSmall(source->width(), source->height());
+        const Wording problem = tooSmall(source->width(), source->height());
         engine::Destroy(p->gameObject());
         puzzleGenerator->puzzle.reset();
-        failLoading(problem, "the picture at \"" + wanted + "\": " + problem);
+        failLoading(problem, "the picture at \"" + wanted + "\": " + Described(problem));
         co_return;
     }
     if (clearOldSaves) {
@@ -232,13 +240,20 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
     }
     generating_ = false;
     if (loadingPanel) loadingPanel->SetActive(false);
+    // The time a player waits for a board, from the process's start: the figure the start-up
+    // benchmarks read off the log.
+    co_await engine::EndOfFrame{};
+    engine::Log::Info("The puzzle is playable: " +
+                      std::to_string(static_cast<long>(
+                          std::lround(engine::Time::realtimeSinceStartup() * 1000.0))) +
+                      " ms after the start");
 }
 
-void RuntimeGeneration::failLoading(const std::string& shown, const std::string& why) {
+void RuntimeGeneration::failLoading(const Wording& shown, const std::string& why) {
     generating_ = false;
     engine::Log::Error("Tessellar::RuntimeGeneration: " + why);
     if (loadingPanel) loadingPanel->SetActive(false);
-    if (failedMessage) failedMessage->text = shown;
+    if (failedMessage) failedMessage->text = say ? say(shown) : shown.key;
     if (failedPanel) failedPanel->SetActive(true);
     loadFailed.Invoke();
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/vector.h"
@@ -51,6 +52,14 @@ GridSize GridForPieces(int pieces);
 // The piece count of a row count of the table (2 -> 6 ... 14 -> 294); 0 when not in it.
 int PiecesForRows(int rows);
 
+// A message for the player, before it is put into words: a text key and the values its wording
+// names ("{width}"), so that the scene can say it in the interface language.
+struct Wording {
+    std::string key;
+    std::vector<std::pair<std::string, std::string>> values;
+    bool empty() const { return key.empty(); }
+};
+
 class RuntimeGeneration : public engine::Component {
   public:
     engine::TexturePtr image;
@@ -66,17 +75,20 @@ class RuntimeGeneration : public engine::Component {
     engine::Ref<engine::GameObject> failedPanel;
     engine::Ref<engine::Text> failedMessage;
     float loadTimeout = 30;
+    // Puts a message into words; the scene gives the interface language's look-up (this module
+    // sits below the shell). Unset, the key itself is shown.
+    std::function<std::string(const Wording&)> say;
     // Raised when the picture could not be fetched (after the message is shown).
     engine::Event<> loadFailed;
 
     // The smallest picture side the set-up cuts: below it the pieces would be a few pixels.
     static constexpr int kMinPictureSide = 32;
-    // Why the picture at `url` cannot be played, in words for the player; empty when it can, or
-    // when it cannot be told before it is fetched (a web address). A picture file is decoded
+    // Why the picture at `url` cannot be played, as a message for the player; empty when it can,
+    // or when it cannot be told before it is fetched (a web address). A picture file is decoded
     // to tell (and the decode kept for the game that plays it next); this waits for it.
-    static std::string PictureProblem(const std::string& url);
+    static Wording PictureProblem(const std::string& url);
     // The same for a picture file's finished load.
-    static std::string PictureProblem(const engine::PictureLoad& load);
+    static Wording PictureProblem(const engine::PictureLoad& load);
 
     void Awake() override;
     // A picture file starts decoding here, in the background, so that it is ready when the
@@ -93,7 +105,7 @@ class RuntimeGeneration : public engine::Component {
 
   private:
     // Shows `shown` on the failure panel and logs `why`.
-    void failLoading(const std::string& shown, const std::string& why);
+    void failLoading(const Wording& shown, const std::string& why);
     engine::Routine CheckPicture(std::string url);
     std::string checkedUrl_;  // passed PictureProblem when the scene started
     std::string startUrl_;    // its decode began when the scene started

@@ -40,8 +40,6 @@ void AddressSlots::release(const std::string& address) {
 
 namespace {
 
-// A request header larger than this is refused: the game's are a few hundred bytes.
-constexpr std::size_t kHeaderLimit = 8 * 1024;
 // Bytes read ahead of the parser; bodies go straight into the request, not through here.
 constexpr std::size_t kReadBuffer = 32 * 1024;
 // What a kept-alive connection sets aside for the next request while it waits: a game's
@@ -70,6 +68,31 @@ const std::string& dateField() {
 bool iequals(beast::string_view a, beast::string_view b) {
     return beast::iequals(a, b);
 }
+
+}  // namespace
+
+HttpRequest requestOf(http::request<http::string_body>&& req, const std::string& peer,
+                      const TrustedProxies& proxies) {
+    HttpRequest r;
+    r.method = std::string(req.method_string());
+    std::string_view target(req.target().data(), req.target().size());
+    auto q = target.find('?');
+    r.path = percentDecode(target.substr(0, q), false);
+    if (q != std::string_view::npos) r.query = std::string(target.substr(q + 1));
+    r.peerAddress = peer;
+    std::vector<std::string_view> forwarded;
+    if (!proxies.empty())
+        for (auto [it, end] = req.equal_range("X-Forwarded-For"); it != end; ++it)
+            forwarded.emplace_back(it->value().data(), it->value().size());
+    r.clientAddress = proxies.clientAddress(peer, forwarded);
+    r.range = std::string(req[http::field::range]);
+    r.ifRange = std::string(req[http::field::if_range]);
+    r.ifNoneMatch = std::string(req[http::field::if_none_match]);
+    r.body = std::move(req.body());
+    return r;
+}
+
+namespace {
 
 template <class Stream>
 class Connection : public std::enable_shared_from_this<Connection<Stream>> {
@@ -129,7 +152,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
 
     void readHeader(int deadlineSec) {
         parser_.emplace();
-        parser_->header_limit(kHeaderLimit);
+        parser_->header_limit(kRequestHeaderLimit);
         parser_->body_limit(shared_.config.payloadLimit);
         lowest().expires_after(seconds(deadlineSec));
         http::async_read_header(
@@ -186,24 +209,9 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
 
     void dispatch() {
         auto& req = parser_->get();
-        HttpRequest r;
-        r.method = std::string(req.method_string());
-        std::string_view target(req.target().data(), req.target().size());
-        auto q = target.find('?');
-        r.path = percentDecode(target.substr(0, q), false);
-        if (q != std::string_view::npos) r.query = std::string(target.substr(q + 1));
-        r.peerAddress = peer_;
-        std::vector<std::string_view> forwarded;
-        if (!shared_.proxies.empty())
-            for (auto [it, end] = req.equal_range("X-Forwarded-For"); it != end; ++it)
-                forwarded.emplace_back(it->value().data(), it->value().size());
-        r.clientAddress = shared_.proxies.clientAddress(peer_, forwarded);
-        r.range = std::string(req[http::field::range]);
-        r.ifRange = std::string(req[http::field::if_range]);
-        r.ifNoneMatch = std::string(req[http::field::if_none_match]);
-        r.body = std::move(req.body());
         keepAlive_ = req.keep_alive();
         version_ = req.version();
+        HttpRequest r = requestOf(std::move(req), peer_, shared_.proxies);
         parser_.reset();
         auto& pool = shared_.routes.takesLong(r) ? shared_.signInWorkers : shared_.workers;
         net::post(pool, [self = this->shared_from_this(), r = std::move(r)]() mutable {

@@ -5,6 +5,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "client_address.h"
 #include "config.h"
+#include "http_exchange.h"
 #include "http_routes.h"
 
 namespace gs {
@@ -39,6 +42,14 @@ struct SessionShared {
     // waits here instead of in front of every catalogue request.
     boost::asio::thread_pool& signInWorkers;
 };
+
+// A request header larger than this is refused: the game's are a few hundred bytes.
+inline constexpr std::size_t kRequestHeaderLimit = 8 * 1024;
+
+// The handlers' view of a request read whole from `peer`: the path decoded, the query split off,
+// the client named through the trusted proxies, the body moved out of `req`.
+HttpRequest requestOf(boost::beast::http::request<boost::beast::http::string_body>&& req,
+                      const std::string& peer, const TrustedProxies& proxies);
 
 // Takes over an accepted socket; `slotAddress` is the peer whose slot it holds (empty: none).
 void startPlainSession(SessionShared& shared, boost::asio::ip::tcp::socket socket, std::string peer,

@@ -219,7 +219,10 @@ int MediaStore::adoptLocalFiles(std::ostream& log) {
             missing.emplace_back(r.text(0), r.text(1));
     });
     int moved = 0;
-    for (const auto& [url, rel] : missing) {
+    for (const auto& entry : missing) {
+        // Named, not bound: clang before 16 cannot capture a structured binding in a lambda.
+        const std::string& url = entry.first;
+        const std::string& rel = entry.second;
         if (!plainRelativePath(rel)) continue;
         fs::path full = fs::path(config_.dataDir) / "files" / rel;
         std::error_code ec;

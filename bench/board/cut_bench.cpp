@@ -1,5 +1,5 @@
-// Cutting a generated 4000 x 3000 picture into 294 (21 x 14) and 1225 (35 x 35) pieces: the
-// whole CreatePuzzleFromImage (codes, masks, textures, piece objects, Prepare) and the pixel
+// Cutting a generated 4000 x 3000 picture into 6 (3 x 2), 294 (21 x 14) and 1225 (35 x 35) pieces:
+// the whole CreatePuzzleFromImage (codes, masks, textures, piece objects, Prepare) and the pixel
 // work alone. Counters: peak_MB is the process's peak resident memory while the case ran
 // (the 48 MB picture included), pieces_MB the piece textures of one puzzle, page_faults the
 // minor page faults of one cut (each first touch of a 4 KB page of new memory is one).
@@ -137,8 +137,10 @@ void BM_CreatePuzzleFromImage(benchmark::State& state) {
 }
 BENCHMARK(BM_CreatePuzzleFromImage)
     ->ArgNames({"cols", "rows", "fresh"})
+    ->Args({3, 2, 0})
     ->Args({21, 14, 0})
     ->Args({35, 35, 0})
+    ->Args({3, 2, 1})
     ->Args({21, 14, 1})
     ->Args({35, 35, 1})
     ->Unit(benchmark::kMillisecond)
@@ -181,6 +183,7 @@ void BM_CutPieces(benchmark::State& state) {
     state.counters["pieces"] = cols * rows;
 }
 BENCHMARK(BM_CutPieces)
+    ->Args({3, 2})
     ->Args({21, 14})
     ->Args({35, 35})
     ->Unit(benchmark::kMillisecond)

@@ -10,6 +10,7 @@
 
 #include "engine/scene/routine.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/scene/world.h"
 
 namespace engine {
 
@@ -92,7 +93,7 @@ struct State {
     std::vector<SceneEntry> registry;
     std::vector<PendingLoad> pendingLoads;
 
-    int phase = 0;
+    FramePhase phase = FramePhase::BetweenFrames;
     bool quitRequested = false;
     bool mobile = false;
 };

@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/scene/engine_state.h"
 #include "engine/scene/game_object.h"
+#include "engine/scene/world.h"
 
 namespace engine {
 
@@ -16,9 +17,12 @@ void Destroy(Object* obj, float delaySeconds) {
 
 void DestroyImmediate(Object* obj) {
     if (!obj || !*obj->lifeCell()) return;
-    if (internal::Engine::S().phase != 0)
-        Log::Warning("DestroyImmediate inside a frame; use Destroy so the frame's loops stay valid",
-                     obj->name());
+    // Freeing now would pull the object out from under the loop that is running; refusing keeps
+    // the frame whole, and Destroy does the same work at the end of the frame.
+    if (World::insideFrame()) {
+        Log::Error("DestroyImmediate is refused inside a frame; use Destroy instead", obj->name());
+        return;
+    }
     internal::Engine::DestroyNow(obj);
 }
 

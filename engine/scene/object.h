@@ -84,7 +84,8 @@ template <class T>
 void Destroy(const Ref<T>& r, float delaySeconds = 0) {
     if (T* p = r.get()) Destroy(static_cast<Object*>(p), delaySeconds);
 }
-// Immediate destruction, for tools and tests; never from inside a frame's component loop.
+// Immediate destruction, for tools, tests and program start. Inside a frame it is refused with
+// an error naming Destroy, so no frame loop ever walks a freed object.
 void DestroyImmediate(Object* obj);
 // Keeps a root object (and its children) alive across single scene loads.
 void DontDestroyOnLoad(GameObject* go);

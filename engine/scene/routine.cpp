@@ -50,14 +50,15 @@ void Resume(const std::shared_ptr<RoutineFrame>& f) {
     if (f->finished || f->stopRequested) Kill(*f);
 }
 
-// When a waiting routine resumes (W = frame in which the wait began; phases as in world.h):
+// When a waiting routine resumes (W = frame in which the wait began; FramePhase in world.h):
 //
-//   wait                 resumes in            condition
-//   NextFrame            phase 5 of frame > W  -
-//   WaitSeconds s        phase 5 of frame > W  Time::time >= time at the wait + s
-//   WaitSecondsRealtime  phase 5 of frame > W  Time::unscaledTime >= unscaled time at wait + s
-//   WaitUntil / While    phase 5 of frame > W  pred() true / false
-//   EndOfFrame           phase 8 of frame W if the wait began in phases 1-7, else of W + 1
+//   wait                 resumes in                 condition
+//   NextFrame            Routines of frame > W      -
+//   WaitSeconds s        Routines of frame > W      Time::time >= time at the wait + s
+//   WaitSecondsRealtime  Routines of frame > W      Time::unscaledTime >= unscaled time + s
+//   WaitUntil / While    Routines of frame > W      pred() true / false
+//   EndOfFrame           EndOfFrame of frame W if the wait began before that phase of a
+//                        frame, else of W + 1
 //
 // So a routine never resumes in the pass that made it wait, and one started by another routine
 // waits for the next frame like any other.
@@ -143,10 +144,11 @@ std::suspend_always Routine::promise_type::await_transform(NextFrame) {
 std::suspend_always Routine::promise_type::await_transform(EndOfFrame) {
     if (frame) {
         frame->wait = WaitKind::EndOfFrame;
-        // Phases 1-7 are before this frame's end-of-frame step; later (or between frames) it
-        // is the next frame's.
-        const int phase = Engine::S().phase;
-        frame->waitFrame = (phase >= 1 && phase < 8) ? Time::frameCount : Time::frameCount + 1;
+        // Before this frame's end-of-frame step it is this frame's; later (or between frames)
+        // it is the next frame's.
+        const FramePhase phase = Engine::S().phase;
+        const bool beforeEnd = phase != FramePhase::BetweenFrames && phase < FramePhase::EndOfFrame;
+        frame->waitFrame = beforeEnd ? Time::frameCount : Time::frameCount + 1;
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/scene/engine_state.h"
 #include "engine/scene/game_object.h"
+#include "engine/scene/world.h"
 
 namespace engine {
 
@@ -69,10 +70,13 @@ void SceneManager::LoadSceneImmediate(std::string_view name) {
         Log::Error("Scene '" + std::string(name) + "' is not registered; the load is ignored");
         return;
     }
-    if (Engine::S().phase != 0)
-        Log::Warning(
-            "LoadSceneImmediate inside a frame destroys objects the frame may still use; "
-            "use LoadScene");
+    // A load now would destroy objects the running frame still walks; LoadScene loads the same
+    // scene once the frame is done.
+    if (World::insideFrame()) {
+        Log::Error("LoadSceneImmediate('" + std::string(name) +
+                   "') is refused inside a frame; use LoadScene instead");
+        return;
+    }
     Engine::LoadNow(index, LoadSceneMode::Single);
 }
 

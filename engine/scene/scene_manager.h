@@ -47,6 +47,7 @@ public:
     static void LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
     static void LoadScene(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
     // Builds a scene right now (program start, tests), replacing everything but kept objects.
+    // Inside a frame it is refused with an error naming LoadScene.
     static void LoadSceneImmediate(std::string_view name);
 
     static Scene* GetActiveScene();

@@ -21,42 +21,39 @@ double requestedFrameAt = std::numeric_limits<double>::infinity();
 
 void World::RunFrame(double realDt, const FrameHooks& hooks) {
     State& s = Engine::S();
-    if (s.phase != 0) {
+    if (s.phase != FramePhase::BetweenFrames) {
         Log::Error("World::RunFrame called from inside a frame; ignored");
         return;
     }
     Time::BeginFrame(realDt);
     if (Time::unscaledTime + kTimeSlack >= requestedFrameAt)
         requestedFrameAt = std::numeric_limits<double>::infinity();
-    s.phase = 1;
+    s.phase = FramePhase::GatherInput;
     if (hooks.gatherInput) hooks.gatherInput();
-    // Phase 2 has nothing left to do: components wake the moment they are added to an active
-    // object or their object becomes active, which is earlier than any frame could.
-    s.phase = 2;
-    s.phase = 3;
+    s.phase = FramePhase::Start;
     Engine::RunStarts();
-    s.phase = 4;
+    s.phase = FramePhase::Update;
     Engine::RunUpdates(false);
-    s.phase = 5;
+    s.phase = FramePhase::Routines;
     Engine::ResumeRoutines(false);
     Engine::RunInvokes();
-    s.phase = 6;
+    s.phase = FramePhase::LateUpdate;
     Engine::RunUpdates(true);
-    s.phase = 7;
+    s.phase = FramePhase::Draw;
     if (hooks.draw) hooks.draw();
-    s.phase = 8;
+    s.phase = FramePhase::EndOfFrame;
     Engine::ResumeRoutines(true);
-    s.phase = 9;
+    s.phase = FramePhase::Destroys;
     Engine::ProcessDestroys();
-    s.phase = 10;
+    s.phase = FramePhase::SceneLoad;
     Engine::ProcessLoads();
-    s.phase = 0;
+    s.phase = FramePhase::BetweenFrames;
     Engine::Compact();
 }
 
 void World::Reset() {
     State& s = Engine::S();
-    s.phase = 0;
+    s.phase = FramePhase::BetweenFrames;
     // Destroying runs OnDisable/OnDestroy, which may make new objects: repeat until none are left.
     for (int round = 0; round < 8 && !s.objects.empty(); ++round) {
         // Liveness cells, not pointers: one object's OnDestroy may destroy another root.
@@ -107,7 +104,7 @@ void World::BroadcastApplicationFocus(bool focused) {
                       [focused](Component* c) { c->OnApplicationFocus(focused); });
 }
 
-int World::currentPhase() {
+FramePhase World::currentPhase() {
     return Engine::S().phase;
 }
 

@@ -1,21 +1,25 @@
 #pragma once
-// The frame loop and the owner of every object. One frame, in this order:
-//
-//   1 gather input (backend hook)
-//   2 Awake/OnEnable of components added since the last frame (already done when added to an
-//     active object; listed for objects activated late)
-//   3 Start of components not yet started (enabled, active)
-//   4 Update of every enabled component of an active object, in creation order
-//   5 routines waiting for the next frame, for time, or for a condition; delayed calls
-//   6 LateUpdate
-//   7 draw (backend hook; cameras run their post-process hooks)
-//   8 routines waiting for the end of the frame
-//   9 deferred destroys (objects, then components), in request order
-//  10 pending scene load
+// The frame loop and the owner of every object. One frame runs the phases of FramePhase in the
+// order they are listed (a wait for the end of the frame compares phases by it). Awake and
+// OnEnable have no phase of their own: components wake the moment they are added to an active
+// object or their object becomes active, earlier than any frame could.
 #include <functional>
 #include <limits>
 
 namespace engine {
+
+enum class FramePhase {
+    BetweenFrames,  // no frame is running: tools, tests and program start may act at once
+    GatherInput,    // backend hook
+    Start,          // Start of components not yet started (enabled, active)
+    Update,         // Update of every enabled component of an active object, in creation order
+    Routines,       // routines waiting for the next frame, for time or a condition; delayed calls
+    LateUpdate,
+    Draw,        // backend hook; cameras run their post-process hooks
+    EndOfFrame,  // routines waiting for the end of the frame
+    Destroys,    // deferred destroys (objects, then components), in request order
+    SceneLoad,   // pending scene load
+};
 
 struct FrameHooks {
     std::function<void()> gatherInput;
@@ -45,8 +49,9 @@ class World {
     static void BroadcastApplicationQuit();
     static void BroadcastApplicationPause(bool paused);
     static void BroadcastApplicationFocus(bool focused);
-    // Which phase is running, for asserts ("Destroy during traversal" etc.).
-    static int currentPhase();
+    // Which phase is running, so calls that would break a frame's loops can refuse.
+    static FramePhase currentPhase();
+    static bool insideFrame() { return currentPhase() != FramePhase::BetweenFrames; }
     // Between frames: what the next ones must not miss.
     static FrameDemand Demand();
 };

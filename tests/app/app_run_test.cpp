@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "engine/render/texture2d.h"
+#include "tests/support/temp_data_dir.h"
 
 namespace {
 
@@ -19,16 +20,6 @@ namespace fs = std::filesystem;
 
 class AppRun : public ::testing::Test {
   protected:
-    void SetUp() override {
-        static int serial = 0;
-        dir_ = fs::temp_directory_path() /
-               ("tessellar-app-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     // Exit status of the app with args; its stderr lands in err_.
     int Run(const std::string& args) {
         const fs::path errFile = dir_ / "stderr.txt";
@@ -45,7 +36,8 @@ class AppRun : public ::testing::Test {
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
         return engine::Texture2D::LoadImage(bytes);
     }
-    fs::path dir_;
+    testsupport::TempDir tmp_;
+    const fs::path dir_{tmp_.path()};
     std::string err_;
 };
 

@@ -21,22 +21,20 @@
 #include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
+#include "tests/support/engine_reset.h"
 
 namespace board::testing {
 
-class BoardFixture : public ::testing::Test {
+class BoardFixture : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        engine::World::Reset();
-        engine::Input::Reset();
-        engine::Time::Reset();
+        EngineTest::SetUp();
         engine::Screen::SetSize(1280, 720);
         engine::Log::SetEcho(false);
         engine::Random::InitState(12345);
     }
     void TearDown() override {
-        engine::World::Reset();
-        engine::Input::Reset();
+        EngineTest::TearDown();
         engine::Log::SetEcho(true);
     }
 

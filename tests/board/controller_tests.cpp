@@ -1,5 +1,6 @@
 // The board controller: preparing, picking, dragging, turning, the in-place test and releases.
 #include <cmath>
+#include <string>
 
 #include "board_fixture.h"
 
@@ -177,7 +178,12 @@ INSTANTIATE_TEST_SUITE_P(Table, InPlaceRotationTest,
                          ::testing::Values(InPlaceCase{90, 10, false}, InPlaceCase{90, 180, true},
                                            InPlaceCase{0, 10, true}, InPlaceCase{19, 10, true},
                                            InPlaceCase{22, 10, false}, InPlaceCase{180, 180, true},
-                                           InPlaceCase{90, 90, true}));
+                                           InPlaceCase{90, 90, true}),
+                         [](const ::testing::TestParamInfo<InPlaceCase>& info) {
+                             return "Turned" + std::to_string(static_cast<int>(info.param.turn)) +
+                                    "Allowing" +
+                                    std::to_string(static_cast<int>(info.param.allowedRotation));
+                         });
 
 TEST_F(ControllerTest, InPlaceIsAStrict2DDistanceUnlessFullyIn3D) {
     auto* pc = MakeBoard(2, 2);

@@ -41,11 +41,9 @@ class EndToEndTest : public GeneratorTest {
     void SetUp() override {
         GeneratorTest::SetUp();
         engine::Screen::SetSize(1280, 720);
-        engine::Input::Reset();
         engine::Log::SetEcho(false);
     }
     void TearDown() override {
-        engine::Input::Reset();
         engine::Log::SetEcho(true);
         GeneratorTest::TearDown();
     }

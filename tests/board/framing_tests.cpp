@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "board_fixture.h"
+#include "tests/support/engine_reset.h"
 
 namespace board::testing {
 namespace {
@@ -30,7 +31,7 @@ TEST_F(FramingTest, BackgroundWithoutAPictureIsRefused) {
 TEST_F(FramingTest, BackgroundCoversTheBoardForBothAnchors) {
     for (bool centre : {false, true}) {
         SCOPED_TRACE(centre);
-        engine::World::Reset();
+        testsupport::ResetEngine();
         auto* pc = MakeBoard(4, 3, 1.f);
         if (centre) pc->SetAnchor(PuzzleAnchor::Center);
         auto image = std::make_shared<engine::Texture2D>(640, 480);
@@ -126,7 +127,7 @@ TEST_F(FramingTest, AlignWithoutACameraWarns) {
 TEST_F(FramingTest, FitToScreenFillsTheViewWithTheBoardsWidth) {
     for (ScreenAnchor anchor :
          {ScreenAnchor::TopLeft, ScreenAnchor::Center, ScreenAnchor::BottomLeft}) {
-        engine::World::Reset();
+        testsupport::ResetEngine();
         auto* pc = MakeBoard(8, 4, 1.f);
         auto* cam = MakeCamera(Vector3(20, 20, -10));
         pc->FitToScreen(cam, anchor);

@@ -409,13 +409,31 @@ std::string PinnedBytes(const std::vector<PuzzleElement>& grid) {
     return bytes;
 }
 
+// The second case has few pieces of many pixels each, which are filled in bands of rows by
+// several threads at once: their pixels must be the ones a whole-piece fill gives.
 TEST_F(GeneratorTest, CuttingFromAFixedSeedIsPinned) {
-    generator->cols = 6;
-    generator->rows = 4;
-    generator->SetArrowPiece();
-    ASSERT_NE(generator->CreatePuzzleFromImage(Picture(613, 409, 9)), nullptr);
-    EXPECT_EQ(engine::Md5Hex(PinnedBytes(generator->puzzleGrid())),
-              "959cdf7ebf60c0032eb1836b8322fda2");
+    struct Case {
+        int cols, rows, pictureWidth, pictureHeight, pictureSeed;
+        void (*pieceType)(PuzzleGenerator_Runtime&);
+        const char* digest;
+    };
+    const Case cases[] = {
+        {6, 4, 613, 409, 9, [](PuzzleGenerator_Runtime& g) { g.SetArrowPiece(); },
+         "959cdf7ebf60c0032eb1836b8322fda2"},
+        {3, 2, 1201, 899, 4, [](PuzzleGenerator_Runtime& g) { g.SetSmoothPiece(); },
+         "37b846ca01ac9d37eb69734e2be7ea00"},
+    };
+    for (const Case& c : cases) {
+        PinClockSeed(417);
+        generator->cols = c.cols;
+        generator->rows = c.rows;
+        c.pieceType(*generator);
+        ASSERT_NE(generator->CreatePuzzleFromImage(
+                      Picture(c.pictureWidth, c.pictureHeight, c.pictureSeed)),
+                  nullptr);
+        EXPECT_EQ(engine::Md5Hex(PinnedBytes(generator->puzzleGrid())), c.digest)
+            << c.cols << "x" << c.rows;
+    }
 }
 
 // The same for a picture with its own alpha everywhere (soft knob edges over translucent

@@ -20,7 +20,9 @@
 #include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
+#include "tests/support/engine_reset.h"
 #include "tests/support/knob_texture.h"
+#include "tests/support/temp_data_dir.h"
 #include "tools/knob_art.h"
 
 namespace board::testing {
@@ -37,17 +39,10 @@ inline std::vector<engine::Color32> PatternedTab(int width, int height) {
     return px;
 }
 
-class GeneratorTest : public ::testing::Test {
+class GeneratorTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        engine::World::Reset();
-        dataDir_ = std::filesystem::temp_directory_path() /
-                   ("tessellar-board-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(reinterpret_cast<uintptr_t>(this)));
-        std::filesystem::create_directories(dataDir_);
-        engine::Files::SetPersistentDataPath(dataDir_.string());
-        engine::Prefs::Reload();
-        engine::Prefs::DeleteAll();
+        EngineTest::SetUp();
         PinClockSeed(417);
 
         engine::GameObject* holder = engine::GameObject::Create("Generator");
@@ -62,9 +57,7 @@ class GeneratorTest : public ::testing::Test {
     }
     void TearDown() override {
         PinClockSeed(std::nullopt);
-        engine::World::Reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir_, ec);
+        EngineTest::TearDown();
     }
 
     static engine::TexturePtr Picture(int width, int height, uint32_t seed = 1,
@@ -73,12 +66,12 @@ class GeneratorTest : public ::testing::Test {
         return content::MakeDemoPicture(width, height, pattern, seed, name);
     }
 
-    std::string DataPath(const std::string& name) const { return (dataDir_ / name).string(); }
+    std::string DataPath(const std::string& name) const { return dataDir_ / std::string(name); }
 
     PuzzleGenerator_Runtime* generator = nullptr;
 
   private:
-    std::filesystem::path dataDir_;
+    testsupport::TempDataDir dataDir_;
 };
 
 }  // namespace board::testing

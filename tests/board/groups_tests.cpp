@@ -1,7 +1,9 @@
 // Piece groups: the fit test, which side moves, and how groups grow and merge.
 #include <cmath>
+#include <string>
 
 #include "board_fixture.h"
+#include "tests/support/engine_reset.h"
 
 namespace board::testing {
 namespace {
@@ -25,6 +27,7 @@ class GroupsTest : public BoardFixture {
 // (cell A, cell B) and where B is dropped relative to A's pivot; diagonal pairs never join, however
 // they are dropped: even exactly in their solved offset.
 struct PairCase {
+    const char* name;
     int a, b;
     float offX, offY;  // B's pivot minus A's pivot when dropped
     bool joins;
@@ -57,23 +60,24 @@ TEST_P(PairTest, FitDependsOnNeighbourhoodAndOffset) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PairTest,
-    ::testing::Values(PairCase{0, 1, 1.0f, 0.0f, true},      // right neighbour, exact
-                      PairCase{0, 1, 1.3f, 0.2f, true},      // within 0.5 of the solved offset
-                      PairCase{0, 1, 1.45f, 0.3f, false},    // 0.54 off
-                      PairCase{0, 3, 0.0f, -1.0f, true},     // neighbour below
-                      PairCase{4, 1, -0.2f, 1.2f, true},     // neighbour above, slightly off
-                      PairCase{0, 4, 1.0f, -1.0f, false},    // diagonal, exactly solved offset
-                      PairCase{4, 0, -1.0f, 1.0f, false},    // diagonal the other way
-                      PairCase{2, 4, -1.0f, -1.0f, false},   // anti-diagonal
-                      PairCase{0, 2, 2.0f, 0.0f, false},     // same row, not neighbours
-                      PairCase{0, 6, 0.0f, -2.0f, false}));  // same column, not neighbours
+INSTANTIATE_TEST_SUITE_P(Table, PairTest,
+                         ::testing::Values(PairCase{"right_exact", 0, 1, 1.0f, 0.0f, true},
+                                           PairCase{"right_within_half", 0, 1, 1.3f, 0.2f, true},
+                                           PairCase{"right_054_off", 0, 1, 1.45f, 0.3f, false},
+                                           PairCase{"below_exact", 0, 3, 0.0f, -1.0f, true},
+                                           PairCase{"above_slightly_off", 4, 1, -0.2f, 1.2f, true},
+                                           PairCase{"diagonal_solved_offset", 0, 4, 1.0f, -1.0f,
+                                                    false},
+                                           PairCase{"diagonal_other_way", 4, 0, -1.0f, 1.0f, false},
+                                           PairCase{"anti_diagonal", 2, 4, -1.0f, -1.0f, false},
+                                           PairCase{"same_row_apart", 0, 2, 2.0f, 0.0f, false},
+                                           PairCase{"same_column_apart", 0, 6, 0.0f, -2.0f, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GroupsTest, AReleasedPieceTurnedAgainstItsNeighbourJoinsOnlyWithEnoughTolerance) {
     for (float tolerance : {10.f, 89.f, 90.f}) {
         SCOPED_TRACE(tolerance);
-        engine::World::Reset();
+        testsupport::ResetEngine();
         auto* pc = Board3x3();
         pc->randomizeRotation = true;
         pc->allowedRotation = tolerance;

@@ -9,6 +9,7 @@
 #include "board/tab_pictures.h"
 #include "engine/io/files.h"
 #include "generator_fixture.h"
+#include "tests/support/engine_reset.h"
 #include "tools/knob_art.h"
 
 namespace board {
@@ -63,14 +64,14 @@ TEST(KnobPictures, EachKnobJoinsThePieceAndHasAHeadWiderThanItsNeck) {
 
 TEST(KnobPictures, AssignTabPicturesSetsAllThree) {
     engine::Files::SetResourcePath(TESSELLAR_RESOURCE_DIR);
-    engine::World::Reset();
+    testsupport::ResetEngine();
     auto* generator =
         engine::GameObject::Create("Generator")->AddComponent<PuzzleGenerator_Runtime>();
     EXPECT_TRUE(AssignTabPictures(*generator));
     EXPECT_EQ(generator->subElement, generator->smooth);
     EXPECT_EQ(generator->GetPieceType(), 0);
     EXPECT_EQ(generator->square->name(), "square");
-    engine::World::Reset();
+    testsupport::ResetEngine();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "board_fixture.h"
 #include "engine/core/number_format.h"
+#include "tests/support/engine_reset.h"
 
 namespace board::testing {
 namespace {
@@ -30,7 +31,7 @@ TEST_F(ProgressTest, LoadProgressPlacesListedPiecesAndNeedsTheFinalSeparator) {
     for (const Case& c : {Case{"", {0, 1, 2, 3, 4, 5}}, Case{"0|3|", {1, 2, 4, 5}},
                           Case{"0|3", {1, 2, 3, 4, 5}}, Case{"5|", {0, 1, 2, 3, 4}}}) {
         SCOPED_TRACE(c.text);
-        engine::World::Reset();
+        testsupport::ResetEngine();
         auto* pc = MakeBoard(3, 2);
         pc->DecomposePuzzle(false);
         Frames(60);
@@ -115,7 +116,7 @@ TEST_F(ProgressTest, RoundTripRestoresPlacesTurnsTrayFlagsAndGroups) {
     EXPECT_EQ(progress, "5|10|");
 
     // A new build of the same puzzle: solved, not scattered.
-    engine::World::Reset();
+    testsupport::ResetEngine();
     pc = build();
     pc->LoadProgress(progress);
     pc->LoadPositions(positions);
@@ -185,7 +186,7 @@ TEST_F(ProgressTest, ARestoreRejoinsOnlyPiecesLyingAsAGroup) {
     for (int id : pc->movedPieces) before[id] = Pos(pc, id);
     const std::string positions = pc->SavePositions();
 
-    engine::World::Reset();
+    testsupport::ResetEngine();
     pc = build();
     pc->LoadPositions(positions);
     Frames(3);  // the delayed regrouping
@@ -277,14 +278,14 @@ TEST_F(ProgressTest, RegroupingACrowdedRestoreMatchesThePlainScan) {
         return out;
     };
 
-    engine::World::Reset();
+    testsupport::ResetEngine();
     pc = build();
     pc->LoadPositions(positions);
     pc->TryToClampAllGroups();
     const Result viaGrid = result(pc);
     EXPECT_EQ(pc->ungroupedPieces.size(), 144u - 12u * 9u);
 
-    engine::World::Reset();
+    testsupport::ResetEngine();
     pc = build();
     pc->LoadPositions(positions);
     for (size_t k = 0; k < pc->movedPieces.size(); ++k) {
@@ -352,7 +353,7 @@ TEST_F(ProgressTest, DamagedPositionRecordsAreSkippedAndTheRestLoads) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
-        engine::World::Reset();
+        testsupport::ResetEngine();
         auto* pc = MakeBoard(3, 3);
         pc->randomizeRotation = true;
         engine::LogCapture log;

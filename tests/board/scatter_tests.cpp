@@ -1,10 +1,12 @@
 // Scattering, shuffling, returning pieces and the loose/ungrouped/parked lists.
 #include <map>
 #include <set>
+#include <string>
 
 #include "board/list_shuffle.h"
 #include "board_fixture.h"
 #include "engine/core/random.h"
+#include "tests/support/engine_reset.h"
 
 namespace board::testing {
 namespace {
@@ -67,13 +69,19 @@ INSTANTIATE_TEST_SUITE_P(Table, ScatterAreaTest,
                                            AreaCase{false, true, false, false, true},
                                            AreaCase{false, false, true, false, true},
                                            AreaCase{false, false, false, true, true},
-                                           AreaCase{true, true, true, true, true}));
+                                           AreaCase{true, true, true, true, true}),
+                         [](const ::testing::TestParamInfo<AreaCase>& info) {
+                             const AreaCase& c = info.param;
+                             return std::string(c.left ? "Left" : "") + (c.right ? "Right" : "") +
+                                    (c.top ? "Top" : "") + (c.bottom ? "Bottom" : "") +
+                                    (c.rotation ? "Turned" : "Upright");
+                         });
 
 // Shuffling turns pieces that are already turned: they still land off the board on their side.
 TEST_F(ScatterTest, ShufflingTurnedPiecesKeepsThemOffTheBoard) {
     for (const bool toLeft : {true, false}) {
         SCOPED_TRACE(toLeft ? "left" : "right");
-        engine::World::Reset();
+        testsupport::ResetEngine();
         auto* pc = MakeBoard(8, 6, 0.7f);
         pc->decomposeToLeft = toLeft;
         pc->decomposeToRight = !toLeft;
@@ -103,7 +111,7 @@ TEST_F(ScatterTest, DrawsComeInAFixedNumberPerPiece) {
         uint64_t perPiece;  // area, [depth], x, y, [turn]
     };
     for (const Case c : {Case{false, false, 3}, Case{true, false, 4}, Case{true, true, 5}}) {
-        engine::World::Reset();
+        testsupport::ResetEngine();
         auto* pc = MakeBoard(4, 3);
         pc->randomizeRotation = c.rotation;
         pc->fullyIn3D = c.in3D;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "board_fixture.h"
+#include "tests/support/engine_reset.h"
 
 namespace board::testing {
 namespace {
@@ -236,7 +237,7 @@ TEST_F(UndoTest, WithNothingToTakeBackTheBoardStaysAsItIs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        engine::World::Reset();
+        testsupport::ResetEngine();
         Board3x3();
         c.arrange(*this);
         const size_t steps = pc->undoHistory.size();
@@ -304,7 +305,7 @@ TEST_F(UndoTest, ARestoredOrResetBoardHasNothingToUndo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        engine::World::Reset();
+        testsupport::ResetEngine();
         Board3x3();
         Drop(2, Vector3(0, -8, 0));
         ASSERT_EQ(Drop(4, Home(4)).first, PuzzleState::ReturnPiece);

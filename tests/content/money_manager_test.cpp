@@ -20,6 +20,7 @@
 #include "server/server_properties.h"
 #include "tests/server/test_http_server.h"
 #include "tests/server/test_support.h"
+#include "tests/support/game_statics.h"
 
 namespace {
 
@@ -37,14 +38,12 @@ class MoneyManagerTest : public testing_support::DataDirTest {
   protected:
     void SetUp() override {
         DataDirTest::SetUp();
-        MoneyManager::_money = -1;
         server = std::make_unique<testing_support::TestHttpServer>();
         ASSERT_TRUE(ServerProperties::SetAddress(server->url("/api/Api.php")));
     }
     void TearDown() override {
         DataDirTest::TearDown();
         server.reset();
-        MoneyManager::_money = -1;
     }
 
     // A screen with a MoneyManager and a coin label bound to it.
@@ -133,7 +132,7 @@ TEST_F(MoneyManagerTest, GuestChangesGoThroughTheContentCacheAtOnce) {
     EXPECT_EQ(Server::LocalServer(dataDir).Money(), MoneyManager::Money());
 
     // A second screen's manager reloads the stored balance.
-    MoneyManager::_money = -1;
+    testsupport::ForgetGameStatics();
     MakeScreen();
     Frame();
     EXPECT_EQ(MoneyManager::Money(), Server::LocalServer(dataDir).Money());
@@ -208,7 +207,7 @@ TEST_F(MoneyManagerTest, BalanceAnswersThatEndTheLoadWithoutRetrying) {
     ServerProperties::setAuthToken("player-7");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MoneyManager::_money = -1;
+        testsupport::ForgetGameStatics();
         server->ClearRequests();
         server->SetReply(c.reply);
         MoneyManager* money = MakeScreen();

@@ -13,6 +13,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "tests/gameplay/tray_fixture.h"
+#include "tests/support/engine_reset.h"
 
 namespace gameplay::testing {
 namespace {
@@ -252,8 +253,7 @@ TEST_F(CameraTest, TheSizeNeverGoesBelowAPositiveMinimum) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        engine::World::Reset();
-        engine::Input::Reset();
+        testsupport::ResetEngine();
         SetUp();
         AddController(c.framed);
         controller->verticalZoomLimits = c.limits;

@@ -31,14 +31,8 @@ const Player kDevices[] = {{"portrait_phone", kPortraitPhone, true},
 class CameraSceneTest : public GameSceneTest {
   protected:
     void OpenOn(const Player& s) {
-        engine::PlatformOptions o;
-        o.backend = engine::BackendKind::Headless;
-        o.width = s.device.width;
-        o.height = s.device.height;
-        o.dpi = s.device.dpi;
-        o.touchScreen = s.touch;
         std::string error;
-        ASSERT_TRUE(engine::Platform::Init(o, &error)) << error;
+        ASSERT_TRUE(engine::Platform::Init(DeviceOptions(s.device, s.touch), &error)) << error;
         engine::SceneManager::LoadSceneImmediate(scenes::kTestSceneName);
         Frames(3);
     }

@@ -39,6 +39,9 @@
 #include "gameplay/game_controller.h"
 #include "scenes/test_scene.h"
 #include "server/local_server.h"
+#include "tests/support/engine_reset.h"
+#include "tests/support/game_statics.h"
+#include "tests/support/temp_data_dir.h"
 
 namespace gameplay::e2e {
 
@@ -56,33 +59,21 @@ inline constexpr Device kLandscapePhone{2400, 1080, 400};
 inline constexpr Device kLandscapeTablet{2048, 1536, 264};
 inline constexpr Device kDesktopWindow{1280, 720, 96, false};
 
-class GameSceneTest : public ::testing::Test {
+class GameSceneTest : public testsupport::EngineTest {
   protected:
     // Every run cuts, scatters and deals the same. TESSELLAR_CLOCK_SEED in the environment
     // replaces this seed, so scripts/seed_sweep can play the same runs under many seeds.
     static constexpr int kClockSeed = 123;
 
     void SetUp() override {
-        engine::World::Reset();
-        engine::Input::Reset();
-        engine::Time::timeScale = 1;
-        dataDir_ = std::filesystem::temp_directory_path() /
-                   ("tessellar-e2e-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dataDir_);
-        std::filesystem::create_directories(dataDir_);
-        engine::Files::SetPersistentDataPath(dataDir_.string());
-        engine::Prefs::Reload();
-        engine::Prefs::DeleteAll();
-        Server::LocalServer::ResetMemory();
-        content::MoneyManager::_money = -1;
+        EngineTest::SetUp();
         engine::Log::SetEcho(false);
         mouse_ = false;
         // The same cut, scatter and tray order on every run.
         const char* seed = std::getenv("TESSELLAR_CLOCK_SEED");
         if (!seed || !*seed) board::PinClockSeed(kClockSeed);
 
-        const std::string picture = (dataDir_ / "picture.png").string();
+        const std::string picture = dataDir_ / "picture.png";
         auto tex = content::MakeDemoPicture(1200, 800, content::DemoPattern::Mixed, 5, "picture");
         ASSERT_TRUE(engine::Files::WriteAllBytes(picture, tex->EncodeToPNG()));
         engine::Prefs::SetString("Path", "file://" + picture);
@@ -91,26 +82,29 @@ class GameSceneTest : public ::testing::Test {
     void TearDown() override {
         board::PinClockSeed(std::nullopt);
         if (engine::Platform::initialized()) engine::Platform::Shutdown();
-        engine::World::Reset();
-        engine::Input::Reset();
-        engine::Time::timeScale = 1;
+        EngineTest::TearDown();
         engine::Log::SetEcho(true);
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir_, ec);
     }
 
-    // Opens the platform on a device (a touch screen unless the device or the caller says
-    // otherwise: then the fixture's pointer is the mouse) and loads the game scene.
+    // The headless platform of a device. Unless drawAllFrames, a frame is rasterised only when
+    // a screenshot reads it: the games look at their pieces, not their pixels, and drawing
+    // phone-sized frames in software is most of their time (under the sanitizers above all).
     // drawAllFrames: every frame is drawn (for runs that look at what frames present).
-    void Open(const Device& d, bool touchScreen = true, bool drawAllFrames = false) {
+    static engine::PlatformOptions DeviceOptions(const Device& d, bool touchScreen,
+                                                 bool drawAllFrames = false) {
         engine::PlatformOptions o;
         o.backend = engine::BackendKind::Headless;
         o.width = d.width;
         o.height = d.height;
         o.dpi = d.dpi;
-        o.touchScreen = d.touch && touchScreen;
-        // The games look at their pieces, not their pixels; screenshots still draw their frame.
+        o.touchScreen = touchScreen;
         o.drawOnlyForCaptures = !drawAllFrames;
+        return o;
+    }
+    // Opens the platform on a device (a touch screen unless the device or the caller says
+    // otherwise: then the fixture's pointer is the mouse) and loads the game scene.
+    void Open(const Device& d, bool touchScreen = true, bool drawAllFrames = false) {
+        const engine::PlatformOptions o = DeviceOptions(d, d.touch && touchScreen, drawAllFrames);
         mouse_ = !o.touchScreen;
         std::string error;
         ASSERT_TRUE(engine::Platform::Init(o, &error)) << error;
@@ -120,11 +114,8 @@ class GameSceneTest : public ::testing::Test {
     // What an application quit does, then a fresh world (the next launch).
     void Quit() {
         engine::Platform::Shutdown();
-        engine::World::Reset();
-        engine::Input::Reset();
+        testsupport::ResetEngine();
         engine::Prefs::Reload();
-        Server::LocalServer::ResetMemory();
-        content::MoneyManager::_money = -1;
     }
 
     static void Frames(int n) { engine::Platform::RunFrames(n); }
@@ -409,7 +400,7 @@ class GameSceneTest : public ::testing::Test {
     }
 
   protected:
-    std::filesystem::path dataDir_;
+    testsupport::TempDataDir dataDir_;
     static inline bool mouse_ = false;
 };
 

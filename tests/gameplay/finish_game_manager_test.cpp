@@ -19,25 +19,19 @@
 #include "engine/ui/text.h"
 #include "gameplay/runtime_generation.h"
 #include "server/local_server.h"
+#include "tests/support/engine_reset.h"
+#include "tests/support/game_statics.h"
+#include "tests/support/temp_data_dir.h"
 
 namespace gameplay::testing {
 namespace {
 
-class FinishGameManagerTest : public ::testing::Test {
+class FinishGameManagerTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        engine::World::Reset();
-        dataDir_ = std::filesystem::temp_directory_path() /
-                   ("tessellar-finish-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dataDir_);
-        std::filesystem::create_directories(dataDir_);
-        engine::Files::SetPersistentDataPath(dataDir_.string());
-        engine::Prefs::Reload();
+        EngineTest::SetUp();
         engine::Prefs::DeleteAll();  // a guest: no "authToken"
         engine::Log::SetEcho(false);
-        Server::LocalServer::ResetMemory();
-        content::MoneyManager::_money = -1;
 
         generator = engine::GameObject::Create("Main Camera")
                         ->AddComponent<board::PuzzleGenerator_Runtime>();
@@ -52,17 +46,13 @@ class FinishGameManagerTest : public ::testing::Test {
         manager->bagCoinsText = bag;
     }
     void TearDown() override {
-        engine::World::Reset();
-        content::MoneyManager::_money = -1;
-        Server::LocalServer::ResetMemory();
+        EngineTest::TearDown();
         engine::Log::SetEcho(true);
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir_, ec);
     }
 
     // A guest's coin manager whose balance has been loaded from the content cache.
     content::MoneyManager* GuestMoney(int balance) {
-        Server::LocalServer cache(dataDir_.string());
+        Server::LocalServer cache(dataDir_.path());
         cache.SetMoney(balance);
         auto* m = engine::GameObject::Create("Money")->AddComponent<content::MoneyManager>();
         engine::World::RunFrame(1.0 / 60.0);  // Start loads the balance
@@ -72,12 +62,12 @@ class FinishGameManagerTest : public ::testing::Test {
     // The guest's coins as a fresh start of the application would read them from the file.
     int CoinsOnDisk() {
         Server::LocalServer::ResetMemory();
-        Server::LocalServer cache(dataDir_.string());
+        Server::LocalServer cache(dataDir_.path());
         cache.LoadLocalData();
         return cache.Money();
     }
 
-    std::filesystem::path dataDir_;
+    testsupport::TempDataDir dataDir_;
     board::PuzzleGenerator_Runtime* generator = nullptr;
     FinishGameManager* manager = nullptr;
     engine::Text* coins = nullptr;

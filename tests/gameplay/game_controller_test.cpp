@@ -305,7 +305,7 @@ class FinishTest : public GameControllerTest {
         for (; frames_ < 240 && !capture.Contains("Game finish!"); ++frames_) Frame();
         return frames_;
     }
-    int Coins() { return Server::LocalServer(dataDir_.string()).Money(); }
+    int Coins() { return Server::LocalServer(dataDir_.path()).Money(); }
     static bool Shown(const board::PuzzlePiece& p) {
         return p.transform && p.transform->gameObject()->activeInHierarchy() &&
                board::RendererEnabled(p);
@@ -521,7 +521,7 @@ TEST_F(GameControllerTest, MusicSwitchedOffForgetsTheTrackUntilOneIsChosen) {
     EXPECT_TRUE(gc->musicPlayer->enabled());
     EXPECT_EQ(gc->musicMain, nullptr);
     EXPECT_EQ(engine::Prefs::GetInt("MusicPlayer"), 1);
-    gc->SetMusic((dataDir_ / "no-such-track.ogg").string());
+    gc->SetMusic(dataDir_ / "no-such-track.ogg");
     EXPECT_FALSE(gc->musicPlayer->enabled());
 }
 

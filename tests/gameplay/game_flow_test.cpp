@@ -47,7 +47,7 @@ class GameFlow : public GameSceneTest {
     }
     static CameraController* Zoom() { return Cam()->GetComponent<CameraController>(); }
     std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-        const std::string path = (dataDir_ / name).string();
+        const std::string path = dataDir_ / std::string(name);
         EXPECT_TRUE(engine::Files::WriteAllBytes(path, bytes));
         return path;
     }
@@ -209,10 +209,10 @@ TEST_F(GameFlow, PicturesThatCannotBePlayedAreReportedAtOnceAndBackNeverQuits) {
         {"a 1 x 1 PNG", tinyPng, "too small", false},
         {"a file that is gone", {}, "not there", false},
     };
-    const std::string good = "file://" + (dataDir_ / "picture.png").string();
+    const std::string good = "file://" + dataDir_ / "picture.png";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string file = (dataDir_ / "bad.png").string();
+        const std::string file = dataDir_ / "bad.png";
         std::filesystem::remove(file);
         if (!c.bytes.empty()) WriteFile("bad.png", c.bytes);
         engine::Prefs::SetString("Path", "file://" + file);
@@ -241,7 +241,7 @@ TEST_F(GameFlow, PicturesThatCannotBePlayedAreReportedAtOnceAndBackNeverQuits) {
 // the decode the set-up began, and the set-up shows that picture averaged down to about the
 // size it takes on the screen (at least a pixel for each screen pixel, never the photo's size).
 TEST_F(GameFlow, TheSetUpScreenDecodesThePictureOnceAndShowsItAtTheSizeItTakes) {
-    const std::string file = (dataDir_ / "photo.png").string();
+    const std::string file = dataDir_ / "photo.png";
     auto photo = content::MakeDemoPicture(3000, 2000, content::DemoPattern::Mixed, 5, "photo");
     ASSERT_TRUE(engine::Files::WriteAllBytes(file, photo->EncodeToPNG()));
     const std::string url = "file://" + file;

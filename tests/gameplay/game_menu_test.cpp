@@ -15,6 +15,7 @@
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/panels_controller.h"
 #include "tests/gameplay/tray_fixture.h"
+#include "tests/support/engine_reset.h"
 
 namespace gameplay::testing {
 namespace {
@@ -314,7 +315,7 @@ TEST_F(GameMenuTest, TheChosenThemeAndBarColourComeBackInTheNextRun) {
     first.menu->ChangeColorBottom(swatch);
     engine::Prefs::Save();
 
-    engine::World::Reset();
+    testsupport::ResetEngine();
     GameMenu::colorBottom = Color::white();
     engine::Prefs::Reload();
     Run second = scene();
@@ -325,7 +326,7 @@ TEST_F(GameMenuTest, TheChosenThemeAndBarColourComeBackInTheNextRun) {
 
     for (const char* bad : {"0.2;0.4", "red", "2;0;0;1", "0.1;0.2;0.3;0.4x"}) {
         SCOPED_TRACE(bad);
-        engine::World::Reset();
+        testsupport::ResetEngine();
         GameMenu::colorBottom = Color::white();
         engine::Prefs::SetString(GameMenu::kBottomColorKey, bad);
         engine::Prefs::SetInt(GameMenu::kThemeKey, 7);

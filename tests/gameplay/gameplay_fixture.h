@@ -25,29 +25,21 @@
 #include "engine/scene/world.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/runtime_generation.h"
+#include "tests/support/engine_reset.h"
 #include "tests/support/knob_texture.h"
+#include "tests/support/temp_data_dir.h"
 #include "tools/knob_art.h"
 
 namespace gameplay::testing {
 
 using testsupport::KnobTexture;
 
-class GameplayTest : public ::testing::Test {
+class GameplayTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        engine::World::Reset();
-        engine::Input::Reset();
-        engine::Time::timeScale = 1;
+        EngineTest::SetUp();
         engine::Screen::SetSize(1080, 2400);
         engine::Screen::dpi = 400;
-        dataDir_ = std::filesystem::temp_directory_path() /
-                   ("tessellar-gameplay-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dataDir_);
-        std::filesystem::create_directories(dataDir_);
-        engine::Files::SetPersistentDataPath(dataDir_.string());
-        engine::Prefs::Reload();
-        engine::Prefs::DeleteAll();
         engine::Log::SetEcho(false);
         board::PinClockSeed(417);
 
@@ -76,12 +68,8 @@ class GameplayTest : public ::testing::Test {
     }
     void TearDown() override {
         board::PinClockSeed(std::nullopt);
-        engine::World::Reset();
-        engine::Input::Reset();
-        engine::Time::timeScale = 1;
+        EngineTest::TearDown();
         engine::Log::SetEcho(true);
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir_, ec);
     }
 
     // A cols x rows puzzle from a picture in memory, handed to the controller as the set-up does.
@@ -107,7 +95,7 @@ class GameplayTest : public ::testing::Test {
         for (int i = 0; i < n; ++i) Frame();
     }
 
-    std::filesystem::path dataDir_;
+    testsupport::TempDataDir dataDir_;
     engine::Camera* cam = nullptr;
     board::PuzzleGenerator_Runtime* generator = nullptr;
     engine::GameObject* controllerObj = nullptr;

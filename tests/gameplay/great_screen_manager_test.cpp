@@ -10,6 +10,7 @@
 #include "engine/render/screen.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
+#include "tests/support/engine_reset.h"
 
 namespace gameplay::testing {
 namespace {
@@ -17,15 +18,15 @@ namespace {
 using engine::Screen;
 using engine::ScreenOrientation;
 
-class GreatScreenManagerTest : public ::testing::Test {
+class GreatScreenManagerTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        engine::World::Reset();
+        EngineTest::SetUp();
         Screen::SetSize(1080, 2400);
         Screen::dpi = 400;
     }
     void TearDown() override {
-        engine::World::Reset();
+        EngineTest::TearDown();
         engine::Application::targetFrameRate = 60;
     }
 
@@ -197,7 +198,7 @@ TEST_F(GreatScreenManagerTest, ATurnUndoneWithinAFrameRaisesTheOrientationItEnde
 TEST_F(GreatScreenManagerTest, SourceReturnsTheSceneInstanceOrMakesABareOne) {
     GreatScreenManager* inScene = Make(false, true);
     EXPECT_EQ(GreatScreenManager::Source(), inScene);
-    engine::World::Reset();
+    testsupport::ResetEngine();
     GreatScreenManager* bare = GreatScreenManager::Source();
     ASSERT_NE(bare, nullptr);
     EXPECT_TRUE(bare->horizontal);

@@ -17,6 +17,7 @@
 #include "engine/scene/world.h"
 #include "engine/ui/ui.h"
 #include "gameplay/runtime_generation.h"
+#include "tests/support/engine_reset.h"
 #include "tests/support/knob_texture.h"
 #include "tools/knob_art.h"
 
@@ -43,11 +44,10 @@ const std::vector<Offer> kTabletOffers = {{"6", "2"},    {"24", "6"},  {"35", "8
                                           {"54", "12"},  {"96", "20"}, {"150", "36"},
                                           {"216", "42"}, {"294", "50"}};
 
-class PieceCountCarouselTest : public ::testing::Test {
+class PieceCountCarouselTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        engine::World::Reset();
-        engine::Input::Reset();
+        EngineTest::SetUp();
         engine::Log::SetEcho(false);
         Phone();
         MakeCamera();
@@ -62,12 +62,11 @@ class PieceCountCarouselTest : public ::testing::Test {
         generator->cols = 6;
     }
     void TearDown() override {
-        engine::World::Reset();
-        engine::Input::Reset();
+        EngineTest::TearDown();
         engine::Log::SetEcho(true);
     }
     void Restart() {
-        engine::World::Reset();
+        testsupport::ResetEngine();
         settles.clear();
         MakeCamera();
     }

@@ -16,6 +16,7 @@
 #include "gameplay/bake_texture.h"
 #include "gameplay/sprite_outliner.h"
 #include "tests/gameplay/tray_fixture.h"
+#include "tests/support/temp_data_dir.h"
 
 namespace gameplay::testing {
 namespace {
@@ -39,21 +40,8 @@ engine::TexturePtr Numbered(int w, int h) {
 
 class TextureTest : public TrayTest {
   protected:
-    void SetUp() override {
-        TrayTest::SetUp();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("tessellar-texture-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        engine::Files::SetPersistentDataPath(dir_.string());
-        engine::Prefs::Reload();
-        engine::Prefs::DeleteAll();
-    }
-    void TearDown() override {
-        TrayTest::TearDown();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    void SetUp() override { TrayTest::SetUp(); }
+    void TearDown() override { TrayTest::TearDown(); }
     engine::RawImage* MakeRawImage(const std::string& name, Vector2 size) {
         auto* go = engine::GameObject::Create(name);
         engine::RectTransform::Of(go)->setSizeDelta(size);
@@ -65,7 +53,7 @@ class TextureTest : public TrayTest {
             Frame();
         }
     }
-    std::filesystem::path dir_;
+    testsupport::TempDataDir dir_;
 };
 
 TEST_F(TextureTest, AQuarterTurnMapsTheCornersAsExpected) {
@@ -118,7 +106,7 @@ TEST_F(TextureTest, CroppingToA700WideFrameGives1080WideAndTheSameHeight) {
 }
 
 TEST_F(TextureTest, SavingTheCropWritesThePictureOverThePathFile) {
-    const std::string file = (dir_ / "photo.png").string();
+    const std::string file = dir_ / "photo.png";
     ASSERT_TRUE(engine::Files::WriteAllBytes(file, Numbered(1400, 1000)->EncodeToPNG()));
     engine::Prefs::SetString("Path", "file://" + file);
     auto* rotator = engine::GameObject::Create("Editor")->AddComponent<RotateTexture>();
@@ -137,7 +125,7 @@ TEST_F(TextureTest, SavingTheCropWritesThePictureOverThePathFile) {
 }
 
 TEST_F(TextureTest, AfterATurnThePathFileHoldsTheTurnedPicture) {
-    const std::string file = (dir_ / "photo.png").string();
+    const std::string file = dir_ / "photo.png";
     const auto src = Numbered(400, 300);
     ASSERT_TRUE(engine::Files::WriteAllBytes(file, src->EncodeToPNG()));
     engine::Prefs::SetString("Path", "file://" + file);
@@ -164,7 +152,7 @@ TEST_F(TextureTest, AfterATurnThePathFileHoldsTheTurnedPicture) {
 }
 
 TEST_F(TextureTest, ABakeThatCannotLoadSaysSoAndShowsNothing) {
-    engine::Prefs::SetString("Path", "file://" + (dir_ / "missing.png").string());
+    engine::Prefs::SetString("Path", "file://" + dir_ / "missing.png");
     auto* baker = engine::GameObject::Create("Baker")->AddComponent<BakeTexture>();
     baker->output = MakeRawImage("Preview", {100, 100});
     std::vector<std::string> logs;

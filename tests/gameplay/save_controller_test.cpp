@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/io/files.h"
+#include "tests/support/temp_data_dir.h"
 #include "tests/support/unreadable_files.h"
 
 namespace {
@@ -16,19 +17,7 @@ namespace fs = std::filesystem;
 
 class SaveFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("tessellar-saves-" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        engine::Files::SetPersistentDataPath(dir_.string());
-    }
-    void TearDown() override {
-        engine::Files::SetKeepAsideHook({});
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { engine::Files::SetKeepAsideHook({}); }
 
     static Json Entry(const std::string& name, const std::string& positions) {
         return Json{{"name", name},     {"positions", positions},
@@ -42,12 +31,12 @@ class SaveFileTest : public ::testing::Test {
     }
     std::vector<std::string> AsideFiles() const {
         std::vector<std::string> out;
-        for (auto& e : fs::directory_iterator(dir_))
+        for (auto& e : fs::directory_iterator(dir_.path()))
             if (e.path().filename().string().rfind("driver.dll.unreadable-", 0) == 0)
                 out.push_back(e.path().string());
         return out;
     }
-    fs::path dir_;
+    testsupport::TempDataDir dir_;
 };
 
 TEST_F(SaveFileTest, MissingFileReadsAsEmptyAndRemoveCreatesIt) {
@@ -106,8 +95,8 @@ TEST_F(SaveFileTest, UnreadableFilesAreKeptAside) {
                                              R"({"saves": {"name": "a"}})", ""};
     for (const auto& text : broken) {
         SCOPED_TRACE(text);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        fs::remove_all(dir_.path());
+        fs::create_directories(dir_.path());
         WriteRaw(text);
         engine::LogCapture log;
         SaveController sc;
@@ -127,8 +116,8 @@ TEST_F(SaveFileTest, FilesItCannotReadAreKeptAsideBeforeTheNextWrite) {
     const std::string good = Json{{"saves", Json::array({Entry("a", "x")})}}.dump();
     for (const auto& bad : testsupport::UnreadableFiles(good, SaveController::kMaxFileBytes)) {
         SCOPED_TRACE(bad.name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        fs::remove_all(dir_.path());
+        fs::create_directories(dir_.path());
         bad.Put(SaveController::SavePath());
         engine::LogCapture log;
         SaveController sc;

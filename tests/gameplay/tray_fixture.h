@@ -20,15 +20,14 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 #include "tests/gameplay/gameplay_fixture.h"
+#include "tests/support/engine_reset.h"
 
 namespace gameplay::testing {
 
-class TrayTest : public ::testing::Test {
+class TrayTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        engine::World::Reset();
-        engine::Input::Reset();
-        engine::Time::timeScale = 1;
+        EngineTest::SetUp();
         engine::Log::SetEcho(false);
         SetScreen(1080, 2400, 400);  // a portrait phone
         board::PinClockSeed(417);
@@ -43,9 +42,7 @@ class TrayTest : public ::testing::Test {
     }
     void TearDown() override {
         board::PinClockSeed(std::nullopt);
-        engine::World::Reset();
-        engine::Input::Reset();
-        engine::Time::timeScale = 1;
+        EngineTest::TearDown();
         engine::Log::SetEcho(true);
     }
 

@@ -13,18 +13,13 @@
 #include "engine/scene/world.h"
 #include "engine/ui/canvas.h"
 #include "scenes/toolbar_glyphs.h"
+#include "tests/support/engine_reset.h"
 
 namespace scenes {
 namespace {
 
-class SceneKitTest : public ::testing::Test {
+class SceneKitTest : public testsupport::EngineTest {
   protected:
-    void SetUp() override {
-        engine::World::Reset();
-        engine::Input::Reset();
-    }
-    void TearDown() override { engine::World::Reset(); }
-
     static void SetScreen(int w, int h, float dpi) {
         engine::Screen::SetSize(w, h);
         engine::Screen::dpi = dpi;
@@ -70,7 +65,7 @@ TEST_F(SceneKitTest, TheLayoutSwitchShowsTheOneVariantOfTheDeviceAndFollowsATurn
 
 TEST_F(SceneKitTest, ACardKeepsItsSizeOnAScreenThatShrinksItsCanvas) {
     for (const Device& d : kDevices) {
-        engine::World::Reset();
+        testsupport::ResetEngine();
         SetScreen(d.w, d.h, d.dpi);
         engine::GameObject* canvas = MakeCanvas("Canvas", {1080, 1920})->gameObject();
         engine::GameObject* card = Card(canvas, {0, 0}, {720, 900});

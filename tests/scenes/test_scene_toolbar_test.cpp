@@ -31,6 +31,8 @@
 #include "gameplay/game_menu.h"
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/panels_controller.h"
+#include "tests/support/engine_reset.h"
+#include "tests/support/temp_data_dir.h"
 
 namespace scenes {
 namespace {
@@ -71,16 +73,11 @@ void BuildToolbarScene() {
     sw->AddComponent<gameplay::GenerateUIController>()->ShowCanvas("Game");
 }
 
-class ToolbarSceneTest : public ::testing::TestWithParam<Device> {
+class ToolbarSceneTest : public testsupport::EngineTest,
+                         public ::testing::WithParamInterface<Device> {
   protected:
     void SetUp() override {
-        dataDir_ = std::filesystem::temp_directory_path() /
-                   ("tessellar-toolbar-" + std::to_string(getpid()) + "-" + GetParam().name);
-        std::filesystem::create_directories(dataDir_);
-        Files::SetPersistentDataPath(dataDir_.string());
-        Prefs::Reload();
-        Prefs::DeleteAll();
-        World::Reset();
+        EngineTest::SetUp();
         const Device& d = GetParam();
         PlatformOptions o;
         o.backend = BackendKind::Headless;
@@ -97,10 +94,8 @@ class ToolbarSceneTest : public ::testing::TestWithParam<Device> {
     }
     void TearDown() override {
         Platform::Shutdown();
-        World::Reset();
+        EngineTest::TearDown();
         DrawPasses::Clear();
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir_, ec);
     }
     static void Tap(Vector2 at) {
         HeadlessInput::TouchBegin(0, at);
@@ -117,7 +112,7 @@ class ToolbarSceneTest : public ::testing::TestWithParam<Device> {
         EXPECT_NE(t, nullptr) << name;
         return t ? RectTransform::Of(t->gameObject())->worldRect().center() : Vector2();
     }
-    std::filesystem::path dataDir_;
+    testsupport::TempDataDir dataDir_;
 };
 
 TEST_P(ToolbarSceneTest, TheLayoutsBarShowsAloneWithEveryButtonOnScreen) {

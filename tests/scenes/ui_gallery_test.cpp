@@ -18,6 +18,8 @@
 #include "engine/scene/world.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/utf8.h"
+#include "tests/support/engine_reset.h"
+#include "tests/support/temp_data_dir.h"
 
 namespace scenes {
 namespace {
@@ -31,14 +33,10 @@ struct Device {
     bool touch;
 };
 
-class UiGalleryTest : public ::testing::TestWithParam<Device> {
+class UiGalleryTest : public testsupport::EngineTest, public ::testing::WithParamInterface<Device> {
   protected:
     void SetUp() override {
-        dataDir_ = std::filesystem::temp_directory_path() /
-                   ("tessellar-gallery-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dataDir_);
-        Files::SetPersistentDataPath(dataDir_.string());
-        World::Reset();
+        EngineTest::SetUp();
         const Device& d = GetParam();
         PlatformOptions o;
         o.backend = BackendKind::Headless;
@@ -54,10 +52,8 @@ class UiGalleryTest : public ::testing::TestWithParam<Device> {
     }
     void TearDown() override {
         Platform::Shutdown();
-        World::Reset();
+        EngineTest::TearDown();
         DrawPasses::Clear();
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir_, ec);
     }
     // Frames of the game without drawing them (the software renderer is the slow part of a
     // frame at these sizes); a screenshot draws the frame it takes.
@@ -97,7 +93,7 @@ class UiGalleryTest : public ::testing::TestWithParam<Device> {
         Frames(1);
     }
     static void Tap(Vector2 at) { Gesture(at, at, 0); }
-    std::filesystem::path dataDir_;
+    testsupport::TempDataDir dataDir_;
 };
 
 TEST_P(UiGalleryTest, EveryCardShowsWholeOnScreen) {

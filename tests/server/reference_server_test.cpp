@@ -34,6 +34,7 @@
 #include "server/server_properties.h"
 #include "server/server_talker.h"
 #include "tests/server/test_support.h"
+#include "tests/support/game_statics.h"
 
 extern char** environ;
 
@@ -178,7 +179,6 @@ class ReferenceServerTest : public testing_support::DataDirTest {
         if (server) server->Stop();
         if (HasFailure()) std::cerr << "server log:\n" << readFile(serverDir + "/serve.err");
         DataDirTest::TearDown();
-        MoneyManager::_money = -1;
     }
 
     Json Post(const std::string& action, const Json& body, int timelimit = -1) {
@@ -314,7 +314,7 @@ TEST_F(ReferenceServerTest, SignedInCoinsFollowTheServersBalance) {
 
     // Another screen of a later run loads the same balance from the server.
     ServerTalker::invalidateAll();
-    MoneyManager::_money = -1;
+    testsupport::ForgetGameStatics();
     auto* other = engine::GameObject::Create("coins2")->AddComponent<MoneyManager>();
     ASSERT_TRUE(RunUntil([&] { return MoneyManager::Money() >= 0 && !other->serv.isBusy; }, 60));
     EXPECT_EQ(MoneyManager::Money(), start + 26);

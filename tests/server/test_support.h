@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -18,6 +19,8 @@
 #include "server/local_server.h"
 #include "server/server_properties.h"
 #include "server/server_talker.h"
+#include "tests/support/engine_reset.h"
+#include "tests/support/temp_data_dir.h"
 
 namespace testing_support {
 
@@ -44,16 +47,14 @@ inline bool RunUntil(const std::function<bool()>& pred, double wallSeconds = 20)
     return true;
 }
 
-class DataDirTest : public ::testing::Test {
+class DataDirTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tessellar-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dataDir = pattern;
-        engine::Files::SetPersistentDataPath(dataDir);
-        engine::Prefs::Reload();
-        engine::Prefs::DeleteAll();
+        EngineTest::SetUp();
+        // A new folder at every SetUp: a test starts over by tearing down and setting up again.
+        tempData_.reset();
+        tempData_.emplace();
+        dataDir = tempData_->path();
         engine::WebRequest::SetReachability(engine::NetworkReachability::ViaLocalAreaNetwork);
         Server::ServerTalker::invalidateAll();
         Server::LocalServer::ResetMemory();
@@ -61,19 +62,17 @@ class DataDirTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        engine::World::Reset();
-        engine::Time::Reset();
+        EngineTest::TearDown();
         engine::WebRequest::SetReachability(engine::NetworkReachability::ViaLocalAreaNetwork);
         Server::ServerTalker::invalidateAll();
         Server::ServerProperties::ResetAddress();
         engine::Prefs::DeleteAll();
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir, ec);
     }
 
     // A new start of the application: the same files, nothing up to date in memory.
     static void NewRun() { Server::ServerTalker::invalidateAll(); }
 
+    std::optional<testsupport::TempDataDir> tempData_;
     std::string dataDir;
 };
 

@@ -7,7 +7,7 @@
 #include "engine/io/files.h"
 #include "engine/io/web_request.h"
 #include "http_fixture.h"
-#include "temp_dir.h"
+#include "tests/support/temp_data_dir.h"
 #include "wav.h"
 
 using engine::AudioClip;
@@ -15,7 +15,7 @@ using engine::Files;
 using engine::WebRequest;
 using engine::WebResult;
 using testing_support::MakeWav;
-using testing_support::TempDir;
+using testsupport::TempDir;
 
 namespace {
 

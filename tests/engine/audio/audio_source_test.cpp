@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
+#include "tests/support/engine_reset.h"
 #include "wav.h"
 
 using namespace engine;
@@ -39,15 +40,15 @@ bool Eventually(F done, double seconds = 5) {
     return done();
 }
 
-class AudioSourceTest : public ::testing::Test {
+class AudioSourceTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        World::Reset();
+        EngineTest::SetUp();
         ASSERT_TRUE(AudioDevice::available());
         go = GameObject::Create("Player");
         source = go->AddComponent<AudioSource>();
     }
-    void TearDown() override { World::Reset(); }
+    void TearDown() override { EngineTest::TearDown(); }
     GameObject* go = nullptr;
     AudioSource* source = nullptr;
 };
@@ -198,7 +199,7 @@ TEST_F(AudioSourceTest, PlayOnAwakeStartsWithTheComponent) {
 // Without any device (here: a driver that does not exist) the game goes on silently and says so
 // once.
 TEST(AudioWithoutDeviceTest, EverythingIsASilentNoOpWithOneLogLine) {
-    World::Reset();
+    testsupport::ResetEngine();
     AudioDevice::Shutdown();
     const char* old = std::getenv("SDL_AUDIODRIVER");
     std::string saved = old ? old : "";
@@ -226,7 +227,7 @@ TEST(AudioWithoutDeviceTest, EverythingIsASilentNoOpWithOneLogLine) {
         EXPECT_EQ(log.Count(LogLevel::Warning), 1);
         EXPECT_TRUE(log.Contains("No audio device"));
     }
-    World::Reset();
+    testsupport::ResetEngine();
     old ? setenv("SDL_AUDIODRIVER", saved.c_str(), 1) : unsetenv("SDL_AUDIODRIVER");
     AudioDevice::Shutdown();
     EXPECT_TRUE(AudioDevice::available()) << "the next use opens the device again";

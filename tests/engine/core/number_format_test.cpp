@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/io/temp_dir.h"
+#include "tests/support/temp_data_dir.h"
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -209,7 +209,7 @@ class CommaLocale {
     }
 
   private:
-    testing_support::TempDir dir_;
+    testsupport::TempDir dir_;
     locale_t locale_ = nullptr;
     locale_t previous_ = nullptr;
 };

@@ -8,12 +8,11 @@
 #include <optional>
 
 #include "engine/core/log.h"
-#include "temp_dir.h"
+#include "tests/support/temp_data_dir.h"
 #include "tests/support/unreadable_files.h"
 
 namespace fs = std::filesystem;
 using engine::Files;
-using testing_support::TempDir;
 
 namespace {
 
@@ -34,13 +33,12 @@ class EnvVar {
 
 class FilesTest : public ::testing::Test {
   protected:
-    void SetUp() override { Files::SetPersistentDataPath(dir.path()); }
     void TearDown() override {
         Files::SetBeforeRenameHook({});
         Files::SetKeepAsideHook({});
         Files::SetPersistentDataPath("");
     }
-    TempDir dir;
+    testsupport::TempDataDir dir;
 };
 
 }  // namespace

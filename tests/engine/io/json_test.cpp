@@ -6,13 +6,13 @@
 
 #include "engine/core/log.h"
 #include "engine/io/files.h"
-#include "temp_dir.h"
+#include "tests/support/temp_data_dir.h"
 #include "tests/support/unreadable_files.h"
 
 using engine::Files;
 using engine::Json;
 using engine::StoredJson;
-using testing_support::TempDir;
+using testsupport::TempDir;
 
 namespace {
 

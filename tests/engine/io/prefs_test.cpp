@@ -4,28 +4,24 @@
 
 #include "engine/core/log.h"
 #include "engine/io/files.h"
-#include "temp_dir.h"
+#include "tests/support/temp_data_dir.h"
 #include "tests/support/unreadable_files.h"
 
 using engine::Files;
 using engine::Prefs;
-using testing_support::TempDir;
+using testsupport::TempDataDir;
 
 namespace {
 
 class PrefsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Files::SetPersistentDataPath(dir.path());
-        Prefs::Reload();
-    }
     void TearDown() override {
         Files::SetBeforeRenameHook({});
         Files::SetKeepAsideHook({});
         Files::SetPersistentDataPath("");
     }
     std::string File() const { return dir / "prefs.json"; }
-    TempDir dir;
+    TempDataDir dir;
 };
 
 }  // namespace
@@ -216,7 +212,7 @@ TEST_F(PrefsTest, AFileThatCannotBeMovedAsideIsNotSavedOver) {
 
 TEST_F(PrefsTest, ChangingTheDataDirectoryReadsThatDirectorysFile) {
     Prefs::SetString("Language", "ru");
-    TempDir other;
+    testsupport::TempDir other;
     Files::SetPersistentDataPath(other.path());
     EXPECT_FALSE(Prefs::HasKey("Language")) << "a fresh directory has no preferences";
     Prefs::SetString("Language", "ja");

@@ -6,6 +6,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 #include "http_fixture.h"
+#include "tests/support/engine_reset.h"
 
 using namespace engine;
 
@@ -33,7 +34,7 @@ class Fetcher : public Component {
 
 TEST(WebRequestRoutineTest, ARoutineResumesInTheFrameAfterTheAnswerArrived) {
     testing_support::LocalHttpServer server;
-    World::Reset();
+    testsupport::ResetEngine();
     int frame = 0;
     GameObject* go = GameObject::Create("Fetcher");
     auto* fetcher = go->AddComponent<Fetcher>();
@@ -54,12 +55,12 @@ TEST(WebRequestRoutineTest, ARoutineResumesInTheFrameAfterTheAnswerArrived) {
     }
     EXPECT_GT(fetcher->resumedAtFrame, 5);
     EXPECT_EQ(fetcher->answer, "finally");
-    World::Reset();
+    testsupport::ResetEngine();
 }
 
 TEST(WebRequestRoutineTest, ARoutineOfADestroyedOwnerNeverResumes) {
     testing_support::LocalHttpServer server;
-    World::Reset();
+    testsupport::ResetEngine();
     int frame = 0;
     GameObject* go = GameObject::Create("Fetcher");
     auto* fetcher = go->AddComponent<Fetcher>();
@@ -76,5 +77,5 @@ TEST(WebRequestRoutineTest, ARoutineOfADestroyedOwnerNeverResumes) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(WebRequest::inFlight(), 0);
-    World::Reset();
+    testsupport::ResetEngine();
 }

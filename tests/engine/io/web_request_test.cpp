@@ -7,13 +7,13 @@
 
 #include "engine/io/files.h"
 #include "http_fixture.h"
-#include "temp_dir.h"
+#include "tests/support/temp_data_dir.h"
 
 using engine::NetworkReachability;
 using engine::WebRequest;
 using engine::WebResult;
 using testing_support::LocalHttpServer;
-using testing_support::TempDir;
+using testsupport::TempDir;
 
 namespace {
 

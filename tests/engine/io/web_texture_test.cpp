@@ -5,7 +5,7 @@
 #include "engine/io/web_request.h"
 #include "engine/render/texture2d.h"
 #include "http_fixture.h"
-#include "temp_dir.h"
+#include "tests/support/temp_data_dir.h"
 
 using namespace engine;
 
@@ -21,7 +21,7 @@ std::vector<uint8_t> TwoByOnePng() {
 }  // namespace
 
 TEST(WebTextureTest, PicturesDecodeFromFileAndWeb) {
-    testing_support::TempDir dir;
+    testsupport::TempDir dir;
     std::vector<uint8_t> png = TwoByOnePng();
     ASSERT_FALSE(png.empty());
     ASSERT_TRUE(Files::WriteAllBytes(dir / "Images/cat.png", png));

@@ -7,6 +7,7 @@
 #include "engine/render/graphics.h"
 #include "engine/render/render_texture.h"
 #include "platform_fixture.h"
+#include "tests/support/engine_reset.h"
 
 namespace engine::testing {
 namespace {
@@ -36,7 +37,7 @@ TEST_F(DrawTest, RedOverBlueByLayerThenOrderThenZ) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        World::Reset();
+        testsupport::ResetEngine();
         MakeCamera();
         SpriteRenderer* red = nullptr;
         SpriteRenderer* blue = nullptr;

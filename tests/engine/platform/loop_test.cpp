@@ -16,6 +16,7 @@
 #include "engine/platform/headless_input.h"
 #include "engine/render/screen.h"
 #include "platform_fixture.h"
+#include "tests/support/engine_reset.h"
 
 namespace engine::testing {
 namespace {
@@ -222,7 +223,7 @@ namespace {
 
 // The window backend under SDL's dummy video driver: same drawing, resizes turn the device.
 TEST(SdlBackendTest, WindowDrawsAndTurnsOnResize) {
-    World::Reset();
+    testsupport::ResetEngine();
     PlatformOptions o;
     o.backend = BackendKind::Sdl;
     o.width = 320;
@@ -259,14 +260,14 @@ TEST(SdlBackendTest, WindowDrawsAndTurnsOnResize) {
     EXPECT_EQ(rec->quits, 1);
     Platform::Shutdown();
     EXPECT_EQ(rec->quits, 1);
-    World::Reset();
+    testsupport::ResetEngine();
     Screen::SetSize(1280, 720);
 }
 
 // A window whose picture stands still is not drawn again, and its loop plans to sleep until
 // something needs a frame; a frame asked for from another thread cancels the sleep.
 TEST(SdlBackendTest, AStillWindowIsNotDrawnAgainAndItsLoopSleeps) {
-    World::Reset();
+    testsupport::ResetEngine();
     PlatformOptions o;
     o.backend = BackendKind::Sdl;
     o.width = 160;
@@ -300,7 +301,7 @@ TEST(SdlBackendTest, AStillWindowIsNotDrawnAgainAndItsLoopSleeps) {
     Platform::Step();
     EXPECT_EQ(Platform::sleepBeforeNextFrame(), 0) << "the request keeps the frame rate";
     Platform::Shutdown();
-    World::Reset();
+    testsupport::ResetEngine();
     Screen::SetSize(1280, 720);
 }
 

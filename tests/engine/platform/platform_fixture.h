@@ -13,13 +13,15 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
+#include "tests/support/engine_reset.h"
+#include "tests/support/temp_data_dir.h"
 
 namespace engine::testing {
 
 class HeadlessTest : public ::testing::Test {
   protected:
     void Open(int w = 320, int h = 240, bool touch = false, float dpi = 0) {
-        World::Reset();
+        testsupport::ResetEngine();
         PlatformOptions o;
         o.backend = BackendKind::Headless;
         o.width = w;
@@ -29,24 +31,14 @@ class HeadlessTest : public ::testing::Test {
         std::string error;
         ASSERT_TRUE(Platform::Init(o, &error)) << error;
     }
-    void SetUp() override {
-        // Never the player's own files: a fresh directory per test.
-        static int serial = 0;
-        dataDir_ =
-            std::filesystem::temp_directory_path() /
-            ("tessellar-platform-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-        std::filesystem::create_directories(dataDir_);
-        Files::SetPersistentDataPath(dataDir_.string());
-        Open();
-    }
+    void SetUp() override { Open(); }
     void TearDown() override {
         Platform::Shutdown();
-        World::Reset();
+        testsupport::ResetEngine();
         DrawPasses::Clear();
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir_, ec);
     }
-    std::filesystem::path dataDir_;
+    // Never the player's own files: a fresh directory per test.
+    testsupport::TempDataDir dataDir_;
 
     // A camera at z = -10 showing 2 * size world units of height, on a black background.
     Camera* MakeCamera(float size = 5) {

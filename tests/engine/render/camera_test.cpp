@@ -5,18 +5,19 @@
 #include "engine/render/screen.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
+#include "tests/support/engine_reset.h"
 
 namespace engine {
 namespace {
 
-class CameraTest : public ::testing::Test {
+class CameraTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        World::Reset();
+        EngineTest::SetUp();
         Screen::SetSize(1280, 720);
     }
     void TearDown() override {
-        World::Reset();
+        EngineTest::TearDown();
         Screen::SetSize(1280, 720);
     }
     Camera* makeCamera(Vector3 pos, float size, Rect rect = {0, 0, 1, 1}) {
@@ -142,7 +143,7 @@ TEST_F(CameraTest, ConversionsFollowTheTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        World::Reset();
+        testsupport::ResetEngine();
         Screen::SetSize(c.screenW, c.screenH);
         Camera* cam = makeCamera(c.camPos, c.size, c.rect);
         expectNear(cam->WorldToScreenPoint(c.world), c.screen);

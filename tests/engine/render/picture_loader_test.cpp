@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/render/image_codec.h"
+#include "tests/support/temp_data_dir.h"
 
 namespace engine {
 namespace {
@@ -19,17 +20,7 @@ namespace fs = std::filesystem;
 
 class PictureLoaderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("tessellar-picture-loader-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        PictureLoader::Forget();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void TearDown() override { PictureLoader::Forget(); }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         const fs::path file = dir_ / name;
         std::ofstream(file, std::ios::binary)
@@ -44,7 +35,8 @@ class PictureLoaderTest : public ::testing::Test {
                     Color32{uint8_t(x * 9), uint8_t(y * 9), shade, 255};
         return t;
     }
-    fs::path dir_;
+    testsupport::TempDir tmp_;
+    const fs::path dir_{tmp_.path()};
 };
 
 TEST_F(PictureLoaderTest, AFileIsDecodedOnceUntilItChangesOrIsForgotten) {

@@ -7,15 +7,13 @@
 #include "engine/render/material.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
+#include "tests/support/engine_reset.h"
 
 namespace engine {
 namespace {
 
-class SpriteRendererTest : public ::testing::Test {
+class SpriteRendererTest : public testsupport::EngineTest {
   protected:
-    void SetUp() override { World::Reset(); }
-    void TearDown() override { World::Reset(); }
-
     // 100 x 50 pixels at 100 pixels per unit: 1 x 0.5 world units.
     SpriteRenderer* make(Vector2 pivot = {0.5f, 0.5f}) {
         auto tex = std::make_shared<Texture2D>(100, 50);
@@ -78,7 +76,7 @@ TEST_F(SpriteRendererTest, BoundsAreTheBoxOfTheTransformedCorners) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        World::Reset();
+        testsupport::ResetEngine();
         SpriteRenderer* r = make(c.pivot);
         r->transform()->setPosition(c.position);
         r->transform()->setEulerAngles(c.euler);

@@ -196,18 +196,46 @@ TEST_F(SceneLifecycle, ApplicationBroadcastsAndQuit) {
 }
 
 TEST_F(SceneLifecycle, PhaseIsVisibleToCallbacks) {
+    using Phase = FramePhase;
+    std::vector<Phase> seen;
     struct P : Component {
-        int seen[3] = {};
-        void Start() override { seen[0] = World::currentPhase(); }
-        void Update() override { seen[1] = World::currentPhase(); }
-        void LateUpdate() override { seen[2] = World::currentPhase(); }
+        std::vector<Phase>* seen = nullptr;
+        void Start() override {
+            Note();
+            StartCoroutine(Next());
+            StartCoroutine(End());
+        }
+        void Update() override { Note(); }
+        void LateUpdate() override { Note(); }
+        void OnDestroy() override { Note(); }
+        Routine Next() {
+            co_await NextFrame{};
+            Note();
+        }
+        Routine End() {
+            co_await EndOfFrame{};
+            Note();
+        }
+        void Note() { seen->push_back(World::currentPhase()); }
     };
-    auto* p = GameObject::Create("p")->AddComponent<P>();
-    EXPECT_EQ(World::currentPhase(), 0);
-    World::RunFrame(0.1);
-    EXPECT_EQ(p->seen[0], 3);
-    EXPECT_EQ(p->seen[1], 4);
-    EXPECT_EQ(p->seen[2], 6);
+    GameObject* go = GameObject::Create("p");
+    go->AddComponent<P>()->seen = &seen;
+    std::vector<Phase> hooks;
+    const FrameHooks record{[&] { hooks.push_back(World::currentPhase()); },
+                            [&] { hooks.push_back(World::currentPhase()); }};
+    EXPECT_EQ(World::currentPhase(), Phase::BetweenFrames);
+    EXPECT_FALSE(World::insideFrame());
+    World::RunFrame(0.1, record);
+    World::RunFrame(0.1, record);
+    Destroy(go);
+    World::RunFrame(0.1, record);
+    EXPECT_EQ(seen,
+              (std::vector<Phase>{Phase::Start, Phase::Update, Phase::LateUpdate, Phase::EndOfFrame,
+                                  Phase::Update, Phase::Routines, Phase::LateUpdate, Phase::Update,
+                                  Phase::LateUpdate, Phase::Destroys}));
+    EXPECT_EQ(hooks, (std::vector<Phase>{Phase::GatherInput, Phase::Draw, Phase::GatherInput,
+                                         Phase::Draw, Phase::GatherInput, Phase::Draw}));
+    EXPECT_EQ(World::currentPhase(), Phase::BetweenFrames);
 }
 
 }  // namespace

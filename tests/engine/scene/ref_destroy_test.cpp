@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "scene_fixture.h"
 
@@ -105,6 +107,38 @@ TEST_F(SceneDestroy, DestroyImmediateAndDoubleDestroy) {
     EXPECT_FALSE(r2);
     Destroy(r2);  // an empty Ref is ignored
     World::RunFrame(0.1);
+}
+
+// Freeing at once inside a frame would pull an object out from under the loop that walks it:
+// the call is refused in every phase, the error names the deferred call, and that call works.
+TEST_F(SceneDestroy, DestroyImmediateInsideAFrameIsRefusedAndNamesDestroy) {
+    for (const auto& [phase, name] : testing::kCallablePhases) {
+        SCOPED_TRACE(name);
+        GameObject* target = GameObject::Create("target");
+        target->AddComponent<Recorder>(&j, "target");
+        Ref<GameObject> ref = target;
+        bool aliveAfterCall = false;
+        std::vector<LogEntry> logs;
+        EXPECT_TRUE(testing::CallInPhase(phase, [&] {
+            LogCapture log;
+            DestroyImmediate(target);
+            aliveAfterCall = static_cast<bool>(ref);
+            logs = log.entries();
+        }));
+        EXPECT_TRUE(aliveAfterCall);
+        EXPECT_TRUE(ref);
+        EXPECT_EQ(std::count(j.begin(), j.end(), "target.OnDestroy"), 0);
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_EQ(logs[0].level, LogLevel::Error);
+        EXPECT_EQ(logs[0].message,
+                  "DestroyImmediate is refused inside a frame; use Destroy instead");
+        EXPECT_EQ(logs[0].context, "target");
+        Destroy(ref);
+        World::RunFrame(0.1);
+        EXPECT_FALSE(ref);
+        World::Reset();
+        j.clear();
+    }
 }
 
 // Objects destroyed before the end of the frame are still found in that frame... but not

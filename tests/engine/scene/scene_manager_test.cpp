@@ -121,6 +121,45 @@ TEST_F(SceneLoading, UnknownScenesAreRefusedWithAMessage) {
     EXPECT_EQ(log.Count(LogLevel::Error), 3);
 }
 
+// A load at once would destroy objects the running frame still walks: inside a frame it is
+// refused with an error naming LoadScene, and LoadScene does the load at the frame's end.
+TEST_F(SceneLoading, LoadSceneImmediateInsideAFrameIsRefusedAndNamesLoadScene) {
+    const std::string refusal =
+        "LoadSceneImmediate('Game') is refused inside a frame; use "
+        "LoadScene instead";
+    for (const auto& [phase, name] : testing::kCallablePhases) {
+        SCOPED_TRACE(name);
+        SceneManager::LoadSceneImmediate("Menu");
+        Ref<GameObject> menuRoot = GameObject::Find("MenuRoot");
+        bool menuAfterCall = false;
+        std::vector<LogEntry> logs;
+        EXPECT_TRUE(testing::CallInPhase(phase, [&] {
+            LogCapture log;
+            SceneManager::LoadSceneImmediate("Game");
+            menuAfterCall = menuRoot && !GameObject::Find("GameRoot");
+            logs = log.entries();
+        }));
+        EXPECT_TRUE(menuAfterCall);
+        EXPECT_TRUE(menuRoot);
+        EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Menu");
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_EQ(logs[0].level, LogLevel::Error);
+        EXPECT_EQ(logs[0].message, refusal);
+        World::Reset();
+    }
+    // From a scene's own build, which runs in the frame's last phase.
+    SceneManager::Register("Loader", [] { SceneManager::LoadSceneImmediate("Game"); });
+    LogCapture log;
+    SceneManager::LoadScene("Loader");
+    World::RunFrame(0.1);
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Loader");
+    EXPECT_EQ(GameObject::Find("GameRoot"), nullptr);
+    EXPECT_TRUE(log.Contains(refusal));
+    // Between frames the same call loads at once.
+    SceneManager::LoadSceneImmediate("Game");
+    EXPECT_NE(GameObject::Find("GameRoot"), nullptr);
+}
+
 TEST_F(SceneLoading, ChildrenOfKeptObjectsSurviveAndNonRootsAreRefused) {
     SceneManager::LoadSceneImmediate("Menu");
     GameObject* keeper = GameObject::Create("Keeper");

@@ -3,6 +3,7 @@
 #include "engine/input/text_input_device.h"
 #include "engine/platform/platform.h"
 #include "engine/ui/utf8.h"
+#include "tests/support/engine_reset.h"
 #include "ui_fixture.h"
 
 namespace engine::testing {
@@ -445,7 +446,7 @@ TEST_F(InputFieldTest, ACodeFieldActivatedByCodeTypesAtTheEndAndClosesTheKeyboar
 // In a window the field uses the system clipboard: what it copies another program can paste,
 // and what another program copied pastes into it.
 TEST(InputFieldClipboardTest, CopyAndPasteGoThroughTheSystemClipboardInAWindow) {
-    World::Reset();
+    testsupport::ResetEngine();
     PlatformOptions o;
     o.backend = BackendKind::Sdl;
     o.width = 400;
@@ -477,8 +478,7 @@ TEST(InputFieldClipboardTest, CopyAndPasteGoThroughTheSystemClipboardInAWindow) 
     Platform::Step();
     EXPECT_EQ(field->text(), "from the gamefrom elsewhere");
     Platform::Shutdown();
-    World::Reset();
-    Input::Reset();
+    testsupport::ResetEngine();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "engine/io/files.h"
 #include "engine/io/prefs.h"
+#include "tests/support/temp_data_dir.h"
 #include "ui_fixture.h"
 
 namespace engine::testing {
@@ -15,19 +16,9 @@ class UiToggleTest : public UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
-        dataDir_ = std::filesystem::temp_directory_path() /
-                   ("tessellar-ui-toggle-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dataDir_);
-        Files::SetPersistentDataPath(dataDir_.string());
-        Prefs::Reload();
-        Prefs::DeleteAll();
         canvas = MakeCanvas();
     }
-    void TearDown() override {
-        UiTest::TearDown();
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir_, ec);
-    }
+    void TearDown() override { UiTest::TearDown(); }
     Toggle* MakeToggle(const std::string& name, Rect r) {
         GameObject* go = Box(canvas->transform(), name, r);
         go->AddComponent<Image>();
@@ -42,7 +33,7 @@ class UiToggleTest : public UiTest {
         MouseUp(p);
         Frame();
     }
-    std::filesystem::path dataDir_;
+    testsupport::TempDataDir dataDir_;
     Canvas* canvas = nullptr;
 };
 

@@ -12,21 +12,20 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 #include "engine/ui/ui.h"
+#include "tests/support/engine_reset.h"
 
 namespace engine::testing {
 
-class UiTest : public ::testing::Test {
+class UiTest : public testsupport::EngineTest {
   protected:
     void SetUp() override {
-        World::Reset();
-        Input::Reset();
+        EngineTest::SetUp();
         Application::SetMobilePlatform(false);
         Screen::dpi = 96;
         Screen::SetSize(800, 600);
     }
     void TearDown() override {
-        World::Reset();
-        Input::Reset();
+        EngineTest::TearDown();
         Application::SetMobilePlatform(false);
     }
 
