@@ -267,16 +267,17 @@ engine::GameObject* PuzzleGenerator_Runtime::CreatePuzzleObjects() {
     return root;
 }
 
-void PuzzleGenerator_Runtime::CreateFromExternalImage(const std::string& imagePath) {
+void PuzzleGenerator_Runtime::CreateFromExternalImage(const std::string& imagePath,
+                                                      bool cutAtOnceIfDecoded) {
     puzzle.reset();
     failure_.clear();
     path_ = imagePath;
     image = std::make_shared<engine::Texture2D>(1, 1);
     loading_ = true;
-    StartCoroutine(LoadTextureFromWeb());
+    StartCoroutine(LoadTextureFromWeb(cutAtOnceIfDecoded));
 }
 
-engine::Routine PuzzleGenerator_Runtime::LoadTextureFromWeb() {
+engine::Routine PuzzleGenerator_Runtime::LoadTextureFromWeb(bool cutAtOnceIfDecoded) {
     const std::string requested = path_;
     std::string failure;
     engine::TexturePtr loaded;
@@ -285,10 +286,13 @@ engine::Routine PuzzleGenerator_Runtime::LoadTextureFromWeb() {
         // go on while it decodes, and a picture decoded there is not decoded again.
         const std::shared_ptr<engine::PictureLoad> load = engine::PictureLoader::Begin(requested);
         // Even a picture that is ready arrives on a later frame, as every fetched picture does:
-        // the caller (a game controller being enabled, say) finishes its own step first.
-        do {
-            co_await engine::NextFrame();
-        } while (!load->done());
+        // the caller (a game controller being enabled, say) finishes its own step first. A
+        // caller that asked for the cut at once saves the player that frame.
+        if (!cutAtOnceIfDecoded || !load->done()) {
+            do {
+                co_await engine::NextFrame();
+            } while (!load->done());
+        }
         loaded = load->texture();
         failure = loaded ? checkPicture(loaded.get())
                          : (load->failure() == engine::PictureLoad::Failure::Undecodable

@@ -86,8 +86,10 @@ class PuzzleGenerator_Runtime : public engine::Component {
     PuzzleController* CreatePuzzleFromImage(const engine::TexturePtr& _image);
     // Loads the picture from an "http://" or "file://" address and makes the puzzle once it has
     // arrived; `puzzle` stays empty until then, and for good when the load fails.
-    void CreateFromExternalImage(const std::string& imagePath);
-    engine::Routine LoadTextureFromWeb();
+    // cutAtOnceIfDecoded: a "file://" picture already decoded (the set-up screen begins that)
+    // is cut before this returns, for a caller whose own step is done by then.
+    void CreateFromExternalImage(const std::string& imagePath, bool cutAtOnceIfDecoded = false);
+    engine::Routine LoadTextureFromWeb(bool cutAtOnceIfDecoded = false);
 
     engine::TexturePtr GetSourceImage() const { return image; }
     // MD5 text of the ASCII bytes of str: 16 upper-case hex pairs joined by "-".

@@ -94,7 +94,7 @@ Wording RuntimeGeneration::PictureProblem(const engine::PictureLoad& load) {
             engine::Log::Warning("Tessellar::RuntimeGeneration: " +
                                  engine::PictureLoader::FileOf(load.url()) + ": " + load.error());
             return {load.error() == "the JPEG picture is cut short" ? "PictureDamaged"
-                                                                     : "PictureNotAPicture",
+                                                                    : "PictureNotAPicture",
                     {}};
         case Failure::None:
             break;
@@ -144,7 +144,7 @@ void RuntimeGeneration::OnDestroy() {
     if (!pathToImage.empty()) engine::PictureLoader::Forget(pathToImage);
 }
 
-void RuntimeGeneration::GeneratePuzzle() {
+void RuntimeGeneration::GeneratePuzzle(bool cutAtOnceIfDecoded) {
     if (loadingPanel) loadingPanel->SetActive(true);
     if (failedPanel) failedPanel->SetActive(false);
     if (!puzzleGenerator || !gameController) {
@@ -165,7 +165,7 @@ void RuntimeGeneration::GeneratePuzzle() {
         gc->puzzle = puzzleGenerator->CreatePuzzleFromImage(image);
     } else {
         if (engine::Prefs::HasKey("Path")) pathToImage = engine::Prefs::GetString("Path");
-        puzzleGenerator->CreateFromExternalImage(pathToImage);
+        puzzleGenerator->CreateFromExternalImage(pathToImage, cutAtOnceIfDecoded);
     }
     StartCoroutine(StartPuzzleWhenReady());
 }

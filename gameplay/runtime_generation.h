@@ -96,7 +96,10 @@ class RuntimeGeneration : public engine::Component {
     void Start() override;
     void OnDestroy() override;
 
-    void GeneratePuzzle();
+    // cutAtOnceIfDecoded: the Start button's press, after which nothing else of the frame
+    // waits, so a picture decoded while the player chose is cut and played in that same frame.
+    // A resumed game keeps the default: its saved state is laid on after this returns.
+    void GeneratePuzzle(bool cutAtOnceIfDecoded = false);
     engine::Routine StartPuzzleWhenReady();
     void SetRows(float) {}
     void SetCols(float) {}

@@ -366,7 +366,7 @@ void BuildTestScene() {
     start->onClick.AddPersistentListener([setupRef] {
         if (!setupRef) return;
         gameplay::GenerateUIController::Instance()->ShowCanvas("Game");
-        setupRef->GeneratePuzzle();
+        setupRef->GeneratePuzzle(true);
     });
 
     // The switchers gather the canvases and panels made above when they wake. The set-up screen

@@ -10,6 +10,8 @@
 #include "board/puzzle_generator.h"
 #include "e2e_fixture.h"
 #include "engine/io/json.h"
+#include "engine/io/prefs.h"
+#include "engine/render/picture_loader.h"
 #include "engine/ui/carousel.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/text.h"
@@ -313,6 +315,20 @@ TEST_F(GameE2E, AStillBoardRedrawsOnlyForTheClock) {
     Frames(120);
     EXPECT_EQ(engine::Platform::presentedFrames(), before) << "a paused board draws nothing";
     EXPECT_EQ(clock->text, pausedAt);
+}
+
+TEST_F(GameE2E, APictureDecodedOnTheSetUpScreenIsPlayedTheFrameStartIsReleased) {
+    Open(kPortraitPhone);
+    ASSERT_TRUE(engine::PictureLoader::Begin(engine::Prefs::GetString("Path"))->done());
+    const Vector2 at = CenterOf(Ui("StartButton"));
+    Press(at);
+    engine::Platform::Step();
+    EXPECT_EQ(Board(), nullptr) << "the button acts when the finger lifts";
+    Release(at);
+    engine::Platform::Step();
+    ASSERT_NE(Board(), nullptr);
+    EXPECT_TRUE(Controller() && Controller()->enabled() && Controller()->puzzle == Board());
+    EXPECT_TRUE(GenerateUIController::IsShown("Game"));
 }
 
 TEST_F(GameE2E, HalfDoneGameIsResumedAfterQuit) {
