@@ -146,6 +146,12 @@ TEST_F(SceneLoaderTest, ASceneWithoutAnOverlayStillLoads) {
     EXPECT_EQ(Active(), "B");
 }
 
+TEST_F(SceneLoaderTest, AnAdditiveLoadIsNotCoveredNorUncovered) {
+    Loader()->AddScene("C");
+    Frames(3);
+    EXPECT_FALSE(Cover()->activeSelf()) << "no cover flashes over the running screen";
+}
+
 TEST_F(SceneLoaderTest, AddSceneEndsOnceTheSceneIsLoaded) {
     engine::Coroutine wait = Loader()->AddScene("C");
     EXPECT_TRUE(wait.running());
