@@ -147,6 +147,8 @@ TEST_F(SceneLoaderTest, ASceneWithoutAnOverlayStillLoads) {
 }
 
 TEST_F(SceneLoaderTest, AnAdditiveLoadIsNotCoveredNorUncovered) {
+    Settle();  // the first scene's own uncovering
+    ASSERT_FALSE(Cover()->activeSelf());
     Loader()->AddScene("C");
     Frames(3);
     EXPECT_FALSE(Cover()->activeSelf()) << "no cover flashes over the running screen";
