@@ -30,6 +30,7 @@ class CpuDevice final : public RenderDevice {
         setTarget(screen_.data(), w, h);
     }
     const uint32_t* pixels() const override { return screen_.data(); }
+    bool keepsFrame() const override { return true; }
 
     void* upload(void* handle, const Texture2D& t, std::string&) override {
         auto* tex = static_cast<SoftTexture*>(handle);
@@ -88,13 +89,15 @@ class CpuDevice final : public RenderDevice {
         th_ = h;
     }
 
-    // Runs the commands for rows [y0, y1).
-    void runBand(int y0, int y1) const {
+    // Runs the commands inside area (a band of rows, a changed rectangle): the raster computes
+    // every pixel the same whatever the clip, so pieces drawn apart join seamlessly.
+    void runArea(const DeviceRect& area) const {
         SoftRaster r;
         r.SetTarget(target_px_, tw_, th_, tw_);
         DeviceRect clip = clipBefore_.value_or(DeviceRect{0, 0, tw_, th_});
         auto applyClip = [&] {
-            r.SetClip(clip.x, std::max(clip.y, y0), clip.x + clip.w, std::min(clip.y + clip.h, y1));
+            const DeviceRect c = Intersect(clip, area).value_or(DeviceRect{});
+            r.SetClip(c.x, c.y, c.x + c.w, c.y + c.h);
         };
         applyClip();
         for (const Cmd& c : cmds_) {
@@ -122,19 +125,37 @@ class CpuDevice final : public RenderDevice {
     }
 
     void run() override {
-        // Bands of at least 64 rows; small targets and light frames stay on this thread.
+        const DeviceRect whole{0, 0, tw_, th_};
+        std::vector<DeviceRect> areas;
+        if (only_) {
+            for (const DeviceRect& r : *only_)
+                if (auto in = Intersect(r, whole)) areas.push_back(*in);
+        } else {
+            areas.push_back(whole);
+        }
+        // Bands of at least 64K pixels and 16 rows; small areas and light frames stay on this
+        // thread.
         const int hw = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        const int bands = idx_.size() > 600 ? std::clamp(std::min(hw, th_ / 64), 1, 16) : 1;
-        if (bands <= 1) {
-            runBand(0, th_);
+        std::vector<DeviceRect> bands;
+        for (const DeviceRect& a : areas) {
+            const int64_t px = static_cast<int64_t>(a.w) * a.h;
+            const int most = static_cast<int>(std::min<int64_t>({hw, a.h / 16, px >> 16, 16}));
+            const int n = idx_.size() > 600 ? std::max(most, 1) : 1;
+            for (int b = 0; b < n; ++b) {
+                const int y0 = a.y + static_cast<int>(static_cast<int64_t>(a.h) * b / n);
+                const int y1 = a.y + static_cast<int>(static_cast<int64_t>(a.h) * (b + 1) / n);
+                bands.push_back(DeviceRect{a.x, y0, a.w, y1 - y0});
+            }
+        }
+        if (bands.size() <= 1) {
+            for (const DeviceRect& b : bands) runArea(b);
             return;
         }
         std::vector<std::thread> workers;
-        workers.reserve(static_cast<size_t>(bands - 1));
-        auto rows = [&](int b) { return static_cast<int>(static_cast<int64_t>(th_) * b / bands); };
-        for (int b = 1; b < bands; ++b)
-            workers.emplace_back([this, y0 = rows(b), y1 = rows(b + 1)] { runBand(y0, y1); });
-        runBand(0, rows(1));
+        workers.reserve(bands.size() - 1);
+        for (size_t b = 1; b < bands.size(); ++b)
+            workers.emplace_back([this, area = bands[b]] { runArea(area); });
+        runArea(bands[0]);
         for (auto& w : workers) w.join();
     }
 
