@@ -34,9 +34,18 @@ class CpuDevice final : public RenderDevice {
 
     void* upload(void* handle, const Texture2D& t, std::string&) override {
         auto* tex = static_cast<SoftTexture*>(handle);
-        if (tex) {
-            execute();  // recorded draws must see the old texels
-        } else {
+        if (tex && !cmds_.empty()) {
+            // Recorded draws must see the old texels: they keep the old texture until they are
+            // drawn, and the new pixels go to a new one. Drawing now instead would cost the
+            // frame its changed-pixels-only redraw.
+            auto it = textures_.find(tex);
+            if (it != textures_.end()) {
+                retired_.push_back(std::move(it->second));
+                textures_.erase(it);
+            }
+            tex = nullptr;
+        }
+        if (!tex) {
             auto owned = std::make_unique<SoftTexture>();
             tex = owned.get();
             textures_[tex] = std::move(owned);
@@ -149,17 +158,19 @@ class CpuDevice final : public RenderDevice {
         }
         if (bands.size() <= 1) {
             for (const DeviceRect& b : bands) runArea(b);
-            return;
+        } else {
+            std::vector<std::thread> workers;
+            workers.reserve(bands.size() - 1);
+            for (size_t b = 1; b < bands.size(); ++b)
+                workers.emplace_back([this, area = bands[b]] { runArea(area); });
+            runArea(bands[0]);
+            for (auto& w : workers) w.join();
         }
-        std::vector<std::thread> workers;
-        workers.reserve(bands.size() - 1);
-        for (size_t b = 1; b < bands.size(); ++b)
-            workers.emplace_back([this, area = bands[b]] { runArea(area); });
-        runArea(bands[0]);
-        for (auto& w : workers) w.join();
+        retired_.clear();
     }
 
     std::map<SoftTexture*, std::unique_ptr<SoftTexture>> textures_;
+    std::vector<std::unique_ptr<SoftTexture>> retired_;  // replaced, still drawn by cmds_
     std::vector<uint32_t> scratch_;
     std::vector<uint32_t> screen_;
     std::vector<uint32_t> target_;
