@@ -49,8 +49,6 @@ int main(int argc, char** argv) {
     }
 
     app::RegisterScenes();
-    scenes::RegisterUiGallery();
-    scenes::RegisterTestScene();
     // The game starts in the game scene; --scene picks another one (the UI gallery, the demo).
     const std::string scene = o.scene.empty() ? std::string(scenes::kTestSceneName) : o.scene;
     if (!engine::SceneManager::Exists(scene)) {

@@ -6,6 +6,8 @@
 
 #include "app/demo_scene.h"
 #include "engine/scene/scene_manager.h"
+#include "scenes/test_scene.h"
+#include "scenes/ui_gallery.h"
 
 namespace app {
 
@@ -16,10 +18,12 @@ struct Entry {
     void (*build)();
 };
 
-// Build order.
+// Build order. A new screen is one line here (and its builder in scenes/).
 const std::vector<Entry>& sceneList() {
     static const std::vector<Entry> list = {
         {kDemoSceneName, &BuildDemoScene},
+        {scenes::kTestSceneName, &scenes::BuildTestScene},
+        {scenes::kUiGallerySceneName, &scenes::BuildUiGallery},
     };
     return list;
 }

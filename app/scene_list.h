@@ -1,6 +1,6 @@
 #pragma once
-// Every scene of the game, registered in build order. The first one starts when no --scene is
-// given; game scenes are added here ahead of the demo as they are built.
+// Every scene of the game, written once in build order and registered from this list by the app,
+// the tests and the benches alike. The game opens the game scene unless --scene names another.
 #include <string>
 
 namespace app {

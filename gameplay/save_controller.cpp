@@ -1,6 +1,6 @@
 #include "gameplay/save_controller.h"
 
-#include <chrono>
+#include <optional>
 
 #include "engine/core/log.h"
 #include "engine/io/files.h"
@@ -9,75 +9,75 @@ namespace gameplay {
 
 namespace {
 
-engine::Json EmptyDocument() { return engine::Json{{"saves", engine::Json::array()}}; }
+engine::Json EmptyDocument() {
+    return engine::Json{{"saves", engine::Json::array()}};
+}
 
 bool UsableEntry(const engine::Json& e) {
     return e.is_object() && e.contains("name") && e["name"].is_string() &&
            e.contains("positions") && e["positions"].is_string();
 }
 
-// Keeps a copy of a save file we cannot use as it is, under a name no later copy takes, so a
-// player's games are never lost to a rewrite.
-std::string SetAside(const std::string& path, const std::string& text) {
-    const auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
-    std::string aside = path + ".unreadable-" + std::to_string(stamp);
-    for (int n = 1; engine::Files::Exists(aside); ++n)
-        aside = path + ".unreadable-" + std::to_string(stamp) + "-" + std::to_string(n);
-    if (!engine::Files::WriteAllText(aside, text)) {
-        engine::Log::Error("Could not keep the unreadable save file aside at " + aside);
-        return {};
-    }
-    return aside;
+bool HasSavesArray(const engine::Json& doc) {
+    const auto it = doc.find("saves");
+    return it != doc.end() && it->is_array();
 }
 
-}  // namespace
+// The document on disk; nothing when no file is there. What cannot be used is kept aside first,
+// so that a later write never replaces the player's games.
+std::optional<engine::Json> ReadStored() {
+    const std::string file = SaveController::SavePath();
+    engine::StoredJson stored =
+        engine::ReadStoredJson(file, SaveController::kMaxFileBytes, "The save file", HasSavesArray);
+    if (stored.status == engine::StoredJson::Status::Missing) return std::nullopt;
+    if (stored.status == engine::StoredJson::Status::Unusable) return EmptyDocument();
 
-std::string SaveController::SavePath() { return engine::Files::persistentDataPath() + "/driver.dll"; }
-
-engine::Json SaveController::ReadDocument() {
-    const std::string file = SavePath();
-    if (!engine::Files::Exists(file)) return EmptyDocument();
-    auto text = engine::Files::ReadAllText(file);
-    if (!text) {
-        engine::Log::Error("Could not read the save file " + file);
-        return EmptyDocument();
-    }
-    engine::Json doc = engine::Json::parse(*text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("saves") ||
-        !doc["saves"].is_array()) {
-        const std::string aside = SetAside(file, *text);
-        if (!aside.empty()) {
-            engine::Files::Delete(file);
-            engine::Log::Warning("The save file was not readable; it was kept as " + aside +
-                                 " and the games start from an empty list");
-        }
-        return EmptyDocument();
-    }
+    engine::Json doc = std::move(stored.value);
     auto& saves = doc["saves"];
     size_t bad = 0;
     for (const auto& e : saves)
         if (!UsableEntry(e)) ++bad;
-    if (bad > 0) {
-        const std::string aside = SetAside(file, *text);
-        engine::Json kept = engine::Json::array();
-        for (auto& e : saves)
-            if (UsableEntry(e)) kept.push_back(std::move(e));
-        saves = std::move(kept);
-        // With the original safe aside, the file keeps only what readers can use, so the next
-        // read neither warns nor copies it again.
-        if (!aside.empty() && WriteDocument(doc))
-            engine::Log::Warning("The save file held " + std::to_string(bad) +
-                                 " unusable entries; they were skipped and the file kept as " +
-                                 aside);
-    }
+    if (bad == 0) return doc;
+
+    engine::Json kept = engine::Json::array();
+    for (auto& e : saves)
+        if (UsableEntry(e)) kept.push_back(std::move(e));
+    saves = std::move(kept);
+    // With the original kept aside, the file holds only what readers can use, so the next read
+    // neither warns nor moves it again.
+    std::string why;
+    const auto aside = engine::Files::KeepAside(file, &why);
+    if (!aside)
+        engine::Log::Error("The save file holds " + std::to_string(bad) +
+                           " unusable entries and could not be moved aside (" + why +
+                           "); they are skipped and the file is not written over");
+    else if (SaveController::WriteDocument(doc))
+        engine::Log::Warning("The save file held " + std::to_string(bad) +
+                             " unusable entries; they were skipped and the file kept as " + *aside);
     return doc;
+}
+
+}  // namespace
+
+std::string SaveController::SavePath() {
+    return engine::Files::persistentDataPath() + "/driver.dll";
+}
+
+engine::Json SaveController::ReadDocument() {
+    return ReadStored().value_or(EmptyDocument());
 }
 
 bool SaveController::WriteDocument(const engine::Json& doc) {
     const std::string file = SavePath();
-    if (!engine::Files::WriteAllText(file, doc.dump(4))) {
+    const std::string text = doc.dump(4);
+    // A file the next start would refuse to read would hide every game in it.
+    if (text.size() > kMaxFileBytes) {
+        engine::Log::Error("The save file " + file + " was not written: at " +
+                           std::to_string(text.size()) + " bytes it is larger than a save file " +
+                           "may be");
+        return false;
+    }
+    if (!engine::Files::WriteAllText(file, text)) {
         engine::Log::Error("Could not write the save file " + file);
         return false;
     }
@@ -99,7 +99,7 @@ void SaveController::RemoveEntries(engine::Json& doc, const std::string& name) {
 
 void SaveController::InitPath() {
     if (path.empty()) path = SavePath();
-    if (engine::Files::Exists(path)) save = ReadDocument();
+    if (auto doc = ReadStored()) save = std::move(*doc);
 }
 
 engine::Json SaveController::GetSaves() {

@@ -2,6 +2,7 @@
 // Access to the save file "/driver.dll": one JSON document {"saves": [entry, ...]} with one entry
 // per puzzle, the most recently saved last. Every call reads the file fresh and every change
 // rewrites it whole, so several accessors in several scenes never disagree for long.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,8 +12,13 @@
 namespace gameplay {
 
 class SaveController {
-public:
-    std::string path;                                   // full path, computed on first use
+  public:
+    // An unfinished game of the largest board takes about 15 KB and a finished one a few hundred
+    // bytes, so thousands of puzzles fit. A file past this is not one the game wrote, and
+    // reading it would hold up every start.
+    static constexpr size_t kMaxFileBytes = size_t{32} << 20;
+
+    std::string path;  // full path, computed on first use
     engine::Json save = engine::Json{{"saves", engine::Json::array()}};
 
     void InitPath();
@@ -24,11 +30,13 @@ public:
 
     // Shared by the game controller's own save members, which work on the same file.
     static std::string SavePath();
-    // The document on disk, or {"saves":[]} when there is none. A file that is not a JSON object
-    // with a "saves" array is moved aside (never overwritten) and reads as empty; entries a
-    // reader cannot use (not an object, no string "name" or "positions") are dropped from the
-    // result after the file was copied aside.
+    // The document on disk, or {"saves":[]} when there is none. A file that cannot be read, is
+    // too large or nests too deep, or is not a JSON object with a "saves" array is moved aside
+    // (never overwritten) and reads as empty; entries a reader cannot use (not an object, no
+    // string "name" or "positions") are dropped from the result after the file was moved aside.
     static engine::Json ReadDocument();
+    // False (logged) when the file could not be written, or when the document is larger than a
+    // later read would accept.
     static bool WriteDocument(const engine::Json& doc);
     // The last entry whose "name" equals name.
     static const engine::Json* FindEntry(const engine::Json& doc, const std::string& name);

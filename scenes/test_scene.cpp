@@ -1,7 +1,5 @@
 #include "scenes/test_scene.h"
 
-#include <algorithm>
-#include <array>
 #include <string>
 
 #include "board/puzzle_controller.h"
@@ -12,22 +10,21 @@
 #include "engine/core/log.h"
 #include "engine/io/prefs.h"
 #include "engine/render/camera.h"
-#include "engine/render/screen.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "engine/ui/ui.h"
+#include "gameplay/board_framing.h"
 #include "gameplay/camera_controller.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_menu.h"
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/great_screen_manager.h"
-#include "gameplay/loose_pieces_view.h"
 #include "gameplay/panels_controller.h"
 #include "gameplay/pause_button.h"
 #include "gameplay/piece_feedback.h"
 #include "gameplay/runtime_generation.h"
-#include "scenes/scene_ui.h"
+#include "scenes/scene_kit.h"
 #include "scenes/test_scene_finish.h"
 #include "scenes/test_scene_toolbar.h"
 
@@ -41,103 +38,14 @@ using engine::Vector2;
 
 const Color kPanelColor{0.13f, 0.15f, 0.2f, 0.94f};
 
-RectTransform* Rect(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector2 pos,
-                    Vector2 size) {
-    RectTransform* rt = RectTransform::Of(go);
-    rt->setAnchors(anchorMin, anchorMax);
-    rt->setSizeDelta(size);
-    rt->setAnchoredPosition(pos);
-    return rt;
-}
-
 // A canvas the canvas switcher shows and hides by name (switched = true), or an overlay it leaves
-// alone.
-GameObject* MakeCanvas(const std::string& name, int order, bool switched = true) {
-    GameObject* go = GameObject::Create(name);
+// alone. The portrait layout's box stays whole on a landscape screen too.
+GameObject* GameCanvas(const std::string& name, int order, bool switched = true) {
+    GameObject* go = MakeCanvas(name, {1080, 1920}, order)->gameObject();
     if (switched) go->AddComponent<gameplay::CanvasUI>();
-    auto* c = go->AddComponent<engine::Canvas>();
-    c->scaleMode = engine::ScaleMode::ScaleWithScreenSize;
-    c->referenceResolution = {1080, 1920};
-    // The portrait layout's box stays whole on a landscape screen too.
-    c->screenMatchMode = engine::ScreenMatchMode::Expand;
-    c->sortingOrder = order;
     return go;
 }
 
-engine::Image* Panel(const std::string& name, GameObject* parent, Color color) {
-    GameObject* go = Node(name, parent);
-    RectTransform::Of(go)->Stretch();
-    auto* img = go->AddComponent<engine::Image>();
-    img->color = color;
-    return img;
-}
-
-engine::Text* Label(const std::string& name, GameObject* parent, const std::string& text, int size,
-                    Vector2 pos, Vector2 box, Color color = Color::white()) {
-    GameObject* go = Node(name, parent);
-    Rect(go, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, box);
-    auto* t = go->AddComponent<engine::Text>();
-    t->text = text;
-    t->fontSize = size;
-    t->color = color;
-    t->alignment = engine::TextAnchor::MiddleCenter;
-    return t;
-}
-
-engine::Button* MakeButton(const std::string& name, GameObject* parent, const std::string& text,
-                           Vector2 anchor, Vector2 pos, Vector2 size, Color color = kAccent) {
-    GameObject* go = Node(name, parent);
-    Rect(go, anchor, anchor, pos, size);
-    auto* img = go->AddComponent<engine::Image>();
-    img->color = color;
-    auto* b = go->AddComponent<engine::Button>();
-    if (!text.empty()) {
-        engine::Text* t = Label("Text", go, text, 44, {0, 0}, size, Color(0.1f, 0.1f, 0.12f));
-        RectTransform::Of(t->gameObject())->Stretch();
-    }
-    return b;
-}
-
-// Zoom limits in proportion to the framing, the same for every device and orientation: closest a
-// quarter of the framed height, farthest one and a half times it. Limits fixed in world units fit
-// one board size only (a closest -3 turned a landscape view framed at 2.2 inside out). A pinch
-// across a quarter of the screen's height changes the size by a quarter of the framing.
-void FitZoomToFraming(gameplay::CameraController& c, float framedSize) {
-    const Vector2 limits{0.5f * framedSize, -0.75f * framedSize};
-    c.verticalZoomLimits = limits;
-    c.horizontalZoomLimits = limits;
-    c.tabletVerticalZoom = limits;
-    c.tabletHorizontalZoom = limits;
-    c.zoomSpeed = 100.f * framedSize / static_cast<float>(std::max(1, engine::Screen::height));
-}
-
-// The part of the screen through which the board is seen: the screen less the bands the active
-// toolbar lays over its edges (the button strip, the tray's bar). A band as wide as the screen
-// cuts from the top or the bottom, any other from the left or the right.
-engine::Rect BoardArea(const std::array<engine::Ref<GameObject>, 3>& bars) {
-    const float w = static_cast<float>(engine::Screen::width);
-    const float h = static_cast<float>(engine::Screen::height);
-    float x0 = 0, y0 = 0, x1 = w, y1 = h;
-    for (const auto& bar : bars) {
-        if (!bar || !bar->activeInHierarchy()) continue;
-        for (const char* part : {"Strip", "Bottom"}) {
-            engine::Transform* t = bar->transform()->Find(part);
-            if (!t || !t->gameObject()->activeInHierarchy()) continue;
-            const engine::Rect r = RectTransform::Of(t->gameObject())->worldRect();
-            if (r.width >= 0.9f * w) {
-                if (r.center().y < h / 2)
-                    y0 = std::max(y0, r.yMax());
-                else
-                    y1 = std::min(y1, r.yMin());
-            } else if (r.center().x < w / 2) {
-                x0 = std::max(x0, r.xMax());
-            } else {
-                x1 = std::min(x1, r.xMin());
-            }
-        }
-    }
-    return engine::Rect(x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0));
-}
 // A shape button shows whether its shape is the one the puzzle will be cut with: the accent
 // ground and a bold label when chosen. It reads the generator, so a shape set by a resumed game
 // or by another control shows too.
@@ -160,84 +68,6 @@ class ShapeChoice : public engine::Component {
   private:
     bool shown_ = false;
     bool known_ = false;
-};
-
-// Frames the board for the screen it is played on, when a puzzle arrives and whenever the screen
-// turns: the whole board in view, centred in what the toolbars and the tray's bar leave of the
-// screen (below the board in portrait, beside it in landscape), with a small margin. Centring on
-// the screen instead put the board's right side under the tray's bar wherever the bar is wider
-// than the button strip (a tablet, a desktop window). The board's own fit matches the board's
-// width to the screen's, which on a landscape screen leaves most of the board above and below.
-// Loose pieces the new view leaves out come back into it; that runs for a few frames, since a
-// resumed game's pieces and the toolbar of the new layout settle in the frames after the turn,
-// and the framing follows the toolbar while it settles.
-class BoardFraming : public engine::Component {
-  public:
-    engine::Ref<engine::Camera> camera;
-    engine::Ref<gameplay::CameraController> cameraController;
-    std::array<engine::Ref<GameObject>, 3> bars;
-
-    void LateUpdate() override {
-        engine::GameObject* root = GameObject::FindWithTag("Puzzle_Main");
-        auto* pc = root ? root->GetComponent<board::PuzzleController>() : nullptr;
-        if (!pc || !camera || pc->pieces.empty()) return;
-        const bool same = framed_.get() == pc && width_ == engine::Screen::width &&
-                          height_ == engine::Screen::height;
-        if (!same) {
-            settleFrames_ = kSettleFrames;
-            frame(*pc);
-        }
-        if (settleFrames_ > 0) {
-            --settleFrames_;
-            if (BoardArea(bars) != area_) frame(*pc);
-            gameplay::BringLoosePiecesIntoView(*camera, *pc, area_);
-        }
-    }
-
-  private:
-    void frame(board::PuzzleController& pc) {
-        framed_ = &pc;
-        width_ = engine::Screen::width;
-        height_ = engine::Screen::height;
-        area_ = BoardArea(bars);
-        const float w = static_cast<float>(width_);
-        const float h = static_cast<float>(height_);
-        const engine::Vector3 size = pc.puzzleBounds.size();
-        if (!(w > 0) || !(h > 0) || !(size.x > 0) || !(size.y > 0)) return;
-        // Bars that leave no room (a window shrunk to a strip) frame on the whole screen.
-        const engine::Rect area = area_.width >= 0.25f * w && area_.height >= 0.25f * h
-                                      ? area_
-                                      : engine::Rect(0, 0, w, h);
-        // World half-height that shows `extent` world units across `pixels` of an h-pixel-high
-        // screen: the camera's size is half the world height the screen shows.
-        const bool portrait = width_ < height_;
-        const float byWidth = size.x * (portrait ? 1.02f : 1.08f) * h / (2 * area.width);
-        const float byHeight = size.y * (portrait ? 1.2f : 1.08f) * h / (2 * area.height);
-        camera->orthographicSize = std::max(byWidth, byHeight);
-        // The board's centre under the area's centre: the camera stands off the board's centre
-        // by what the area's centre is off the screen's, in world units at the new size.
-        const float unit = 2 * camera->orthographicSize / h;
-        const engine::Vector2 off = (area.center() - engine::Vector2(w / 2, h / 2)) * unit;
-        const engine::Vector3 c = pc.puzzleBounds.center;
-        const engine::Vector3 at(c.x - off.x, c.y - off.y, camera->transform()->position().z);
-        if (cameraController) {
-            cameraController->defaultPositions = at;
-            cameraController->ReInit();
-            FitZoomToFraming(*cameraController, camera->orthographicSize);
-            // A pan box in world units at size 6 suits one board size only: at a landscape
-            // framing (a size of 2 to 3) it let the camera go 20 units and more, boards away.
-            cameraController->FitPanToArea(pc.puzzleBounds);
-        } else {
-            camera->transform()->setPosition(at);
-        }
-    }
-
-    static constexpr int kSettleFrames = 5;
-    engine::Ref<board::PuzzleController> framed_;
-    int width_ = 0;
-    int height_ = 0;
-    int settleFrames_ = 0;
-    engine::Rect area_;
 };
 
 std::function<std::string()>& fallbackPicture() {
@@ -283,7 +113,8 @@ void BuildTestScene() {
     generator->cols = 3;
     auto* cameraController = camObj->AddComponent<gameplay::CameraController>();
     cameraController->defaultPositions = engine::Vector3(0, 0, -10);  // where the camera stands
-    FitZoomToFraming(*cameraController, cam->orthographicSize);       // framed again per puzzle
+    gameplay::FitZoomToFraming(*cameraController,
+                               cam->orthographicSize);  // framed again per puzzle
     // Taps on the set-up screen are not meant for the board; the game controller switches the
     // camera on once the game runs.
     cameraController->setEnabled(false);
@@ -296,19 +127,19 @@ void BuildTestScene() {
     auto* money = moneyObj->AddComponent<content::MoneyManager>();
 
     // Canvases.
-    GameObject* setupCanvas = MakeCanvas("Setup", 10);
-    GameObject* gameCanvas = MakeCanvas("Game", 10);
-    GameObject* pauseCanvas = MakeCanvas("Pause", 20);
-    GameObject* finishCanvas = MakeCanvas("Finish", 30);
+    GameObject* setupCanvas = GameCanvas("Setup", 10);
+    GameObject* gameCanvas = GameCanvas("Game", 10);
+    GameObject* pauseCanvas = GameCanvas("Pause", 20);
+    GameObject* finishCanvas = GameCanvas("Finish", 30);
     // Loading and failure cover whatever canvas is shown, so they live on their own.
-    GameObject* overlayCanvas = MakeCanvas("Overlay", 40, false);
+    GameObject* overlayCanvas = GameCanvas("Overlay", 40, false);
 
     // ---- Set-up screen ----
-    Panel("Backdrop", setupCanvas, kPanelColor);
-    Label("Title", setupCanvas, "How many pieces?", 64, {0, 700}, {1000, 120});
+    Backdrop("Backdrop", setupCanvas, kPanelColor);
+    Label(setupCanvas, "How many pieces?", {.size = 64}, {0, 700}, {1000, 120}, "Title");
     GameObject* carouselObj = Node("PieceCounts", setupCanvas);
     // A portrait-wide strip at the centre, cut at its edges, so it centres a panel on any screen.
-    Rect(carouselObj, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 380}, {1080, 360});
+    Centred(carouselObj, {0, 380}, {1080, 360});
     carouselObj->AddComponent<engine::RectMask2D>();
     auto* scroll = carouselObj->AddComponent<engine::ScrollRect>();
     scroll->vertical = false;
@@ -333,23 +164,23 @@ void BuildTestScene() {
     countController->prefab = [] {
         GameObject* panel = GameObject::Create("CountPanel");
         RectTransform::Of(panel)->setSizeDelta({300, 300});
-        panel->AddComponent<engine::Image>()->color = Color(0.95f, 0.95f, 0.95f);
+        Paint(panel, Color(0.95f, 0.95f, 0.95f));
         panel->AddComponent<engine::LayoutElement>()->preferredWidth = 300;
-        engine::Text* n = Label("Text", panel, "", 96, {0, 40}, {300, 140}, Color::black());
-        n->fontStyle = engine::FontStyle::Bold;
+        Label(panel, "", {.size = 96, .color = Color::black(), .style = kBold}, {0, 40},
+              {300, 140});
         GameObject* price = Node("Price", panel);
-        Rect(price, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -80}, {300, 80});
-        Label("Text", price, "", 48, {0, 0}, {300, 80}, Color(0.5f, 0.35f, 0.05f));
+        Centred(price, {0, -80}, {300, 80});
+        Label(price, "", {.size = 48, .color = Color(0.5f, 0.35f, 0.05f)}, {0, 0}, {300, 80});
         return panel;
     };
 
     // The chosen picture with the grid of the chosen count and shape drawn over it.
     GameObject* pictureObj = Node("Picture", setupCanvas);
-    Rect(pictureObj, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {720, 420});
+    Centred(pictureObj, {0, -40}, {720, 420});
     auto* pictureImage = pictureObj->AddComponent<engine::RawImage>();
     pictureImage->raycastTarget = false;
     GameObject* previewObj = Node("GridPreview", setupCanvas);
-    Rect(previewObj, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {720, 420});
+    Centred(previewObj, {0, -40}, {720, 420});
     auto* previewImage = previewObj->AddComponent<engine::RawImage>();
     previewImage->raycastTarget = false;
     auto* preview = previewObj->AddComponent<gameplay::GridPreview>();
@@ -370,9 +201,8 @@ void BuildTestScene() {
     engine::Ref<board::PuzzleGenerator_Runtime> gen(generator);
     const char* shapes[3] = {"Smooth", "Square", "Arrow"};
     for (int i = 0; i < 3; ++i) {
-        engine::Button* b =
-            MakeButton(std::string(shapes[i]) + "Button", setupCanvas, shapes[i], {0.5f, 0.5f},
-                       {-320.f + 320.f * i, -330}, {280, 110}, kChoice);
+        engine::Button* b = MakeButton(std::string(shapes[i]) + "Button", setupCanvas, shapes[i]);
+        Centred(b, {-320.f + 320.f * i, -330}, {280, 110});
         b->onClick.AddPersistentListener([gen, i, previewRef] {
             if (!gen) return;
             if (i == 0) gen->SetSmoothPiece();
@@ -385,26 +215,20 @@ void BuildTestScene() {
         look->pieceType = i;
     }
     GameObject* rotationObj = Node("RotationToggle", setupCanvas);
-    Rect(rotationObj, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -480}, {600, 110});
-    rotationObj->AddComponent<engine::Image>()->color = Color(0.85f, 0.87f, 0.92f);
+    Centred(rotationObj, {0, -480}, {600, 110});
+    Paint(rotationObj, Color(0.85f, 0.87f, 0.92f));
     auto* rotation = rotationObj->AddComponent<engine::Toggle>();
-    Label("Text", rotationObj, "Turned pieces", 44, {40, 0}, {500, 110}, Color::black());
+    Label(rotationObj, "Turned pieces", {.color = Color::black()}, {40, 0}, {500, 110});
     // The box shows where the mark goes while the switch is off.
     GameObject* box = Node("Box", rotationObj);
     Rect(box, {0, 0.5f}, {0, 0.5f}, {60, 0}, {70, 70});
-    auto* boxImg = box->AddComponent<engine::Image>();
-    boxImg->color = Color(0.45f, 0.48f, 0.55f);
-    boxImg->raycastTarget = false;
+    Paint(box, Color(0.45f, 0.48f, 0.55f))->raycastTarget = false;
     GameObject* boxInside = Node("Inside", box);
-    Rect(boxInside, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {58, 58});
-    auto* insideImg = boxInside->AddComponent<engine::Image>();
-    insideImg->color = Color(0.95f, 0.96f, 0.98f);
-    insideImg->raycastTarget = false;
+    Centred(boxInside, {0, 0}, {58, 58});
+    Paint(boxInside, Color(0.95f, 0.96f, 0.98f))->raycastTarget = false;
     GameObject* check = Node("Checkmark", rotationObj);
     Rect(check, {0, 0.5f}, {0, 0.5f}, {60, 0}, {46, 46});
-    auto* checkImg = check->AddComponent<engine::Image>();
-    checkImg->color = kAccent;
-    rotation->graphic = checkImg;
+    rotation->graphic = Paint(check, kAccent);
     rotation->SetIsOnWithoutNotify(false);
     rotation->onValueChanged.AddPersistentListener([gen](bool on) {
         if (!gen) return;
@@ -413,25 +237,23 @@ void BuildTestScene() {
         else
             gen->DisableRandomizeRotation();
     });
-    engine::Button* start =
-        MakeButton("StartButton", setupCanvas, "Start", {0.5f, 0.5f}, {0, -680}, {520, 150});
+    engine::Button* start = MakeButton("StartButton", setupCanvas, "Start", kAccent);
+    Centred(start, {0, -680}, {520, 150});
 
-    GameObject* loading = Node("LoadingPanel", overlayCanvas);
-    RectTransform::Of(loading)->Stretch();
-    loading->AddComponent<engine::Image>()->color = Color(0, 0, 0, 0.85f);
-    Label("Text", loading, "Loading...", 64, {0, 0}, {900, 140});
+    GameObject* loading =
+        Backdrop("LoadingPanel", overlayCanvas, Color(0, 0, 0, 0.85f))->gameObject();
+    Label(loading, "Loading...", {.size = 64}, {0, 0}, {900, 140});
 
     // A card over a dimmed set-up screen: what went wrong, in words, and the way back.
-    GameObject* failed = Node("FailedPanel", overlayCanvas);
-    RectTransform::Of(failed)->Stretch();
-    failed->AddComponent<engine::Image>()->color = Color(0.05f, 0.06f, 0.09f, 0.9f);
-    GameObject* failedCard = RoundedCard(failed, {0, 0}, {960, 680});
-    Label("Title", failedCard, "Can't play this picture", 60, {0, 230}, {880, 100}, kAccent)
-        ->fontStyle = engine::FontStyle::Bold;
-    engine::Text* failedText =
-        Label("Text", failedCard, "", 46, {0, 40}, {860, 240}, Color(0.9f, 0.91f, 0.95f));
-    engine::Button* back =
-        MakeButton("BackButton", failedCard, "Back", {0.5f, 0.5f}, {0, -210}, {520, 140});
+    GameObject* failed =
+        Backdrop("FailedPanel", overlayCanvas, Color(0.05f, 0.06f, 0.09f, 0.9f))->gameObject();
+    GameObject* failedCard = Card(failed, {0, 0}, {960, 680});
+    Label(failedCard, "Can't play this picture", {.size = 60, .color = kAccent, .style = kBold},
+          {0, 230}, {880, 100}, "Title");
+    engine::Text* failedText = Label(
+        failedCard, "", {.size = 46, .color = Color(0.9f, 0.91f, 0.95f)}, {0, 40}, {860, 240});
+    engine::Button* back = MakeButton("BackButton", failedCard, "Back", kAccent);
+    Centred(back, {0, -210}, {520, 140});
     engine::Ref<GameObject> failedRef(failed);
     back->onClick.AddPersistentListener([failedRef] { LeaveFailedPicture(failedRef.get()); });
     failed->SetActive(false);
@@ -451,15 +273,14 @@ void BuildTestScene() {
     };
 
     // ---- Game canvas: the three toolbars and the hints panel ----
-    GameObject* hintsPanel = Node("HintsPanel", gameCanvas);
-    RectTransform::Of(hintsPanel)->Stretch();
-    hintsPanel->AddComponent<engine::Image>()->color = Color(0, 0, 0, 0.75f);
+    GameObject* hintsPanel =
+        Backdrop("HintsPanel", gameCanvas, Color(0, 0, 0, 0.75f))->gameObject();
     hintsPanel->AddComponent<gameplay::Panel>();
-    Label("Title", hintsPanel, "Get hints", 72, {0, 260}, {900, 120});
+    Label(hintsPanel, "Get hints", {.size = 72}, {0, 260}, {900, 120}, "Title");
     GameObject* notMoney = Node("NotMoneyPanel", hintsPanel);
-    Rect(notMoney, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -430}, {900, 120});
-    notMoney->AddComponent<engine::Image>()->color = Color(0.6f, 0.1f, 0.12f, 0.95f);
-    Label("Text", notMoney, "Not enough coins", 48, {-80, 0}, {700, 120});
+    Centred(notMoney, {0, -430}, {900, 120});
+    Paint(notMoney, Color(0.6f, 0.1f, 0.12f, 0.95f));
+    Label(notMoney, "Not enough coins", {.size = 48}, {-80, 0}, {700, 120});
     notMoney->SetActive(false);
 
     ToolbarInputs toolbarIn;
@@ -476,9 +297,9 @@ void BuildTestScene() {
     // ---- Pause canvas ----
     // A card over the dimmed board, as the scene's other messages: buttons floating on the
     // backdrop read as part of the board.
-    Panel("Backdrop", pauseCanvas, Color(0, 0, 0, 0.7f));
-    GameObject* pauseCard = RoundedCard(pauseCanvas, {0, 0}, {720, 900});
-    Label("Title", pauseCard, "Paused", 80, {0, 300}, {640, 140});
+    Backdrop("Backdrop", pauseCanvas, Color(0, 0, 0, 0.7f));
+    GameObject* pauseCard = Card(pauseCanvas, {0, 0}, {720, 900});
+    Label(pauseCard, "Paused", {.size = 80}, {0, 300}, {640, 140}, "Title");
     BuildPauseButtons(pauseCard, menu, leave);
 
     // ---- Finish canvas: a card beside the finished picture, which stays in view ----
@@ -505,10 +326,14 @@ void BuildTestScene() {
     gc->findByTag = true;
     gc->parkEnabled = true;
     gc->fitToScreenAnchor = board::ScreenAnchor::None;  // BoardFraming frames it
-    auto* framing = controllerObj->AddComponent<BoardFraming>();
+    auto* framing = controllerObj->AddComponent<gameplay::BoardFraming>();
     framing->camera = cam;
     framing->cameraController = cameraController;
-    for (size_t i = 0; i < bars.bars.size(); ++i) framing->bars[i] = bars.bars[i];
+    // The board is seen past each toolbar's button strip and the tray's bar behind it.
+    for (GameObject* bar : bars.bars)
+        for (const char* band : {"Strip", "Bottom"})
+            if (engine::Transform* t = bar ? bar->transform()->Find(band) : nullptr)
+                framing->bands.emplace_back(t->gameObject());
     gc->pauseUI = pauseCanvas;
     gc->timerGameObject = bars.timerObjects[kPortraitPhone];
     gc->timerGameObjectHorizontal = bars.timerObjects[kLandscapePhone];

@@ -20,7 +20,7 @@
 #include "gameplay/finish_game_manager.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_menu.h"
-#include "scenes/scene_ui.h"
+#include "scenes/scene_kit.h"
 
 namespace scenes {
 namespace {
@@ -31,7 +31,6 @@ using engine::RectTransform;
 using engine::Vector2;
 using engine::Vector3;
 
-const Color kCard{0.11f, 0.13f, 0.18f, 0.97f};
 const Color kLight{0.9f, 0.91f, 0.95f, 1};
 const Color kCaption{0.62f, 0.66f, 0.75f, 1};
 
@@ -41,109 +40,21 @@ constexpr float kCardWidth = 1000;
 constexpr float kCardHeight = 1000;
 constexpr float kCardMargin = 36;
 
-// The card's parts each sit at one anchor point.
-RectTransform* Place(GameObject* go, Vector2 anchor, Vector2 pivot, Vector2 pos, Vector2 size) {
-    return scenes::Place(go, anchor, anchor, pivot, pos, size);
-}
-
-// A white rounded rectangle of radius r (side 2r + 2, nine-sliced by r), antialiased over one
-// pixel; `blur` > 0 softens the edge over that many pixels instead, for a shadow.
-std::shared_ptr<engine::Sprite> RoundedSprite(int r, float blur) {
-    const int side = 2 * r + 2;
-    auto tex = std::make_shared<engine::Texture2D>(side, side);
-    std::vector<engine::Color32> px(static_cast<size_t>(side) * static_cast<size_t>(side));
-    const float inner = static_cast<float>(r) - blur;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            // Distance outside the rounded box whose corners' centres lie r from each edge.
-            const float cx =
-                std::clamp(x + 0.5f, static_cast<float>(r), side - static_cast<float>(r));
-            const float cy =
-                std::clamp(y + 0.5f, static_cast<float>(r), side - static_cast<float>(r));
-            const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) - inner;
-            float a = blur > 0 ? 1 - std::clamp(d / blur, 0.f, 1.f)
-                               : std::clamp(0.5f - d + blur, 0.f, 1.f);
-            if (blur > 0) a = a * a * (3 - 2 * a);  // a soft fall-off
-            px[static_cast<size_t>(y * side + x)] = Color(1, 1, 1, a).ToColor32();
-        }
-    tex->SetPixels32(std::move(px));
-    tex->Apply();
-    return engine::Sprite::Create(
-        tex, engine::Rect(0, 0, static_cast<float>(side), static_cast<float>(side)), {0.5f, 0.5f});
-}
-
-engine::Image* Rounded(GameObject* go, const std::shared_ptr<engine::Sprite>& sprite, float border,
-                       Color color) {
-    auto* img = go->AddComponent<engine::Image>();
-    img->sprite = sprite;
-    img->type = engine::Image::Type::Sliced;
-    img->border = {border, border, border, border};
-    img->color = color;
-    return img;
-}
-
-engine::Text* Label(GameObject* parent, const std::string& name, const std::string& text, int size,
-                    Color color, Vector2 pos, Vector2 box) {
-    GameObject* go = Node(name, parent);
-    Place(go, {0.5f, 1}, {0.5f, 0.5f}, pos, box);
-    auto* t = go->AddComponent<engine::Text>();
-    t->text = text;
-    t->fontSize = size;
-    t->color = color;
-    t->alignment = engine::TextAnchor::MiddleCenter;
-    t->raycastTarget = false;
+// The card's parts hang from its top edge.
+engine::Text* CardText(GameObject* card, const std::string& name, const std::string& text,
+                       const TextLook& look, Vector2 pos, Vector2 box) {
+    engine::Text* t = Label(card, text, look, name);
+    At(t->gameObject(), {0.5f, 1}, {0.5f, 0.5f}, pos, box);
     return t;
 }
 
 engine::Button* CardButton(GameObject* card, const std::string& name, const std::string& text,
-                           float y, Color color, const std::shared_ptr<engine::Sprite>& shape) {
-    GameObject* go = Node(name, card);
-    Place(go, {0.5f, 1}, {0.5f, 0.5f}, {0, y}, {760, 132});
-    Rounded(go, shape, 34, color);
-    auto* b = go->AddComponent<engine::Button>();
-    engine::Text* t = Label(go, "Text", text, 48, kInk, {0, 0}, {720, 120});
-    RectTransform::Of(t->gameObject())->Stretch();
-    t->fontStyle = engine::FontStyle::Bold;
+                           float y, Color color, const Shape& shape) {
+    engine::Button* b =
+        MakeButton(name, card, text, color, {.size = 48, .color = kInk, .style = kBold}, shape);
+    At(b->gameObject(), {0.5f, 1}, {0.5f, 0.5f}, {0, y}, {760, 132});
     return b;
 }
-
-// The shadow is the card's first child so that everything else on the card draws over it.
-void dressCard(GameObject* card, const std::shared_ptr<engine::Sprite>& cardShape,
-               const std::shared_ptr<engine::Sprite>& shadowShape) {
-    GameObject* shadow = Node("Shadow", card);
-    RectTransform* srt = RectTransform::Of(shadow);
-    srt->Stretch();
-    srt->setOffsetMin({-40, -56});
-    srt->setOffsetMax({40, 24});
-    Rounded(shadow, shadowShape, 64, Color(0, 0, 0, 0.55f))->raycastTarget = false;
-    Rounded(card, cardShape, 40, kCard);
-}
-
-// The canvas keeps the portrait reference box whole, which on a landscape screen shrinks a card
-// to half its size (buttons under 5 mm on a phone). A card keeps the size it has on a portrait
-// phone instead, a canvas unit being about a pixel there, as far as the screen's height and
-// `widthShare` of its width leave room. The local scale that gives, or 0 without a canvas.
-float CardScale(const engine::Component& on, Vector2 cardSize, float widthShare) {
-    engine::Canvas* canvas = on.GetComponentInParent<engine::Canvas>();
-    const float have = canvas ? canvas->rootCanvas()->scaleFactor() : 0;
-    if (!(have > 0)) return 0;
-    const float w = static_cast<float>(std::max(1, engine::Screen::width));
-    const float h = static_cast<float>(std::max(1, engine::Screen::height));
-    const float margin = 2 * kCardMargin * have;
-    const float want =
-        std::min({std::min(w, h) / 1080.f, std::sqrt((w / 1080.f) * (h / 1920.f)),
-                  (h - margin) / cardSize.y, std::min(widthShare * w, w - margin) / cardSize.x});
-    return want / have;
-}
-
-// A centred card that keeps its size from screen to screen.
-class KeepCardSize : public engine::Component {
-  public:
-    void LateUpdate() override {
-        const Vector2 size = RectTransform::Of(gameObject())->sizeDelta();
-        if (const float k = CardScale(*this, size, 1); k > 0) transform()->setLocalScale({k, k, 1});
-    }
-};
 
 // Lays the card out for the screen (below the picture in portrait, beside it in landscape) and
 // eases the camera onto the finished picture in the space the card leaves, every frame the
@@ -157,13 +68,14 @@ class FinishScreen : public engine::Component {
         if (!card) return;
         const bool portrait = engine::Screen::width < engine::Screen::height;
         RectTransform* rt = RectTransform::Of(card.get());
-        const float k = CardScale(*this, {kCardWidth, kCardHeight}, portrait ? 1.f : 0.45f);
+        const float k =
+            CardScale(*this, {kCardWidth, kCardHeight}, portrait ? 1.f : 0.45f, kCardMargin);
         if (k <= 0) return;
         card->transform()->setLocalScale({k, k, 1});
         if (portrait)
-            Place(card.get(), {0.5f, 0}, {0.5f, 0}, {0, kCardMargin}, {kCardWidth, kCardHeight});
+            At(card.get(), {0.5f, 0}, {0.5f, 0}, {0, kCardMargin}, {kCardWidth, kCardHeight});
         else
-            Place(card.get(), {1, 0.5f}, {1, 0.5f}, {-kCardMargin, 0}, {kCardWidth, kCardHeight});
+            At(card.get(), {1, 0.5f}, {1, 0.5f}, {-kCardMargin, 0}, {kCardWidth, kCardHeight});
         frame(portrait, rt->worldRect());
     }
 
@@ -211,26 +123,16 @@ class FinishScreen : public engine::Component {
 
 }  // namespace
 
-GameObject* RoundedCard(GameObject* parent, Vector2 pos, Vector2 size) {
-    GameObject* card = Node("Card", parent);
-    Place(card, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, size);
-    dressCard(card, RoundedSprite(40, 0), RoundedSprite(64, 40));
-    card->AddComponent<KeepCardSize>();
-    return card;
-}
-
 void BuildFinishScreen(const FinishInputs& in) {
     if (!in.finishCanvas) return;
-    const auto cardShape = RoundedSprite(40, 0);
-    const auto shadowShape = RoundedSprite(64, 40);
-    const auto buttonShape = RoundedSprite(34, 0);
+    const Shape buttonShape = Rounded(34);
 
     GameObject* card = Node("Card", in.finishCanvas);
-    Place(card, {0.5f, 0}, {0.5f, 0}, {0, kCardMargin}, {kCardWidth, kCardHeight});
-    dressCard(card, cardShape, shadowShape);
+    At(card, {0.5f, 0}, {0.5f, 0}, {0, kCardMargin}, {kCardWidth, kCardHeight});
+    DressCard(card);
 
-    Label(card, "Title", "Puzzle complete!", 76, kAccent, {0, -100}, {900, 120})->fontStyle =
-        engine::FontStyle::Bold;
+    CardText(card, "Title", "Puzzle complete!", {.size = 76, .color = kAccent, .style = kBold},
+             {0, -100}, {900, 120});
 
     // Four figures in a row, each under its caption.
     struct Figure {
@@ -244,19 +146,16 @@ void BuildFinishScreen(const FinishInputs& in) {
     std::vector<engine::Text*> values;
     for (int i = 0; i < 4; ++i) {
         const float x = -375.f + 250.f * static_cast<float>(i);
-        Label(card, std::string(figures[i].name) + "Caption", figures[i].caption, 30, kCaption,
-              {x, -230}, {240, 50});
-        engine::Text* v =
-            Label(card, figures[i].name, "-", 66, figures[i].color, {x, -305}, {240, 96});
-        v->fontStyle = engine::FontStyle::Bold;
-        values.push_back(v);
+        CardText(card, std::string(figures[i].name) + "Caption", figures[i].caption, {30, kCaption},
+                 {x, -230}, {240, 50});
+        values.push_back(CardText(card, figures[i].name, "-",
+                                  {.size = 66, .color = figures[i].color, .style = kBold},
+                                  {x, -305}, {240, 96}));
     }
     // A hairline between the figures and the buttons.
     GameObject* rule = Node("Rule", card);
-    Place(rule, {0.5f, 1}, {0.5f, 0.5f}, {0, -400}, {880, 3});
-    auto* ruleImage = rule->AddComponent<engine::Image>();
-    ruleImage->color = Color(1, 1, 1, 0.08f);
-    ruleImage->raycastTarget = false;
+    At(rule, {0.5f, 1}, {0.5f, 0.5f}, {0, -400}, {880, 3});
+    Paint(rule, Color(1, 1, 1, 0.08f))->raycastTarget = false;
 
     auto* manager = in.finishCanvas->AddComponent<gameplay::FinishGameManager>();
     manager->generator = in.generator;

@@ -11,8 +11,6 @@
 //     BonusBag, PlayAgainButton, LeaveButton
 #include <functional>
 
-#include "engine/core/vector.h"
-
 namespace engine {
 class GameObject;
 }
@@ -40,11 +38,5 @@ struct FinishInputs {
 
 // Builds the card under inputs.finishCanvas and binds it to the game controller's finish.
 void BuildFinishScreen(const FinishInputs& inputs);
-
-// A rounded card with its soft shadow, centred in `parent` at `pos`, `size` canvas units, and
-// kept at that size on landscape screens too: the look the finish card and the scene's other
-// messages share. Its contents go under it, after the shadow.
-engine::GameObject* RoundedCard(engine::GameObject* parent, engine::Vector2 pos,
-                                engine::Vector2 size);
 
 }  // namespace scenes

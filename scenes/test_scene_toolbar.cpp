@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +22,8 @@
 #include "gameplay/great_screen_manager.h"
 #include "gameplay/panels_controller.h"
 #include "gameplay/pause_button.h"
-#include "scenes/scene_ui.h"
+#include "scenes/scene_kit.h"
+#include "scenes/toolbar_glyphs.h"
 #include "server/server_properties.h"
 
 namespace scenes {
@@ -36,219 +36,21 @@ using engine::Vector2;
 
 const Color kBar{0.1f, 0.11f, 0.15f, 0.88f};
 
-engine::Text* Label(GameObject* parent, const std::string& text, int size, Color color) {
-    GameObject* go = Node("Text", parent);
-    RectTransform::Of(go)->Stretch();
-    auto* t = go->AddComponent<engine::Text>();
-    t->text = text;
-    t->fontSize = size;
-    t->color = color;
-    t->alignment = engine::TextAnchor::MiddleCenter;
-    t->raycastTarget = false;
-    return t;
-}
-
-engine::Button* Button(const std::string& name, GameObject* parent, const std::string& text,
-                       int fontSize, Color color = kChoice) {
-    GameObject* go = Node(name, parent);
-    RectTransform::Of(go);
-    go->AddComponent<engine::Image>()->color = color;
-    auto* b = go->AddComponent<engine::Button>();
-    if (!text.empty()) Label(go, text, fontSize, kInk);
-    return b;
-}
-
-// A picture drawn by a rule, for the pause button's two faces and the theme swatches.
-template <class F>
-std::shared_ptr<engine::Sprite> Drawn(int w, int h, F&& rule) {
-    auto tex = std::make_shared<engine::Texture2D>(w, h);
-    std::vector<engine::Color32> px(static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            px[static_cast<size_t>(y * w + x)] =
-                rule(static_cast<float>(x) / static_cast<float>(w - 1),
-                     static_cast<float>(y) / static_cast<float>(h - 1))
-                    .ToColor32();
-    tex->SetPixels32(std::move(px));
-    tex->Apply();
-    return engine::Sprite::Create(
-        tex, engine::Rect(0, 0, static_cast<float>(w), static_cast<float>(h)), {0.5f, 0.5f});
-}
-
-std::shared_ptr<engine::Sprite> PauseFace() {
-    return Drawn(64, 64, [](float u, float v) {
-        const bool bar =
-            v > 0.2f && v < 0.8f && ((u > 0.25f && u < 0.42f) || (u > 0.58f && u < 0.75f));
-        return bar ? kInk : kChoice;
-    });
-}
-
-std::shared_ptr<engine::Sprite> PlayFace() {
-    return Drawn(64, 64, [](float u, float v) {
-        const bool tri = u > 0.3f && u < 0.78f && std::fabs(v - 0.5f) < (0.78f - u) * 0.62f;
-        return tri ? kInk : kChoice;
-    });
-}
-
-// ---- Toolbar pictures: white line drawings on a clear ground, tinted by their Image ----
-
-struct P {
-    float x, y;
-};
-
-float Length(P a) {
-    return std::sqrt(a.x * a.x + a.y * a.y);
-}
-
-// Distance from p to the segment ab.
-float Segment(P p, P a, P b) {
-    const P ab{b.x - a.x, b.y - a.y};
-    const P ap{p.x - a.x, p.y - a.y};
-    const float len2 = ab.x * ab.x + ab.y * ab.y;
-    const float t = len2 > 0 ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len2, 0.f, 1.f) : 0.f;
-    return Length(P{ap.x - ab.x * t, ap.y - ab.y * t});
-}
-
-// Distance to a polyline.
-float Polyline(P p, std::initializer_list<P> points) {
-    float best = 1e9f;
-    const P* prev = nullptr;
-    for (const P& q : points) {
-        if (prev) best = std::min(best, Segment(p, *prev, q));
-        prev = &q;
-    }
-    return best;
-}
-
-// Distance to an arrow from a to b with a two-stroke head at b.
-float Arrow(P p, P a, P b, float head) {
-    const P dir{b.x - a.x, b.y - a.y};
-    const float len = Length(dir);
-    const P n{dir.x / len, dir.y / len};
-    const float c = 0.8f, s = 0.6f;  // about 37 degrees either side of the shaft
-    const P left{b.x - head * (n.x * c - n.y * s), b.y - head * (n.y * c + n.x * s)};
-    const P right{b.x - head * (n.x * c + n.y * s), b.y - head * (n.y * c - n.x * s)};
-    return std::min({Segment(p, a, b), Segment(p, b, left), Segment(p, b, right)});
-}
-
-enum class Glyph { Shuffle, Tray, Grid, Edge, View, Theme, Hint, Fit, Undo };
-
-// Ink coverage of one glyph at (u, v) in [0, 1] (v up); kGlyphPx is the picture's side.
-constexpr int kGlyphPx = 96;
-float Coverage(Glyph g, float u, float v) {
-    const P p{u, v};
-    const float w = 0.045f;  // stroke half-width
-    float d = 1e9f;          // distance to the stroke centre lines
-    bool fill = false;       // filled areas
-    switch (g) {
-        case Glyph::Shuffle:
-            d = std::min(Arrow(p, {0.12f, 0.25f}, {0.86f, 0.75f}, 0.2f),
-                         Arrow(p, {0.12f, 0.75f}, {0.86f, 0.25f}, 0.2f));
-            break;
-        case Glyph::Tray:
-            d = std::min(Polyline(p, {{0.1f, 0.46f}, {0.1f, 0.14f}, {0.9f, 0.14f}, {0.9f, 0.46f}}),
-                         Arrow(p, {0.5f, 0.9f}, {0.5f, 0.3f}, 0.2f));
-            break;
-        case Glyph::Grid: {
-            const float a = 0.12f, b = 0.88f, t1 = a + (b - a) / 3, t2 = a + 2 * (b - a) / 3;
-            d = std::min({Polyline(p, {{a, a}, {b, a}, {b, b}, {a, b}, {a, a}}),
-                          Segment(p, {t1, a}, {t1, b}), Segment(p, {t2, a}, {t2, b}),
-                          Segment(p, {a, t1}, {b, t1}), Segment(p, {a, t2}, {b, t2})});
-            break;
-        }
-        case Glyph::Edge: {
-            // A thick frame: only the edge of the picture.
-            const float a = 0.12f, b = 0.88f, t = 0.17f;
-            const bool outer = u > a && u < b && v > a && v < b;
-            const bool inner = u > a + t && u < b - t && v > a + t && v < b - t;
-            fill = outer && !inner;
-            break;
-        }
-        case Glyph::View: {
-            // An eye: the lens between two circular arcs, with the pupil filled.
-            const float r = 0.56f;
-            const float dTop = Length(P{u - 0.5f, v - 0.08f}) - r;
-            const float dBottom = Length(P{u - 0.5f, v - 0.92f}) - r;
-            d = std::fabs(std::max(dTop, dBottom));
-            fill = Length(P{u - 0.5f, v - 0.5f}) < 0.14f;
-            break;
-        }
-        case Glyph::Theme: {
-            // A framed picture: a hill and a sun.
-            d = Polyline(
-                p, {{0.1f, 0.18f}, {0.9f, 0.18f}, {0.9f, 0.82f}, {0.1f, 0.82f}, {0.1f, 0.18f}});
-            const bool hill = v > 0.18f && v < 0.62f - 1.3f * std::fabs(u - 0.42f);
-            const bool sun = Length(P{u - 0.7f, v - 0.62f}) < 0.08f;
-            fill = hill || sun;
-            break;
-        }
-        case Glyph::Hint: {
-            // A light bulb: the glass, its neck and the screw base.
-            const float glass = std::fabs(Length(P{u - 0.5f, v - 0.6f}) - 0.26f);
-            d = std::min({v > 0.4f ? glass : 1e9f,
-                          Polyline(p, {{0.32f, 0.44f}, {0.4f, 0.3f}, {0.6f, 0.3f}, {0.68f, 0.44f}}),
-                          Segment(p, {0.4f, 0.2f}, {0.6f, 0.2f}),
-                          Segment(p, {0.45f, 0.11f}, {0.55f, 0.11f})});
-            break;
-        }
-        case Glyph::Undo: {
-            // A U-turn arrow: out to the left along the top, round the right, back underneath.
-            const P c{0.56f, 0.48f};
-            const float r = 0.24f;
-            const float arc = u >= c.x ? std::fabs(Length(P{u - c.x, v - c.y}) - r) : 1e9f;
-            d = std::min({Arrow(p, {c.x, c.y + r}, {0.14f, c.y + r}, 0.2f), arc,
-                          Segment(p, {c.x, c.y - r}, {0.3f, c.y - r})});
-            break;
-        }
-        case Glyph::Fit: {
-            // The whole picture framed: four corner marks around a small board.
-            const float a = 0.12f, b = 0.88f, c = 0.3f;
-            d = std::min({Polyline(p, {{a, c}, {a, a}, {c, a}}),
-                          Polyline(p, {{b - (c - a), a}, {b, a}, {b, c}}),
-                          Polyline(p, {{b, b - (c - a)}, {b, b}, {b - (c - a), b}}),
-                          Polyline(p, {{c, b}, {a, b}, {a, b - (c - a)}})});
-            fill = u > 0.36f && u < 0.64f && v > 0.4f && v < 0.6f;
-            break;
-        }
-    }
-    if (fill) return 1;
-    // One pixel of soft edge.
-    return std::clamp((w - d) * static_cast<float>(kGlyphPx) + 0.5f, 0.f, 1.f);
-}
-
-std::shared_ptr<engine::Sprite> GlyphSprite(Glyph g) {
-    return Drawn(kGlyphPx, kGlyphPx,
-                 [g](float u, float v) { return Color(1, 1, 1, Coverage(g, u, v)); });
-}
-
 // A toolbar button: its picture above, its name below, clear of each other. iconMax is the
 // top-right anchor of the picture's area, so that a badge can keep a corner free.
 engine::Button* ToolButton(const std::string& name, GameObject* parent, const std::string& text,
                            Glyph glyph, int fontSize, Color color = kChoice,
                            Vector2 iconMax = {0.96f, 0.95f}) {
-    engine::Button* b = Button(name, parent, "", fontSize, color);
+    engine::Button* b = MakeButton(name, parent, "", color);
     GameObject* icon = Node("Icon", b->gameObject());
-    RectTransform* ir = RectTransform::Of(icon);
-    ir->setAnchors({0.04f, 0.36f}, iconMax);
-    ir->setOffsetMin({0, 0});
-    ir->setOffsetMax({0, 0});
-    auto* img = icon->AddComponent<engine::Image>();
+    Span(icon, {0.04f, 0.36f}, iconMax);
+    engine::Image* img = Paint(icon, kInk);
     img->sprite = GlyphSprite(glyph);
     img->preserveAspect = true;
-    img->color = kInk;
     img->raycastTarget = false;
-    GameObject* caption = Node("Caption", b->gameObject());
-    RectTransform* cr = RectTransform::Of(caption);
-    cr->setAnchors({0, 0.02f}, {1, 0.33f});
-    cr->setOffsetMin({0, 0});
-    cr->setOffsetMax({0, 0});
-    auto* t = caption->AddComponent<engine::Text>();
-    t->text = text;
-    t->fontSize = fontSize;
-    t->color = kInk;
-    t->alignment = engine::TextAnchor::MiddleCenter;
+    engine::Text* t = Label(b->gameObject(), text, {fontSize, kInk}, "Caption");
+    Span(t->gameObject(), {0, 0.02f}, {1, 0.33f});
     t->horizontalOverflow = engine::HorizontalWrapMode::Overflow;
-    t->raycastTarget = false;
     return b;
 }
 
@@ -262,33 +64,12 @@ std::vector<std::shared_ptr<engine::Sprite>> BuiltInThemes() {
     };
     std::vector<std::shared_ptr<engine::Sprite>> out;
     for (const auto& [a, b] : pairs)
-        out.push_back(Drawn(96, 160, [a = a, b = b](float u, float v) {
+        out.push_back(DrawnSprite(96, 160, [a = a, b = b](float u, float v) {
             const float t = 0.75f * v + 0.25f * u;
             return Color(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1);
         }));
     return out;
 }
-
-// Shows the toolbar of the current screen layout and hides the two others.
-class ToolbarLayouts : public engine::Component {
-  public:
-    std::array<engine::Ref<GameObject>, 3> bars;
-
-    static int Current() {
-        if (engine::Screen::height > engine::Screen::width) return kPortraitPhone;
-        return gameplay::GreatScreenManager::GetDeviceType() == gameplay::GreatScreenManager::Tablet
-                   ? kLandscapeTablet
-                   : kLandscapePhone;
-    }
-    void Apply() {
-        const int current = Current();
-        for (int i = 0; i < 3; ++i)
-            if (GameObject* bar = bars[static_cast<size_t>(i)].get())
-                if (bar->activeSelf() != (i == current)) bar->SetActive(i == current);
-    }
-    void Awake() override { Apply(); }
-    void Update() override { Apply(); }
-};
 
 // Keeps a layer of the toolbar at the size it was laid out for, whatever scale mode its canvas
 // uses: a toolbar unit is a pixel times the geometric mean of the screen's ratios to 1080 x 1920,
@@ -396,7 +177,7 @@ class BarUnderTray : public engine::Component {
             if (r) engine::Destroy(r->gameObject());
             GameObject* go = GameObject::Create("TrayBar", cam->transform());
             r = go->AddComponent<engine::SpriteRenderer>();
-            r->sprite = Drawn(2, 2, [](float, float) { return Color::white(); });
+            r->sprite = DrawnSprite(2, 2, [](float, float) { return Color::white(); });
             renderer_ = r;
         }
         engine::Vector3 c[4];
@@ -540,13 +321,13 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
 
     // ---- The themes panel ----
     GameObject* themes = Node("ThemesPanel", in.gameCanvas);
-    Place(themes, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 760});
+    Centred(themes, {0, 0}, {900, 760});
     themes->AddComponent<engine::Image>()->color = Color(0.13f, 0.15f, 0.2f, 0.96f);
     themes->AddComponent<gameplay::Panel>();
     themes->AddComponent<KeepToolbarScale>()->stretch = false;
     GameObject* title = Node("Title", themes);
     Place(title, {0, 1}, {1, 1}, {0.5f, 1}, {0, -20}, {0, 90});
-    Label(title, "Themes", 56, Color::white());
+    Label(title, "Themes", {.size = 56});
     // The parent of the theme buttons is tagged too: the buttons start at index 1.
     GameObject* content = Node("Backgrounds", themes);
     content->setTag("ThemePanel");
@@ -574,7 +355,7 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
     // Bottom-bar colours, under their caption.
     GameObject* caption = Node("BarColourTitle", themes);
     Place(caption, {0, 0}, {1, 0}, {0.5f, 0}, {0, 195}, {0, 60});
-    Label(caption, "Bar colour", 40, Color(0.8f, 0.82f, 0.88f));
+    Label(caption, "Bar colour", {.size = 40, .color = Color(0.8f, 0.82f, 0.88f)});
     GameObject* swatches = Node("BottomColors", themes);
     Place(swatches, {0, 0}, {1, 0}, {0.5f, 0}, {0, 40}, {-60, 140});
     auto* row = swatches->AddComponent<engine::HorizontalLayoutGroup>();
@@ -585,7 +366,7 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
                             Color(0.3f, 0.65f, 0.4f, 0.9f)};
 
     // ---- The three toolbars ----
-    auto* layouts = in.gameCanvas->AddComponent<ToolbarLayouts>();
+    auto* layouts = in.gameCanvas->AddComponent<LayoutSwitch>();
     const char* names[3] = {"ToolBar", "ToolBarHorizontal", "ToolBarHorizontalTablet"};
     const Metrics metrics[3] = {{130, 16, 30}, {110, 8, 26}, {140, 14, 32}};
     std::vector<gameplay::GameMenu*> menus;
@@ -597,7 +378,7 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         RectTransform::Of(bar)->Stretch();
         auto* scale = bar->AddComponent<KeepToolbarScale>();
         out.bars[static_cast<size_t>(L)] = bar;
-        layouts->bars[static_cast<size_t>(L)] = bar;
+        layouts->variants[L] = bar;
         auto* menu = bar->AddComponent<gameplay::GameMenu>();
         menu->gameController = in.gameController;
         menu->money = in.money;
@@ -656,7 +437,7 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
             }
         };
 
-        engine::Button* pause = Button("PauseButton", strip, "", m.font);
+        engine::Button* pause = MakeButton("PauseButton", strip, "");
         auto* face = pause->gameObject()->AddComponent<gameplay::PauseButton>();
         face->pauseSprite = PauseFace();
         face->playSprite = PlayFace();
@@ -671,7 +452,7 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
 
         GameObject* timer = Node("Timer", strip);
         engine::Text* clock =
-            Label(timer, "0:00", portrait ? 56 : static_cast<int>(m.button * 0.3f), Color::white());
+            Label(timer, "0:00", {.size = portrait ? 56 : static_cast<int>(m.button * 0.3f)});
         if (portrait) {
             Place(timer, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -m.gap}, {300, m.button});
         } else {
@@ -783,13 +564,13 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         badgeImage->color = Color(0.85f, 0.15f, 0.2f);
         badgeImage->raycastTarget = false;
         out.hintCounters[static_cast<size_t>(L)] =
-            Label(badge, "0", static_cast<int>(badgeSide * 0.62f), Color::white());
+            Label(badge, "0", {.size = static_cast<int>(badgeSide * 0.62f)});
     }
 
     // The swatches and theme buttons act on every toolbar, so each layout's bar follows.
     std::vector<engine::Ref<gameplay::GameMenu>> refs(menus.begin(), menus.end());
     for (const Color& c : colors) {
-        engine::Button* s = Button("Color", swatches, "", 20, c);
+        engine::Button* s = MakeButton("Color", swatches, "", c);
         engine::Ref<GameObject> swatch(s->gameObject());
         s->onClick.AddPersistentListener([refs, swatch] {
             for (const auto& r : refs)
@@ -833,9 +614,8 @@ void BuildPauseButtons(GameObject* pausePanel, gameplay::GameMenu* menu,
                         {"LeaveButton", "Leave", -320}};
     engine::Button* buttons[3];
     for (int i = 0; i < 3; ++i) {
-        buttons[i] = Button(rows[i].name, pausePanel, rows[i].text, 44, i == 0 ? kAccent : kChoice);
-        Place(buttons[i]->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, rows[i].y},
-              {520, 150});
+        buttons[i] = MakeButton(rows[i].name, pausePanel, rows[i].text, i == 0 ? kAccent : kChoice);
+        Centred(buttons[i], {0, rows[i].y}, {520, 150});
     }
     Bind(buttons[0], menu, &gameplay::GameMenu::Continue);
     Bind(buttons[1], menu, &gameplay::GameMenu::Restart);
@@ -849,16 +629,16 @@ void BuildHintsPanelButtons(GameObject* hintsPanel, GameObject* notMoneyPanel,
     if (!hintsPanel || !menu) return;
     // The offer is said once, above the button that takes it.
     GameObject* offer = Node("Offer", hintsPanel);
-    Place(offer, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {900, 100});
+    Centred(offer, {0, 120}, {900, 100});
     Label(offer,
           std::to_string(Server::ServerProperties::HintBuyCount) + " hints for " +
               std::to_string(Server::ServerProperties::HintPrice) + " coins",
-          52, Color::white());
-    engine::Button* buy = Button("BuyButton", hintsPanel, "Buy", 44, kAccent);
-    Place(buy->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {620, 150});
+          {.size = 52});
+    engine::Button* buy = MakeButton("BuyButton", hintsPanel, "Buy", kAccent);
+    Centred(buy, {0, -40}, {620, 150});
     Bind(buy, menu, &gameplay::GameMenu::BuyHints);
-    engine::Button* close = Button("CloseButton", hintsPanel, "Close", 44);
-    Place(close->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -230}, {520, 150});
+    engine::Button* close = MakeButton("CloseButton", hintsPanel, "Close");
+    Centred(close, {0, -230}, {520, 150});
     engine::Ref<gameplay::GameMenu> ref(menu);
     close->onClick.AddPersistentListener([ref] {
         if (ref) ref->HideNotMoneyPanel();
@@ -866,7 +646,7 @@ void BuildHintsPanelButtons(GameObject* hintsPanel, GameObject* notMoneyPanel,
     });
     if (notMoneyPanel) {
         menu->notMoneyPanel = notMoneyPanel;
-        engine::Button* ok = Button("OkButton", notMoneyPanel, "OK", 40);
+        engine::Button* ok = MakeButton("OkButton", notMoneyPanel, "OK", kChoice, {40, kInk});
         Place(ok->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-10, 0}, {160, 100});
         Bind(ok, menu, &gameplay::GameMenu::HideNotMoneyPanel);
     }

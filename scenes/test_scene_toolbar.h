@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/render/sprite.h"
+#include "scenes/scene_kit.h"
 
 namespace engine {
 class Button;
@@ -34,8 +34,7 @@ class GameMenu;
 
 namespace scenes {
 
-// Layout order of every triple below: portrait phone, landscape phone, landscape tablet.
-enum ToolbarLayout { kPortraitPhone = 0, kLandscapePhone = 1, kLandscapeTablet = 2 };
+// Every triple below is in ScreenLayout order: portrait phone, landscape phone, landscape tablet.
 
 struct ToolbarInputs {
     engine::GameObject* gameCanvas = nullptr;     // the canvas "Game" (toolbars go under it)
@@ -59,9 +58,8 @@ struct ToolbarParts {
     engine::GameObject* themesPanel = nullptr;     // "ThemesPanel" (a Panel, hidden)
 };
 
-// Builds the three toolbars under inputs.gameCanvas and the themes panel "ThemesPanel". The
-// layouts are switched by a CanvasUI-like rule each frame (portrait phone bar in portrait, the
-// phone or tablet landscape bar otherwise).
+// Builds the three toolbars under inputs.gameCanvas and the themes panel "ThemesPanel". A
+// LayoutSwitch on the canvas shows the bar of the screen's layout each frame.
 ToolbarParts BuildToolbars(const ToolbarInputs& inputs);
 
 // Continue, restart and leave buttons of the pause panel (the card on the canvas "Pause"), bound to

@@ -11,6 +11,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui.h"
+#include "scenes/scene_kit.h"
 
 namespace scenes {
 
@@ -21,7 +22,7 @@ namespace {
 const Color kBackground{0.09f, 0.10f, 0.13f, 1};
 const Color kCard{0.17f, 0.19f, 0.25f, 1};
 const Color kInset{0.11f, 0.12f, 0.16f, 1};
-const Color kAccent{0.96f, 0.62f, 0.22f, 1};
+const Color kGalleryAccent{0.96f, 0.62f, 0.22f, 1};
 const Color kText{0.93f, 0.94f, 0.96f, 1};
 const Color kMuted{0.60f, 0.63f, 0.70f, 1};
 
@@ -30,20 +31,6 @@ constexpr float kCardW = 460, kCardH = 420;
 constexpr int kCardCount = 10;
 
 // ---- procedural art -------------------------------------------------------------------------
-
-std::shared_ptr<Sprite> RoundedSprite(int size, float radius) {
-    auto tex = std::make_shared<Texture2D>(size, size);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            float cx = std::clamp(x + 0.5f, radius, size - radius);
-            float cy = std::clamp(y + 0.5f, radius, size - radius);
-            float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
-            float a = std::clamp(radius - d + 0.5f, 0.f, 1.f);
-            tex->SetPixel(x, y, {1, 1, 1, a});
-        }
-    tex->Apply();
-    return Sprite::Create(tex, {0, 0, float(size), float(size)}, {0.5f, 0.5f});
-}
 
 std::shared_ptr<Texture2D> GradientTexture() {
     const int w = 128, h = 64;
@@ -61,70 +48,37 @@ std::shared_ptr<Texture2D> GradientTexture() {
 }
 
 struct Art {
-    std::shared_ptr<Sprite> rounded = RoundedSprite(48, 14);
+    Shape rounded{RoundedSprite(48, 14), 16};
     std::shared_ptr<Sprite> circle = RoundedSprite(64, 32);
     std::shared_ptr<Texture2D> gradient = GradientTexture();
 };
 
 // ---- building blocks ------------------------------------------------------------------------
 
-RectTransform* Node(Transform* parent, const std::string& name, Vector2 aMin, Vector2 aMax,
-                    Vector2 offMin = {0, 0}, Vector2 offMax = {0, 0}) {
-    GameObject* go = GameObject::Create(name, parent);
-    RectTransform* rt = RectTransform::Of(go);
-    rt->setAnchors(aMin, aMax);
-    rt->setPivot({0.5f, 0.5f});
-    rt->setOffsetMin(offMin);
-    rt->setOffsetMax(offMax);
-    return rt;
-}
-
-Image* Panel(RectTransform* rt, const Art& art, Color c) {
-    auto* img = rt->gameObject()->AddComponent<Image>();
-    img->sprite = art.rounded;
-    img->type = Image::Type::Sliced;
-    img->border = {16, 16, 16, 16};
-    img->color = c;
-    return img;
-}
-
-Text* Label(Transform* parent, const std::string& s, int size, Color c, TextAnchor align,
-            Vector2 aMin, Vector2 aMax, Vector2 offMin = {0, 0}, Vector2 offMax = {0, 0}) {
-    RectTransform* rt = Node(parent, "Text", aMin, aMax, offMin, offMax);
-    auto* t = rt->gameObject()->AddComponent<Text>();
-    t->text = s;
-    t->fontSize = size;
-    t->color = c;
-    t->alignment = align;
-    return t;
-}
-
-Button* MakeButton(Transform* parent, const Art& art, const std::string& caption, Vector2 aMin,
-                   Vector2 aMax, Vector2 offMin = {0, 0}, Vector2 offMax = {0, 0},
-                   Color c = kAccent) {
-    RectTransform* rt = Node(parent, caption, aMin, aMax, offMin, offMax);
-    Panel(rt, art, c);
-    auto* b = rt->gameObject()->AddComponent<Button>();
+// A button showing its states: lighter under the pointer, darker pressed, greyed when off.
+Button* StateButton(RectTransform* parent, const Art& art, const std::string& caption,
+                    const Anchors& anchors, Color c = kGalleryAccent) {
+    Button* b = MakeButton(caption, parent->gameObject(), caption, c,
+                           {.size = 26, .color = kInk, .style = kBold}, art.rounded);
+    Span(b->gameObject(), anchors.min, anchors.max, anchors.offMin, anchors.offMax);
     b->colors.highlightedColor = {1.1f, 1.1f, 1.1f, 1};
     b->colors.pressedColor = {0.7f, 0.7f, 0.7f, 1};
     b->colors.disabledColor = {0.45f, 0.45f, 0.5f, 0.6f};
-    Text* t = Label(rt->transform(), caption, 26, {0.1f, 0.1f, 0.12f, 1}, TextAnchor::MiddleCenter,
-                    {0, 0}, {1, 1});
-    t->fontStyle = FontStyle::Bold;
     return b;
 }
 
 RectTransform* Card(Transform* parent, const Art& art, const std::string& title) {
     GameObject* cell = GameObject::Create(title, parent);
     RectTransform::Of(cell);
-    RectTransform* card = Node(cell->transform(), "Card", {0.5f, 0.5f}, {0.5f, 0.5f});
+    RectTransform* card = Box("Card", cell, {{0.5f, 0.5f}, {0.5f, 0.5f}});
     card->setSizeDelta({kCardW, kCardH});
-    Panel(card, art, kCard);
-    Label(card->transform(), title, 28, kAccent, TextAnchor::MiddleLeft, {0, 1}, {1, 1}, {22, -58},
-          {-22, -12})
+    Paint(card->gameObject(), kCard, art.rounded);
+    Label(card->gameObject(), title,
+          {.size = 28, .color = kGalleryAccent, .align = TextAnchor::MiddleLeft},
+          {{0, 1}, {1, 1}, {22, -58}, {-22, -12}})
         ->fontStyle = FontStyle::Bold;
     // The body: everything below the title.
-    return Node(card->transform(), "Body", {0, 0}, {1, 1}, {22, 20}, {-22, -66});
+    return Box("Body", card->gameObject(), {{0, 0}, {1, 1}, {22, 20}, {-22, -66}});
 }
 
 // ---- cards ---------------------------------------------------------------------------------
@@ -142,14 +96,16 @@ void TextsCard(RectTransform* body, const Art&) {
     const int n = 6;
     for (int i = 0; i < 4; ++i) {
         float top = 1 - i / float(n), bottom = 1 - (i + 1) / float(n);
-        Text* t = Label(body->transform(), lines[i].text, 24, kText, TextAnchor::MiddleLeft,
-                        {0, bottom}, {1, top});
+        Text* t = Label(body->gameObject(), lines[i].text,
+                        {.size = 24, .color = kText, .align = TextAnchor::MiddleLeft},
+                        {{0, bottom}, {1, top}});
         t->language = lines[i].lang;
     }
-    Label(body->transform(), "<b>Bold</b>, <i>italic</i> and <color=#F59E38>colour</color> tags",
-          24, kText, TextAnchor::MiddleLeft, {0, 1 / 6.f}, {1, 2 / 6.f});
-    Text* outlined = Label(body->transform(), "Outlined, centred", 30, {1, 1, 1, 1},
-                           TextAnchor::MiddleCenter, {0, 0}, {1, 1 / 6.f});
+    Label(body->gameObject(), "<b>Bold</b>, <i>italic</i> and <color=#F59E38>colour</color> tags",
+          {.size = 24, .color = kText, .align = TextAnchor::MiddleLeft},
+          {{0, 1 / 6.f}, {1, 2 / 6.f}});
+    Text* outlined = Label(body->gameObject(), "Outlined, centred",
+                           {.size = 30, .color = {1, 1, 1, 1}}, {{0, 0}, {1, 1 / 6.f}});
     outlined->fontStyle = FontStyle::Bold;
     auto* o = outlined->gameObject()->AddComponent<Outline>();
     o->effectColor = {0.85f, 0.25f, 0.2f, 1};
@@ -157,17 +113,17 @@ void TextsCard(RectTransform* body, const Art&) {
 }
 
 void ButtonsCard(RectTransform* body, const Art& art) {
-    Text* counter = Label(body->transform(), "Tap the button", 24, kMuted, TextAnchor::MiddleCenter,
-                          {0, 0}, {1, 0.25f});
-    Button* press = MakeButton(body->transform(), art, "Press me", {0.1f, 0.62f}, {0.9f, 0.95f});
+    Text* counter = Label(body->gameObject(), "Tap the button", {.size = 24, .color = kMuted},
+                          {{0, 0}, {1, 0.25f}});
+    Button* press = StateButton(body, art, "Press me", {{0.1f, 0.62f}, {0.9f, 0.95f}});
     auto clicks = std::make_shared<int>(0);
     Ref<Text> label(counter);
     press->onClick.AddPersistentListener([clicks, label] {
         ++*clicks;
         if (Text* t = label.get()) t->text = "Clicked " + std::to_string(*clicks) + " times";
     });
-    Button* off = MakeButton(body->transform(), art, "Disabled", {0.1f, 0.3f}, {0.9f, 0.58f},
-                             {0, 0}, {0, 0}, {0.55f, 0.75f, 0.95f, 1});
+    Button* off =
+        StateButton(body, art, "Disabled", {{0.1f, 0.3f}, {0.9f, 0.58f}}, {0.55f, 0.75f, 0.95f, 1});
     off->setInteractable(false);
 }
 
@@ -175,17 +131,18 @@ void TogglesCard(RectTransform* body, const Art& art) {
     const char* names[] = {"Sounds", "Music"};
     for (int i = 0; i < 2; ++i) {
         float top = 1 - i * 0.25f;
-        RectTransform* row = Node(body->transform(), names[i], {0, top - 0.25f}, {1, top});
+        RectTransform* row = Box(names[i], body->gameObject(), {{0, top - 0.25f}, {1, top}});
         // Labels end before the control, so a narrow card wraps them instead of overlapping.
-        Label(row->transform(), names[i], 26, kText, TextAnchor::MiddleLeft, {0, 0}, {1, 1}, {0, 0},
-              {-76, 0});
-        RectTransform* box = Node(row->transform(), "Box", {1, 0.5f}, {1, 0.5f});
+        Label(row->gameObject(), names[i],
+              {.size = 26, .color = kText, .align = TextAnchor::MiddleLeft},
+              {{0, 0}, {1, 1}, {0, 0}, {-76, 0}});
+        RectTransform* box = Box("Box", row->gameObject(), {{1, 0.5f}, {1, 0.5f}});
         box->setSizeDelta({48, 48});
         box->setAnchoredPosition({-34, 0});
-        Panel(box, art, kInset);
+        Paint(box->gameObject(), kInset, art.rounded);
         RectTransform* mark =
-            Node(box->transform(), "Checkmark", {0, 0}, {1, 1}, {10, 10}, {-10, -10});
-        auto* markImg = Panel(mark, art, kAccent);
+            Box("Checkmark", box->gameObject(), {{0, 0}, {1, 1}, {10, 10}, {-10, -10}});
+        auto* markImg = Paint(mark->gameObject(), kGalleryAccent, art.rounded);
         auto* t = row->gameObject()->AddComponent<Toggle>();
         t->targetGraphic = box->gameObject()->GetComponent<Image>();
         t->graphic = markImg;
@@ -194,17 +151,15 @@ void TogglesCard(RectTransform* body, const Art& art) {
     const char* switches[] = {"Timer", "PushEnabled"};
     for (int i = 0; i < 2; ++i) {
         float top = 0.5f - i * 0.25f;
-        RectTransform* row = Node(body->transform(), switches[i], {0, top - 0.25f}, {1, top});
-        Label(row->transform(), i == 0 ? "Clock (animated switch)" : "Push messages", 26, kText,
-              TextAnchor::MiddleLeft, {0, 0}, {1, 1}, {0, 0}, {-122, 0});
-        RectTransform* track = Node(row->transform(), "Track", {1, 0.5f}, {1, 0.5f});
+        RectTransform* row = Box(switches[i], body->gameObject(), {{0, top - 0.25f}, {1, top}});
+        Label(row->gameObject(), i == 0 ? "Clock (animated switch)" : "Push messages",
+              {.size = 26, .color = kText, .align = TextAnchor::MiddleLeft},
+              {{0, 0}, {1, 1}, {0, 0}, {-122, 0}});
+        RectTransform* track = Box("Track", row->gameObject(), {{1, 0.5f}, {1, 0.5f}});
         track->setSizeDelta({96, 48});
         track->setAnchoredPosition({-58, 0});
-        auto* trackImg = track->gameObject()->AddComponent<Image>();
-        trackImg->sprite = art.circle;
-        trackImg->type = Image::Type::Sliced;
-        trackImg->border = {31, 31, 31, 31};
-        RectTransform* knob = Node(track->transform(), "Knob", {0.5f, 0.5f}, {0.5f, 0.5f});
+        Image* trackImg = Paint(track->gameObject(), Color::white(), {art.circle, 31});
+        RectTransform* knob = Box("Knob", track->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}});
         knob->setSizeDelta({40, 40});
         auto* knobImg = knob->gameObject()->AddComponent<Image>();
         knobImg->sprite = art.circle;
@@ -219,24 +174,26 @@ void TogglesCard(RectTransform* body, const Art& art) {
         sw->background = trackImg;
         sw->handleOffX = -24;
         sw->handleOnX = 24;
-        sw->onColor = kAccent;
+        sw->onColor = kGalleryAccent;
         sw->offColor = {0.35f, 0.37f, 0.44f, 1};
     }
 }
 
 InputField* Field(Transform* parent, const Art& art, const std::string& name,
                   const std::string& hint, Vector2 aMin, Vector2 aMax) {
-    RectTransform* rt = Node(parent, name, aMin, aMax, {0, 6}, {0, -6});
-    Panel(rt, art, kInset);
-    Text* t = Label(rt->transform(), "", 26, kText, TextAnchor::MiddleLeft, {0, 0}, {1, 1}, {16, 0},
-                    {-16, 0});
-    Text* ph = Label(rt->transform(), hint, 26, kMuted, TextAnchor::MiddleLeft, {0, 0}, {1, 1},
-                     {16, 0}, {-16, 0});
+    RectTransform* rt = Box(name, parent->gameObject(), {aMin, aMax, {0, 6}, {0, -6}});
+    Paint(rt->gameObject(), kInset, art.rounded);
+    Text* t =
+        Label(rt->gameObject(), "", {.size = 26, .color = kText, .align = TextAnchor::MiddleLeft},
+              {{0, 0}, {1, 1}, {16, 0}, {-16, 0}});
+    Text* ph = Label(rt->gameObject(), hint,
+                     {.size = 26, .color = kMuted, .align = TextAnchor::MiddleLeft},
+                     {{0, 0}, {1, 1}, {16, 0}, {-16, 0}});
     ph->fontStyle = FontStyle::Italic;
     auto* f = rt->gameObject()->AddComponent<InputField>();
     f->textComponent = t;
     f->placeholder = ph;
-    f->caretColor = kAccent;
+    f->caretColor = kGalleryAccent;
     return f;
 }
 
@@ -247,8 +204,7 @@ void InputsCard(RectTransform* body, const Art& art) {
         Field(body->transform(), art, "Password", "Password", {0, 0.5f}, {0.72f, 0.75f});
     pass->setContentType(InputField::ContentType::Password);
     pass->setText("secret42");
-    Button* eye =
-        MakeButton(body->transform(), art, "Show", {0.75f, 0.5f}, {1, 0.75f}, {0, 6}, {0, -6});
+    Button* eye = StateButton(body, art, "Show", {{0.75f, 0.5f}, {1, 0.75f}, {0, 6}, {0, -6}});
     Ref<InputField> p(pass);
     Ref<Text> eyeLabel(eye->GetComponentInChildren<Text>());
     eye->onClick.AddPersistentListener([p, eyeLabel] {
@@ -263,17 +219,18 @@ void InputsCard(RectTransform* body, const Art& art) {
     code->setContentType(InputField::ContentType::IntegerNumber);
     code->characterLimit = 4;
     code->setText("2718");
-    Label(body->transform(), "Integer field, at most 4 digits", 22, kMuted, TextAnchor::MiddleLeft,
-          {0, 0}, {1, 0.25f});
+    Label(body->gameObject(), "Integer field, at most 4 digits",
+          {.size = 22, .color = kMuted, .align = TextAnchor::MiddleLeft}, {{0, 0}, {1, 0.25f}});
 }
 
 void ScrollCard(RectTransform* body, const Art& art) {
-    RectTransform* view = Node(body->transform(), "Scroll View", {0, 0}, {1, 1}, {0, 0}, {-26, 0});
-    Panel(view, art, kInset);
+    RectTransform* view =
+        Box("Scroll View", body->gameObject(), {{0, 0}, {1, 1}, {0, 0}, {-26, 0}});
+    Paint(view->gameObject(), kInset, art.rounded);
     view->gameObject()->AddComponent<RectMask2D>();
     auto* scroll = view->gameObject()->AddComponent<ScrollRect>();
     scroll->horizontal = false;
-    RectTransform* content = Node(view->transform(), "Content", {0, 1}, {1, 1});
+    RectTransform* content = Box("Content", view->gameObject(), {{0, 1}, {1, 1}});
     content->setPivot({0.5f, 1});
     content->setSizeDelta({0, 0});
     auto* list = content->gameObject()->AddComponent<VerticalLayoutGroup>();
@@ -284,19 +241,21 @@ void ScrollCard(RectTransform* body, const Art& art) {
     content->gameObject()->AddComponent<ContentSizeFitter>()->verticalFit =
         ContentSizeFitter::FitMode::PreferredSize;
     for (int i = 1; i <= 30; ++i) {
-        RectTransform* row = Node(content->transform(), "Row", {0, 1}, {0, 1});
+        RectTransform* row = Box("Row", content->gameObject(), {{0, 1}, {0, 1}});
         row->setSizeDelta({0, 46});
-        Panel(row, art, i % 2 ? Color{0.22f, 0.25f, 0.32f, 1} : Color{0.19f, 0.21f, 0.27f, 1});
+        Paint(row->gameObject(),
+              i % 2 ? Color{0.22f, 0.25f, 0.32f, 1} : Color{0.19f, 0.21f, 0.27f, 1}, art.rounded);
         row->gameObject()->AddComponent<Button>();
-        Label(row->transform(),
-              "Puzzle " + std::to_string(i) + " - " + std::to_string(i * 6) + " pieces", 22, kText,
-              TextAnchor::MiddleLeft, {0, 0}, {1, 1}, {14, 0}, {-14, 0});
+        Label(row->gameObject(),
+              "Puzzle " + std::to_string(i) + " - " + std::to_string(i * 6) + " pieces",
+              {.size = 22, .color = kText, .align = TextAnchor::MiddleLeft},
+              {{0, 0}, {1, 1}, {14, 0}, {-14, 0}});
     }
     scroll->content = content;
-    RectTransform* bar = Node(body->transform(), "Scrollbar", {1, 0}, {1, 1}, {-18, 0}, {0, 0});
-    Panel(bar, art, kInset);
-    RectTransform* handle = Node(bar->transform(), "Handle", {0, 0}, {1, 1});
-    Panel(handle, art, kAccent);
+    RectTransform* bar = Box("Scrollbar", body->gameObject(), {{1, 0}, {1, 1}, {-18, 0}, {0, 0}});
+    Paint(bar->gameObject(), kInset, art.rounded);
+    RectTransform* handle = Box("Handle", bar->gameObject(), {{0, 0}, {1, 1}});
+    Paint(handle->gameObject(), kGalleryAccent, art.rounded);
     auto* sb = bar->gameObject()->AddComponent<Scrollbar>();
     sb->handleRect = handle;
     sb->direction = Scrollbar::Direction::BottomToTop;
@@ -312,14 +271,14 @@ void GridCard(RectTransform* body, const Art& art) {
     grid->cellSize = {94, 68};
     grid->childAlignment = TextAnchor::MiddleCenter;
     for (int i = 0; i < 16; ++i) {
-        RectTransform* cell = Node(body->transform(), "Cell", {0, 1}, {0, 1});
+        RectTransform* cell = Box("Cell", body->gameObject(), {{0, 1}, {0, 1}});
         float hue = i / 16.f;
         Color c{0.45f + 0.45f * std::sin(6.283f * hue),
                 0.45f + 0.45f * std::sin(6.283f * (hue + 0.33f)),
                 0.45f + 0.45f * std::sin(6.283f * (hue + 0.66f)), 1};
-        Panel(cell, art, c);
-        Label(cell->transform(), std::to_string(i + 1), 26, {0.08f, 0.08f, 0.1f, 1},
-              TextAnchor::MiddleCenter, {0, 0}, {1, 1})
+        Paint(cell->gameObject(), c, art.rounded);
+        Label(cell->gameObject(), std::to_string(i + 1),
+              {.size = 26, .color = {0.08f, 0.08f, 0.1f, 1}}, {{0, 0}, {1, 1}})
             ->fontStyle = FontStyle::Bold;
     }
     // Keep the cells in proportion when the card is wider or narrower than designed.
@@ -328,7 +287,7 @@ void GridCard(RectTransform* body, const Art& art) {
         void LateUpdate() override {
             GridLayoutGroup* grid = g.get();
             if (!grid) return;
-            Rect r = RectTransform::Of(gameObject())->rect();
+            engine::Rect r = RectTransform::Of(gameObject())->rect();
             float w = (r.width - grid->spacing.x * 3) / 4;
             float h = (r.height - grid->spacing.y * 3) / 4;
             grid->cellSize = {std::max(10.f, w), std::max(10.f, h)};
@@ -338,12 +297,12 @@ void GridCard(RectTransform* body, const Art& art) {
 }
 
 void CarouselCard(RectTransform* body, const Art& art) {
-    RectTransform* view = Node(body->transform(), "Carousel", {0, 0.2f}, {1, 1});
-    Panel(view, art, kInset);
+    RectTransform* view = Box("Carousel", body->gameObject(), {{0, 0.2f}, {1, 1}});
+    Paint(view->gameObject(), kInset, art.rounded);
     view->gameObject()->AddComponent<RectMask2D>();
     auto* scroll = view->gameObject()->AddComponent<ScrollRect>();
     scroll->vertical = false;
-    RectTransform* content = Node(view->transform(), "Content", {0, 0}, {0, 1});
+    RectTransform* content = Box("Content", view->gameObject(), {{0, 0}, {0, 1}});
     content->setPivot({0, 0.5f});
     auto* row = content->gameObject()->AddComponent<HorizontalLayoutGroup>();
     row->spacing = 16;
@@ -356,25 +315,22 @@ void CarouselCard(RectTransform* body, const Art& art) {
     carousel->changeColor = true;
     carousel->changeSize = true;
     carousel->changeScale = 0.15f;
-    carousel->colorPanel = kAccent;
+    carousel->colorPanel = kGalleryAccent;
     const int pieces[] = {6, 24, 35, 54, 96, 150, 216, 294};
     const int coins[] = {2, 6, 8, 12, 20, 36, 42, 50};
     for (int i = 0; i < 8; ++i) {
         GameObject* panel = GameObject::Create("Panel" + std::to_string(i));
         RectTransform::Of(panel)->setSizeDelta({140, 170});
-        auto* img = panel->AddComponent<Image>();
-        img->sprite = art.rounded;
-        img->type = Image::Type::Sliced;
-        img->border = {16, 16, 16, 16};
-        Text* count = Label(panel->transform(), std::to_string(pieces[i]), 48, kText,
-                            TextAnchor::MiddleCenter, {0, 0.35f}, {1, 1});
+        Paint(panel, Color::white(), art.rounded);
+        Text* count = Label(panel, std::to_string(pieces[i]), {.size = 48, .color = kText},
+                            {{0, 0.35f}, {1, 1}});
         count->fontStyle = FontStyle::Bold;
-        Label(panel->transform(), std::to_string(coins[i]) + " coins", 22, {0.30f, 0.32f, 0.40f, 1},
-              TextAnchor::MiddleCenter, {0, 0}, {1, 0.35f});
+        Label(panel, std::to_string(coins[i]) + " coins",
+              {.size = 22, .color = {0.30f, 0.32f, 0.40f, 1}}, {{0, 0}, {1, 0.35f}});
         carousel->AddPanel(panel);
     }
-    Text* status = Label(body->transform(), "Pieces: 6", 24, kText, TextAnchor::MiddleCenter,
-                         {0, 0}, {1, 0.2f});
+    Text* status =
+        Label(body->gameObject(), "Pieces: 6", {.size = 24, .color = kText}, {{0, 0}, {1, 0.2f}});
     Ref<Text> st(status);
     carousel->onPanelChanged.AddPersistentListener([st, pieces](int i) {
         if (Text* t = st.get()) t->text = "Pieces: " + std::to_string(pieces[std::clamp(i, 0, 7)]);
@@ -382,50 +338,51 @@ void CarouselCard(RectTransform* body, const Art& art) {
 }
 
 void PagesCard(RectTransform* body, const Art& art) {
-    RectTransform* view = Node(body->transform(), "Pages", {0, 0.14f}, {1, 1});
-    Panel(view, art, kInset);
+    RectTransform* view = Box("Pages", body->gameObject(), {{0, 0.14f}, {1, 1}});
+    Paint(view->gameObject(), kInset, art.rounded);
     view->gameObject()->AddComponent<RectMask2D>();
     auto* swipe = view->gameObject()->AddComponent<PageSwipe>();
-    RectTransform* content = Node(view->transform(), "Content", {0, 0}, {0, 1});
+    RectTransform* content = Box("Content", view->gameObject(), {{0, 0}, {0, 1}});
     swipe->content = content;
     const char* titles[] = {"Catalogue", "Random pictures", "Offer of the day"};
     const Color colors[] = {
         {0.27f, 0.45f, 0.75f, 1}, {0.35f, 0.62f, 0.42f, 1}, {0.78f, 0.38f, 0.35f, 1}};
     for (int i = 0; i < 3; ++i) {
-        RectTransform* page = Node(content->transform(), titles[i], {0, 0}, {0, 1});
+        RectTransform* page = Box(titles[i], content->gameObject(), {{0, 0}, {0, 1}});
         RectTransform* inner =
-            Node(page->transform(), "Inner", {0, 0}, {1, 1}, {14, 14}, {-14, -14});
-        Panel(inner, art, colors[i]);
-        Label(inner->transform(), titles[i], 30, kText, TextAnchor::MiddleCenter, {0, 0.3f}, {1, 1})
+            Box("Inner", page->gameObject(), {{0, 0}, {1, 1}, {14, 14}, {-14, -14}});
+        Paint(inner->gameObject(), colors[i], art.rounded);
+        Label(inner->gameObject(), titles[i], {.size = 30, .color = kText}, {{0, 0.3f}, {1, 1}})
             ->fontStyle = FontStyle::Bold;
-        Label(inner->transform(), "Swipe sideways", 22, {1, 1, 1, 0.8f}, TextAnchor::MiddleCenter,
-              {0, 0}, {1, 0.35f});
+        Label(inner->gameObject(), "Swipe sideways", {.size = 22, .color = {1, 1, 1, 0.8f}},
+              {{0, 0}, {1, 0.35f}});
     }
-    swipe->pagination = Node(body->transform(), "Dots", {0, 0}, {1, 0.14f});
+    swipe->pagination = Box("Dots", body->gameObject(), {{0, 0}, {1, 0.14f}});
     swipe->dotSprite = art.circle;
     swipe->dotSize = 18;
-    swipe->activeDotColor = kAccent;
+    swipe->activeDotColor = kGalleryAccent;
     swipe->dotColor = {1, 1, 1, 0.3f};
 }
 
 void ImagesCard(RectTransform* body, const Art& art) {
-    RectTransform* sliced = Node(body->transform(), "Sliced", {0, 0.45f}, {0.48f, 1});
-    Image* s = Panel(sliced, art, {0.55f, 0.75f, 0.95f, 1});
+    RectTransform* sliced = Box("Sliced", body->gameObject(), {{0, 0.45f}, {0.48f, 1}});
+    Image* s = Paint(sliced->gameObject(), {0.55f, 0.75f, 0.95f, 1}, art.rounded);
     s->pixelsPerUnitMultiplier = 0.5f;  // twice the border
-    Label(sliced->transform(), "Sliced", 24, {0.1f, 0.1f, 0.15f, 1}, TextAnchor::MiddleCenter,
-          {0, 0}, {1, 1});
-    RectTransform* raw = Node(body->transform(), "Raw", {0.52f, 0.45f}, {1, 1});
+    Label(sliced->gameObject(), "Sliced", {.size = 24, .color = {0.1f, 0.1f, 0.15f, 1}},
+          {{0, 0}, {1, 1}});
+    RectTransform* raw = Box("Raw", body->gameObject(), {{0.52f, 0.45f}, {1, 1}});
     auto* ri = raw->gameObject()->AddComponent<RawImage>();
     ri->texture = art.gradient;
     ri->uvRect = {0.1f, 0.1f, 0.8f, 0.8f};
-    Label(raw->transform(), "RawImage", 24, kText, TextAnchor::LowerCenter, {0, 0}, {1, 1}, {0, 6},
-          {0, 0});
-    RectTransform* track = Node(body->transform(), "Progress", {0, 0.2f}, {1, 0.34f});
-    Panel(track, art, kInset);
-    RectTransform* fill = Node(track->transform(), "Fill", {0, 0}, {1, 1}, {4, 4}, {-4, -4});
+    Label(raw->gameObject(), "RawImage",
+          {.size = 24, .color = kText, .align = TextAnchor::LowerCenter},
+          {{0, 0}, {1, 1}, {0, 6}, {0, 0}});
+    RectTransform* track = Box("Progress", body->gameObject(), {{0, 0.2f}, {1, 0.34f}});
+    Paint(track->gameObject(), kInset, art.rounded);
+    RectTransform* fill = Box("Fill", track->gameObject(), {{0, 0}, {1, 1}, {4, 4}, {-4, -4}});
     auto* f = fill->gameObject()->AddComponent<Image>();
     f->type = Image::Type::Filled;
-    f->color = kAccent;
+    f->color = kGalleryAccent;
     f->fillAmount = 0.65f;
     // The bar fills and empties in a loop.
     struct Pulse : Component {
@@ -436,21 +393,22 @@ void ImagesCard(RectTransform* body, const Art& art) {
         }
     };
     fill->gameObject()->AddComponent<Pulse>()->img = f;
-    Label(body->transform(), "Filled image (progress)", 22, kMuted, TextAnchor::MiddleLeft, {0, 0},
-          {1, 0.18f});
+    Label(body->gameObject(), "Filled image (progress)",
+          {.size = 22, .color = kMuted, .align = TextAnchor::MiddleLeft}, {{0, 0}, {1, 0.18f}});
 }
 
 void AnimationCard(RectTransform* body, const Art& art) {
-    RectTransform* spinner = Node(body->transform(), "Spinner", {0.25f, 0.55f}, {0.25f, 0.55f});
+    RectTransform* spinner = Box("Spinner", body->gameObject(), {{0.25f, 0.55f}, {0.25f, 0.55f}});
     spinner->setSizeDelta({110, 110});
     for (int i = 0; i < 8; ++i) {
-        RectTransform* dot = Node(spinner->transform(), "Dot", {0.5f, 0.5f}, {0.5f, 0.5f});
+        RectTransform* dot = Box("Dot", spinner->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}});
         dot->setSizeDelta({20, 20});
         float a = i * 6.2832f / 8;
         dot->setAnchoredPosition({std::cos(a) * 42, std::sin(a) * 42});
         auto* img = dot->gameObject()->AddComponent<Image>();
         img->sprite = art.circle;
-        img->color = {kAccent.r, kAccent.g, kAccent.b, 0.25f + 0.75f * i / 7.f};
+        img->color = {kGalleryAccent.r, kGalleryAccent.g, kGalleryAccent.b,
+                      0.25f + 0.75f * i / 7.f};
     }
     auto* spin = spinner->gameObject()->AddComponent<Animation>();
     auto clip = std::make_shared<AnimationClip>("Spin");
@@ -460,7 +418,7 @@ void AnimationCard(RectTransform* body, const Art& art) {
     spin->AddClip(clip);
     spin->playAutomatically = true;
 
-    RectTransform* heart = Node(body->transform(), "Pulse", {0.72f, 0.55f}, {0.72f, 0.55f});
+    RectTransform* heart = Box("Pulse", body->gameObject(), {{0.72f, 0.55f}, {0.72f, 0.55f}});
     heart->setSizeDelta({110, 110});
     auto* hImg = heart->gameObject()->AddComponent<Image>();
     hImg->sprite = art.circle;
@@ -475,10 +433,10 @@ void AnimationCard(RectTransform* body, const Art& art) {
     pulse->AddClip(beat);
     pulse->playAutomatically = true;
 
-    Label(body->transform(), "Loop (rotation)", 22, kMuted, TextAnchor::MiddleCenter, {0, 0.12f},
-          {0.5f, 0.3f});
-    Label(body->transform(), "Ping-pong (scale, alpha)", 22, kMuted, TextAnchor::MiddleCenter,
-          {0.5f, 0.12f}, {1, 0.3f});
+    Label(body->gameObject(), "Loop (rotation)", {.size = 22, .color = kMuted},
+          {{0, 0.12f}, {0.5f, 0.3f}});
+    Label(body->gameObject(), "Ping-pong (scale, alpha)", {.size = 22, .color = kMuted},
+          {{0.5f, 0.12f}, {1, 0.3f}});
 }
 
 // ---- the adaptive layout --------------------------------------------------------------------
@@ -496,7 +454,7 @@ class GalleryLayout : public Component {
         GridLayoutGroup* g = grid.get();
         RectTransform* view = viewport.get();
         if (!g || !view) return;
-        Rect r = view->rect();
+        engine::Rect r = view->rect();
         float sp = g->spacing.x;
         float availW = r.width - g->padding.horizontal();
         float availH = r.height - g->padding.vertical();
@@ -532,26 +490,21 @@ class GalleryLayout : public Component {
 }  // namespace
 
 void BuildUiGallery() {
-    GameObject* camGo = GameObject::Create("Main Camera");
-    camGo->setTag("MainCamera");
-    camGo->transform()->setPosition({0, 0, -10});
-    camGo->AddComponent<Camera>()->backgroundColor = kBackground;
-    GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+    MakeScreenCamera(kBackground);
 
     Art art;
-    auto* canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
-    canvas->scaleMode = ScaleMode::ScaleWithScreenSize;
-    canvas->referenceResolution = {1200, 1200};
-    canvas->screenMatchMode = ScreenMatchMode::Expand;
+    Canvas* canvas = MakeCanvas("Canvas", {1200, 1200});
     Transform* root = canvas->transform();
 
-    RectTransform* header = Node(root, "Header", {0, 1}, {1, 1}, {0, -110}, {0, 0});
+    RectTransform* header = Box("Header", root->gameObject(), {{0, 1}, {1, 1}, {0, -110}, {0, 0}});
     header->gameObject()->AddComponent<Image>()->color = {0.13f, 0.14f, 0.19f, 1};
-    Text* title = Label(header->transform(), "Tessellar UI gallery", 44, kText,
-                        TextAnchor::MiddleLeft, {0, 0}, {0.6f, 1}, {30, 0}, {0, 0});
+    Text* title = Label(header->gameObject(), "Tessellar UI gallery",
+                        {.size = 44, .color = kText, .align = TextAnchor::MiddleLeft},
+                        {{0, 0}, {0.6f, 1}, {30, 0}, {0, 0}});
     title->fontStyle = FontStyle::Bold;
-    Text* info = Label(header->transform(), "", 22, kMuted, TextAnchor::MiddleRight, {0.5f, 0},
-                       {1, 1}, {0, 0}, {-30, 0});
+    Text* info = Label(header->gameObject(), "",
+                       {.size = 22, .color = kMuted, .align = TextAnchor::MiddleRight},
+                       {{0.5f, 0}, {1, 1}, {0, 0}, {-30, 0}});
     struct Info : Component {
         Ref<Text> text;
         Ref<Canvas> canvas;
@@ -570,13 +523,13 @@ void BuildUiGallery() {
     inf->text = info;
     inf->canvas = canvas;
 
-    RectTransform* view = Node(root, "Gallery", {0, 0}, {1, 1}, {0, 0}, {0, -110});
+    RectTransform* view = Box("Gallery", root->gameObject(), {{0, 0}, {1, 1}, {0, 0}, {0, -110}});
     view->gameObject()->AddComponent<RectMask2D>();
     auto* bg = view->gameObject()->AddComponent<Image>();
     bg->color = {0, 0, 0, 0};  // takes the drags of the list
     auto* scroll = view->gameObject()->AddComponent<ScrollRect>();
     scroll->horizontal = false;
-    RectTransform* content = Node(view->transform(), "Content", {0, 1}, {1, 1});
+    RectTransform* content = Box("Content", view->gameObject(), {{0, 1}, {1, 1}});
     content->setPivot({0.5f, 1});
     auto* grid = content->gameObject()->AddComponent<GridLayoutGroup>();
     grid->padding = {20, 20, 20, 20};

@@ -65,15 +65,16 @@ engine::Routine ImageDownloader::ImageDownload(std::string url, Show show) {
     if (!engine::Files::DirectoryExists(imagesDir())) engine::Files::CreateDirectory(imagesDir());
 
     if (!engine::Files::Exists(localPath)) {
-        auto download = engine::WebRequest::Get(url);
+        // As a texture: its body limit is the picture's, and it is decoded before it is kept.
+        auto download = engine::WebRequest::GetTexture(url);
         download->Send();
         co_await *download;
-        if (const std::string why = failureOf(*download); !why.empty()) {
-            engine::Log::Error(why);
-        } else if (const auto bytes = download->bytes(); !engine::Texture2D::LoadImage(bytes)) {
+        if (download->result() == engine::WebResult::DataProcessingError) {
             // Stored, it would stand in for the picture for good: the store never replaces.
             engine::Log::Error("The download of " + url + " is not a picture; not stored");
-        } else if (!engine::Files::WriteAllBytes(localPath, bytes)) {
+        } else if (const std::string why = failureOf(*download); !why.empty()) {
+            engine::Log::Error(why);
+        } else if (!engine::Files::WriteAllBytes(localPath, download->bytes())) {
             engine::Log::Error("Could not write the picture " + localPath);
         }
     }

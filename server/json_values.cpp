@@ -44,8 +44,8 @@ std::optional<std::string> ReadString(const engine::Json& value) {
 }
 
 std::optional<engine::Json> ParseObject(const std::string& text) {
-    engine::Json parsed = engine::Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+    std::optional<engine::Json> parsed = engine::ParseJson(text);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
     return parsed;
 }
 

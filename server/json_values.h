@@ -12,7 +12,8 @@ namespace Server {
 std::optional<int> ReadInt(const engine::Json& value);
 // A string, or the decimal text of an integer (ids arrive either way).
 std::optional<std::string> ReadString(const engine::Json& value);
-// Parses text as a JSON object; absent when it does not parse or is not an object.
+// Parses text as a JSON object; absent when it does not parse, nests too deep or is not an
+// object.
 std::optional<engine::Json> ParseObject(const std::string& text);
 
 }  // namespace Server

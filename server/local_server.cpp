@@ -1,21 +1,11 @@
 #include "server/local_server.h"
 
-#include <algorithm>
-
 #include "engine/core/log.h"
 #include "engine/io/files.h"
 #include "engine/io/json.h"
 #include "server/json_values.h"
 
 namespace Server {
-namespace {
-
-template <class T>
-void addOnce(std::vector<T>& set, const T& value) {
-    if (std::find(set.begin(), set.end(), value) == set.end()) set.push_back(value);
-}
-
-}  // namespace
 
 LocalServer::LocalServer(const std::string& directory) : path_(directory + "/velmor.css") {
     LoadLocalData();
@@ -25,32 +15,29 @@ void LocalServer::LoadLocalData() {
     engine::Json data = {{"categories", engine::Json::array()},
                          {"pictures", engine::Json::array()},
                          {"money", kStartMoney}};
-    if (engine::Files::Exists(path_)) {
-        const auto text = engine::Files::ReadAllText(path_);
-        if (auto parsed = text ? ParseObject(*text) : std::nullopt) {
-            data = std::move(*parsed);
-        } else {
-            // Left in place: the guest's file is rewritten only by the next change.
-            engine::Log::Warning("The content cache file " + path_ +
-                                 " could not be read as a JSON object; starting from the "
-                                 "defaults");
-        }
-    }
+    // A file that cannot be used is kept aside before anything can replace it: the guest's coins
+    // and purchases may still be recovered from it. It adds nothing and leaves the balance as it
+    // is (the start value on the first load), so a file that could not even be moved aside does
+    // not take back, at every new screen, the coins earned since.
+    engine::StoredJson stored =
+        engine::ReadStoredJson(path_, kMaxFileBytes, "The content cache file");
+    if (stored.status == engine::StoredJson::Status::Read) data = std::move(stored.value);
+    if (stored.status == engine::StoredJson::Status::Unusable) data = engine::Json::object();
 
     if (auto it = data.find("categories"); it != data.end() && it->is_array())
         for (const auto& element : *it)
-            if (auto id = ReadString(element)) addOnce(categories, *id);
+            if (auto id = ReadString(element)) categories.Add(*id);
     if (auto it = data.find("pictures"); it != data.end() && it->is_array())
         for (const auto& element : *it)
-            if (auto id = ReadInt(element)) addOnce(pictures, *id);
+            if (auto id = ReadInt(element)) pictures.Add(*id);
     if (auto it = data.find("money"); it != data.end())
         if (auto value = ReadInt(*it)) money = *value;
 }
 
 void LocalServer::SaveData() {
     engine::Json data = engine::Json::object();
-    data["categories"] = categories;
-    data["pictures"] = pictures;
+    data["categories"] = categories.Items();
+    data["pictures"] = pictures.Items();
     data["money"] = money;
     const std::string text = data.dump(2, ' ', false, engine::Json::error_handler_t::replace);
     if (!engine::Files::WriteAllText(path_, text))
@@ -58,30 +45,30 @@ void LocalServer::SaveData() {
 }
 
 bool LocalServer::IsBoughtCategory(const std::string& id) const {
-    return std::find(categories.begin(), categories.end(), id) != categories.end();
+    return categories.Contains(id);
 }
 
 void LocalServer::BuyCategory(const std::vector<std::string>& ids) {
-    for (const auto& id : ids) addOnce(categories, id);
+    for (const auto& id : ids) categories.Add(id);
     SaveData();
 }
 
 void LocalServer::ClearCategory() {
-    categories.clear();
+    categories.Clear();
     SaveData();
 }
 
 bool LocalServer::IsBoughtPicture(int id) const {
-    return std::find(pictures.begin(), pictures.end(), id) != pictures.end();
+    return pictures.Contains(id);
 }
 
 void LocalServer::BuyPictures(const std::vector<int>& ids) {
-    for (int id : ids) addOnce(pictures, id);
+    for (int id : ids) pictures.Add(id);
     SaveData();
 }
 
 void LocalServer::ClearPictures() {
-    pictures.clear();
+    pictures.Clear();
     SaveData();
 }
 
@@ -91,8 +78,8 @@ void LocalServer::SetMoney(int value) {
 }
 
 void LocalServer::ResetMemory() {
-    categories.clear();
-    pictures.clear();
+    categories.Clear();
+    pictures.Clear();
     money = kStartMoney;
 }
 

@@ -6,14 +6,21 @@
 //
 // Every change writes the whole file at once. Loading adds to the sets and never removes from
 // them; only ClearCategory / ClearPictures shrink them.
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "server/ordered_id_set.h"
 
 namespace Server {
 
 class LocalServer {
   public:
     static constexpr int kStartMoney = 100;
+    // Ids are a few bytes each: a guest who bought every category of a large catalogue stays far
+    // below this, and a file past it is not one the game wrote. Such a file, like any the game
+    // cannot read, is kept aside (renamed beside itself) and the defaults apply.
+    static constexpr size_t kMaxFileBytes = size_t{16} << 20;
 
     explicit LocalServer(const std::string& directory);
 
@@ -34,15 +41,15 @@ class LocalServer {
     void SetMoney(int value);
 
     // In first-added order.
-    static const std::vector<std::string>& Categories() { return categories; }
-    static const std::vector<int>& Pictures() { return pictures; }
+    static const std::vector<std::string>& Categories() { return categories.Items(); }
+    static const std::vector<int>& Pictures() { return pictures.Items(); }
 
     // The state of a fresh start of the application (tests).
     static void ResetMemory();
 
   private:
-    static inline std::vector<std::string> categories;
-    static inline std::vector<int> pictures;
+    static inline OrderedIdSet<std::string> categories;
+    static inline OrderedIdSet<int> pictures;
     static inline int money = kStartMoney;
 
     std::string path_;

@@ -1,12 +1,10 @@
 #include "server/server_properties.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
-#include <optional>
 
 #include "engine/core/log.h"
 #include "engine/io/prefs.h"
+#include "engine/io/web_request.h"
 
 #ifndef TESSELLAR_SERVER_ADDRESS
 #define TESSELLAR_SERVER_ADDRESS "http://127.0.0.1:8080/api/Api.php"
@@ -33,51 +31,6 @@ struct AddressState {
 AddressState& addressState() {
     static AddressState s;
     return s;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-// The host of an http(s) URL, lower-cased, without port, user info or IPv6 brackets.
-std::optional<std::string> hostOf(std::string_view url, size_t schemeLength) {
-    std::string_view rest = url.substr(schemeLength);
-    const size_t end = rest.find_first_of("/?#");
-    std::string_view authority = rest.substr(0, end);
-    // "http://127.0.0.1@example.com/" goes to example.com: the host follows the last '@'.
-    if (const size_t at = authority.rfind('@'); at != std::string_view::npos)
-        authority = authority.substr(at + 1);
-    if (authority.empty()) return std::nullopt;
-    if (authority.front() == '[') {
-        const size_t close = authority.find(']');
-        if (close == std::string_view::npos) return std::nullopt;
-        return lower(authority.substr(1, close - 1));
-    }
-    return lower(authority.substr(0, authority.find(':')));
-}
-
-bool isLoopbackHost(const std::string& host) {
-    if (host == "localhost" || host == "::1") return true;
-    // 127.0.0.0/8 written as a plain dotted quad.
-    int parts = 0;
-    size_t i = 0;
-    int first = -1;
-    while (i <= host.size()) {
-        size_t j = i;
-        while (j < host.size() && std::isdigit(static_cast<unsigned char>(host[j]))) ++j;
-        if (j == i || j - i > 3) return false;
-        const int value = std::stoi(host.substr(i, j - i));
-        if (value > 255) return false;
-        if (parts == 0) first = value;
-        ++parts;
-        if (j == host.size()) break;
-        if (host[j] != '.') return false;
-        i = j + 1;
-    }
-    return parts == 4 && first == 127;
 }
 
 std::string describeRefusal(std::string_view url) {
@@ -137,13 +90,8 @@ void ServerProperties::ResetAddress() {
 }
 
 bool ServerProperties::IsAcceptableAddress(std::string_view url) {
-    const std::string scheme = lower(url.substr(0, std::min<size_t>(url.size(), 8)));
-    if (scheme.starts_with("https://")) return hostOf(url, 8).has_value();
-    if (scheme.starts_with("http://")) {
-        const auto host = hostOf(url, 7);
-        return host && isLoopbackHost(*host);
-    }
-    return false;
+    // The same rule every redirect of every request passes.
+    return engine::WebRequest::IsSecureOrLocal(url);
 }
 
 const std::string& ServerProperties::token() {

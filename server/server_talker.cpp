@@ -157,6 +157,7 @@ engine::Routine ServerTalker::GetJson(std::string action, bool prioritised) {
 engine::Routine ServerTalker::SaveFile(std::string url, std::string saveLoc, bool prioritised) {
     if (!prioritised) co_await engine::WaitSecondsRealtime(kBackgroundDelay);
     WebRequestPtr req = WebRequest::Get(url);
+    req->maxBodyBytes = WebRequest::kAudioBodyLimit;
     req->Send();
     co_await *req;
     if (auto failure = failureOf(*req)) {
@@ -181,6 +182,11 @@ void ServerTalker::SaveResponse(const Json& resp, const std::string& uri,
     const std::string dir = engine::Files::persistentDataPath() + "/Responses";
     if (!engine::Files::DirectoryExists(dir)) engine::Files::CreateDirectory(dir);
     const std::string text = resp.dump(2, ' ', false, Json::error_handler_t::replace);
+    if (text.size() > kMaxCachedAnswerBytes) {
+        Log::Warning("The answer of " + ServerProperties::Redact(uri) + " is not cached: " +
+                     std::to_string(text.size()) + " bytes is more than an answer may be");
+        return;
+    }
     // Only a file that really holds this answer may serve the same-run shortcut.
     if (engine::Files::WriteAllText(CachePath(uri, request), text))
         UpToDateResponses.insert(md5(uri + "@" + request));
@@ -189,12 +195,10 @@ void ServerTalker::SaveResponse(const Json& resp, const std::string& uri,
 }
 
 Json ServerTalker::LoadLastResponse(const std::string& uri, const std::string& request) {
-    const std::string path = CachePath(uri, request);
-    auto text = engine::Files::ReadAllText(path);
-    if (!text) return Json();
-    if (auto cached = ParseObject(*text)) return std::move(*cached);
-    Log::Warning("The response cache file " + path + " does not hold a JSON object; ignoring it");
-    return Json();
+    // Unusable files are kept aside, not read again at every offline start nor replaced unseen.
+    engine::StoredJson cached = engine::ReadStoredJson(
+        CachePath(uri, request), kMaxCachedAnswerBytes, "The response cache file");
+    return cached.status == engine::StoredJson::Status::Read ? std::move(cached.value) : Json();
 }
 
 bool ServerTalker::isResponseSaved(const std::string& uri, const std::string& request) {

@@ -11,12 +11,14 @@
 // offline with the last answer they got. A request routine must be started by the component
 // that owns the talker, so it cannot outlive it; if the talker goes first anyway the routine
 // stops at its next wait without touching it.
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "engine/io/json.h"
+#include "engine/io/web_request.h"
 #include "engine/scene/routine.h"
 
 namespace Server {
@@ -40,15 +42,24 @@ class ServerTalker {
                              bool cacheEnabled);
     engine::Routine GetJson(std::string action, bool prioritised);
     // Downloads url into saveLoc (written whole; an existing file is replaced only on success).
-    // Touches neither isBusy nor resp, and holds no reference to any talker.
+    // Touches neither isBusy nor resp, and holds no reference to any talker. It brings the
+    // music tracks, so a body may be as large as WebRequest::kAudioBodyLimit.
     static engine::Routine SaveFile(std::string url, std::string saveLoc, bool prioritised);
 
     static void invalidateRequest(const std::string& action, const engine::Json& data);
     static void invalidateAll();
 
+    // Writes nothing (and leaves the key out of UpToDateResponses) when the indented text
+    // passes kMaxCachedAnswerBytes: a file every offline start would read again must stay the
+    // size of an answer.
     static void SaveResponse(const engine::Json& resp, const std::string& uri,
                              const std::string& request);
-    // The cached answer, or null when there is no file or it does not hold a JSON object.
+    // Room for the largest answer the network may bring (WebRequest::kAnswerBodyLimit) once
+    // indented; the read side refuses anything larger.
+    static constexpr size_t kMaxCachedAnswerBytes = 2 * engine::WebRequest::kAnswerBodyLimit;
+    // The cached answer, or null when there is none. A file that cannot be read, is larger than
+    // kMaxCachedAnswerBytes or does not hold a JSON object is kept aside (renamed beside itself),
+    // never read again nor replaced.
     static engine::Json LoadLastResponse(const std::string& uri, const std::string& request);
     static bool isResponseSaved(const std::string& uri, const std::string& request);
     static bool isRequestUpToDate(const std::string& uri, const std::string& request);

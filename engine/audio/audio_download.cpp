@@ -16,13 +16,15 @@ std::string ClipNameOf(const std::string& url) {
 }  // namespace
 
 std::shared_ptr<WebRequest> WebRequest::GetAudioClip(std::string url) {
-    return CreateDownload(std::move(url), [](WebRequest& w) -> std::string {
+    auto r = CreateDownload(std::move(url), [](WebRequest& w) -> std::string {
         std::string error;
         auto clip = AudioClip::LoadFromBytes(w.bytes(), ClipNameOf(w.url_), &error);
         if (!clip) return error.empty() ? "cannot decode sound" : error;
         w.audio_ = std::move(clip);
         return {};
     });
+    r->maxBodyBytes = kAudioBodyLimit;
+    return r;
 }
 
 }  // namespace engine

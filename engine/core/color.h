@@ -13,7 +13,7 @@ struct Color {
     float r = 0, g = 0, b = 0, a = 1;
     constexpr Color() = default;
     constexpr Color(float r_, float g_, float b_, float a_ = 1) : r(r_), g(g_), b(b_), a(a_) {}
-    constexpr Color(Color32 c)  // NOLINT: implicit like the engine's
+    constexpr Color(Color32 c)  // NOLINT: implicit, so a pixel passes wherever a colour is asked
         : r(c.r / 255.f), g(c.g / 255.f), b(c.b / 255.f), a(c.a / 255.f) {}
     Color32 ToColor32() const;  // rounds and clamps each channel
 

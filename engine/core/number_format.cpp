@@ -1,9 +1,8 @@
 #include "engine/core/number_format.h"
 
-#include <cfloat>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace engine {
@@ -13,12 +12,15 @@ std::string FormatGeneral(float value) {
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
     if (value == 0.f) return "0";  // negative zero too
 
-    // Every float has a finite decimal expansion; glibc prints it exactly with enough digits.
-    // Rounding it to 7 significant digits ourselves gives ties away from zero (1.0078125 reads
-    // "1.007813"), as the game's original number formatting did, where printf would round
-    // ties to even.
+    // Every float has a finite decimal expansion of at most 112 significant digits, so 120
+    // digits after the point hold it exactly. We round it to 7 significant digits ourselves
+    // with ties away from zero (1.0078125 reads "1.007813"): boards saved so far were written
+    // that way, and printf would round ties to even. to_chars, unlike printf, ignores the
+    // C library's number locale, so a comma locale cannot put "," into a saved string.
     char buf[160];
-    std::snprintf(buf, sizeof buf, "%.120e", static_cast<double>(value));
+    const auto written = std::to_chars(buf, buf + sizeof buf - 1, static_cast<double>(value),
+                                       std::chars_format::scientific, 120);
+    *written.ptr = '\0';
     const bool negative = buf[0] == '-';
     const char* p = buf + (negative ? 1 : 0);
     std::string all;
@@ -81,20 +83,37 @@ std::optional<float> ParseGeneral(std::string_view text) {
     bool negative = false;
     if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     const size_t numberStart = i;
+    // The decimal exponent of the leading nonzero digit plus the written exponent tells a
+    // number too small for any float from one too large, whatever from_chars reports.
     size_t mantissaDigits = 0;
-    while (isDigit(i)) ++i, ++mantissaDigits;
+    long leading = 0;
+    bool nonzeroSeen = false;
+    while (isDigit(i)) {
+        if (nonzeroSeen) ++leading;
+        if (text[i] != '0') nonzeroSeen = true;
+        ++i, ++mantissaDigits;
+    }
     if (i < n && text[i] == '.') {
         ++i;
-        while (isDigit(i)) ++i, ++mantissaDigits;
+        while (isDigit(i)) {
+            if (!nonzeroSeen) --leading;
+            if (text[i] != '0') nonzeroSeen = true;
+            ++i, ++mantissaDigits;
+        }
     }
     if (mantissaDigits == 0) return std::nullopt;
+    long exponent = 0;
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        bool exponentNegative = false;
+        if (i < n && (text[i] == '+' || text[i] == '-')) exponentNegative = text[i++] == '-';
         if (!isDigit(i)) return std::nullopt;
-        while (isDigit(i)) ++i;
+        // Saturated: far beyond any float either way, and "1e-99999999999" cannot overflow.
+        for (; isDigit(i); ++i) exponent = std::min(exponent * 10 + (text[i] - '0'), 1000000L);
+        if (exponentNegative) exponent = -exponent;
     }
     if (i != n) return std::nullopt;
+    const bool belowOne = leading + exponent < 0;
 
     // from_chars takes no leading '+' and is independent of the C locale.
     std::string body(text.substr(numberStart));
@@ -102,11 +121,12 @@ std::optional<float> ParseGeneral(std::string_view text) {
     float v = 0;
     auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
     if (ec == std::errc::result_out_of_range) {
+        // Too large for a float is refused; too small (or subnormal) reads as the nearest
+        // float, which is 0 below what even a double holds ("2e-324", "1e-400").
+        if (!belowOne) return std::nullopt;
         double d = 0;
         auto r = std::from_chars(body.data(), body.data() + body.size(), d);
-        // Too large for a float is refused; too small (or subnormal) reads as the nearest float.
-        if (r.ec != std::errc() || !(std::fabs(d) <= FLT_MAX)) return std::nullopt;
-        v = static_cast<float>(d);
+        v = r.ec == std::errc() ? static_cast<float>(d) : 0.f;
     } else if (ec != std::errc() || end != body.data() + body.size()) {
         return std::nullopt;
     }

@@ -11,7 +11,8 @@ namespace engine {
 
 std::string FormatGeneral(float value);
 // Accepts what FormatGeneral writes and plain decimal/exponent forms; nullopt on anything else
-// (empty, trailing garbage, NaN/inf text).
+// (empty, trailing garbage, NaN/inf text, a number too large for a float). A number too small
+// for a float reads as the nearest one: a subnormal, or 0 with the number's sign.
 std::optional<float> ParseGeneral(std::string_view text);
 
 }  // namespace engine

@@ -16,7 +16,9 @@ struct Quaternion {
     static Quaternion AngleAxis(float deg, Vector3 axis);
     static Quaternion Inverse(Quaternion q);
     static float Angle(Quaternion a, Quaternion b);  // degrees between two rotations
-    static float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+    static float Dot(Quaternion a, Quaternion b) {
+        return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    }
     static Quaternion Slerp(Quaternion a, Quaternion b, float t);  // t clamped
     static Quaternion Normalize(Quaternion q);
 
@@ -25,7 +27,8 @@ struct Quaternion {
 
     Quaternion operator*(Quaternion o) const;
     Vector3 operator*(Vector3 v) const;  // rotates v
-    // Equal when they describe (almost) the same rotation, as the engine's comparison did.
+    // Equal when they describe (almost) the same rotation (|dot| above 1 - 1e-6): q and -q
+    // are one rotation, and the rounding left by composing turns does not count as a change.
     bool operator==(Quaternion o) const;
     bool operator!=(Quaternion o) const { return !(*this == o); }
 };

@@ -1,5 +1,5 @@
 #pragma once
-// Plain value vectors in world units. Equality is the engine's tolerance test (squared distance
+// Plain value vectors in world units. Equality is a tolerance test (squared distance
 // below 1e-10), which the board's snapping and group code rely on.
 #include <cmath>
 

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <set>
 
 #include "engine/core/log.h"
 
@@ -26,6 +28,11 @@ bool g_dataPathResolved = false;
 std::string g_resourcePath;
 bool g_resourcePathResolved = false;
 Files::BeforeRenameHook g_beforeRename;
+Files::KeepAsideHook g_keepAsideHook;
+// Paths holding something the game could not read and could not move aside. Writes refuse to
+// replace them; reads happen on loader threads too, hence the lock.
+std::mutex g_guardMutex;
+std::set<std::string> g_guarded;
 std::atomic<unsigned> g_tempCounter{0};
 
 std::string StripTrailingSlashes(std::string dir) {
@@ -121,6 +128,43 @@ std::optional<Out> ReadWhole(const std::string& path) {
     return out;
 }
 
+std::string GuardKey(const std::string& path) {
+    return fs::path(path).lexically_normal().string();
+}
+
+void SetGuarded(const std::string& path, bool guarded) {
+    std::lock_guard lock(g_guardMutex);
+    if (guarded)
+        g_guarded.insert(GuardKey(path));
+    else
+        g_guarded.erase(GuardKey(path));
+}
+
+bool IsGuarded(const std::string& path) {
+    std::lock_guard lock(g_guardMutex);
+    return !g_guarded.empty() && g_guarded.contains(GuardKey(path));
+}
+
+// rename() that fails with EEXIST instead of replacing an earlier copy kept aside.
+int MoveNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system without the flag: a check first leaves only a narrow race, and the names
+    // are ours alone.
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from.c_str(), to.c_str());
+}
+
+std::string SizeText(size_t bytes) {
+    constexpr size_t kMiB = size_t{1} << 20;
+    if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 }  // namespace
 
 const std::string& Files::persistentDataPath() {
@@ -202,6 +246,83 @@ std::optional<std::vector<uint8_t>> Files::ReadAllBytes(const std::string& path)
     return ReadWhole<std::vector<uint8_t>>(path);
 }
 
+Files::TextRead Files::ReadText(const std::string& path, size_t maxBytes) {
+    TextRead r;
+    auto fail = [&r](TextRead::Status status, std::string why) {
+        r.status = status;
+        r.text.clear();
+        r.error = std::move(why);
+        return r;
+    };
+    auto tooLarge = [&] {
+        return fail(TextRead::Status::TooLarge,
+                    "it is larger than the " + SizeText(maxBytes) + " such a file may hold");
+    };
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return r;
+        return fail(TextRead::Status::Failed, std::strerror(errno));
+    }
+    if (S_ISDIR(st.st_mode)) return fail(TextRead::Status::Failed, "it is a directory");
+    if (!S_ISREG(st.st_mode)) return fail(TextRead::Status::Failed, "it is not a regular file");
+    // Refused before a byte is read: a huge file would hold up the start and the memory.
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) return tooLarge();
+
+    // O_NONBLOCK: should a pipe take the file's place after the check, open must not wait for a
+    // writer that never comes.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(TextRead::Status::Failed, std::strerror(errno));
+    r.text.reserve(static_cast<size_t>(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            return fail(TextRead::Status::Failed, std::strerror(err));
+        }
+        if (n == 0) break;
+        // The file may grow while it is read; the limit holds for what was read.
+        if (r.text.size() + static_cast<size_t>(n) > maxBytes) {
+            ::close(fd);
+            return tooLarge();
+        }
+        r.text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    r.status = TextRead::Status::Read;
+    return r;
+}
+
+std::optional<std::string> Files::KeepAside(const std::string& path, std::string* error) {
+    auto fail = [&](std::string why) -> std::optional<std::string> {
+        SetGuarded(path, true);
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) return fail(std::strerror(errno));
+        SetGuarded(path, false);  // gone: nothing left to protect
+        return std::string();
+    }
+    if (g_keepAsideHook && !g_keepAsideHook(path)) return fail(std::strerror(EPERM));
+    for (int n = 1;; ++n) {
+        std::string aside = path + ".unreadable-" + std::to_string(n);
+        if (MoveNoReplace(path, aside) == 0) {
+            SetGuarded(path, false);
+            SyncDirectory(fs::path(path).parent_path().string());
+            return aside;
+        }
+        if (errno != EEXIST) return fail(std::strerror(errno));
+    }
+}
+
+void Files::SetKeepAsideHook(KeepAsideHook hook) {
+    g_keepAsideHook = std::move(hook);
+}
+
 bool Files::WriteAllText(const std::string& path, const std::string& text) {
     return WriteAll(path, text.data(), text.size());
 }
@@ -225,6 +346,16 @@ bool Files::WriteAll(const std::string& path, const void* data, size_t size) {
     if (target.filename().empty()) {
         Log::Warning("Cannot write " + path + ": not a file name");
         return false;
+    }
+    if (IsGuarded(path)) {
+        std::string why;
+        auto aside = KeepAside(path, &why);
+        if (!aside) {
+            Log::Warning("Not writing over " + path +
+                         ": the game could not read it and cannot move it aside (" + why + ")");
+            return false;
+        }
+        if (!aside->empty()) Log::Warning("Kept the unreadable " + path + " as " + *aside);
     }
     std::string dir = target.parent_path().string();
     if (!EnsureDirectory(dir)) return false;

@@ -37,12 +37,37 @@ class Files {
     // True for the names WriteAll gives its temporaries (".<name>.<pid>-<n>.tmp").
     static bool IsTempName(const std::string& fileName);
 
+    // What a bounded read found. Missing means nothing is at the path (a first start); every
+    // other outcome but Read means something is there that the game could not use and must not
+    // replace.
+    struct TextRead {
+        enum class Status { Read, Missing, TooLarge, Failed };
+        Status status = Status::Missing;
+        std::string text;
+        std::string error;  // for the log, when neither Read nor Missing
+    };
+    // Reads a whole regular file of at most maxBytes; a larger one is not read at all.
+    static TextRead ReadText(const std::string& path, size_t maxBytes);
+
+    // Moves what is at path (a file, or a directory standing in its place) to a new name beside
+    // it, "<path>.unreadable-<n>", never taking a name already used, and returns that name (empty
+    // when nothing was there). When the move fails (*error says why) every later write to path
+    // is refused until a KeepAside of it succeeds: a file the game could not read is never
+    // replaced by one that holds less.
+    static std::optional<std::string> KeepAside(const std::string& path,
+                                                std::string* error = nullptr);
+
     // Test hook: runs once the temporary is written and synced, just before the rename. Returning
     // false stops the write there, as a crash would: the temporary stays behind, the target is
     // untouched and the write reports failure. An empty hook removes it.
     using BeforeRenameHook =
         std::function<bool(const std::string& tempPath, const std::string& target)>;
     static void SetBeforeRenameHook(BeforeRenameHook hook);
+
+    // Test hook: runs before KeepAside moves path; returning false fails the move as a refused
+    // rename would, for any user (root reads and renames past file permissions).
+    using KeepAsideHook = std::function<bool(const std::string& path)>;
+    static void SetKeepAsideHook(KeepAsideHook hook);
 };
 
 }  // namespace engine

@@ -1,7 +1,6 @@
 #include "engine/io/prefs.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "engine/core/log.h"
@@ -34,17 +33,6 @@ std::string FilePath(const std::string& dir) {
     return dir + "/" + kFileName;
 }
 
-// A file we cannot parse is moved aside rather than overwritten by the next Save: the player's
-// settings may still be recoverable from it by hand.
-void KeepAside(const std::string& path) {
-    std::string aside = path + ".bad";
-    for (int n = 1; Files::Exists(aside); ++n) aside = path + ".bad" + std::to_string(n);
-    if (std::rename(path.c_str(), aside.c_str()) == 0)
-        Log::Warning("Preferences file " + path + " is unreadable; kept as " + aside);
-    else
-        Log::Warning("Preferences file " + path + " is unreadable");
-}
-
 void WriteOut(Store& s) {
     // A string that is not UTF-8 (a file name from an older file system) cannot be written as
     // JSON; written with U+FFFD in place of its bad bytes, it no longer stops every other value
@@ -59,19 +47,10 @@ void LoadFrom(Store& s, const std::string& dir) {
     s.dir = dir;
     s.loaded = true;
     s.dirty = false;
-    std::string path = FilePath(dir);
-    if (!Files::Exists(path)) return;
-    auto text = Files::ReadAllText(path);
-    if (!text) {
-        Log::Warning("Cannot read preferences file " + path);
-        return;
-    }
-    Json parsed = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        KeepAside(path);
-        return;
-    }
-    s.values = std::move(parsed);
+    // What cannot be read is kept aside, never replaced: the player's settings and sign-in may
+    // still be recoverable from it by hand.
+    StoredJson stored = ReadStoredJson(FilePath(dir), Prefs::kMaxFileBytes, "The preferences file");
+    if (stored.status == StoredJson::Status::Read) s.values = std::move(stored.value);
 }
 
 Store& Loaded() {

@@ -2,6 +2,7 @@
 // The preferences store: strings and ints by key, one file in the persistent data directory,
 // written atomically on Save (and at quit). Booleans are the strings "True"/"False", read
 // case-insensitively.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,11 @@ namespace engine {
 
 class Prefs {
   public:
+    // The store holds switches, a token and a picture's location: a few kilobytes. A file far
+    // past that is not one the game wrote; like any file it cannot read, it is kept aside
+    // (renamed beside itself) and the store starts empty.
+    static constexpr size_t kMaxFileBytes = size_t{1} << 20;
+
     static std::string GetString(const std::string& key, const std::string& def = "");
     static int GetInt(const std::string& key, int def = 0);
     static float GetFloat(const std::string& key, float def = 0);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <optional>
 
 #include "engine/core/log.h"
 #include "engine/io/files.h"
@@ -35,18 +37,42 @@ Transport TransportOf(const std::string& url) {
     return Transport::Refused;
 }
 
-std::string PercentDecoded(const std::string& s) {
+std::string PercentDecoded(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size() &&
             std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
             std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-            out.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
+            out.push_back(
+                static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16)));
             i += 2;
         } else {
             out.push_back(s[i]);
         }
+    }
+    return out;
+}
+
+// The path with its escapes decoded segment by segment, or nothing when an escape would change
+// which directory the path names: a decoded '/' or NUL, or a segment that decodes to "." or
+// "..". The game stores names from the network as written ("%2E%2E%2Fx" is a file name in
+// its store), so decoding must never turn one into a way out of the store.
+std::optional<std::string> PercentDecodedPath(const std::string& path) {
+    std::string out;
+    size_t start = 0;
+    while (true) {
+        const size_t slash = path.find('/', start);
+        const std::string_view raw = std::string_view(path).substr(
+            start, slash == std::string::npos ? std::string::npos : slash - start);
+        std::string segment = PercentDecoded(raw);
+        if (segment.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
+            return std::nullopt;
+        if ((segment == "." || segment == "..") && segment != raw) return std::nullopt;
+        out += segment;
+        if (slash == std::string::npos) break;
+        out += '/';
+        start = slash + 1;
     }
     return out;
 }
@@ -57,6 +83,58 @@ std::string FilePathOf(const std::string& url) {
     std::string path = url.substr(7);
     if (StartsWithNoCase(path, "localhost/")) path = path.substr(9);
     return path;
+}
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+// The host of an http(s) URL, lower-cased, without port, user info or IPv6 brackets.
+std::optional<std::string> HostOf(std::string_view url, size_t schemeLength) {
+    std::string_view rest = url.substr(schemeLength);
+    const size_t end = rest.find_first_of("/?#");
+    std::string_view authority = rest.substr(0, end);
+    // "http://127.0.0.1@example.com/" goes to example.com: the host follows the last '@'.
+    if (const size_t at = authority.rfind('@'); at != std::string_view::npos)
+        authority = authority.substr(at + 1);
+    if (authority.empty()) return std::nullopt;
+    if (authority.front() == '[') {
+        const size_t close = authority.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        return Lower(authority.substr(1, close - 1));
+    }
+    return Lower(authority.substr(0, authority.find(':')));
+}
+
+bool IsLoopbackHost(const std::string& host) {
+    if (host == "localhost" || host == "::1") return true;
+    // 127.0.0.0/8 written as a plain dotted quad.
+    int parts = 0;
+    size_t i = 0;
+    int first = -1;
+    while (i <= host.size()) {
+        size_t j = i;
+        while (j < host.size() && std::isdigit(static_cast<unsigned char>(host[j]))) ++j;
+        if (j == i || j - i > 3) return false;
+        const int value = std::stoi(host.substr(i, j - i));
+        if (value > 255) return false;
+        if (parts == 0) first = value;
+        ++parts;
+        if (j == host.size()) break;
+        if (host[j] != '.') return false;
+        i = j + 1;
+    }
+    return parts == 4 && first == 127;
+}
+
+constexpr int kMaxRedirects = 10;
+
+std::string SizeText(size_t bytes) {
+    return bytes >= (size_t{1} << 20) ? std::to_string(bytes >> 20) + " MB"
+                                      : std::to_string(bytes) + " bytes";
 }
 
 }  // namespace
@@ -74,6 +152,10 @@ struct WebRequest::Impl {
     curl_slist* headerList = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::string refusal;  // why a request that never reached the network failed
+    std::string target;   // where the current hop goes: the URL, then each redirect
+    int redirects = 0;
+    bool overLimit = false;  // the body outgrew maxBodyBytes
+    std::chrono::steady_clock::time_point started;
 
     void ReleaseHandle() {
         if (easy) curl_easy_cleanup(easy);
@@ -119,7 +201,9 @@ struct WebRequestDriver {
     }
 
     void StartNetwork(const std::shared_ptr<WebRequest>& r);
-    void CompleteNetwork(WebRequest& r, CURLcode rc);
+    void CompleteNetwork(const std::shared_ptr<WebRequest>& r, CURLcode rc);
+    void FollowRedirect(const std::shared_ptr<WebRequest>& r, long code, std::string location);
+    static size_t OnBody(char* data, size_t size, size_t count, void* user);
     void CompleteLocal(WebRequest& r);
     void Succeed(WebRequest& r, long code);
     void Pump();
@@ -128,14 +212,8 @@ struct WebRequestDriver {
 
 namespace {
 
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
-    auto* body = static_cast<std::string*>(user);
-    body->append(data, size * count);
-    return size * count;
-}
-
-// curl hands us every header line; the status line of the final response (after redirects) is
-// the last one that starts with "HTTP/".
+// curl hands us every header line of a hop; its status line is the last one that starts with
+// "HTTP/" (an interim "100 Continue" comes first).
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* line = static_cast<std::string*>(user);
     std::string text(data, size * count);
@@ -148,8 +226,23 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
+size_t WebRequestDriver::OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* r = static_cast<WebRequest*>(user);
+    const size_t n = size * count;
+    if (n > r->maxBodyBytes - std::min(r->maxBodyBytes, r->body_.size())) {
+        r->impl_->overLimit = true;
+        return 0;  // curl ends the transfer with a write error
+    }
+    r->body_.append(data, n);
+    return n;
+}
+
 void WebRequestDriver::StartNetwork(const std::shared_ptr<WebRequest>& r) {
     WebRequest::Impl& im = *r->impl_;
+    if (im.target.empty()) {
+        im.target = r->url_;
+        im.started = std::chrono::steady_clock::now();
+    }
     im.easy = curl_easy_init();
     if (!im.easy) {
         im.refusal = "Cannot start request";
@@ -158,22 +251,31 @@ void WebRequestDriver::StartNetwork(const std::shared_ptr<WebRequest>& r) {
         return;
     }
     CURL* e = im.easy;
-    curl_easy_setopt(e, CURLOPT_URL, r->url_.c_str());
+    curl_easy_setopt(e, CURLOPT_URL, im.target.c_str());
     curl_easy_setopt(e, CURLOPT_PRIVATE, r.get());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, im.errorBuffer);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    // Only the web: a redirect or a URL from a server answer cannot reach local files or other
-    // protocols through curl.
+    // Only the web: a URL from a server answer cannot reach local files or other protocols
+    // through curl.
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    // Redirects are followed by CompleteNetwork, one hop at a time, so each target passes
+    // IsSecureOrLocal before anything is sent there.
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    // An announced length past the limit fails before the body comes; OnBody counts the rest
+    // (no length given, or a compressed body that grows when unpacked).
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r->maxBodyBytes));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &r->body_);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, r.get());
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &im.statusLine);
-    if (r->timeout > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT, static_cast<long>(r->timeout));
+    if (r->timeout > 0) {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - im.started)
+                               .count();
+        const long left = std::max(1L, r->timeout * 1000L - static_cast<long>(spent));
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, left);
+    }
 
     bool hasAgent = false;
     for (auto& [name, value] : im.headers) {
@@ -212,12 +314,58 @@ void WebRequestDriver::Succeed(WebRequest& r, long code) {
     Finish(r, WebResult::Success, code, {});
 }
 
-void WebRequestDriver::CompleteNetwork(WebRequest& r, CURLcode rc) {
+void WebRequestDriver::FollowRedirect(const std::shared_ptr<WebRequest>& r, long code,
+                                      std::string location) {
+    WebRequest::Impl& im = *r->impl_;
+    if (++im.redirects > kMaxRedirects) {
+        Finish(*r, WebResult::ConnectionError, code,
+               "Too many redirects (more than " + std::to_string(kMaxRedirects) + ")");
+        return;
+    }
+    if (!WebRequest::IsSecureOrLocal(location)) {
+        Finish(
+            *r, WebResult::ConnectionError, code,
+            "Redirect refused: " + location + " is neither https:// nor http:// to this machine");
+        return;
+    }
+    // As browsers do: 303, and 301/302 after a POST, continue as a GET without the body;
+    // 307 and 308 repeat the request as it was.
+    if (code == 303 || ((code == 301 || code == 302) && im.method == "POST")) {
+        im.method = "GET";
+        im.requestBody.clear();
+        std::erase_if(im.headers,
+                      [](const auto& h) { return EqualsNoCase(h.first, "Content-Type"); });
+    }
+    im.target = std::move(location);
+    im.statusLine.clear();
+    r->body_.clear();
+    StartNetwork(r);
+}
+
+void WebRequestDriver::CompleteNetwork(const std::shared_ptr<WebRequest>& request, CURLcode rc) {
+    WebRequest& r = *request;
     WebRequest::Impl& im = *r.impl_;
     long code = 0;
     curl_easy_getinfo(im.easy, CURLINFO_RESPONSE_CODE, &code);
+    std::string location;
+    if (char* next = nullptr;
+        curl_easy_getinfo(im.easy, CURLINFO_REDIRECT_URL, &next) == CURLE_OK && next)
+        location = next;
     std::string detail = im.errorBuffer;
     im.ReleaseHandle();
+    if (im.overLimit || rc == CURLE_FILESIZE_EXCEEDED) {
+        r.body_.clear();
+        r.body_.shrink_to_fit();
+        Finish(r, WebResult::ConnectionError, code,
+               "The answer of " + im.target + " is larger than " + SizeText(r.maxBodyBytes) +
+                   ", the most this kind of download may be");
+        return;
+    }
+    if (rc == CURLE_OK && !location.empty() &&
+        (code == 301 || code == 302 || code == 303 || code == 307 || code == 308)) {
+        FollowRedirect(request, code, std::move(location));
+        return;
+    }
     if (rc != CURLE_OK) {
         std::string text = curl_easy_strerror(rc);
         if (!detail.empty() && detail != text) text += ": " + detail;
@@ -243,8 +391,8 @@ void WebRequestDriver::CompleteLocal(WebRequest& r) {
     std::string path = FilePathOf(r.url_);
     auto bytes = Files::ReadAllBytes(path);
     if (!bytes) {
-        std::string decoded = PercentDecoded(path);
-        if (decoded != path) bytes = Files::ReadAllBytes(decoded);
+        if (auto decoded = PercentDecodedPath(path); decoded && *decoded != path)
+            bytes = Files::ReadAllBytes(*decoded);
     }
     if (!bytes) {
         std::string why = Files::DirectoryExists(path) ? "is a directory" : "no such file";
@@ -271,7 +419,7 @@ void WebRequestDriver::Pump() {
             if (it == network.end()) continue;
             std::shared_ptr<WebRequest> r = *it;
             network.erase(it);
-            CompleteNetwork(*r, rc);
+            CompleteNetwork(r, rc);
         }
     }
     if (!local.empty()) {
@@ -324,6 +472,16 @@ std::shared_ptr<WebRequest> WebRequest::Post(std::string url, std::string body,
     r->impl_->requestBody = std::move(body);
     if (!contentType.empty()) r->SetRequestHeader("Content-Type", contentType);
     return r;
+}
+
+bool WebRequest::IsSecureOrLocal(std::string_view url) {
+    const std::string scheme = Lower(url.substr(0, std::min<size_t>(url.size(), 8)));
+    if (scheme.starts_with("https://")) return HostOf(url, 8).has_value();
+    if (scheme.starts_with("http://")) {
+        const auto host = HostOf(url, 7);
+        return host && IsLoopbackHost(*host);
+    }
+    return false;
 }
 
 void WebRequest::SetRequestHeader(const std::string& name, const std::string& value) {

@@ -1,11 +1,13 @@
 #pragma once
 // Web requests over libcurl's multi interface, driven once a frame by the main loop (Pump).
 // A routine awaits one with `co_await *request` (it is pollable) after Send().
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -36,16 +38,33 @@ class WebRequest {
     // Downloads decoded when done: texture (PNG/JPEG), audio clip, or just bytes. A body that
     // does not decode ends as DataProcessingError. GetTexture lives in engine_render and
     // GetAudioClip in engine_audio (link them to use them), so the io layer depends on neither
-    // the decoders nor the mixer.
+    // the decoders nor the mixer. Their body limits fit their kind: a texture's is what the
+    // decoder's pixel limit can need, an audio clip's kAudioBodyLimit.
     static std::shared_ptr<WebRequest> GetTexture(std::string url);
     static std::shared_ptr<WebRequest> GetAudioClip(std::string url);
 
     // A header whose name or value holds a line break is refused (logged), so text from outside
     // cannot add headers of its own.
     void SetRequestHeader(const std::string& name, const std::string& value);
-    int timeout = 0;  // seconds, 0 = none
+    int timeout = 0;  // seconds, 0 = none, for the whole request with its redirects
+
+    // The most a body from the network may hold: a broken or hostile server must not fill the
+    // memory. Past it the transfer stops and ends as ConnectionError with an empty body.
+    // Answers are small; a download sets a limit fitting its kind before Send().
+    static constexpr size_t kAnswerBodyLimit = size_t{8} << 20;
+    static constexpr size_t kAudioBodyLimit = size_t{128} << 20;  // sounds, music tracks
+    size_t maxBodyBytes = kAnswerBodyLimit;
+
+    // Where a redirect may lead: https://, or http:// to this machine (127.0.0.0/8, localhost,
+    // [::1]). A redirect anywhere else ends the request as ConnectionError before it is
+    // followed, so a request body or a download never travels unencrypted to another host.
+    static bool IsSecureOrLocal(std::string_view url);
+
     // Starts the transfer; it never blocks. http(s):// goes to the network, file:// reads the
-    // file; either way the result arrives in a later PumpAll.
+    // file; either way the result arrives in a later PumpAll. A file URL names its path as
+    // written; only when no such file exists is it percent-decoded, and never where an escape
+    // would become a '/', a NUL or a "." or ".." segment, so "%2E%2E%2F" in a stored name
+    // cannot reach outside its directory.
     void Send();
     void Abort();
     bool isSent() const;

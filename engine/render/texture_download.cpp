@@ -16,7 +16,7 @@ std::string TextureNameOf(const std::string& url) {
 }  // namespace
 
 std::shared_ptr<WebRequest> WebRequest::GetTexture(std::string url) {
-    return CreateDownload(std::move(url), [](WebRequest& w) -> std::string {
+    auto request = CreateDownload(std::move(url), [](WebRequest& w) -> std::string {
         std::string err;
         auto tex = Texture2D::LoadImage(w.bytes(), &err);
         if (!tex) return err.empty() ? "Cannot decode image" : "Cannot decode image: " + err;
@@ -24,6 +24,9 @@ std::shared_ptr<WebRequest> WebRequest::GetTexture(std::string url) {
         w.texture_ = std::move(tex);
         return {};
     });
+    // A picture file bigger than the pixels the decoder would accept from it is not one.
+    request->maxBodyBytes = static_cast<size_t>(Texture2D::kMaxImagePixels) * 4;
+    return request;
 }
 
 }  // namespace engine

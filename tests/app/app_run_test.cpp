@@ -9,6 +9,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "engine/render/texture2d.h"
 
@@ -181,6 +182,30 @@ TEST_F(AppRun, UnwritableScreenshotFailsTheRun) {
                   "' --data-dir '" + (dir_ / "d").string() + "'"),
               1);
     EXPECT_NE(err_.find("screenshot"), std::string::npos) << err_;
+}
+
+// Stored files nested 100 000 levels deep once crashed every start until the player deleted
+// them by hand: the game starts, keeps them aside untouched and writes files of its own.
+TEST_F(AppRun, StartsWhenEveryStoredFileNestsTooDeep) {
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::pair<const char*, std::string> files[] = {
+        {"prefs.json", R"({"Language":"en","deep":)" + deep + "}"},
+        {"driver.dll",
+         R"({"saves":[{"name":"a","positions":"","img_path":"file:///p.png","x":)" + deep + "}]}"},
+        {"velmor.css", R"({"money":5,"deep":)" + deep + "}"},
+    };
+    for (const auto& [name, text] : files) std::ofstream(data / name) << text;
+    ASSERT_EQ(Run("--headless --frames 30 --data-dir '" + data.string() + "'"), 0) << err_;
+    for (const auto& [name, text] : files) {
+        SCOPED_TRACE(name);
+        std::ifstream in(data / (std::string(name) + ".unreadable-1"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+        EXPECT_NE(err_.find(std::string(name) + " is unreadable (it nests deeper than"),
+                  std::string::npos);
+    }
+    EXPECT_TRUE(fs::is_regular_file(data / "prefs.json")) << "the quit wrote a fresh one";
 }
 
 }  // namespace

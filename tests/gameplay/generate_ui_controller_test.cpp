@@ -117,6 +117,28 @@ TEST_F(SwitcherTest, PanelsAreShownHiddenAndToggledByName) {
     EXPECT_EQ(PanelsController::currentPanelId, 2);
 }
 
+// The two switchers share their code, never their lists: a canvas and a panel of the same name
+// are switched each by its own kind only, and each kind makes its own bare instance.
+TEST_F(SwitcherTest, CanvasesAndPanelsOfOneNameAreSwitchedApart) {
+    engine::GameObject* canvas = MakeCanvas("Shop");
+    engine::GameObject* panel = MakePanel("Shop");
+    GenerateUIController* canvases = GenerateUIController::Instance();
+    PanelsController* panels = PanelsController::Instance();
+    EXPECT_EQ(canvases->gameObject()->name(), "GenerateUIController");
+    EXPECT_EQ(panels->gameObject()->name(), "PanelsController");
+    ASSERT_EQ(GenerateUIController::canvases.size(), 1u);
+    ASSERT_EQ(PanelsController::panels.size(), 1u);
+
+    canvases->AddHideCanvas("Shop");
+    EXPECT_FALSE(canvas->activeSelf());
+    EXPECT_TRUE(panel->activeSelf());
+    panels->HideAll();
+    canvases->AddShowCanvas("Shop");
+    EXPECT_TRUE(canvas->activeSelf());
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_EQ(panels->panel("Shop"), panel);
+}
+
 TEST_F(SwitcherTest, MarkedObjectsSwitchTheirPortraitAndLandscapeVariants) {
     auto* canvas = engine::GameObject::Create("Game");
     auto* cu = canvas->AddComponent<CanvasUI>();

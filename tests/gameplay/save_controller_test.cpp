@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/io/files.h"
+#include "tests/support/unreadable_files.h"
 
 namespace {
 
@@ -24,7 +25,10 @@ class SaveFileTest : public ::testing::Test {
         fs::create_directories(dir_);
         engine::Files::SetPersistentDataPath(dir_.string());
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override {
+        engine::Files::SetKeepAsideHook({});
+        fs::remove_all(dir_);
+    }
 
     static Json Entry(const std::string& name, const std::string& positions) {
         return Json{{"name", name},     {"positions", positions},
@@ -115,6 +119,53 @@ TEST_F(SaveFileTest, UnreadableFilesAreKeptAside) {
         sc.RemoveSave("x");
         EXPECT_EQ(*engine::Files::ReadAllText(aside[0]), text);
     }
+}
+
+// What the game cannot read (nested too deep, too large, unreadable, a directory in its place)
+// is kept aside before the next write, which would otherwise replace every saved game.
+TEST_F(SaveFileTest, FilesItCannotReadAreKeptAsideBeforeTheNextWrite) {
+    const std::string good = Json{{"saves", Json::array({Entry("a", "x")})}}.dump();
+    for (const auto& bad : testsupport::UnreadableFiles(good, SaveController::kMaxFileBytes)) {
+        SCOPED_TRACE(bad.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        bad.Put(SaveController::SavePath());
+        engine::LogCapture log;
+        SaveController sc;
+        EXPECT_TRUE(sc.GetSaves().empty());
+        EXPECT_EQ(sc.SaveExists("a"), 0);
+        EXPECT_TRUE(log.Contains("The save file " + SaveController::SavePath() + " is unreadable"));
+        sc.RemoveSave("x");
+        EXPECT_TRUE(bad.IntactAt(SaveController::SavePath() + ".unreadable-1"));
+        EXPECT_EQ(Json::parse(*engine::Files::ReadAllText(SaveController::SavePath())),
+                  Json::parse(R"({"saves":[]})"));
+    }
+}
+
+TEST_F(SaveFileTest, AFileThatCannotBeMovedAsideIsNeverWrittenOver) {
+    const std::string text = testsupport::NestedJson(100000);
+    WriteRaw(text);
+    engine::Files::SetKeepAsideHook([](const std::string&) { return false; });
+    engine::LogCapture log;
+    SaveController sc;
+    EXPECT_TRUE(sc.GetSaves().empty());
+    sc.RemoveSave("x");
+    EXPECT_FALSE(SaveController::WriteDocument(Json{{"saves", Json::array()}}));
+    EXPECT_EQ(*engine::Files::ReadAllText(SaveController::SavePath()), text);
+    EXPECT_TRUE(log.Contains("could not be moved aside (Operation not permitted)"));
+    EXPECT_TRUE(AsideFiles().empty());
+}
+
+// The game never writes a file that its next start would refuse for its size.
+TEST_F(SaveFileTest, ADocumentLargerThanTheLimitIsNotWritten) {
+    ASSERT_TRUE(SaveController::WriteDocument(Json{{"saves", Json::array({Entry("a", "x")})}}));
+    Json huge{
+        {"saves", Json::array({Entry("b", std::string(SaveController::kMaxFileBytes, 'p'))})}};
+    engine::LogCapture log;
+    EXPECT_FALSE(SaveController::WriteDocument(huge));
+    EXPECT_TRUE(log.Contains("larger than a save file may be"));
+    SaveController sc;
+    EXPECT_EQ(sc.SaveExists("a"), 2) << "the file on disk is the earlier one";
 }
 
 TEST_F(SaveFileTest, MalformedEntriesAreSkippedAndTheOriginalKept) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/md5.h"
@@ -158,6 +159,29 @@ TEST_F(ImageDownloaderTest, AHostileLastSegmentCannotEscapeTheStore) {
         EXPECT_EQ(f.find('/', 7), std::string::npos) << f;
     }
     EXPECT_EQ(std::filesystem::path(dataDir + "/Images").parent_path(), dataDir);
+}
+
+// Escapes in a picture's name are part of its name in the store: when the download fails, the
+// name must not be decoded into a path to a picture elsewhere (here one beside the store).
+TEST_F(ImageDownloaderTest, AnEscapedNameNeverShowsAPictureOutsideTheStore) {
+    const std::string outside = PngOf(3, 3);
+    ASSERT_TRUE(engine::Files::WriteAllBytes(dataDir + "/secret.png",
+                                             std::vector<uint8_t>(outside.begin(), outside.end())));
+    const std::string names[] = {"%2E%2E%2Fsecret.png", "%2e%2e%2fsecret.png", "..%2Fsecret.png"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string url = server->url("/pics/" + name);
+        EXPECT_EQ(ImageDownloader::FileNameFor(url), name);
+        server->SetReply(Reply::Status(404, "missing"));
+        EXPECT_FALSE(Show(url).picture);
+
+        // Once downloaded, the stored copy under the name as written is the one shown.
+        server->SetReply(PictureReply(4, 2));
+        Shown stored = Show(url);
+        ASSERT_TRUE(stored.picture);
+        EXPECT_EQ(stored.picture->width(), 4);
+        EXPECT_TRUE(engine::Files::Exists(dataDir + "/Images/" + name));
+    }
 }
 
 }  // namespace

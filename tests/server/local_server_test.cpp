@@ -6,6 +6,7 @@
 #include "engine/io/files.h"
 #include "engine/io/json.h"
 #include "tests/server/test_support.h"
+#include "tests/support/unreadable_files.h"
 
 namespace {
 
@@ -98,21 +99,62 @@ TEST_F(LocalServerTest, ClearingOneSetKeepsTheRest) {
     EXPECT_EQ(onDisk(), Json::parse(R"({"categories":["3"],"pictures":[],"money":42})"));
 }
 
-TEST_F(LocalServerTest, UnreadableFileStartsFromDefaultsAndIsKeptUntilTheNextChange) {
-    for (const char* junk : {"{\"money\": 5", "not json", "[1,2,3]", "42", ""}) {
-        SCOPED_TRACE(junk);
+// A guest's coins and purchases in a file the game cannot use are kept aside when it is read,
+// before the next coin change writes a file of its own.
+TEST_F(LocalServerTest, AFileItCannotUseIsKeptAsideBeforeTheNextChange) {
+    std::vector<testsupport::UnreadableFile> cases = testsupport::UnreadableFiles(
+        R"({"categories":["7"],"pictures":[],"money":5000})", LocalServer::kMaxFileBytes);
+    for (const char* junk : {"{\"money\": 5", "not json", "[1,2,3]", "42", ""})
+        cases.push_back({junk, junk});
+    for (const auto& bad : cases) {
+        SCOPED_TRACE(bad.name);
         testing_support::DataDirTest::TearDown();
         testing_support::DataDirTest::SetUp();
-        write(junk);
+        bad.Put(file());
         engine::LogCapture log;
         LocalServer cache(dataDir);
         EXPECT_EQ(cache.Money(), 100);
         EXPECT_TRUE(LocalServer::Categories().empty());
         EXPECT_EQ(log.Count(engine::LogLevel::Warning), 1);
-        EXPECT_EQ(engine::Files::ReadAllText(file()).value(), junk);
+        EXPECT_TRUE(log.Contains("The content cache file " + file() + " is unreadable"));
         cache.BuyPictures({1});
         EXPECT_EQ(onDisk(), Json::parse(R"({"categories":[],"pictures":[1],"money":100})"));
+        EXPECT_TRUE(bad.IntactAt(file() + ".unreadable-1"));
     }
+}
+
+TEST_F(LocalServerTest, AFileThatCannotBeMovedAsideIsNotReplacedByACoinChange) {
+    write("{\"money\": 5");
+    engine::Files::SetKeepAsideHook([](const std::string&) { return false; });
+    engine::LogCapture log;
+    LocalServer cache(dataDir);
+    cache.SetMoney(120);
+    LocalServer nextScreen(dataDir);
+    engine::Files::SetKeepAsideHook({});
+    EXPECT_EQ(engine::Files::ReadAllText(file()), "{\"money\": 5");
+    EXPECT_TRUE(log.Contains("Could not write the content cache file"));
+    EXPECT_EQ(nextScreen.Money(), 120) << "the balance holds for this run";
+}
+
+TEST_F(LocalServerTest, AHundredThousandCategoriesLoadInOrderAndAreFound) {
+    constexpr int kCount = 100000;
+    Json data{{"categories", Json::array()}, {"pictures", Json::array()}, {"money", 7}};
+    for (int i = kCount; i-- > 0;) {
+        data["categories"].push_back(std::to_string(i));
+        data["pictures"].push_back(i);
+    }
+    write(data.dump(2));
+    LocalServer cache(dataDir);
+    ASSERT_EQ(LocalServer::Categories().size(), size_t{kCount});
+    EXPECT_EQ(LocalServer::Categories().front(), std::to_string(kCount - 1));
+    EXPECT_EQ(LocalServer::Pictures().back(), 0);
+    for (int i = 0; i < kCount; i += 997) {
+        EXPECT_TRUE(cache.IsBoughtCategory(std::to_string(i)));
+        EXPECT_TRUE(cache.IsBoughtPicture(i));
+    }
+    EXPECT_FALSE(cache.IsBoughtCategory(std::to_string(kCount)));
+    cache.SetMoney(8);
+    EXPECT_EQ(onDisk()["categories"], data["categories"]);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "server/server_properties.h"
 #include "tests/server/test_http_server.h"
 #include "tests/server/test_support.h"
+#include "tests/support/unreadable_files.h"
 
 namespace {
 
@@ -246,6 +248,9 @@ TEST_F(ServerTalkerTest, FailuresFallBackToTheCacheAndNeverParseOrStoreTheBadAns
         {"garbage", Reply::Json("<html>Bad gateway</html>")},
         {"a JSON array", Reply::Json("[1,2,3]")},
         {"an empty answer", Reply::Json("")},
+        {"an answer larger than an answer may be",
+         Reply::Json(R"({"result":")" + std::string(engine::WebRequest::kAnswerBodyLimit, 'x') +
+                     R"("})")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,6 +272,50 @@ TEST_F(ServerTalkerTest, FailuresFallBackToTheCacheAndNeverParseOrStoreTheBadAns
         // A failure does not make the key up to date.
         EXPECT_FALSE(ServerTalker::isRequestUpToDate(url("getImagesOneCatalog"), body.dump()));
     }
+}
+
+// A cache file is read again at every offline start: one that outgrows any answer is not written,
+// and its key is not taken for up to date.
+TEST_F(ServerTalkerTest, OnlyAnAnswerOfAnAnswersSizeIsCached) {
+    const std::string uri = url("getListCatalog");
+    const std::string body = kCatalogBody.dump();
+    const Json huge = {{"result", std::string(ServerTalker::kMaxCachedAnswerBytes, 'x')}};
+    engine::LogCapture log;
+    ServerTalker::SaveResponse(huge, uri, body);
+    EXPECT_FALSE(ServerTalker::isResponseSaved(uri, body));
+    EXPECT_FALSE(ServerTalker::isRequestUpToDate(uri, body));
+    EXPECT_TRUE(log.Contains("is not cached"));
+
+    const Json usual = Json::parse(kAnswerA);
+    ServerTalker::SaveResponse(usual, uri, body);
+    EXPECT_EQ(ServerTalker::LoadLastResponse(uri, body), usual);
+    EXPECT_TRUE(ServerTalker::isRequestUpToDate(uri, body));
+}
+
+// A configured local server that redirects elsewhere over plain http does not get the sign-in
+// sent on: the other host receives nothing and the request fails like any other.
+TEST_F(ServerTalkerTest, ASignInIsNeverRedirectedToPlainHttpOnAnotherHost) {
+    const std::string address = testing_support::NonLoopbackAddress();
+    if (address.empty()) GTEST_SKIP() << "this machine has no IPv4 address outside loopback";
+    testing_support::TestHttpServer elsewhere(address);
+    elsewhere.SetReply(Reply::Json(kAnswerA));
+    const Json login = {{"email", "a@b.c"}, {"password", "hunter2"}};
+    for (int status : {307, 308}) {
+        SCOPED_TRACE(status);
+        server->SetReply(Reply::Redirect(status, elsewhere.url("/api/Api.php")));
+        engine::LogCapture log;
+        EXPECT_TRUE(Post("login", login, -1, /*cacheEnabled=*/false).is_null());
+        EXPECT_TRUE(log.Contains("Redirect refused"));
+    }
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
+
+    // To this machine the redirect is followed, body and all.
+    testing_support::TestHttpServer local;
+    local.SetReply(Reply::Json(kAnswerB));
+    server->SetReply(Reply::Redirect(307, local.url("/api/Api.php")));
+    EXPECT_EQ(Post("login", login, -1, false), Json::parse(kAnswerB));
+    ASSERT_EQ(local.requestCount(), 1u);
+    EXPECT_EQ(local.requests()[0].body, login.dump());
 }
 
 TEST_F(ServerTalkerTest, ErrorAnswersThatAreJsonObjectsAreCachedLikeAnyOther) {
@@ -385,23 +434,35 @@ TEST_F(ServerTalkerTest, BodiesDifferingOnlyOutsideAsciiShareACacheKey) {
     EXPECT_TRUE(log.Contains("Skipping request because cached one is available"));
 }
 
-TEST_F(ServerTalkerTest, UnreadableCacheFileCountsAsNoCache) {
+// A cache file the game cannot use gives no answer and is kept aside at once: neither read again
+// at every offline start nor replaced unseen by the next answer.
+TEST_F(ServerTalkerTest, AnUnusableCacheFileCountsAsNoCacheAndIsKeptAside) {
     const std::string path = ServerTalker::CachePath(url("getListCatalog"), kCatalogBody.dump());
-    ASSERT_TRUE(engine::Files::CreateDirectory(dataDir + "/Responses"));
-    for (const char* junk : {"not json at all", "[1,2]", "\"text\"", ""}) {
-        SCOPED_TRACE(junk);
-        ASSERT_TRUE(engine::Files::WriteAllText(path, junk));
-        engine::WebRequest::SetReachability(engine::NetworkReachability::NotReachable);
-        EXPECT_TRUE(Post("getListCatalog", kCatalogBody, 5).is_null());
-        // Online and failing, the unreadable file gives no answer either.
-        engine::WebRequest::SetReachability(engine::NetworkReachability::ViaLocalAreaNetwork);
+    auto cases = testsupport::UnreadableFiles(kAnswerA, ServerTalker::kMaxCachedAnswerBytes);
+    for (const char* junk : {"not json at all", "[1,2]", "\"text\"", ""})
+        cases.push_back({junk, junk});
+    for (const auto& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        std::filesystem::remove_all(dataDir + "/Responses");
+        ASSERT_TRUE(engine::Files::CreateDirectory(dataDir + "/Responses"));
+        NewRun();
+        // Online and failing, then offline: either way the file gives no answer.
+        bad.Put(path);
         server->SetReply(Reply::Status(503, "{}"));
         EXPECT_TRUE(Post("getListCatalog", kCatalogBody, 5).is_null());
+        bad.Put(path);
+        engine::WebRequest::SetReachability(engine::NetworkReachability::NotReachable);
+        EXPECT_TRUE(Post("getListCatalog", kCatalogBody, 5).is_null());
+        EXPECT_TRUE(bad.IntactAt(path + ".unreadable-1"));
+        EXPECT_TRUE(bad.IntactAt(path + ".unreadable-2"));
+
+        // A good answer is cached in its place; the kept files stay as they were.
+        engine::WebRequest::SetReachability(engine::NetworkReachability::ViaLocalAreaNetwork);
+        server->SetReply(Reply::Json(kAnswerB));
+        EXPECT_EQ(Post("getListCatalog", kCatalogBody, 5), Json::parse(kAnswerB));
+        EXPECT_EQ(Json::parse(engine::Files::ReadAllText(path).value()), Json::parse(kAnswerB));
+        EXPECT_TRUE(bad.IntactAt(path + ".unreadable-1"));
     }
-    // A good answer replaces it.
-    server->SetReply(Reply::Json(kAnswerA));
-    EXPECT_EQ(Post("getListCatalog", kCatalogBody, 5), Json::parse(kAnswerA));
-    EXPECT_EQ(Json::parse(engine::Files::ReadAllText(path).value()), Json::parse(kAnswerA));
 }
 
 TEST_F(ServerTalkerTest, ARoutineOutlivingItsTalkerNeverTouchesIt) {
@@ -444,6 +505,12 @@ TEST_F(ServerTalkerTest, SaveFileWritesOnlyASuccessfulDownload) {
         ASSERT_TRUE(RunUntil([&] { return log.Count(engine::LogLevel::Error) > 0; }));
         EXPECT_EQ(engine::Files::ReadAllText(target).value(), bytes);
     }
+
+    // A track may be larger than any answer.
+    const std::string track(engine::WebRequest::kAnswerBodyLimit + 1, 'm');
+    server->SetReply(Reply::Json(track));
+    caller->StartCoroutine(ServerTalker::SaveFile(server->url("/music/a.mp3"), target, true));
+    ASSERT_TRUE(RunUntil([&] { return engine::Files::ReadAllText(target).value() == track; }));
 }
 
 TEST_F(ServerTalkerTest, TheAuthTokenNeverReachesTheLog) {

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/host_address.h"
+
 namespace testing_support {
 
 struct RecordedRequest {
@@ -27,6 +29,7 @@ struct Reply {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
+    std::string location;     // sent as the Location header when set
     double delaySeconds = 0;  // before answering
     bool drop = false;        // announce a body, then close the connection
 
@@ -39,6 +42,12 @@ struct Reply {
         Reply r;
         r.status = code;
         r.body = std::move(text);
+        return r;
+    }
+    static Reply Redirect(int code, std::string to) {
+        Reply r;
+        r.status = code;
+        r.location = std::move(to);
         return r;
     }
     static Reply Dropped() {
@@ -58,7 +67,7 @@ class TestHttpServer {
   public:
     using Handler = std::function<Reply(const RecordedRequest&)>;
 
-    TestHttpServer() {
+    explicit TestHttpServer(std::string host = "127.0.0.1") : host_(std::move(host)) {
         server_.set_payload_max_length(1 << 20);
         // One request per connection: a kept-alive idle connection would hold stop() for the
         // keep-alive timeout.
@@ -68,7 +77,7 @@ class TestHttpServer {
         };
         server_.Get(".*", handle);
         server_.Post(".*", handle);
-        port_ = server_.bind_to_any_port("127.0.0.1");
+        port_ = server_.bind_to_any_port(host_);
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -88,7 +97,7 @@ class TestHttpServer {
 
     int port() const { return port_; }
     std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
+        return "http://" + host_ + ":" + std::to_string(port_) + path;
     }
 
     void SetHandler(Handler h) {
@@ -133,6 +142,7 @@ class TestHttpServer {
                            [this] { return stopping_; });
         }
         res.status = reply.status;
+        if (!reply.location.empty()) res.set_header("Location", reply.location);
         if (reply.drop) {
             res.set_content_provider(1000, "application/json",
                                      [](size_t, size_t, httplib::DataSink&) { return false; });
@@ -141,6 +151,7 @@ class TestHttpServer {
         res.set_content(reply.body, reply.contentType.c_str());
     }
 
+    std::string host_;
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/io/files.h"
 #include "engine/io/web_request.h"
+#include "http_fixture.h"
 #include "temp_dir.h"
 #include "wav.h"
 
@@ -88,4 +89,17 @@ TEST_F(AudioClipTest, FileUrlsDownloadAsClips) {
     EXPECT_EQ(junk->result(), WebResult::DataProcessingError);
     EXPECT_FALSE(junk->error().empty());
     EXPECT_EQ(junk->text(), "not a sound") << "the raw bytes stay readable";
+}
+
+// A music track is larger than a server answer may be; its download has the track's limit.
+TEST_F(AudioClipTest, ATrackLargerThanAnAnswerDownloads) {
+    const std::vector<uint8_t> wav = MakeWav(200);  // about 8.8 MB
+    ASSERT_GT(wav.size(), WebRequest::kAnswerBodyLimit);
+    testing_support::LocalHttpServer server;
+    server.Serve("long.wav", std::string(wav.begin(), wav.end()), "audio/wav");
+    auto r = WebRequest::GetAudioClip(server.url("/files/long.wav"));
+    r->WaitBlocking();
+    ASSERT_EQ(r->result(), WebResult::Success) << r->error();
+    ASSERT_TRUE(r->audioClip());
+    EXPECT_NEAR(r->audioClip()->length(), 200.0f, 0.01f);
 }

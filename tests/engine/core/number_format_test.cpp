@@ -2,8 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/engine/io/temp_dir.h"
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace engine {
 namespace {
@@ -82,6 +95,32 @@ TEST(CoreParseGeneral, AcceptsPlainForms) {
     }
 }
 
+// Below the smallest double from_chars reports "out of range" just as for a huge number; a
+// tiny number must still read as zero with its sign, a huge one must not.
+TEST(CoreParseGeneral, NumbersTooSmallForADoubleReadAsSignedZero) {
+    const std::string longFraction = "0." + std::string(400, '0') + "1";
+    const std::string longInteger = std::string(400, '9');
+    const std::string tinyButLongInteger = std::string(40, '1') + "e-400";
+    struct Case {
+        std::string text;
+        bool negative;
+    };
+    const Case zeros[] = {
+        {"2e-324", false},         {"-2e-324", true},           {"1e-400", false},
+        {"-1e-400", true},         {longFraction, false},       {"-" + longFraction, true},
+        {"1e-99999999999", false}, {tinyButLongInteger, false}, {".1e-400", false},
+    };
+    for (const Case& c : zeros) {
+        const auto v = ParseGeneral(c.text);
+        ASSERT_TRUE(v.has_value()) << c.text;
+        EXPECT_EQ(*v, 0.f) << c.text;
+        EXPECT_EQ(std::signbit(*v), c.negative) << c.text;
+    }
+    const std::string tooLarge[] = {"1e400", "-1e400", longInteger, "1e99999999999",
+                                    "0." + std::string(400, '0') + "1e500"};
+    for (const std::string& t : tooLarge) EXPECT_FALSE(ParseGeneral(t).has_value()) << t;
+}
+
 TEST(CoreParseGeneral, RejectsEverythingElse) {
     const char* bad[] = {"",     " 1", "1 ",  "1,5",  "1.2.3", "e5",  "1e",       "1e+",
                          "--1",  "+",  ".",   "NaN",  "nan",   "inf", "Infinity", "-Infinity",
@@ -119,6 +158,81 @@ TEST(CoreParseGeneral, GarbledTextNeverCrashesAndAcceptedValuesRoundTrip) {
         EXPECT_EQ(FormatGeneral(*again), once) << text;
     }
     EXPECT_GT(accepted, 100);  // the generator does reach valid numbers
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// A number locale whose decimal point is a comma, for this thread only: an installed one, or
+// one built from the system's locale sources into a temporary directory.
+class CommaLocale {
+  public:
+    CommaLocale() {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"})
+            if ((locale_ = newlocale(LC_NUMERIC_MASK, name, nullptr))) break;
+        if (!locale_ && std::filesystem::exists("/usr/share/i18n/locales/de_DE")) {
+            const std::string target = dir_ / "de_DE.UTF-8";
+            const std::string build = "localedef -i de_DE -f UTF-8 " + target + " >/dev/null 2>&1";
+            if (std::system(build.c_str()) == 0) {
+                const char* old = std::getenv("LOCPATH");
+                const std::optional<std::string> saved =
+                    old ? std::optional<std::string>(old) : std::nullopt;
+                setenv("LOCPATH", dir_.path().c_str(), 1);
+#ifdef __SANITIZE_ADDRESS__
+                // glibc keeps the LOCPATH list it splits for as long as the process runs.
+                __lsan_disable();
+#endif
+                locale_ = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", nullptr);
+#ifdef __SANITIZE_ADDRESS__
+                __lsan_enable();
+#endif
+                if (saved)
+                    setenv("LOCPATH", saved->c_str(), 1);
+                else
+                    unsetenv("LOCPATH");
+            }
+        }
+        if (locale_) previous_ = uselocale(locale_);
+    }
+    ~CommaLocale() {
+        if (!locale_) return;
+        uselocale(previous_);
+        freelocale(locale_);
+    }
+    CommaLocale(const CommaLocale&) = delete;
+    CommaLocale& operator=(const CommaLocale&) = delete;
+    bool active() const {
+        return locale_ != nullptr;
+    }
+
+  private:
+    testing_support::TempDir dir_;
+    locale_t locale_ = nullptr;
+    locale_t previous_ = nullptr;
+};
+
+// A saved board string written under a player's comma locale must read back on any device.
+TEST(CoreFormatGeneral, SameTextUnderACommaLocale) {
+    const float values[] = {-3.14159265f, 0.5f, 12345678.f, 1.2345e-5f, 1.0078125f, 3e38f};
+    std::vector<std::string> plain;
+    for (float v : values) plain.push_back(FormatGeneral(v));
+
+    CommaLocale comma;
+    if (!comma.active())
+        GTEST_SKIP() << "no comma locale installed and none could be built with localedef "
+                        "(install the Debian package \"locales\")";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    ASSERT_STREQ(probe, "1,5") << "the locale in use writes a comma";
+    for (size_t i = 0; i < std::size(values); ++i) {
+        EXPECT_EQ(FormatGeneral(values[i]), plain[i]);
+        const auto back = ParseGeneral(FormatGeneral(values[i]));
+        ASSERT_TRUE(back.has_value()) << plain[i];
+        EXPECT_EQ(FormatGeneral(*back), plain[i]);
+    }
 }
 
 }  // namespace

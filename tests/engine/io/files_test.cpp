@@ -9,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "temp_dir.h"
+#include "tests/support/unreadable_files.h"
 
 namespace fs = std::filesystem;
 using engine::Files;
@@ -36,6 +37,7 @@ class FilesTest : public ::testing::Test {
     void SetUp() override { Files::SetPersistentDataPath(dir.path()); }
     void TearDown() override {
         Files::SetBeforeRenameHook({});
+        Files::SetKeepAsideHook({});
         Files::SetPersistentDataPath("");
     }
     TempDir dir;
@@ -170,4 +172,57 @@ TEST_F(FilesTest, FailedRenameOrUnwritableFolderReportsFailureAndLeavesNoTemp) {
         chmod((dir / "ro").c_str(), 0700);
     }
     EXPECT_FALSE(Files::WriteAllText(dir / "", "x"));
+}
+
+// A bounded read tells "nothing there" (a first start) from "something there we cannot use",
+// which the game must keep; the limit counts bytes, not what they hold.
+TEST_F(FilesTest, BoundedReadsTellMissingFromUnreadable) {
+    using Status = Files::TextRead::Status;
+    ASSERT_TRUE(Files::WriteAllText(dir / "fits", std::string(100, 'x')));
+    ASSERT_TRUE(Files::WriteAllText(dir / "over", std::string(101, 'x')));
+    ASSERT_TRUE(Files::WriteAllText(dir / "empty", ""));
+    testsupport::UnreadableFile{"dir", "", testsupport::UnreadableFile::Kind::Directory}.Put(dir /
+                                                                                             "dir");
+    testsupport::UnreadableFile{"io", "", testsupport::UnreadableFile::Kind::ReadError}.Put(dir /
+                                                                                            "io");
+    struct Case {
+        std::string name;
+        Status status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"fits", Status::Read, ""},
+        {"empty", Status::Read, ""},
+        {"missing", Status::Missing, ""},
+        {"over", Status::TooLarge, "it is larger than the 100 bytes such a file may hold"},
+        {"dir", Status::Failed, "it is a directory"},
+        {"io", Status::Failed, "Input/output error"},
+        {"missing/below", Status::Missing, ""},
+        {"fits/below", Status::Failed, "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Files::TextRead r = Files::ReadText(dir / c.name, 100);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.text, c.status == Status::Read ? *Files::ReadAllText(dir / c.name) : "");
+    }
+}
+
+TEST_F(FilesTest, KeepAsideTakesTheNextFreeNameAndMovesDirectoriesToo) {
+    ASSERT_TRUE(Files::WriteAllText(dir / "f", "first"));
+    EXPECT_EQ(Files::KeepAside(dir / "f"), dir / "f.unreadable-1");
+    ASSERT_TRUE(Files::WriteAllText(dir / "f", "second"));
+    ASSERT_TRUE(Files::WriteAllText(dir / "f.unreadable-2", "someone else's"));
+    EXPECT_EQ(Files::KeepAside(dir / "f"), dir / "f.unreadable-3");
+    EXPECT_EQ(Files::ReadAllText(dir / "f.unreadable-1"), "first");
+    EXPECT_EQ(Files::ReadAllText(dir / "f.unreadable-2"), "someone else's");
+    EXPECT_EQ(Files::ReadAllText(dir / "f.unreadable-3"), "second");
+    EXPECT_FALSE(fs::exists(dir / "f"));
+
+    EXPECT_EQ(Files::KeepAside(dir / "f"), std::string()) << "nothing there, nothing to move";
+
+    ASSERT_TRUE(Files::WriteAllText(dir / "d/inside", "x"));
+    EXPECT_EQ(Files::KeepAside(dir / "d"), dir / "d.unreadable-1");
+    EXPECT_EQ(Files::ReadAllText(dir / "d.unreadable-1/inside"), "x");
 }

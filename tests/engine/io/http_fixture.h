@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,11 +15,13 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/host_address.h"
+
 namespace testing_support {
 
 class LocalHttpServer {
   public:
-    LocalHttpServer() {
+    explicit LocalHttpServer(std::string host = "127.0.0.1") : host_(std::move(host)) {
         server_.set_payload_max_length(1 << 20);
         // One request per connection: a kept-alive connection would hold up stop() for seconds.
         server_.set_keep_alive_max_count(1);
@@ -26,13 +29,51 @@ class LocalHttpServer {
             ++hits;
             res.set_content("hello there", "text/plain");
         });
-        server_.Post("/echo", [this](const httplib::Request& req, httplib::Response& res) {
+        const auto echo = [this](const httplib::Request& req, httplib::Response& res) {
             ++hits;
             std::string out = "method=" + req.method + "\nbody=" + req.body +
                               "\ncontent-type=" + req.get_header_value("Content-Type") +
                               "\nx-test=" + req.get_header_value("X-Test") +
                               "\nuser-agent=" + req.get_header_value("User-Agent");
             res.set_content(out, "text/plain");
+        };
+        server_.Post("/echo", echo);
+        server_.Get("/echo", echo);
+        // "/go?status=307&to=URL" redirects to URL with that status.
+        const auto go = [this](const httplib::Request& req, httplib::Response& res) {
+            ++hits;
+            res.set_redirect(req.get_param_value("to"), std::stoi(req.get_param_value("status")));
+        };
+        server_.Get("/go", go);
+        server_.Post("/go", go);
+        // "/hops/N" redirects N times, then answers like "/hello".
+        server_.Get(R"(/hops/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+            ++hits;
+            const int left = std::stoi(req.matches[1]);
+            if (left == 0)
+                res.set_content("hello there", "text/plain");
+            else
+                res.set_redirect("/hops/" + std::to_string(left - 1));
+        });
+        // "/big?bytes=N" sends N bytes, with their length announced or (chunked=1) not.
+        server_.Get("/big", [this](const httplib::Request& req, httplib::Response& res) {
+            ++hits;
+            const size_t n = std::stoull(req.get_param_value("bytes"));
+            if (req.get_param_value("chunked") != "1") {
+                res.set_content(std::string(n, 'x'), "application/octet-stream");
+                return;
+            }
+            res.set_chunked_content_provider(
+                "application/octet-stream",
+                [n, sent = size_t{0}](size_t, httplib::DataSink& sink) mutable {
+                    if (sent >= n) {
+                        sink.done();
+                        return true;
+                    }
+                    const std::string piece(std::min<size_t>(64 * 1024, n - sent), 'x');
+                    sent += piece.size();
+                    return sink.write(piece.data(), piece.size());
+                });
         });
         server_.Get("/missing", [this](const httplib::Request&, httplib::Response& res) {
             ++hits;
@@ -69,7 +110,7 @@ class LocalHttpServer {
             }
             res.set_content(it->second.first, it->second.second);
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
+        port_ = server_.bind_to_any_port(host_);
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -91,7 +132,7 @@ class LocalHttpServer {
         files_[name] = {std::move(body), std::move(type)};
     }
     std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
+        return "http://" + host_ + ":" + std::to_string(port_) + path;
     }
     void Release() {
         {
@@ -103,6 +144,7 @@ class LocalHttpServer {
     std::atomic<int> hits{0};
 
   private:
+    std::string host_;
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;

@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/io/files.h"
 #include "temp_dir.h"
+#include "tests/support/unreadable_files.h"
 
 using engine::Files;
 using engine::Prefs;
@@ -20,6 +21,7 @@ class PrefsTest : public ::testing::Test {
     }
     void TearDown() override {
         Files::SetBeforeRenameHook({});
+        Files::SetKeepAsideHook({});
         Files::SetPersistentDataPath("");
     }
     std::string File() const { return dir / "prefs.json"; }
@@ -150,7 +152,7 @@ TEST_F(PrefsTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
     Prefs::Reload();
     EXPECT_FALSE(Prefs::HasKey("Hints"));
     EXPECT_TRUE(log.Contains("unreadable"));
-    EXPECT_EQ(Files::ReadAllText(File() + ".bad"), "{\"Hints\": 5, truncated");
+    EXPECT_EQ(Files::ReadAllText(File() + ".unreadable-1"), "{\"Hints\": 5, truncated");
 
     Prefs::SetInt("Hints", 1);
     Prefs::Save();
@@ -161,7 +163,7 @@ TEST_F(PrefsTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
     ASSERT_TRUE(Files::WriteAllText(File(), "[1, 2]"));
     Prefs::Reload();
     EXPECT_FALSE(Prefs::HasKey("Hints"));
-    EXPECT_TRUE(Files::Exists(File() + ".bad1"));
+    EXPECT_TRUE(Files::Exists(File() + ".unreadable-2"));
     ASSERT_TRUE(Files::WriteAllText(File(), R"({"list": [1], "big": 99999999999, "s": "x"})"));
     Prefs::Reload();
     EXPECT_EQ(Prefs::GetInt("big", -1), -1) << "out of int range";
@@ -170,6 +172,46 @@ TEST_F(PrefsTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
     Prefs::Save();
     EXPECT_NE(Files::ReadAllText(File())->find("\"list\""), std::string::npos)
         << "entries the store does not know are carried through";
+}
+
+// A file the store cannot read (too deep, too large, unreadable, a directory in its place) is
+// kept aside at start, so the Save at quit never replaces the player's sign-in and settings.
+TEST_F(PrefsTest, AFileItCannotReadIsKeptAsideBeforeTheSaveAtQuit) {
+    for (const auto& bad : testsupport::UnreadableFiles(R"({"Hints": 5})", Prefs::kMaxFileBytes)) {
+        SCOPED_TRACE(bad.name);
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        bad.Put(File());
+        engine::LogCapture log;
+        Prefs::Reload();
+        EXPECT_FALSE(Prefs::HasKey("Hints"));
+        EXPECT_TRUE(log.Contains("is unreadable"));
+        Prefs::SetInt("Music", 1);
+        Prefs::Save();
+        EXPECT_TRUE(bad.IntactAt(File() + ".unreadable-1"));
+        Prefs::Reload();
+        EXPECT_EQ(Prefs::GetInt("Music"), 1) << "the new file holds what was set since";
+    }
+}
+
+TEST_F(PrefsTest, AFileThatCannotBeMovedAsideIsNotSavedOver) {
+    const std::string text = testsupport::NestedJson(100000);
+    ASSERT_TRUE(Files::WriteAllText(File(), text));
+    Files::SetKeepAsideHook([](const std::string&) { return false; });
+    engine::LogCapture log;
+    Prefs::Reload();
+    Prefs::SetInt("Music", 1);
+    Prefs::Save();
+    EXPECT_EQ(Files::ReadAllText(File()), text);
+    EXPECT_TRUE(log.Contains("Not writing over"));
+    EXPECT_EQ(Prefs::GetInt("Music"), 1) << "the value stays for this run";
+
+    // The next save, once the move works, writes the values still pending.
+    Files::SetKeepAsideHook({});
+    Prefs::Save();
+    EXPECT_EQ(Files::ReadAllText(File() + ".unreadable-1"), text);
+    Prefs::Reload();
+    EXPECT_EQ(Prefs::GetInt("Music"), 1);
 }
 
 TEST_F(PrefsTest, ChangingTheDataDirectoryReadsThatDirectorysFile) {
@@ -213,7 +255,7 @@ TEST_F(PrefsTest, AFileCutShortAnywhereReadsWholeOrNotAtAll) {
         bool none = !Prefs::HasKey("authToken") && !Prefs::HasKey("Hints");
         EXPECT_TRUE(all || none) << "cut at " << cut;
         if (none && cut > 0) {
-            EXPECT_TRUE(Files::Exists(File() + ".bad")) << "cut at " << cut;
+            EXPECT_TRUE(Files::Exists(File() + ".unreadable-1")) << "cut at " << cut;
         }
     }
 }

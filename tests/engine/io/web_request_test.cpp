@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "engine/io/files.h"
 #include "http_fixture.h"
 #include "temp_dir.h"
@@ -104,6 +107,125 @@ TEST_F(WebRequestTest, RedirectsAreFollowedAndBinaryBodiesKept) {
     EXPECT_EQ(b->bytes(), (std::vector<uint8_t>{0, 1, 2, 0, 255}));
 }
 
+namespace {
+
+std::string QueryEscaped(const std::string& s) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Each hop is checked before it is taken: plain http may lead only to this machine, so a body
+// sent to a local server never travels unencrypted to another host.
+TEST_F(WebRequestTest, RedirectsLeadOnlyToHttpsOrThisMachine) {
+    const auto via = [&](int status, const std::string& to) {
+        return server.url("/go?status=" + std::to_string(status) + "&to=" + QueryEscaped(to));
+    };
+    struct Case {
+        int status;
+        std::string to;
+        std::string method;  // of the request sent
+        WebResult result;
+        std::string text;  // the answer, or a part of the error
+    };
+    const std::string body = R"({"login":"a","password":"b"})";
+    const Case cases[] = {
+        {307, server.url("/echo"), "POST", WebResult::Success,
+         "method=POST\nbody=" + body + "\ncontent-type=application/json\n"},
+        {308, "http://localhost:" + server.url("/echo").substr(17), "POST", WebResult::Success,
+         "method=POST\nbody=" + body + "\n"},
+        {302, server.url("/echo"), "POST", WebResult::Success,
+         "method=GET\nbody=\ncontent-type=\n"},
+        {303, server.url("/echo"), "POST", WebResult::Success, "method=GET\nbody=\n"},
+        {301, server.url("/echo"), "GET", WebResult::Success, "method=GET\n"},
+        {307, "http://example.invalid:9/echo", "POST", WebResult::ConnectionError,
+         "Redirect refused: http://example.invalid:9/echo"},
+        {302, "http://127.0.0.1@example.invalid/x.png", "GET", WebResult::ConnectionError,
+         "Redirect refused"},
+        {302, "file:///etc/hostname", "GET", WebResult::ConnectionError, "Redirect refused"},
+        {302, "ftp://127.0.0.1/x", "GET", WebResult::ConnectionError, "Redirect refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.method + " to " + c.to);
+        auto r = c.method == "POST" ? WebRequest::Post(via(c.status, c.to), body)
+                                    : WebRequest::Get(via(c.status, c.to));
+        r->WaitBlocking();
+        EXPECT_EQ(r->result(), c.result) << r->error();
+        const std::string& seen = c.result == WebResult::Success ? r->text() : r->error();
+        EXPECT_NE(seen.find(c.text), std::string::npos) << seen;
+    }
+
+    // Ten hops are followed, an eleventh is not.
+    auto ten = WebRequest::Get(server.url("/hops/10"));
+    ten->WaitBlocking();
+    EXPECT_EQ(ten->text(), "hello there") << ten->error();
+    auto eleven = WebRequest::Get(server.url("/hops/11"));
+    eleven->WaitBlocking();
+    EXPECT_EQ(eleven->result(), WebResult::ConnectionError);
+    EXPECT_NE(eleven->error().find("Too many redirects"), std::string::npos) << eleven->error();
+}
+
+// The same with a real server on another address of this machine: nothing reaches it.
+TEST_F(WebRequestTest, APostRedirectedToPlainHttpElsewhereNeverArrivesThere) {
+    const std::string address = testing_support::NonLoopbackAddress();
+    if (address.empty()) GTEST_SKIP() << "this machine has no IPv4 address outside loopback";
+    LocalHttpServer elsewhere(address);
+    for (int status : {307, 308, 302}) {
+        auto r = WebRequest::Post(server.url("/go?status=" + std::to_string(status) +
+                                             "&to=" + QueryEscaped(elsewhere.url("/echo"))),
+                                  R"({"password":"secret"})");
+        r->WaitBlocking();
+        EXPECT_EQ(r->result(), WebResult::ConnectionError) << status;
+        EXPECT_EQ(r->text(), "") << status;
+    }
+    EXPECT_EQ(elsewhere.hits.load(), 0);
+}
+
+// A body past its limit ends the request with nothing kept, whether its length was announced
+// or not; at the limit it is whole.
+TEST_F(WebRequestTest, BodiesPastTheirLimitFailWithNothingKept) {
+    struct Case {
+        size_t limit;
+        size_t bytes;
+        bool chunked;
+        bool fits;
+    };
+    const size_t answer = WebRequest::kAnswerBodyLimit;
+    const Case cases[] = {
+        {1000, 1000, false, true},         {1000, 1001, false, false},
+        {1000, 1000, true, true},          {1000, 1001, true, false},
+        {1000, 300000, true, false},       {answer, answer + 1, false, false},
+        {answer, answer + 1, true, false}, {answer, 1 << 20, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bytes) + " bytes, limit " + std::to_string(c.limit) +
+                     (c.chunked ? ", chunked" : ""));
+        auto r = WebRequest::Get(
+            server.url("/big?bytes=" + std::to_string(c.bytes) + (c.chunked ? "&chunked=1" : "")));
+        if (c.limit != answer) r->maxBodyBytes = c.limit;
+        r->WaitBlocking();
+        if (c.fits) {
+            EXPECT_EQ(r->result(), WebResult::Success) << r->error();
+            EXPECT_EQ(r->text().size(), c.bytes);
+        } else {
+            EXPECT_EQ(r->result(), WebResult::ConnectionError);
+            EXPECT_NE(r->error().find("is larger than"), std::string::npos) << r->error();
+            EXPECT_TRUE(r->text().empty());
+        }
+    }
+}
+
 TEST_F(WebRequestTest, RefusedConnectionIsAConnectionError) {
     auto r =
         WebRequest::Get("http://127.0.0.1:" + std::to_string(testing_support::FreePort()) + "/");
@@ -144,6 +266,9 @@ TEST_F(WebRequestTest, PumpingNeverWaitsForTheServer) {
 
 TEST_F(WebRequestTest, FileUrlsReadTheFile) {
     ASSERT_TRUE(engine::Files::WriteAllText(dir / "my music.mp3", "ID3 data"));
+    ASSERT_TRUE(engine::Files::WriteAllText(dir / "outside.txt", "not for the store"));
+    ASSERT_TRUE(engine::Files::CreateDirectory(dir / "store"));
+    const std::string store = "file://" + dir.path() + "/store/";
     struct Case {
         std::string url;
         WebResult result;
@@ -156,6 +281,15 @@ TEST_F(WebRequestTest, FileUrlsReadTheFile) {
         {"FILE://" + dir.path() + "/my music.mp3", WebResult::Success, "ID3 data"},
         {"file://" + dir.path() + "/gone.mp3", WebResult::ConnectionError, ""},
         {"file://" + dir.path(), WebResult::ConnectionError, ""},
+        // A stored name is taken as written: its escapes never lead out of its directory.
+        {store + "%2E%2E%2Foutside.txt", WebResult::ConnectionError, ""},
+        {store + "%2e%2e%2foutside.txt", WebResult::ConnectionError, ""},
+        {store + "..%2Foutside.txt", WebResult::ConnectionError, ""},
+        {store + "%2E%2E/outside.txt", WebResult::ConnectionError, ""},
+        {store + ".%2E/outside.txt", WebResult::ConnectionError, ""},
+        {store + "%2E/..%2F..%2Foutside.txt", WebResult::ConnectionError, ""},
+        {store + "..%00/outside.txt", WebResult::ConnectionError, ""},
+        {store + "../my%20music.mp3", WebResult::Success, "ID3 data"},
     };
     for (const Case& c : cases) {
         auto r = WebRequest::Get(c.url);

@@ -55,3 +55,17 @@ TEST(WebTextureTest, PicturesDecodeFromFileAndWeb) {
     EXPECT_EQ(missing->result(), WebResult::ProtocolError) << "no decode of an error page";
     EXPECT_FALSE(missing->texture());
 }
+
+// A picture may be larger than a server answer (a big photo); its limit is the picture's.
+TEST(WebTextureTest, APictureMayBeLargerThanAnAnswer) {
+    std::vector<uint8_t> png = TwoByOnePng();
+    // Decoders stop at the image's end marker, so trailing bytes only make the file big.
+    png.resize(png.size() + WebRequest::kAnswerBodyLimit + 1, 0);
+    testing_support::LocalHttpServer server;
+    server.Serve("big.png", std::string(png.begin(), png.end()), "image/png");
+    auto web = WebRequest::GetTexture(server.url("/files/big.png"));
+    web->WaitBlocking();
+    ASSERT_EQ(web->result(), WebResult::Success) << web->error();
+    EXPECT_EQ(web->texture()->width(), 2);
+    EXPECT_GT(web->maxBodyBytes, WebRequest::kAnswerBodyLimit);
+}
