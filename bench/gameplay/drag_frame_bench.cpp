@@ -75,7 +75,8 @@ double ProcessCpuMs() {
 class GameInProgress {
   public:
     // window: a real window on the display in DISPLAY, drawn on the CPU; else headless.
-    bool Open(std::string* error, bool window = false) {
+    // allInTray: every piece stays in the tray and none is picked up.
+    bool Open(std::string* error, bool window = false, bool allInTray = false) {
         engine::Log::SetEcho(false);
         engine::World::Reset();
         engine::Input::Reset();
@@ -142,6 +143,7 @@ class GameInProgress {
                 (pc ? std::to_string(pc->pieces.size()) + " pieces)" : std::string("no board)"));
             return false;
         }
+        if (allInTray) return true;
         return LeaveInTray(*pc, 150, error) && GrabPiece(*pc, error);
     }
 
@@ -222,6 +224,21 @@ class GameInProgress {
         engine::World::RunFrame(b.NextFrameDelta(), hooks);
     }
 
+    // A finger on the tray's strip (along the bottom of a portrait phone) swiping it to and
+    // fro: every piece in it moves each frame.
+    void SwipeTray() {
+        if (!swiping_) {
+            finger_ = Vector2(800.f, 150.f);
+            engine::HeadlessInput::TouchBegin(0, finger_);
+            swiping_ = true;
+        } else {
+            angle_ += 0.08f;
+            finger_ = Vector2(540.f + 300.f * std::cos(angle_), 150.f);
+            engine::HeadlessInput::TouchMove(0, finger_);
+        }
+        engine::Platform::Step();
+    }
+
     void Close() {
         engine::Application::targetFrameRate = 60;
         if (engine::Platform::initialized()) {
@@ -240,6 +257,7 @@ class GameInProgress {
     Vector2 finger_{0, 0};
     Vector2 centre_{0, 0};
     float angle_ = 0;
+    bool swiping_ = false;
 };
 
 // Frames of a dragged piece, measured one by one: median, 90th percentile, and the CPU time of
@@ -354,7 +372,10 @@ class Xvfb {
     bool hadDisplay_ = false;
 };
 
+// range(0): 0 drags a piece over the board (150 pieces in the tray), 1 swipes a tray that holds
+// all 294 (every frame redrawn in full).
 void BM_WindowFrameWhileDragging(benchmark::State& state) {
+    const bool tray = state.range(0) != 0;
     Xvfb x;
     std::string error;
     if (!x.Start(&error)) {
@@ -365,7 +386,7 @@ void BM_WindowFrameWhileDragging(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     GameInProgress game;
-    if (!game.Open(&error, /*window=*/true)) {
+    if (!game.Open(&error, /*window=*/true, /*allInTray=*/tray)) {
         state.SkipWithError(error.c_str());
         game.Close();
         return;
@@ -373,10 +394,31 @@ void BM_WindowFrameWhileDragging(benchmark::State& state) {
     // Frames as fast as they come: the game scene paces a window to 60 Hz, which would hide
     // the frame's own time.
     engine::Application::targetFrameRate = 0;
-    MeasureDrag(state, game, true);
+    if (tray) {
+        std::vector<double> ms;
+        const double cpu0 = ProcessCpuMs();
+        for (auto _ : state) {
+            const auto t0 = std::chrono::steady_clock::now();
+            game.SwipeTray();
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count());
+        }
+        state.counters["all_threads_cpu_ms"] =
+            (ProcessCpuMs() - cpu0) / static_cast<double>(std::max<size_t>(1, ms.size()));
+        std::sort(ms.begin(), ms.end());
+        state.counters["median_ms"] = ms[ms.size() / 2];
+        state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
+        state.counters["tray"] = static_cast<double>(Board()->parkedPieces.size());
+    } else {
+        MeasureDrag(state, game, true);
+    }
     game.Close();
 }
 BENCHMARK(BM_WindowFrameWhileDragging)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("all_in_tray")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(600);

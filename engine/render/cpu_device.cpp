@@ -1,6 +1,7 @@
 #include "engine/render/cpu_device.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,8 +51,17 @@ class CpuDevice final : public RenderDevice {
             tex = owned.get();
             textures_[tex] = std::move(owned);
         }
-        ToDeviceTexels(t, scratch_);
-        tex->Assign(scratch_.data(), t.width(), t.height(), t.wrapMode == TextureWrapMode::Repeat);
+        // Converted straight into the texels: no picture-sized scratch copy on the way, nor one
+        // kept afterwards.
+        const int w = t.width(), h = t.height();
+        const std::vector<Color32>& px = t.GetPixels32();
+        tex->Resize(w, h);
+        for (int y = 0; y < h; ++y) {
+            const Color32* src = px.data() + static_cast<size_t>(h - 1 - y) * w;
+            uint32_t* dst = tex->row(y);
+            for (int x = 0; x < w; ++x) dst[x] = ArgbOf(src[x]);
+        }
+        tex->WriteBorder(t.wrapMode == TextureWrapMode::Repeat);
         return tex;
     }
     void setFilter(void* handle, const Texture2D& t) override {
@@ -142,14 +152,16 @@ class CpuDevice final : public RenderDevice {
         } else {
             areas.push_back(whole);
         }
-        // Bands of at least 64K pixels and 16 rows; small areas and light frames stay on this
-        // thread.
-        const int hw = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        // Work split by pixels, not by calls: a frame of a few large quads (a tray full of
+        // pieces over the board) costs as much per pixel as one of many small ones. Bands of at
+        // least kBandPixels and 16 rows; a small area (a dragged piece) stays on this thread.
+        constexpr int64_t kBandPixels = 256 * 1024;
+        const int64_t hw = std::max(1u, std::thread::hardware_concurrency());
         std::vector<DeviceRect> bands;
         for (const DeviceRect& a : areas) {
             const int64_t px = static_cast<int64_t>(a.w) * a.h;
-            const int most = static_cast<int>(std::min<int64_t>({hw, a.h / 16, px >> 16, 16}));
-            const int n = idx_.size() > 600 ? std::max(most, 1) : 1;
+            const int n = static_cast<int>(
+                std::max<int64_t>(1, std::min<int64_t>({hw, a.h / 16, px / kBandPixels, 16})));
             for (int b = 0; b < n; ++b) {
                 const int y0 = a.y + static_cast<int>(static_cast<int64_t>(a.h) * b / n);
                 const int y1 = a.y + static_cast<int>(static_cast<int64_t>(a.h) * (b + 1) / n);
@@ -159,11 +171,16 @@ class CpuDevice final : public RenderDevice {
         if (bands.size() <= 1) {
             for (const DeviceRect& b : bands) runArea(b);
         } else {
+            // At most one thread per core, each taking the next band left.
+            std::atomic<size_t> next{0};
+            auto work = [&] {
+                for (size_t b = next++; b < bands.size(); b = next++) runArea(bands[b]);
+            };
             std::vector<std::thread> workers;
-            workers.reserve(bands.size() - 1);
-            for (size_t b = 1; b < bands.size(); ++b)
-                workers.emplace_back([this, area = bands[b]] { runArea(area); });
-            runArea(bands[0]);
+            const size_t helpers = std::min(bands.size(), static_cast<size_t>(hw)) - 1;
+            workers.reserve(helpers);
+            for (size_t i = 0; i < helpers; ++i) workers.emplace_back(work);
+            work();
             for (auto& w : workers) w.join();
         }
         retired_.clear();
@@ -171,7 +188,6 @@ class CpuDevice final : public RenderDevice {
 
     std::map<SoftTexture*, std::unique_ptr<SoftTexture>> textures_;
     std::vector<std::unique_ptr<SoftTexture>> retired_;  // replaced, still drawn by cmds_
-    std::vector<uint32_t> scratch_;
     std::vector<uint32_t> screen_;
     std::vector<uint32_t> target_;
     int w_ = 0, h_ = 0;

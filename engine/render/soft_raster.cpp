@@ -396,12 +396,18 @@ void SoftRaster::triangle(const SoftVertex& a, const SoftVertex& b, const SoftVe
 }
 
 void SoftTexture::Assign(const uint32_t* rows, int w, int h, bool repeatBorder) {
+    Resize(w, h);
+    for (int y = 0; y < h; ++y) std::copy_n(rows + static_cast<size_t>(y) * w, w, row(y));
+    WriteBorder(repeatBorder);
+}
+
+void SoftTexture::Resize(int w, int h) {
     width = w;
     height = h;
-    const int s = w + 2;
-    texels.resize(static_cast<size_t>(s) * (h + 2));
-    for (int y = 0; y < h; ++y)
-        std::copy_n(rows + static_cast<size_t>(y) * w, w, texels.begin() + (y + 1) * s + 1);
+    texels.resize(static_cast<size_t>(w + 2) * (h + 2));
+}
+
+void SoftTexture::WriteBorder(bool repeatBorder) {
     repeat = !repeatBorder;  // force the border to be written
     SetRepeat(repeatBorder);
 }
