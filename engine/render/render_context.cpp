@@ -181,12 +181,14 @@ void RenderContext::BeginFrame() {
     if (device_->takeDrew()) haveShown_ = false;
     ops_.clear();
     unbounded_ = false;
+    inFrame_ = true;
     frameHash_ = kHashSeed;
     hashIn(static_cast<uint64_t>(width_) << 32 | static_cast<uint32_t>(height_));
 }
 
 bool RenderContext::EndFrame(bool force) {
     Flush();
+    inFrame_ = false;
     // A read or a target part-way through has drawn some of the frame already: the rest must
     // follow, but a picture equal to the one shown still needs no presenting.
     const bool drewSome = device_->takeDrew();
@@ -270,11 +272,14 @@ DeviceRect RenderContext::cut(const DeviceRect& r) const {
 
 void RenderContext::record(uint64_t hash, DeviceRect bounds) {
     hashIn(hash);
-    if (!target_) ops_.push_back(Op{hash, bounds});  // a target's pixels are not the screen's
+    // A target's pixels are not the screen's; draws outside a frame belong to none (BeginFrame
+    // then draws the next one in full).
+    if (!target_ && inFrame_) ops_.push_back(Op{hash, bounds});
 }
 
 void RenderContext::DropFrame() {
     Flush();
+    inFrame_ = false;
     if (device_->takeDrew())
         device_->execute();  // half a frame must not stay on the target
     else

@@ -156,6 +156,7 @@ class RenderContext {
     };
     std::vector<Op> ops_, shownOps_;
     bool unbounded_ = false;  // the frame did something whose pixels ops_ cannot bound
+    bool inFrame_ = false;    // between BeginFrame and EndFrame or DropFrame
     std::optional<DeviceRect> deviceClip_;
     std::vector<DeviceRect> damage_;
     DrawStats stats_;
