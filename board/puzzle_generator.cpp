@@ -18,6 +18,7 @@
 #include "engine/io/web_request.h"
 #include "engine/render/camera.h"
 #include "engine/render/image_ops.h"
+#include "engine/render/picture_loader.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
 
@@ -277,12 +278,29 @@ void PuzzleGenerator_Runtime::CreateFromExternalImage(const std::string& imagePa
 
 engine::Routine PuzzleGenerator_Runtime::LoadTextureFromWeb() {
     const std::string requested = path_;
+    std::string failure;
+    engine::TexturePtr loaded;
+    if (engine::PictureLoader::IsFileUrl(requested)) {
+        // Decoded on a worker thread, most often already begun by the set-up screen: the frames
+        // go on while it decodes, and a picture decoded there is not decoded again.
+        const std::shared_ptr<engine::PictureLoad> load = engine::PictureLoader::Begin(requested);
+        // Even a picture that is ready arrives on a later frame, as every fetched picture does:
+        // the caller (a game controller being enabled, say) finishes its own step first.
+        do {
+            co_await engine::NextFrame();
+        } while (!load->done());
+        loaded = load->texture();
+        failure = loaded ? checkPicture(loaded.get())
+                         : (load->failure() == engine::PictureLoad::Failure::Undecodable
+                                ? "Cannot decode image: " + load->error()
+                                : load->error());
+        finishLoading(requested, std::move(loaded), std::move(failure));
+        co_return;
+    }
     auto request = engine::WebRequest::GetTexture(requested);
     request->Send();
     co_await request;
 
-    std::string failure;
-    engine::TexturePtr loaded;
     if (request->result() != engine::WebResult::Success) {
         failure = request->error();
         if (failure.empty())
@@ -295,6 +313,11 @@ engine::Routine PuzzleGenerator_Runtime::LoadTextureFromWeb() {
         else
             failure = checkPicture(loaded.get());
     }
+    finishLoading(requested, std::move(loaded), std::move(failure));
+}
+
+void PuzzleGenerator_Runtime::finishLoading(const std::string& requested, engine::TexturePtr loaded,
+                                            const std::string& failure) {
     if (!failure.empty()) {
         engine::Log::Warning("Probably this is wrong external source: " + requested);
         engine::Log::Warning(
@@ -303,7 +326,7 @@ engine::Routine PuzzleGenerator_Runtime::LoadTextureFromWeb() {
         engine::Log::Warning(failure);
         failure_ = failure;
         loading_ = false;
-        co_return;
+        return;
     }
 
     image = loaded;
@@ -315,7 +338,7 @@ engine::Routine PuzzleGenerator_Runtime::LoadTextureFromWeb() {
                                  gameObject() ? gameObject()->name() : std::string());
             failure_ = error;
             loading_ = false;
-            co_return;
+            return;
         }
         image = scaled;
     }

@@ -109,6 +109,9 @@ class PuzzleGenerator_Runtime : public engine::Component {
     float unitsPerPixel() const { return unitsPerPixel_; }
 
   private:
+    // The rest of a load once the picture has arrived, or failed to (`failure` says why).
+    void finishLoading(const std::string& requested, engine::TexturePtr loaded,
+                       const std::string& failure);
     bool loading_ = false;
     std::string failure_;
     // Cuts every piece of `image` into puzzleGrid_; false (with the reason) when the picture

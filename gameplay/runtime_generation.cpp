@@ -1,7 +1,9 @@
 #include "gameplay/runtime_generation.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <iterator>
 #include <string>
 
@@ -13,7 +15,9 @@
 #include "engine/io/prefs.h"
 #include "engine/io/web_request.h"
 #include "engine/render/camera.h"
+#include "engine/render/image_ops.h"
 #include "engine/render/material.h"
+#include "engine/render/picture_loader.h"
 #include "engine/ui/carousel.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -32,16 +36,18 @@ constexpr GridSize kGrids[8] = {{2, 3},  {4, 6},   {5, 7},   {6, 9},
                                 {8, 12}, {10, 15}, {12, 18}, {14, 21}};
 constexpr int kPieces[8] = {6, 24, 35, 54, 96, 150, 216, 294};
 
-std::string localFileOf(const std::string& url) {
-    constexpr const char* kFile = "file://";
-    if (url.rfind(kFile, 0) == 0) return url.substr(7);
-    return {};
+Wording tooSmall(int w, int h) {
+    return {"PictureTooSmall",
+            {{"width", std::to_string(w)},
+             {"height", std::to_string(h)},
+             {"min", std::to_string(RuntimeGeneration::kMinPictureSide)}}};
 }
 
-std::string tooSmall(int w, int h) {
-    return "The picture is only " + std::to_string(w) + " x " + std::to_string(h) +
-           " pixels: too small to cut into pieces (it needs " +
-           std::to_string(RuntimeGeneration::kMinPictureSide) + " pixels on each side).";
+// The log's account of a message: its key and values, whatever the interface language.
+std::string Described(const Wording& w) {
+    std::string out = w.key;
+    for (const auto& [name, value] : w.values) out += " " + name + "=" + value;
+    return out;
 }
 
 }  // namespace
@@ -69,21 +75,32 @@ void RuntimeGeneration::Awake() {
     if (engine::Prefs::HasKey("StartGame") && gameController) gameController->setEnabled(true);
 }
 
-std::string RuntimeGeneration::PictureProblem(const std::string& url) {
-    if (url.empty()) return "No picture was chosen.";
-    const std::string file = localFileOf(url);
-    if (file.empty()) return {};
-    if (!engine::Files::Exists(file)) return "The picture file is not there any more.";
-    const auto bytes = engine::Files::ReadAllBytes(file);
-    if (!bytes) return "The picture file cannot be read.";
-    std::string error;
-    const engine::TexturePtr picture = engine::Texture2D::LoadImage(*bytes, &error);
-    if (!picture) {
-        engine::Log::Warning("Tessellar::RuntimeGeneration: " + file + ": " + error);
-        return error == "the JPEG picture is cut short"
-                   ? "The picture file is damaged: it ends before the picture does."
-                   : "This file is not a picture the game can open.";
+Wording RuntimeGeneration::PictureProblem(const std::string& url) {
+    if (url.empty()) return {"PictureNotChosen", {}};
+    if (!engine::PictureLoader::IsFileUrl(url)) return {};
+    const auto load = engine::PictureLoader::Begin(url);
+    load->Wait();
+    return PictureProblem(*load);
+}
+
+Wording RuntimeGeneration::PictureProblem(const engine::PictureLoad& load) {
+    using Failure = engine::PictureLoad::Failure;
+    switch (load.failure()) {
+        case Failure::Missing:
+            return {"PictureGone", {}};
+        case Failure::Unreadable:
+            return {"PictureUnreadable", {}};
+        case Failure::Undecodable:
+            engine::Log::Warning("Tessellar::RuntimeGeneration: " +
+                                 engine::PictureLoader::FileOf(load.url()) + ": " + load.error());
+            return {load.error() == "the JPEG picture is cut short" ? "PictureDamaged"
+                                                                     : "PictureNotAPicture",
+                    {}};
+        case Failure::None:
+            break;
     }
+    const engine::TexturePtr& picture = load.texture();
+    if (!picture) return {"PictureNotAPicture", {}};
     if (picture->width() < kMinPictureSide || picture->height() < kMinPictureSide)
         return tooSmall(picture->width(), picture->height());
     return {};
@@ -95,11 +112,36 @@ void RuntimeGeneration::Start() {
     if (loadingPanel) loadingPanel->SetActive(false);
     if (image) return;
     const std::string url = engine::Prefs::HasKey("Path") ? engine::Prefs::GetString("Path") : "";
-    const std::string problem = PictureProblem(url);
+    if (engine::PictureLoader::IsFileUrl(url)) {
+        startUrl_ = url;
+        StartCoroutine(CheckPicture(url));
+        return;
+    }
+    const Wording problem = PictureProblem(url);
     if (problem.empty())
         checkedUrl_ = url;
     else
-        failLoading(problem, "the picture at \"" + url + "\": " + problem);
+        failLoading(problem, "the picture at \"" + url + "\": " + Described(problem));
+}
+
+engine::Routine RuntimeGeneration::CheckPicture(std::string url) {
+    const std::shared_ptr<engine::PictureLoad> load = engine::PictureLoader::Begin(url);
+    while (!load->done()) co_await engine::NextFrame();
+    const Wording problem = PictureProblem(*load);
+    if (problem.empty()) {
+        checkedUrl_ = url;
+        co_return;
+    }
+    // Start was pressed meanwhile: the generation reports the same problem itself.
+    if (generating_) co_return;
+    failLoading(problem, "the picture at \"" + url + "\": " + Described(problem));
+}
+
+void RuntimeGeneration::OnDestroy() {
+    // A picture decoded for this screen is not kept past it (only the one it began: the next
+    // screen may have begun its own already).
+    if (!startUrl_.empty()) engine::PictureLoader::Forget(startUrl_);
+    if (!pathToImage.empty()) engine::PictureLoader::Forget(pathToImage);
 }
 
 void RuntimeGeneration::GeneratePuzzle() {
@@ -134,9 +176,19 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
     const double deadline = engine::Time::realtimeSinceStartup() + loadTimeout;
 
     if (!image && wanted != checkedUrl_) {
-        const std::string problem = PictureProblem(wanted);
+        Wording problem;
+        if (engine::PictureLoader::IsFileUrl(wanted)) {
+            // The same load the generator takes: the picture is decoded once, and the frames go
+            // on meanwhile.
+            const auto load = engine::PictureLoader::Begin(wanted);
+            while (!load->done()) co_await engine::NextFrame();
+            if (mine != generation_) co_return;
+            problem = PictureProblem(*load);
+        } else {
+            problem = PictureProblem(wanted);
+        }
         if (!problem.empty()) {
-            failLoading(problem, "the picture at \"" + wanted + "\": " + problem);
+            failLoading(problem, "the picture at \"" + wanted + "\": " + Described(problem));
             co_return;
         }
     }
@@ -145,13 +197,13 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
         if (puzzleGenerator && !puzzleGenerator->loading()) {
             // The picture arrived and could not be cut, or never arrived: no puzzle will come.
             const std::string why = puzzleGenerator->failure();
-            failLoading("The picture could not be made into a puzzle.",
+            failLoading({"PictureNotCut", {}},
                         "the picture at \"" + wanted +
                             "\": " + (why.empty() ? std::string("no puzzle was made") : why));
             co_return;
         }
         if (engine::Time::realtimeSinceStartup() > deadline) {
-            failLoading("The picture did not arrive. Check the connection and try again.",
+            failLoading({"PictureDidNotArrive", {}},
                         "the picture at " + wanted + " did not arrive within " +
                             std::to_string(static_cast<int>(loadTimeout)) + " seconds");
             co_return;
@@ -164,10 +216,10 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
     // A web picture is only seen once it has arrived.
     if (const engine::TexturePtr source = puzzleGenerator->GetSourceImage();
         source && (source->width() < kMinPictureSide || source->height() < kMinPictureSide)) {
-        const std::string problem = tooSmall(source->width(), source->height());
+        const Wording problem = tooSmall(source->width(), source->height());
         engine::Destroy(p->gameObject());
         puzzleGenerator->puzzle.reset();
-        failLoading(problem, "the picture at \"" + wanted + "\": " + problem);
+        failLoading(problem, "the picture at \"" + wanted + "\": " + Described(problem));
         co_return;
     }
     if (clearOldSaves) {
@@ -190,11 +242,11 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
     if (loadingPanel) loadingPanel->SetActive(false);
 }
 
-void RuntimeGeneration::failLoading(const std::string& shown, const std::string& why) {
+void RuntimeGeneration::failLoading(const Wording& shown, const std::string& why) {
     generating_ = false;
     engine::Log::Error("Tessellar::RuntimeGeneration: " + why);
     if (loadingPanel) loadingPanel->SetActive(false);
-    if (failedMessage) failedMessage->text = shown;
+    if (failedMessage) failedMessage->text = say ? say(shown) : shown.key;
     if (failedPanel) failedPanel->SetActive(true);
     loadFailed.Invoke();
 }
@@ -346,15 +398,51 @@ void SetupPicture::Start() {
 }
 
 engine::Routine SetupPicture::Load(std::string path) {
-    auto request = engine::WebRequest::GetTexture(path);
-    request->Send();
-    co_await request;
-    if (request->result() != engine::WebResult::Success || !request->texture()) co_return;
-    engine::TexturePtr tex = request->texture();
+    engine::TexturePtr tex;
+    if (engine::PictureLoader::IsFileUrl(path)) {
+        // The load the set-up began for the game: the picture shown is the one that is cut.
+        const auto load = engine::PictureLoader::Begin(path);
+        while (!load->done()) co_await engine::NextFrame();
+        tex = load->texture();
+    } else {
+        auto request = engine::WebRequest::GetTexture(path);
+        request->Send();
+        co_await request;
+        if (request->result() != engine::WebResult::Success) co_return;
+        tex = request->texture();
+    }
+    if (!tex) co_return;
     if (!picture || tex->width() <= 0 || tex->height() <= 0) co_return;
+    const int width = tex->width();
+    const int height = tex->height();
+    // Shown at about the size it takes on the screen, not at the photo's: the renderer keeps
+    // a copy of every texture it draws, and a 4000 x 3000 photo in a box of a few hundred
+    // pixels cost tens of megabytes for nothing. Averaged on a worker, beside the frames.
+    if (const int factor = ShrinkFactor(width, height); factor >= 2) {
+        auto shrunk = std::async(
+            std::launch::async, [tex, factor] { return engine::ImageOps::ShrinkBy(*tex, factor); });
+        while (shrunk.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            co_await engine::NextFrame();
+        tex = shrunk.get();
+        if (!picture) co_return;
+    }
     picture->texture = tex;
     picture->setEnabled(true);
-    Fit(tex->width(), tex->height());
+    Fit(width, height);
+}
+
+int SetupPicture::ShrinkFactor(int width, int height) const {
+    if (!picture || width <= 0 || height <= 0 || !(box_.x > 0) || !(box_.y > 0)) return 1;
+    engine::RectTransform* rt = engine::RectTransform::Of(picture->gameObject());
+    const engine::Vector2 units = rt->rect().size();
+    if (!(units.x > 0)) return 1;
+    const float pixelsPerUnit = rt->worldRect().width / units.x;
+    const float k =
+        std::min(box_.x / static_cast<float>(width), box_.y / static_cast<float>(height));
+    const float shown = k * pixelsPerUnit;  // screen pixels per picture pixel
+    if (!(shown > 0)) return 1;
+    // Rounded down: the preview keeps at least a pixel for every pixel it covers.
+    return std::max(1, static_cast<int>(std::floor(1.f / shown)));
 }
 
 void SetupPicture::Fit(int width, int height) {

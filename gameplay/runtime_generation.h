@@ -12,9 +12,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/vector.h"
+#include "engine/render/picture_loader.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture2d.h"
 #include "engine/scene/component.h"
@@ -50,6 +52,14 @@ GridSize GridForPieces(int pieces);
 // The piece count of a row count of the table (2 -> 6 ... 14 -> 294); 0 when not in it.
 int PiecesForRows(int rows);
 
+// A message for the player, before it is put into words: a text key and the values its wording
+// names ("{width}"), so that the scene can say it in the interface language.
+struct Wording {
+    std::string key;
+    std::vector<std::pair<std::string, std::string>> values;
+    bool empty() const { return key.empty(); }
+};
+
 class RuntimeGeneration : public engine::Component {
   public:
     engine::TexturePtr image;
@@ -65,18 +75,26 @@ class RuntimeGeneration : public engine::Component {
     engine::Ref<engine::GameObject> failedPanel;
     engine::Ref<engine::Text> failedMessage;
     float loadTimeout = 30;
+    // Puts a message into words; the scene gives the interface language's look-up (this module
+    // sits below the shell). Unset, the key itself is shown.
+    std::function<std::string(const Wording&)> say;
     // Raised when the picture could not be fetched (after the message is shown).
     engine::Event<> loadFailed;
 
     // The smallest picture side the set-up cuts: below it the pieces would be a few pixels.
     static constexpr int kMinPictureSide = 32;
-    // Why the picture at `url` cannot be played, in words for the player; empty when it can, or
-    // when it cannot be told before it is fetched (a web address).
-    static std::string PictureProblem(const std::string& url);
+    // Why the picture at `url` cannot be played, as a message for the player; empty when it can,
+    // or when it cannot be told before it is fetched (a web address). A picture file is decoded
+    // to tell (and the decode kept for the game that plays it next); this waits for it.
+    static Wording PictureProblem(const std::string& url);
+    // The same for a picture file's finished load.
+    static Wording PictureProblem(const engine::PictureLoad& load);
 
     void Awake() override;
-    // A picture that cannot be played is reported here, before the set-up screen is used.
+    // A picture file starts decoding here, in the background, so that it is ready when the
+    // player presses Start; one that cannot be played is reported as soon as that is known.
     void Start() override;
+    void OnDestroy() override;
 
     void GeneratePuzzle();
     engine::Routine StartPuzzleWhenReady();
@@ -87,8 +105,10 @@ class RuntimeGeneration : public engine::Component {
 
   private:
     // Shows `shown` on the failure panel and logs `why`.
-    void failLoading(const std::string& shown, const std::string& why);
+    void failLoading(const Wording& shown, const std::string& why);
+    engine::Routine CheckPicture(std::string url);
     std::string checkedUrl_;  // passed PictureProblem when the scene started
+    std::string startUrl_;    // its decode began when the scene started
     bool generating_ = false;
     int generation_ = 0;  // a second GeneratePuzzle retires the routine of the first
 };
@@ -164,6 +184,9 @@ class SetupPicture : public engine::Component {
     engine::Routine Load(std::string path);
     // Fits the elements to a picture of that size (pixels) inside the box.
     void Fit(int width, int height);
+    // How many picture pixels a side make one screen pixel of the fitted box (1 when the
+    // picture is not larger than it is shown).
+    int ShrinkFactor(int width, int height) const;
 
   private:
     engine::Vector2 box_;

@@ -27,6 +27,7 @@
 #include "scenes/scene_kit.h"
 #include "scenes/test_scene_finish.h"
 #include "scenes/test_scene_toolbar.h"
+#include "shell/language_parser.h"
 
 namespace scenes {
 namespace {
@@ -136,7 +137,7 @@ void BuildTestScene() {
 
     // ---- Set-up screen ----
     Backdrop("Backdrop", setupCanvas, kPanelColor);
-    Label(setupCanvas, "How many pieces?", {.size = 64}, {0, 700}, {1000, 120}, "Title");
+    Label(setupCanvas, shell::Say("SetupTitle"), {.size = 64}, {0, 700}, {1000, 120}, "Title");
     GameObject* carouselObj = Node("PieceCounts", setupCanvas);
     // A portrait-wide strip at the centre, cut at its edges, so it centres a panel on any screen.
     Centred(carouselObj, {0, 380}, {1080, 360});
@@ -200,8 +201,10 @@ void BuildTestScene() {
 
     engine::Ref<board::PuzzleGenerator_Runtime> gen(generator);
     const char* shapes[3] = {"Smooth", "Square", "Arrow"};
+    const char* shapeTexts[3] = {"ShapeSmooth", "ShapeSquare", "ShapeArrow"};
     for (int i = 0; i < 3; ++i) {
-        engine::Button* b = MakeButton(std::string(shapes[i]) + "Button", setupCanvas, shapes[i]);
+        engine::Button* b =
+            MakeButton(std::string(shapes[i]) + "Button", setupCanvas, shell::Say(shapeTexts[i]));
         Centred(b, {-320.f + 320.f * i, -330}, {280, 110});
         b->onClick.AddPersistentListener([gen, i, previewRef] {
             if (!gen) return;
@@ -218,7 +221,7 @@ void BuildTestScene() {
     Centred(rotationObj, {0, -480}, {600, 110});
     Paint(rotationObj, Color(0.85f, 0.87f, 0.92f));
     auto* rotation = rotationObj->AddComponent<engine::Toggle>();
-    Label(rotationObj, "Turned pieces", {.color = Color::black()}, {40, 0}, {500, 110});
+    Label(rotationObj, shell::Say("TurnedPieces"), {.color = Color::black()}, {40, 0}, {500, 110});
     // The box shows where the mark goes while the switch is off.
     GameObject* box = Node("Box", rotationObj);
     Rect(box, {0, 0.5f}, {0, 0.5f}, {60, 0}, {70, 70});
@@ -237,22 +240,22 @@ void BuildTestScene() {
         else
             gen->DisableRandomizeRotation();
     });
-    engine::Button* start = MakeButton("StartButton", setupCanvas, "Start", kAccent);
+    engine::Button* start = MakeButton("StartButton", setupCanvas, shell::Say("Start"), kAccent);
     Centred(start, {0, -680}, {520, 150});
 
     GameObject* loading =
         Backdrop("LoadingPanel", overlayCanvas, Color(0, 0, 0, 0.85f))->gameObject();
-    Label(loading, "Loading...", {.size = 64}, {0, 0}, {900, 140});
+    Label(loading, shell::Say("Loading"), {.size = 64}, {0, 0}, {900, 140});
 
     // A card over a dimmed set-up screen: what went wrong, in words, and the way back.
     GameObject* failed =
         Backdrop("FailedPanel", overlayCanvas, Color(0.05f, 0.06f, 0.09f, 0.9f))->gameObject();
     GameObject* failedCard = Card(failed, {0, 0}, {960, 680});
-    Label(failedCard, "Can't play this picture", {.size = 60, .color = kAccent, .style = kBold},
+    Label(failedCard, shell::Say("CannotPlayTitle"), {.size = 60, .color = kAccent, .style = kBold},
           {0, 230}, {880, 100}, "Title");
     engine::Text* failedText = Label(
         failedCard, "", {.size = 46, .color = Color(0.9f, 0.91f, 0.95f)}, {0, 40}, {860, 240});
-    engine::Button* back = MakeButton("BackButton", failedCard, "Back", kAccent);
+    engine::Button* back = MakeButton("BackButton", failedCard, shell::Say("Back"), kAccent);
     Centred(back, {0, -210}, {520, 140});
     engine::Ref<GameObject> failedRef(failed);
     back->onClick.AddPersistentListener([failedRef] { LeaveFailedPicture(failedRef.get()); });
@@ -276,11 +279,11 @@ void BuildTestScene() {
     GameObject* hintsPanel =
         Backdrop("HintsPanel", gameCanvas, Color(0, 0, 0, 0.75f))->gameObject();
     hintsPanel->AddComponent<gameplay::Panel>();
-    Label(hintsPanel, "Get hints", {.size = 72}, {0, 260}, {900, 120}, "Title");
+    Label(hintsPanel, shell::Say("GetHints"), {.size = 72}, {0, 260}, {900, 120}, "Title");
     GameObject* notMoney = Node("NotMoneyPanel", hintsPanel);
     Centred(notMoney, {0, -430}, {900, 120});
     Paint(notMoney, Color(0.6f, 0.1f, 0.12f, 0.95f));
-    Label(notMoney, "Not enough coins", {.size = 48}, {-80, 0}, {700, 120});
+    Label(notMoney, shell::Say("NotEnoughCoins"), {.size = 48}, {-80, 0}, {700, 120});
     notMoney->SetActive(false);
 
     ToolbarInputs toolbarIn;
@@ -299,7 +302,7 @@ void BuildTestScene() {
     // backdrop read as part of the board.
     Backdrop("Backdrop", pauseCanvas, Color(0, 0, 0, 0.7f));
     GameObject* pauseCard = Card(pauseCanvas, {0, 0}, {720, 900});
-    Label(pauseCard, "Paused", {.size = 80}, {0, 300}, {640, 140}, "Title");
+    Label(pauseCard, shell::Say("Paused"), {.size = 80}, {0, 300}, {640, 140}, "Title");
     BuildPauseButtons(pauseCard, menu, leave);
 
     // ---- Finish canvas: a card beside the finished picture, which stays in view ----
@@ -317,6 +320,9 @@ void BuildTestScene() {
     setup->loadingPanel = loading;
     setup->failedPanel = failed;
     setup->failedMessage = failedText;
+    setup->say = [](const gameplay::Wording& w) {
+        return shell::Fill(shell::Say(w.key), w.values);
+    };
     setup->clearOldSaves = false;  // resuming from My puzzles needs the save
     gc->money = money;
     gc->generator = generator;

@@ -21,6 +21,7 @@
 #include "gameplay/game_controller.h"
 #include "gameplay/game_menu.h"
 #include "scenes/scene_kit.h"
+#include "shell/language_parser.h"
 
 namespace scenes {
 namespace {
@@ -131,23 +132,23 @@ void BuildFinishScreen(const FinishInputs& in) {
     At(card, {0.5f, 0}, {0.5f, 0}, {0, kCardMargin}, {kCardWidth, kCardHeight});
     DressCard(card);
 
-    CardText(card, "Title", "Puzzle complete!", {.size = 76, .color = kAccent, .style = kBold},
-             {0, -100}, {900, 120});
+    CardText(card, "Title", shell::Say("PuzzleComplete"),
+             {.size = 76, .color = kAccent, .style = kBold}, {0, -100}, {900, 120});
 
     // Four figures in a row, each under its caption.
     struct Figure {
         const char* name;
         const char* caption;
         Color color;
-    } figures[] = {{"TimeText", "TIME", kLight},
-                   {"CoinsText", "COINS WON", kAccent},
-                   {"BagCoinsText", "BONUS", kAccent},
-                   {"BalanceText", "BALANCE", kLight}};
+    } figures[] = {{"TimeText", "FinishTime", kLight},
+                   {"CoinsText", "FinishCoinsWon", kAccent},
+                   {"BagCoinsText", "FinishBonus", kAccent},
+                   {"BalanceText", "FinishBalance", kLight}};
     std::vector<engine::Text*> values;
     for (int i = 0; i < 4; ++i) {
         const float x = -375.f + 250.f * static_cast<float>(i);
-        CardText(card, std::string(figures[i].name) + "Caption", figures[i].caption, {30, kCaption},
-                 {x, -230}, {240, 50});
+        CardText(card, std::string(figures[i].name) + "Caption", shell::Say(figures[i].caption),
+                 {30, kCaption}, {x, -230}, {240, 50});
         values.push_back(CardText(card, figures[i].name, "-",
                                   {.size = 66, .color = figures[i].color, .style = kBold},
                                   {x, -305}, {240, 96}));
@@ -167,7 +168,7 @@ void BuildFinishScreen(const FinishInputs& in) {
     engine::Ref<gameplay::FinishGameManager> fm(manager);
 
     engine::Button* bag =
-        CardButton(card, "BonusBag", "Open the bonus bag", -520, kAccent, buttonShape);
+        CardButton(card, "BonusBag", shell::Say("OpenBonusBag"), -520, kAccent, buttonShape);
     engine::Ref<engine::Button> bagRef(bag);
     engine::Ref<engine::Text> bagValue(values[2]);
     bag->onClick.AddPersistentListener([fm, bagRef] {
@@ -175,15 +176,15 @@ void BuildFinishScreen(const FinishInputs& in) {
         if (bagRef) bagRef->setInteractable(false);  // one bag per puzzle
     });
     engine::Button* again =
-        CardButton(card, "PlayAgainButton", "Play again", -700, kLight, buttonShape);
+        CardButton(card, "PlayAgainButton", shell::Say("PlayAgain"), -700, kLight, buttonShape);
     if (in.menu) {
         engine::Ref<gameplay::GameMenu> menu(in.menu);
         again->onClick.AddPersistentListener([menu] {
             if (menu) menu->Restart();
         });
     }
-    engine::Button* leave =
-        CardButton(card, "LeaveButton", "Leave", -880, Color(0.62f, 0.65f, 0.72f, 1), buttonShape);
+    engine::Button* leave = CardButton(card, "LeaveButton", shell::Say("Leave"), -880,
+                                       Color(0.62f, 0.65f, 0.72f, 1), buttonShape);
     leave->onClick.AddPersistentListener([go = in.leaveGame] {
         if (go) go();
     });

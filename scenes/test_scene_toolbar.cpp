@@ -25,6 +25,7 @@
 #include "scenes/scene_kit.h"
 #include "scenes/toolbar_glyphs.h"
 #include "server/server_properties.h"
+#include "shell/language_parser.h"
 
 namespace scenes {
 namespace {
@@ -327,7 +328,7 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
     themes->AddComponent<KeepToolbarScale>()->stretch = false;
     GameObject* title = Node("Title", themes);
     Place(title, {0, 1}, {1, 1}, {0.5f, 1}, {0, -20}, {0, 90});
-    Label(title, "Themes", {.size = 56});
+    Label(title, shell::Say("Themes"), {.size = 56});
     // The parent of the theme buttons is tagged too: the buttons start at index 1.
     GameObject* content = Node("Backgrounds", themes);
     content->setTag("ThemePanel");
@@ -355,7 +356,7 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
     // Bottom-bar colours, under their caption.
     GameObject* caption = Node("BarColourTitle", themes);
     Place(caption, {0, 0}, {1, 0}, {0.5f, 0}, {0, 195}, {0, 60});
-    Label(caption, "Bar colour", {.size = 40, .color = Color(0.8f, 0.82f, 0.88f)});
+    Label(caption, shell::Say("BarColour"), {.size = 40, .color = Color(0.8f, 0.82f, 0.88f)});
     GameObject* swatches = Node("BottomColors", themes);
     Place(swatches, {0, 0}, {1, 0}, {0.5f, 0}, {0, 40}, {-60, 140});
     auto* row = swatches->AddComponent<engine::HorizontalLayoutGroup>();
@@ -418,12 +419,12 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
             void (gameplay::GameMenu::*handler)();
         };
         const Item items[] = {
-            {"ShuffleButton", "Mix", Glyph::Shuffle, &gameplay::GameMenu::Shuffle},
-            {"AssembleButton", "Tray", Glyph::Tray, &gameplay::GameMenu::Assemble},
-            {"GridButton", "Grid", Glyph::Grid, &gameplay::GameMenu::Grid},
-            {"BorderButton", "Edge", Glyph::Edge, &gameplay::GameMenu::Border},
-            {"ViewButton", "View", Glyph::View, &gameplay::GameMenu::View},
-            {"ThemesButton", "Theme", Glyph::Theme, nullptr}};
+            {"ShuffleButton", "ToolMix", Glyph::Shuffle, &gameplay::GameMenu::Shuffle},
+            {"AssembleButton", "ToolTray", Glyph::Tray, &gameplay::GameMenu::Assemble},
+            {"GridButton", "ToolGrid", Glyph::Grid, &gameplay::GameMenu::Grid},
+            {"BorderButton", "ToolEdge", Glyph::Edge, &gameplay::GameMenu::Border},
+            {"ViewButton", "ToolView", Glyph::View, &gameplay::GameMenu::View},
+            {"ThemesButton", "ToolTheme", Glyph::Theme, nullptr}};
         // Slot positions: portrait puts pause, clock and hint on the first row and the six tools
         // on the second; landscape stacks pause, clock, the tools and hint down the strip.
         auto slot = [&](GameObject* go, int index, int rowIndex, Vector2 size) {
@@ -474,7 +475,8 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
 
         // Undo beside the pause button in the portrait bar's first row; at the head of the
         // landscape column, right under the clock.
-        engine::Button* undo = ToolButton("UndoButton", strip, "Undo", Glyph::Undo, m.font);
+        engine::Button* undo =
+            ToolButton("UndoButton", strip, shell::Say("ToolUndo"), Glyph::Undo, m.font);
         Bind(undo, menu, &gameplay::GameMenu::Undo);
         if (portrait) {
             slot(undo->gameObject(), 1, 0, {m.button, m.button});
@@ -492,7 +494,8 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
 
         int index = 0;
         for (const Item& item : items) {
-            engine::Button* b = ToolButton(item.name, strip, item.text, item.glyph, m.font);
+            engine::Button* b =
+                ToolButton(item.name, strip, shell::Say(item.text), item.glyph, m.font);
             if (portrait) {
                 slot(b->gameObject(), index, 1, {m.button, m.button});
             } else {
@@ -514,7 +517,8 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
                 } else {
                     state->read = [ref] { return ref ? ref->viewState : 0; };
                     // The guide picture's looks in the order the button cycles them.
-                    state->captions = {"View", "Shade", "Full"};
+                    state->captions = {shell::Say("ToolView"), shell::Say("ToolShade"),
+                                       shell::Say("ToolFull")};
                 }
             }
             if (item.handler) {
@@ -528,7 +532,8 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
 
         // Back to the whole board after zooming and panning: the last of the tools, in the
         // portrait row and down the landscape column alike.
-        engine::Button* fit = ToolButton("FitButton", strip, "Fit", Glyph::Fit, m.font);
+        engine::Button* fit =
+            ToolButton("FitButton", strip, shell::Say("ToolFit"), Glyph::Fit, m.font);
         if (portrait) {
             slot(fit->gameObject(), index, 1, {m.button, m.button});
             // The row of tools and Fit across the screen; a narrower one shrinks the bar.
@@ -548,8 +553,8 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
 
         // The picture keeps left of the top-right corner, where the badge with the count sits
         // inside the button (a badge across the edge would be cut by the screen's edge).
-        engine::Button* hint =
-            ToolButton("HintButton", strip, "Hint", Glyph::Hint, m.font, kAccent, {0.58f, 0.95f});
+        engine::Button* hint = ToolButton("HintButton", strip, shell::Say("ToolHint"), Glyph::Hint,
+                                          m.font, kAccent, {0.58f, 0.95f});
         if (portrait) {
             Place(hint->gameObject(), {1, 1}, {1, 1}, {1, 1}, {-m.gap, -m.gap},
                   {m.button * 1.4f, m.button});
@@ -614,7 +619,8 @@ void BuildPauseButtons(GameObject* pausePanel, gameplay::GameMenu* menu,
                         {"LeaveButton", "Leave", -320}};
     engine::Button* buttons[3];
     for (int i = 0; i < 3; ++i) {
-        buttons[i] = MakeButton(rows[i].name, pausePanel, rows[i].text, i == 0 ? kAccent : kChoice);
+        buttons[i] = MakeButton(rows[i].name, pausePanel, shell::Say(rows[i].text),
+                                i == 0 ? kAccent : kChoice);
         Centred(buttons[i], {0, rows[i].y}, {520, 150});
     }
     Bind(buttons[0], menu, &gameplay::GameMenu::Continue);
@@ -631,13 +637,14 @@ void BuildHintsPanelButtons(GameObject* hintsPanel, GameObject* notMoneyPanel,
     GameObject* offer = Node("Offer", hintsPanel);
     Centred(offer, {0, 120}, {900, 100});
     Label(offer,
-          std::to_string(Server::ServerProperties::HintBuyCount) + " hints for " +
-              std::to_string(Server::ServerProperties::HintPrice) + " coins",
+          shell::Fill(shell::Say("HintOffer"),
+                      {{"count", std::to_string(Server::ServerProperties::HintBuyCount)},
+                       {"price", std::to_string(Server::ServerProperties::HintPrice)}}),
           {.size = 52});
-    engine::Button* buy = MakeButton("BuyButton", hintsPanel, "Buy", kAccent);
+    engine::Button* buy = MakeButton("BuyButton", hintsPanel, shell::Say("Buy"), kAccent);
     Centred(buy, {0, -40}, {620, 150});
     Bind(buy, menu, &gameplay::GameMenu::BuyHints);
-    engine::Button* close = MakeButton("CloseButton", hintsPanel, "Close");
+    engine::Button* close = MakeButton("CloseButton", hintsPanel, shell::Say("Close"));
     Centred(close, {0, -230}, {520, 150});
     engine::Ref<gameplay::GameMenu> ref(menu);
     close->onClick.AddPersistentListener([ref] {
@@ -646,7 +653,8 @@ void BuildHintsPanelButtons(GameObject* hintsPanel, GameObject* notMoneyPanel,
     });
     if (notMoneyPanel) {
         menu->notMoneyPanel = notMoneyPanel;
-        engine::Button* ok = MakeButton("OkButton", notMoneyPanel, "OK", kChoice, {40, kInk});
+        engine::Button* ok =
+            MakeButton("OkButton", notMoneyPanel, shell::Say("OK"), kChoice, {40, kInk});
         Place(ok->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-10, 0}, {160, 100});
         Bind(ok, menu, &gameplay::GameMenu::HideNotMoneyPanel);
     }

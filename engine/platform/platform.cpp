@@ -9,6 +9,7 @@
 #include "engine/io/files.h"
 #include "engine/io/web_request.h"
 #include "engine/platform/frame_pacer.h"
+#include "engine/render/picture_loader.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/scene_renderer.h"
 #include "engine/scene/world.h"
@@ -87,6 +88,9 @@ bool Platform::Init(const PlatformOptions& options, std::string* error) {
     s.quitBroadcast = false;
     s.drawEveryFrame = options.drawEveryFrame;
     s.drawOnlyForCaptures = options.drawOnlyForCaptures && options.backend == BackendKind::Headless;
+    // Headless frames come as fast as they are computed: a picture decoded beside them would
+    // arrive after a number of frames that depends on the machine's load.
+    PictureLoader::SetDecodeInline(options.backend == BackendKind::Headless);
     s.pacer.Reset();
     s.sleepBeforeNext = 0;
     s.lastPresented = false;

@@ -94,6 +94,44 @@ std::shared_ptr<Texture2D> ImageOps::ResizeNearest(const Texture2D& source, int 
     return out;
 }
 
+std::shared_ptr<Texture2D> ImageOps::ShrinkBy(const Texture2D& source, int factor) {
+    const int w = source.width(), h = source.height();
+    if (factor < 2 || w == 0 || h == 0) return Copy(source);
+    const int ow = (w + factor - 1) / factor;
+    const int oh = (h + factor - 1) / factor;
+    auto out = like(source, ow, oh);
+    const auto& in = source.GetPixels32();
+    auto& px = out->pixels32();
+    // One output row's sums at a time: the source is read once, in order.
+    std::vector<uint32_t> sum(static_cast<size_t>(ow) * 4);
+    for (int oy = 0; oy < oh; ++oy) {
+        std::fill(sum.begin(), sum.end(), 0u);
+        const int y0 = oy * factor, y1 = std::min(h, y0 + factor);
+        for (int y = y0; y < y1; ++y) {
+            const Color32* row = in.data() + static_cast<size_t>(y) * w;
+            uint32_t* s = sum.data();
+            for (int x = 0; x < w; s += 4) {
+                for (const int end = std::min(w, x + factor); x < end; ++x) {
+                    s[0] += row[x].r;
+                    s[1] += row[x].g;
+                    s[2] += row[x].b;
+                    s[3] += row[x].a;
+                }
+            }
+        }
+        for (int ox = 0; ox < ow; ++ox) {
+            const auto n =
+                static_cast<uint32_t>((std::min(w, (ox + 1) * factor) - ox * factor) * (y1 - y0));
+            const uint32_t* s = &sum[static_cast<size_t>(ox) * 4];
+            auto avg = [n](uint32_t v) { return static_cast<uint8_t>((v + n / 2) / n); };
+            px[static_cast<size_t>(oy) * ow + ox] =
+                Color32{avg(s[0]), avg(s[1]), avg(s[2]), avg(s[3])};
+        }
+    }
+    out->Apply();
+    return out;
+}
+
 std::shared_ptr<Texture2D> ImageOps::Crop(const Texture2D& source, int x, int y, int width,
                                           int height) {
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);

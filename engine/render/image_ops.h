@@ -32,6 +32,11 @@ struct ImageOps {
     static std::shared_ptr<Texture2D> ResizeNearest(const Texture2D& source, int newWidth,
                                                     int newHeight);
 
+    // Each factor x factor block averaged into one pixel (the blocks at the right and top edges
+    // average what lies inside), for a picture shown far smaller than it is: what a sampler
+    // would alias, the average keeps. A factor below 2 gives a copy. Safe on any thread.
+    static std::shared_ptr<Texture2D> ShrinkBy(const Texture2D& source, int factor);
+
     // The w x h block whose bottom-left pixel is (x, y), clipped to the source; null when
     // nothing of it lies inside the source.
     static std::shared_ptr<Texture2D> Crop(const Texture2D& source, int x, int y, int width,

@@ -47,13 +47,15 @@ class Texture2D : public Object {
     uint64_t serial() const { return serial_; }
 
     // PNG/JPEG bytes -> texture; nullptr when the bytes do not decode (error text in *error),
-    // or when the header claims more than kMaxImageSide on a side or kMaxImagePixels in all
-    // (refused before anything is allocated).
+    // are of any other format, or when the header claims more than kMaxImageSide on a side or
+    // kMaxImagePixels in all (refused before anything is allocated). Safe on any thread.
     static constexpr int kMaxImageSide = 16384;
     static constexpr int kMaxImagePixels = 16384 * 8192;  // 512 MB of RGBA
     static std::shared_ptr<Texture2D> LoadImage(const std::vector<uint8_t>& bytes,
                                                 std::string* error = nullptr);
     std::vector<uint8_t> EncodeToPNG() const;
+    // Quality 1..100; alpha is dropped. Empty for an empty texture.
+    std::vector<uint8_t> EncodeToJPG(int quality = 90) const;
 
     // The backend's cached GPU texture. backendOwner names the renderer that made the handle
     // (a texture can outlive a renderer); backendRelease, set by the backend, frees the handle

@@ -11,6 +11,7 @@
 #include "engine/core/random.h"
 #include "engine/io/files.h"
 #include "engine/io/web_request.h"
+#include "engine/render/picture_loader.h"
 #include "engine/scene/world.h"
 #include "generator_fixture.h"
 
@@ -27,8 +28,11 @@ constexpr const char* kWentWrong = "<color=red>SOMETHING WENT WRONG!</color> \n"
 
 class GeneratorLoadTest : public GeneratorTest {
   protected:
-    // Runs frames until the load has ended one way or the other (bounded).
+    // Runs frames until the load has ended one way or the other (bounded). A picture file
+    // decodes on a worker thread: joining its load first keeps the frame count from racing it.
     void RunUntilSettled() {
+        if (engine::PictureLoader::IsFileUrl(generator->path()))
+            engine::PictureLoader::Begin(generator->path())->Wait();
         for (int frame = 0; frame < 600; ++frame) {
             engine::WebRequest::PumpAll();
             engine::World::RunFrame(1.0 / 60);

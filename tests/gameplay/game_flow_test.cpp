@@ -3,13 +3,16 @@
 // cannot be played.
 #include <cstdlib>
 
+#include "board/puzzle_generator.h"
 #include "e2e_fixture.h"
+#include "engine/render/picture_loader.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "gameplay/camera_controller.h"
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/pause_button.h"
+#include "gameplay/runtime_generation.h"
 #include "gameplay/save_controller.h"
 
 namespace gameplay::e2e {
@@ -232,6 +235,38 @@ TEST_F(GameFlow, PicturesThatCannotBePlayedAreReportedAtOnceAndBackNeverQuits) {
         EXPECT_EQ(engine::Prefs::GetString("Path"), c.fallback ? good : "file://" + file);
         Quit();
     }
+}
+
+// The picture is decoded once, beside the frames of the set-up screen: the pieces are cut from
+// the decode the set-up began, and the set-up shows that picture averaged down to about the
+// size it takes on the screen (at least a pixel for each screen pixel, never the photo's size).
+TEST_F(GameFlow, TheSetUpScreenDecodesThePictureOnceAndShowsItAtTheSizeItTakes) {
+    const std::string file = (dataDir_ / "photo.png").string();
+    auto photo = content::MakeDemoPicture(3000, 2000, content::DemoPattern::Mixed, 5, "photo");
+    ASSERT_TRUE(engine::Files::WriteAllBytes(file, photo->EncodeToPNG()));
+    const std::string url = "file://" + file;
+    engine::Prefs::SetString("Path", url);
+    Open(kPortraitPhone);
+    const std::shared_ptr<engine::PictureLoad> load = engine::PictureLoader::Begin(url);
+    load->Wait();
+    auto* setup = engine::GameObject::FindObjectOfType<SetupPicture>();
+    ASSERT_NE(setup, nullptr);
+    ASSERT_TRUE(setup->picture);
+    for (int i = 0; i < 300 && !setup->picture->enabled(); ++i) Frames(1);
+    ASSERT_NE(load->texture(), nullptr) << load->error();
+    ASSERT_TRUE(setup->picture->texture);
+    const engine::Rect shown = engine::RectTransform::Of(setup->picture->gameObject())->worldRect();
+    const engine::Texture2D& preview = *setup->picture->texture;
+    EXPECT_LT(preview.width(), 3000 / 2);
+    EXPECT_GE(preview.width(), shown.width - 1);
+    EXPECT_GE(preview.height(), shown.height - 1);
+    EXPECT_NEAR(preview.width() / static_cast<float>(preview.height()), 1.5f, 0.02f);
+
+    ASSERT_NE(SetUpGame(6, false), nullptr);
+    auto* generator = engine::GameObject::FindObjectOfType<board::PuzzleGenerator_Runtime>();
+    ASSERT_NE(generator, nullptr);
+    EXPECT_EQ(generator->GetSourceImage().get(), load->texture().get());
+    Quit();
 }
 
 }  // namespace

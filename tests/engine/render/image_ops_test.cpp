@@ -111,6 +111,34 @@ TEST(ImageOpsResizeNearest, TakesTheFlooredSourcePixel) {
     }
 }
 
+TEST(ImageOpsShrinkBy, AveragesEachBlockAndWhatLiesInsideAtTheEdges) {
+    // 5 x 3, red = 10 * x + y, green = 50 * y, alpha 255 but one pixel.
+    Texture2D src(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            src.pixels32()[static_cast<size_t>(y) * 5 + x] =
+                Color32{uint8_t(10 * x + y), uint8_t(50 * y), 0, 255};
+    src.pixels32()[0].a = 55;
+    const auto out = ImageOps::ShrinkBy(src, 2);
+    ASSERT_EQ(out->width(), 3);
+    ASSERT_EQ(out->height(), 2);
+    struct Case {
+        int x, y;
+        Color32 want;
+    } cases[] = {
+        {0, 0, {6, 25, 0, 205}},    // (0 + 10 + 1 + 11) / 4, alpha (55 + 3 * 255) / 4
+        {1, 0, {26, 25, 0, 255}},   // x 2..3, y 0..1
+        {2, 0, {41, 25, 0, 255}},   // the right edge: x 4 only
+        {0, 1, {7, 100, 0, 255}},   // the top edge: y 2 only
+        {2, 1, {42, 100, 0, 255}},  // the corner: one pixel
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_EQ(out->GetPixel32(c.x, c.y), c.want);
+    }
+    EXPECT_EQ(ImageOps::ShrinkBy(src, 1)->GetPixels32(), src.GetPixels32());
+}
+
 TEST(ImageOpsCrop, CopiesTheBlockAndClipsToTheSource) {
     auto src = indexed(6, 4);
     auto c = ImageOps::Crop(*src, 2, 1, 3, 2);

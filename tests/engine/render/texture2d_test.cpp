@@ -1,8 +1,7 @@
 #include "engine/render/texture2d.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 namespace engine {
 namespace {
@@ -88,33 +87,28 @@ TEST(Texture2DTest, PngRoundTripKeepsEveryPixelAndAlpha) {
 }
 
 TEST(Texture2DTest, PngFileIsTopRowFirstLikeEveryImageFile) {
-    // Another reader must see our top row (y = h - 1) as the file's first row.
+    // Another reader (libpng's own simple one) must see our top row (y = h - 1) as the file's
+    // first row.
     auto src = pattern(4, 3);
     const std::vector<uint8_t> png = src->EncodeToPNG();
-    SDL_RWops* rw = SDL_RWFromConstMem(png.data(), static_cast<int>(png.size()));
-    SDL_Surface* s = IMG_Load_RW(rw, 1);
-    ASSERT_NE(s, nullptr);
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(s);
-    ASSERT_NE(rgba, nullptr);
-    const auto* first = static_cast<const uint8_t*>(rgba->pixels);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rows(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rows.data(), 0, nullptr));
     const Color32 top = src->GetPixel32(1, 2);
-    EXPECT_EQ(first[4 * 1 + 0], top.r);
-    EXPECT_EQ(first[4 * 1 + 1], top.g);
-    EXPECT_EQ(first[4 * 1 + 3], top.a);
-    SDL_FreeSurface(rgba);
+    EXPECT_EQ(rows[4 * 1 + 0], top.r);
+    EXPECT_EQ(rows[4 * 1 + 1], top.g);
+    EXPECT_EQ(rows[4 * 1 + 3], top.a);
 }
 
-// A w x h JPEG of one flat colour, as SDL_image writes it (JFIF segments before the frame).
+// A w x h JPEG of one flat colour (JFIF segments before the frame, as cameras write them).
 std::vector<uint8_t> flatJpeg(int w, int h) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 100, 50, 255));
-    std::vector<uint8_t> jpg(64 * 1024);
-    SDL_RWops* rw = SDL_RWFromMem(jpg.data(), static_cast<int>(jpg.size()));
-    if (IMG_SaveJPG_RW(s, rw, 0, 95) != 0) ADD_FAILURE() << IMG_GetError();
-    jpg.resize(static_cast<size_t>(SDL_RWtell(rw)));
-    SDL_RWclose(rw);
-    SDL_FreeSurface(s);
+    Texture2D t(w, h);
+    for (Color32& c : t.pixels32()) c = Color32{200, 100, 50, 255};
+    std::vector<uint8_t> jpg = t.EncodeToJPG(95);
+    if (jpg.empty()) ADD_FAILURE() << "the JPEG was not written";
     return jpg;
 }
 
