@@ -1,13 +1,12 @@
 #include "engine/render/cpu_device.h"
 
 #include <algorithm>
-#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "engine/core/worker_pool.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/soft_raster.h"
 #include "engine/render/texture2d.h"
@@ -156,7 +155,7 @@ class CpuDevice final : public RenderDevice {
         // pieces over the board) costs as much per pixel as one of many small ones. Bands of at
         // least kBandPixels and 16 rows; a small area (a dragged piece) stays on this thread.
         constexpr int64_t kBandPixels = 256 * 1024;
-        const int64_t hw = std::max(1u, std::thread::hardware_concurrency());
+        const int64_t hw = WorkerPool::Shared().concurrency();
         std::vector<DeviceRect> bands;
         for (const DeviceRect& a : areas) {
             const int64_t px = static_cast<int64_t>(a.w) * a.h;
@@ -171,17 +170,10 @@ class CpuDevice final : public RenderDevice {
         if (bands.size() <= 1) {
             for (const DeviceRect& b : bands) runArea(b);
         } else {
-            // At most one thread per core, each taking the next band left.
-            std::atomic<size_t> next{0};
-            auto work = [&] {
-                for (size_t b = next++; b < bands.size(); b = next++) runArea(bands[b]);
-            };
-            std::vector<std::thread> workers;
-            const size_t helpers = std::min(bands.size(), static_cast<size_t>(hw)) - 1;
-            workers.reserve(helpers);
-            for (size_t i = 0; i < helpers; ++i) workers.emplace_back(work);
-            work();
-            for (auto& w : workers) w.join();
+            // The process's pool, started once: a band a range, this thread drawing bands too.
+            WorkerPool::Shared().ParallelFor(bands.size(), 1, [&](size_t begin, size_t end) {
+                for (size_t b = begin; b < end; ++b) runArea(bands[b]);
+            });
         }
         retired_.clear();
     }
