@@ -91,12 +91,15 @@ engine::Coroutine SceneLoader::AddScene(const std::string& name) {
 
 engine::Routine SceneLoader::WaitForAdditive(std::string name) {
     auto loaded = std::make_shared<bool>(false);
-    const int id = engine::SceneManager::sceneLoaded.AddListener(
+    // Removed however the wait ends: a routine stopped with its screen leaves no listener.
+    struct Listening {
+        int id;
+        ~Listening() { engine::SceneManager::sceneLoaded.RemoveListener(id); }
+    } listening{engine::SceneManager::sceneLoaded.AddListener(
         [loaded, name](engine::Scene* s, engine::LoadSceneMode mode) {
             if (mode == engine::LoadSceneMode::Additive && s && s->name() == name) *loaded = true;
-        });
+        })};
     while (!*loaded) co_await engine::EndOfFrame();
-    engine::SceneManager::sceneLoaded.RemoveListener(id);
 }
 
 void SceneLoader::Exit() {

@@ -155,11 +155,13 @@ TEST_F(SceneLoaderTest, AnAdditiveLoadIsNotCoveredNorUncovered) {
 }
 
 TEST_F(SceneLoaderTest, AddSceneEndsOnceTheSceneIsLoaded) {
+    const int listeners = engine::SceneManager::sceneLoaded.runtimeListenerCount();
     engine::Coroutine wait = Loader()->AddScene("C");
     EXPECT_TRUE(wait.running());
     Frames(2);
     EXPECT_FALSE(wait.running());
     EXPECT_EQ(Active(), "A");
+    EXPECT_EQ(engine::SceneManager::sceneLoaded.runtimeListenerCount(), listeners);
 }
 
 TEST_F(SceneLoaderTest, ExitQuits) {
