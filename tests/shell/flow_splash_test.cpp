@@ -2,6 +2,7 @@
 // the privacy-policy gate of the start screen across a restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,17 @@ class SplashTest : public FlowTest {
     }
     static Splash* TheSplash() { return engine::GameObject::FindObjectOfType<Splash>(); }
     // Game time of the frame in which the next scene came, taps made in the frames listed.
-    static double LeaveTime(const std::vector<int>& tapFrames, float* alphaAtLeave = nullptr) {
+    // The lowest alpha of the phases and of the picture on screen go to the last two.
+    static double LeaveTime(const std::vector<int>& tapFrames, float* phaseAlpha = nullptr,
+                            float* shownAlpha = nullptr) {
         for (int frame = 0; frame < 1000; ++frame) {
             bool tap = false;
             for (int f : tapFrames) tap = tap || f == frame;
             if (tap) engine::Input::QueueMouseButton(0, true);
-            if (Splash* s = TheSplash(); s && alphaAtLeave) *alphaAtLeave = s->color.a;
+            if (Splash* s = TheSplash(); s && phaseAlpha) {
+                *phaseAlpha = std::min(*phaseAlpha, s->color.a);
+                *shownAlpha = std::min(*shownAlpha, s->splashTexture->color.a);
+            }
             Frame(kDt);
             if (tap) engine::Input::QueueMouseButton(0, false);
             if (Active() == "Start") return engine::Time::time;
@@ -89,13 +95,12 @@ TEST_F(SplashTest, ThePictureFadesInHoldsAndFadesOut) {
 
 TEST_F(SplashTest, AFadedOutPictureIsNeverDrawnWithANegativeAlpha) {
     engine::SceneManager::LoadSceneImmediate("Splash");
-    auto* image = engine::GameObject::FindObjectOfType<engine::Image>();
     // A tap in the hold starts a full second of fading out from an alpha that is already
     // falling after a tap in the fade-in.
-    float alpha = 1;
-    EXPECT_GT(LeaveTime({25, 60}, &alpha), 0);
-    EXPECT_LT(alpha, 0) << "the phase arithmetic itself runs below zero";
-    EXPECT_GE(image->color.a, 0);
+    float phase = 1, shown = 1;
+    EXPECT_GT(LeaveTime({25, 60}, &phase, &shown), 0);
+    EXPECT_LT(phase, 0) << "the phase arithmetic itself runs below zero";
+    EXPECT_GE(shown, 0);
 }
 
 TEST_F(SplashTest, WithoutAPictureTheNextSceneComesAtOnce) {
@@ -137,9 +142,12 @@ class PrivacyGateTest : public FlowTest {
     static std::string Choice() {
         std::string said;
         auto* chooser = engine::GameObject::FindObjectOfType<SceneChooser>();
-        chooser->privacyPolicyAccepted.AddListener([&said] { said = "accepted"; });
-        chooser->privacyPolicyNotAccepted.AddListener([&said] { said = "not accepted"; });
+        const int yes = chooser->privacyPolicyAccepted.AddListener([&said] { said = "accepted"; });
+        const int no =
+            chooser->privacyPolicyNotAccepted.AddListener([&said] { said = "not accepted"; });
         chooser->Choose();
+        chooser->privacyPolicyAccepted.RemoveListener(yes);
+        chooser->privacyPolicyNotAccepted.RemoveListener(no);
         return said;
     }
 };
