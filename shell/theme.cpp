@@ -12,6 +12,7 @@
 #include "engine/ui/outline.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "shell/scene_transition.h"
 
 namespace shell {
 
@@ -23,6 +24,11 @@ void ThemeAnimationProperties::StartAnimation(bool theme) {
 
 bool ThemeAnimationProperties::IsDark() {
     return engine::Prefs::GetBool("Theme", true);
+}
+
+bool ThemeAnimationProperties::IsTransitionOverlay(const engine::GameObject& go) {
+    if (isTransitionOverlay) return isTransitionOverlay(go);
+    return go.GetComponent<SceneTransition>() != nullptr;
 }
 
 void ThemeAnimationProperties::Reset() {
@@ -51,8 +57,7 @@ void Theme::Update() {
     if (ThemeAnimationProperties::anim) anim = true;
     if (!anim) return;
     const engine::Transform* parent = transform()->parent();
-    if (parent && ThemeAnimationProperties::isTransitionOverlay &&
-        ThemeAnimationProperties::isTransitionOverlay(*parent->gameObject())) {
+    if (parent && ThemeAnimationProperties::IsTransitionOverlay(*parent->gameObject())) {
         const bool dark = ThemeAnimationProperties::IsDark();
         if (auto* image = gameObject()->GetComponent<engine::Image>()) {
             engine::Color c = dark ? darkThemeAndroid : lightThemeAndroid;

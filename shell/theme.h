@@ -23,10 +23,11 @@ namespace shell {
 struct ThemeAnimationProperties {
     static inline float speed = 2.5f;  // progress per second: a fade lasts 0.4 s
     static inline bool anim = false;   // a switch was asked for and has not finished
-    // Answers whether an object is the scene transition overlay; elements on it take the new
-    // look at once with alpha 0, since the overlay's own animation owns its alpha. Set by the
-    // overlay's owner; unset, no object is the overlay.
+    // Whether an object is the scene transition overlay: elements on it take the new look at
+    // once with alpha 0, since the overlay's own animation owns its alpha. An object carrying a
+    // SceneTransition is; a test may answer otherwise through isTransitionOverlay.
     static inline std::function<bool(const engine::GameObject&)> isTransitionOverlay;
+    static bool IsTransitionOverlay(const engine::GameObject& go);
 
     // Fades every element to the given look (true: dark) and stores it as "Theme".
     static void StartAnimation(bool theme);

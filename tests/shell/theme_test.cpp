@@ -1,5 +1,6 @@
 // Light and dark looks: the look shown at wake, the 0.4 s fade, buttons, hidden elements, the
 // transition overlay and the palette's contrast.
+#include "shell/scene_transition.h"
 #include "shell/theme.h"
 
 #include <gtest/gtest.h>
@@ -277,10 +278,9 @@ TEST_F(ThemeTest, OnlyARequestFromAnEarlierFrameIsLeftOver) {
 }
 
 TEST_F(ThemeTest, TheTransitionOverlayTakesTheNewLookWithoutFading) {
+    // The overlay is the object that carries the scene transition.
     GameObject* overlay = GameObject::Create("SceneTransition");
-    ThemeAnimationProperties::isTransitionOverlay = [overlay](const GameObject& go) {
-        return &go == overlay;
-    };
+    overlay->AddComponent<shell::SceneTransition>();
     Theme* cover = Element("Cover", overlay);
     Theme* other = Element("Other");
     ThemeAnimationProperties::StartAnimation(false);
