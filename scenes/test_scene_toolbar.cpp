@@ -38,19 +38,21 @@ using engine::Vector2;
 const Color kBar{0.1f, 0.11f, 0.15f, 0.88f};
 
 // A toolbar button: its picture above, its name below, clear of each other. iconMax is the
-// top-right anchor of the picture's area, so that a badge can keep a corner free.
+// top-right anchor of the picture's area, so that a badge can keep a corner free. The name
+// stands off the bottom edge: on the short tools of a 720 pixel high window, descenders and
+// CJK glyphs (which fill their em box) otherwise met the edge and merged with the dark bar.
 engine::Button* ToolButton(const std::string& name, GameObject* parent, const std::string& text,
                            Glyph glyph, int fontSize, Color color = kChoice,
                            Vector2 iconMax = {0.96f, 0.95f}) {
     engine::Button* b = MakeButton(name, parent, "", color);
     GameObject* icon = Node("Icon", b->gameObject());
-    Span(icon, {0.04f, 0.36f}, iconMax);
+    Span(icon, {0.04f, 0.4f}, iconMax);
     engine::Image* img = Paint(icon, kInk);
     img->sprite = GlyphSprite(glyph);
     img->preserveAspect = true;
     img->raycastTarget = false;
     engine::Text* t = Label(b->gameObject(), text, {fontSize, kInk}, "Caption");
-    Span(t->gameObject(), {0, 0.02f}, {1, 0.33f});
+    Span(t->gameObject(), {0, 0.09f}, {1, 0.37f});
     t->horizontalOverflow = engine::HorizontalWrapMode::Overflow;
     return b;
 }

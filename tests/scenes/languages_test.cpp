@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,42 @@ class SceneLanguagesTest : public gameplay::e2e::GameSceneTest,
             // Lines below the frame are dropped by the layout (truncated above); a line may be
             // taller than a tight frame, since CJK faces keep a large line gap above the ink.
             EXPECT_LE(l.contentWidth, box.width * ppu + 1) << path << ": wider than its frame";
+            // A tool's caption is dark ink on a light button over a dark bar: ink that reaches
+            // the button's edge merges with the bar, so the letters look cut off.
+            if (t->gameObject()->name() == "Caption")
+                if (engine::Transform* button = t->transform()->parent())
+                    ExpectInkInside(*t, lang, engine::RectTransform::Of(button->gameObject()),
+                                    path);
         }
         EXPECT_GT(seen, 0) << "no text on screen";
+    }
+    // The glyphs' ink lies inside the frame around the text, a pixel clear of its edges.
+    static void ExpectInkInside(engine::Text& t, const std::string& lang,
+                                const engine::RectTransform* frame, const std::string& path) {
+        const engine::TextLayout& l = t.layout();
+        const engine::Rect box = engine::RectTransform::Of(t.gameObject())->worldRect();
+        const engine::Rect outer = frame->worldRect();
+        const float toWorld = box.height / (t.rectTransform()->rect().height * t.pixelsPerUnit());
+        const auto& chain = engine::FontLibrary::Chain(t.font, lang, false, false);
+        float inkTop = 1e9f, inkBottom = -1e9f;  // pixels down from the text's top edge
+        for (const engine::LaidGlyph& g : l.glyphs) {
+            if (g.line < 0 || g.face < 0 || g.face >= static_cast<int>(chain.size()) ||
+                engine::utf8::IsSpace(g.cp))
+                continue;
+            engine::Font* font = engine::FontLibrary::Open(chain[g.face], g.pixelSize);
+            const auto m = font ? engine::FontLibrary::Metrics(*font, g.cp) : std::nullopt;
+            if (!m) continue;
+            const engine::TextLine& line = l.lines[static_cast<size_t>(g.line)];
+            const float baseline = line.top + line.ascent;
+            inkTop = std::min(inkTop, baseline - static_cast<float>(m->maxY));
+            inkBottom = std::max(inkBottom, baseline - static_cast<float>(m->minY));
+        }
+        if (inkBottom < inkTop) return;
+        const float top = box.y + box.height;
+        EXPECT_LE(top - inkTop * toWorld, outer.y + outer.height - 1)
+            << path << ": letters cut off at the top of " << frame->gameObject()->name();
+        EXPECT_GE(top - inkBottom * toWorld, outer.y + 1)
+            << path << ": letters cut off at the bottom of " << frame->gameObject()->name();
     }
     static std::string PathOf(engine::GameObject* go) {
         std::string path = go->name();

@@ -1,0 +1,50 @@
+#pragma once
+// Moves between scenes by name: behind the transition overlay, with the history of visited
+// scenes that the back button walks. The history is shared by every loader and lasts the whole
+// run; every load that replaces the screen puts its scene on top (a reload of the top scene
+// leaves one entry), additive loads do not enter it.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/scene/component.h"
+
+namespace shell {
+
+class SceneTransition;
+
+class SceneLoader : public engine::Component {
+  public:
+    // How long the cover plays before the scene changes, in real seconds.
+    static constexpr double kTransitionDelay = 0.4;
+
+    SceneTransition* sceneTransition = nullptr;  // null: the lasting overlay
+    // The back key (Escape, and the phone's back key, which the platform reports as Escape)
+    // walks the history. A screen that gives the key another meaning turns this off.
+    bool backKey = true;
+
+    static const std::vector<std::string>& sceneHistory() { return history_; }
+    static void ClearHistory();  // tests; a run keeps its history
+
+    void LoadScene(const std::string& name);
+    void LoadSceneRemoveLast(const std::string& name);
+    // Back: the previous scene at once, without the cover. Nothing happens at the first scene.
+    void LoadLastScene();
+    // Loads a scene on top of the current one; the returned routine ends once it is loaded.
+    engine::Coroutine AddScene(const std::string& name);
+    void Exit();
+
+    void Awake() override;
+    void Update() override;
+
+  private:
+    engine::Routine LoadAfterCover(std::string name);
+    engine::Routine WaitForAdditive(std::string name);
+    static void EnsureHistoryHandler();
+
+    static inline std::vector<std::string> history_;
+    static inline int64_t backFrame_ = -1;  // the frame whose back key a loader already took
+};
+
+}  // namespace shell
