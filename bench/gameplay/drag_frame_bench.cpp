@@ -2,8 +2,14 @@
 // 90th percentile, and the CPU time of all threads): input, the board's ProcessPuzzle,
 // the tray, the camera and the drawing on the software renderer, with 294 pieces of which 150
 // are in the tray, on a portrait phone (1080 x 2400), while the player drags a piece.
+// BM_WindowFrameWhileDragging runs the same game in a real window on an Xvfb screen of its own,
+// presenting included, with the CPU renderer (a window without a GPU).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,7 +74,9 @@ double ProcessCpuMs() {
 // 294-piece game started from its set-up screen.
 class GameInProgress {
   public:
-    bool Open(std::string* error) {
+    // window: a real window on the display in DISPLAY, drawn on the CPU; else headless.
+    // allInTray: every piece stays in the tray and none is picked up.
+    bool Open(std::string* error, bool window = false, bool allInTray = false) {
         engine::Log::SetEcho(false);
         engine::World::Reset();
         engine::Input::Reset();
@@ -92,12 +100,18 @@ class GameInProgress {
         scenes::RegisterTestScene();
 
         engine::PlatformOptions o;
-        o.backend = engine::BackendKind::Headless;
+        o.backend = window ? engine::BackendKind::Sdl : engine::BackendKind::Headless;
         o.width = 1080;
         o.height = 2400;
         o.dpi = 400;
         o.touchScreen = true;
+        o.forceSoftware = true;
         if (!engine::Platform::Init(o, error)) return false;
+        if (window) {
+            // A phone, as the headless run is.
+            engine::Input::SetTouchSupported(true);
+            engine::Application::SetMobilePlatform(true);
+        }
         engine::SceneManager::LoadSceneImmediate(scenes::kTestSceneName);
         engine::Platform::RunFrames(60);  // the carousel settles on its first panel
 
@@ -129,6 +143,7 @@ class GameInProgress {
                 (pc ? std::to_string(pc->pieces.size()) + " pieces)" : std::string("no board)"));
             return false;
         }
+        if (allInTray) return true;
         return LeaveInTray(*pc, 150, error) && GrabPiece(*pc, error);
     }
 
@@ -209,7 +224,23 @@ class GameInProgress {
         engine::World::RunFrame(b.NextFrameDelta(), hooks);
     }
 
+    // A finger on the tray's strip (along the bottom of a portrait phone) swiping it to and
+    // fro: every piece in it moves each frame.
+    void SwipeTray() {
+        if (!swiping_) {
+            finger_ = Vector2(800.f, 150.f);
+            engine::HeadlessInput::TouchBegin(0, finger_);
+            swiping_ = true;
+        } else {
+            angle_ += 0.08f;
+            finger_ = Vector2(540.f + 300.f * std::cos(angle_), 150.f);
+            engine::HeadlessInput::TouchMove(0, finger_);
+        }
+        engine::Platform::Step();
+    }
+
     void Close() {
+        engine::Application::targetFrameRate = 60;
         if (engine::Platform::initialized()) {
             engine::HeadlessInput::TouchEnd(0, finger_);
             engine::Platform::Step();
@@ -226,18 +257,12 @@ class GameInProgress {
     Vector2 finger_{0, 0};
     Vector2 centre_{0, 0};
     float angle_ = 0;
+    bool swiping_ = false;
 };
 
-// range(0): 1 draws the frame (the whole frame), 0 leaves the drawing out.
-void BM_GameFrameWhileDragging(benchmark::State& state) {
-    const bool draw = state.range(0) != 0;
-    GameInProgress game;
-    std::string error;
-    if (!game.Open(&error)) {
-        state.SkipWithError(error.c_str());
-        game.Close();
-        return;
-    }
+// Frames of a dragged piece, measured one by one: median, 90th percentile, and the CPU time of
+// all threads per frame.
+void MeasureDrag(benchmark::State& state, GameInProgress& game, bool draw) {
     board::PuzzleController* pc = Board();
     std::vector<double> ms;
     ms.reserve(static_cast<size_t>(state.max_iterations));
@@ -262,12 +287,138 @@ void BM_GameFrameWhileDragging(benchmark::State& state) {
     state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
     state.counters["tray"] = static_cast<double>(pc->parkedPieces.size());
     if (draw) state.counters["quads"] = engine::Platform::lastFrameStats().quads;
+}
+
+// range(0): 1 draws the frame (the whole frame), 0 leaves the drawing out.
+void BM_GameFrameWhileDragging(benchmark::State& state) {
+    const bool draw = state.range(0) != 0;
+    GameInProgress game;
+    std::string error;
+    if (!game.Open(&error)) {
+        state.SkipWithError(error.c_str());
+        game.Close();
+        return;
+    }
+    MeasureDrag(state, game, draw);
     game.Close();
 }
 BENCHMARK(BM_GameFrameWhileDragging)
     ->Arg(1)
     ->Arg(0)
     ->ArgName("drawn")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(600);
+
+// An X server of its own for the window, on a screen large enough for the phone's window. It
+// picks a free display number itself (-displayfd) and is ended by its pid.
+class Xvfb {
+  public:
+    bool Start(std::string* error) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            *error = "no pipe for Xvfb";
+            return false;
+        }
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
+                              "1200x2600x24", "-nolisten",  "tcp",      nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned =
+            posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            close(fds[0]);
+            pid_ = -1;
+            *error = "Xvfb is not installed (apt-get install xvfb): no window to measure";
+            return false;
+        }
+        // The display number arrives once the server accepts clients; EOF means it died.
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) {
+            *error = "Xvfb did not start";
+            Stop();
+            return false;
+        }
+        const char* old = std::getenv("DISPLAY");
+        if (old) oldDisplay_ = old;
+        hadDisplay_ = old != nullptr;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        return true;
+    }
+    void Stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        if (hadDisplay_)
+            setenv("DISPLAY", oldDisplay_.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+    ~Xvfb() { Stop(); }
+
+  private:
+    pid_t pid_ = -1;
+    std::string oldDisplay_;
+    bool hadDisplay_ = false;
+};
+
+// range(0): 0 drags a piece over the board (150 pieces in the tray), 1 swipes a tray that holds
+// all 294 (every frame redrawn in full).
+void BM_WindowFrameWhileDragging(benchmark::State& state) {
+    const bool tray = state.range(0) != 0;
+    Xvfb x;
+    std::string error;
+    if (!x.Start(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    // The X11 driver on that screen, whatever a headless run of the suite set.
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    GameInProgress game;
+    if (!game.Open(&error, /*window=*/true, /*allInTray=*/tray)) {
+        state.SkipWithError(error.c_str());
+        game.Close();
+        return;
+    }
+    // Frames as fast as they come: the game scene paces a window to 60 Hz, which would hide
+    // the frame's own time.
+    engine::Application::targetFrameRate = 0;
+    if (tray) {
+        std::vector<double> ms;
+        const double cpu0 = ProcessCpuMs();
+        for (auto _ : state) {
+            const auto t0 = std::chrono::steady_clock::now();
+            game.SwipeTray();
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count());
+        }
+        state.counters["all_threads_cpu_ms"] =
+            (ProcessCpuMs() - cpu0) / static_cast<double>(std::max<size_t>(1, ms.size()));
+        std::sort(ms.begin(), ms.end());
+        state.counters["median_ms"] = ms[ms.size() / 2];
+        state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
+        state.counters["tray"] = static_cast<double>(Board()->parkedPieces.size());
+    } else {
+        MeasureDrag(state, game, true);
+    }
+    game.Close();
+}
+BENCHMARK(BM_WindowFrameWhileDragging)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("all_in_tray")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(600);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
@@ -208,13 +209,36 @@ class SdlBackend final : public Backend {
             return;
         }
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (!surface || surface->w != ctx_->width() || surface->h != ctx_->height()) return;
+        if (!surface || surface->w != ctx_->width() || surface->h != ctx_->height()) {
+            shownSurface_ = nullptr;
+            return;
+        }
+        // Only what the frame changed goes to the window: the surface keeps the rest from the
+        // frames before, unless it is a new one (a resize) or missed a frame.
+        std::vector<SDL_Rect> rects;
+        if (surface == shownSurface_) {
+            for (const DeviceRect& r : ctx_->frameDamage()) rects.push_back({r.x, r.y, r.w, r.h});
+        } else {
+            rects.push_back({0, 0, surface->w, surface->h});
+        }
+        if (rects.empty()) return;
+        const uint32_t* px = ctx_->cpuPixels();
+        const int pitch = ctx_->width();
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        SDL_ConvertPixels(ctx_->width(), ctx_->height(), SDL_PIXELFORMAT_ARGB8888,
-                          ctx_->cpuPixels(), ctx_->width() * 4, surface->format->format,
-                          surface->pixels, surface->pitch);
+        for (const SDL_Rect& r : rects) {
+            auto* dst = static_cast<uint8_t*>(surface->pixels) +
+                        static_cast<ptrdiff_t>(r.y) * surface->pitch +
+                        static_cast<ptrdiff_t>(r.x) * surface->format->BytesPerPixel;
+            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888,
+                              px + static_cast<ptrdiff_t>(r.y) * pitch + r.x, pitch * 4,
+                              surface->format->format, dst, surface->pitch);
+        }
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        SDL_UpdateWindowSurface(window_);
+        if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) ==
+            0)
+            shownSurface_ = surface;
+        else
+            shownSurface_ = nullptr;
     }
     // A CPU frame stays in its buffer; a GPU back buffer is gone after presenting.
     bool keepsLastFrame() const override { return !renderer_; }
@@ -479,6 +503,7 @@ class SdlBackend final : public Backend {
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    SDL_Surface* shownSurface_ = nullptr;  // the window surface that holds the last frame
     std::unique_ptr<RenderContext> ctx_;
     bool videoInited_ = false;
     bool closeRequested_ = false;

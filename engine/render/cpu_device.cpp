@@ -4,9 +4,9 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "engine/core/worker_pool.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/soft_raster.h"
 #include "engine/render/texture2d.h"
@@ -30,18 +30,37 @@ class CpuDevice final : public RenderDevice {
         setTarget(screen_.data(), w, h);
     }
     const uint32_t* pixels() const override { return screen_.data(); }
+    bool keepsFrame() const override { return true; }
 
     void* upload(void* handle, const Texture2D& t, std::string&) override {
         auto* tex = static_cast<SoftTexture*>(handle);
-        if (tex) {
-            execute();  // recorded draws must see the old texels
-        } else {
+        if (tex && !cmds_.empty()) {
+            // Recorded draws must see the old texels: they keep the old texture until they are
+            // drawn, and the new pixels go to a new one. Drawing now instead would cost the
+            // frame its changed-pixels-only redraw.
+            auto it = textures_.find(tex);
+            if (it != textures_.end()) {
+                retired_.push_back(std::move(it->second));
+                textures_.erase(it);
+            }
+            tex = nullptr;
+        }
+        if (!tex) {
             auto owned = std::make_unique<SoftTexture>();
             tex = owned.get();
             textures_[tex] = std::move(owned);
         }
-        ToDeviceTexels(t, scratch_);
-        tex->Assign(scratch_.data(), t.width(), t.height(), t.wrapMode == TextureWrapMode::Repeat);
+        // Converted straight into the texels: no picture-sized scratch copy on the way, nor one
+        // kept afterwards.
+        const int w = t.width(), h = t.height();
+        const std::vector<Color32>& px = t.GetPixels32();
+        tex->Resize(w, h);
+        for (int y = 0; y < h; ++y) {
+            const Color32* src = px.data() + static_cast<size_t>(h - 1 - y) * w;
+            uint32_t* dst = tex->row(y);
+            for (int x = 0; x < w; ++x) dst[x] = ArgbOf(src[x]);
+        }
+        tex->WriteBorder(t.wrapMode == TextureWrapMode::Repeat);
         return tex;
     }
     void setFilter(void* handle, const Texture2D& t) override {
@@ -88,13 +107,15 @@ class CpuDevice final : public RenderDevice {
         th_ = h;
     }
 
-    // Runs the commands for rows [y0, y1).
-    void runBand(int y0, int y1) const {
+    // Runs the commands inside area (a band of rows, a changed rectangle): the raster computes
+    // every pixel the same whatever the clip, so pieces drawn apart join seamlessly.
+    void runArea(const DeviceRect& area) const {
         SoftRaster r;
         r.SetTarget(target_px_, tw_, th_, tw_);
         DeviceRect clip = clipBefore_.value_or(DeviceRect{0, 0, tw_, th_});
         auto applyClip = [&] {
-            r.SetClip(clip.x, std::max(clip.y, y0), clip.x + clip.w, std::min(clip.y + clip.h, y1));
+            const DeviceRect c = Intersect(clip, area).value_or(DeviceRect{});
+            r.SetClip(c.x, c.y, c.x + c.w, c.y + c.h);
         };
         applyClip();
         for (const Cmd& c : cmds_) {
@@ -122,24 +143,43 @@ class CpuDevice final : public RenderDevice {
     }
 
     void run() override {
-        // Bands of at least 64 rows; small targets and light frames stay on this thread.
-        const int hw = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        const int bands = idx_.size() > 600 ? std::clamp(std::min(hw, th_ / 64), 1, 16) : 1;
-        if (bands <= 1) {
-            runBand(0, th_);
-            return;
+        const DeviceRect whole{0, 0, tw_, th_};
+        std::vector<DeviceRect> areas;
+        if (only_) {
+            for (const DeviceRect& r : *only_)
+                if (auto in = Intersect(r, whole)) areas.push_back(*in);
+        } else {
+            areas.push_back(whole);
         }
-        std::vector<std::thread> workers;
-        workers.reserve(static_cast<size_t>(bands - 1));
-        auto rows = [&](int b) { return static_cast<int>(static_cast<int64_t>(th_) * b / bands); };
-        for (int b = 1; b < bands; ++b)
-            workers.emplace_back([this, y0 = rows(b), y1 = rows(b + 1)] { runBand(y0, y1); });
-        runBand(0, rows(1));
-        for (auto& w : workers) w.join();
+        // Work split by pixels, not by calls: a frame of a few large quads (a tray full of
+        // pieces over the board) costs as much per pixel as one of many small ones. Bands of at
+        // least kBandPixels and 16 rows; a small area (a dragged piece) stays on this thread.
+        constexpr int64_t kBandPixels = 256 * 1024;
+        const int64_t hw = WorkerPool::Shared().concurrency();
+        std::vector<DeviceRect> bands;
+        for (const DeviceRect& a : areas) {
+            const int64_t px = static_cast<int64_t>(a.w) * a.h;
+            const int n = static_cast<int>(
+                std::max<int64_t>(1, std::min<int64_t>({hw, a.h / 16, px / kBandPixels, 16})));
+            for (int b = 0; b < n; ++b) {
+                const int y0 = a.y + static_cast<int>(static_cast<int64_t>(a.h) * b / n);
+                const int y1 = a.y + static_cast<int>(static_cast<int64_t>(a.h) * (b + 1) / n);
+                bands.push_back(DeviceRect{a.x, y0, a.w, y1 - y0});
+            }
+        }
+        if (bands.size() <= 1) {
+            for (const DeviceRect& b : bands) runArea(b);
+        } else {
+            // The process's pool, started once: a band a range, this thread drawing bands too.
+            WorkerPool::Shared().ParallelFor(bands.size(), 1, [&](size_t begin, size_t end) {
+                for (size_t b = begin; b < end; ++b) runArea(bands[b]);
+            });
+        }
+        retired_.clear();
     }
 
     std::map<SoftTexture*, std::unique_ptr<SoftTexture>> textures_;
-    std::vector<uint32_t> scratch_;
+    std::vector<std::unique_ptr<SoftTexture>> retired_;  // replaced, still drawn by cmds_
     std::vector<uint32_t> screen_;
     std::vector<uint32_t> target_;
     int w_ = 0, h_ = 0;

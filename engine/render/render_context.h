@@ -45,7 +45,12 @@ struct DrawStats {
 class BatchQueue;
 class RenderDevice;
 class RenderTexture;
-struct DeviceRect;
+
+// A rectangle of device pixels: origin top-left, y down.
+struct DeviceRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const DeviceRect&) const = default;
+};
 
 class RenderContext {
   public:
@@ -106,6 +111,10 @@ class RenderContext {
     // contents were lost). True when the frame is new on the target and must be presented.
     void BeginFrame();
     bool EndFrame(bool force = false);
+    // The target pixels the last EndFrame changed (device pixels, origin top-left), in a few
+    // rectangles that do not overlap: what a window must copy and present. Empty when the frame
+    // repeated the one shown; the whole target when it was drawn in full.
+    const std::vector<DeviceRect>& frameDamage() const { return damage_; }
     // Ends the frame without drawing it (unless a read part-way drew some of it already); the
     // next frame is then drawn in full.
     void DropFrame();
@@ -118,9 +127,13 @@ class RenderContext {
     void flushIfNot(void* texture);
     // The frame's fingerprint: every call that can change a pixel adds its arguments.
     void hashIn(uint64_t v);
-    void hashIn(float a, float b);
     void hashIn(const Texture2D* t);
     void hashIn(const DeviceRect& r);
+    // One drawing call of the frame on the screen: what it draws and the pixels it can reach.
+    void record(uint64_t hash, DeviceRect bounds);
+    DeviceRect cut(const DeviceRect& r) const;  // r inside the clip and the target
+    // The pixels where this frame can differ from the one shown (see frameDamage).
+    bool findDamage();
     static constexpr uint64_t kHashSeed = 0x6A09E667F3BCC908ull;
     static constexpr uint64_t kFillTag = 1ull << 40, kPutTag = 2ull << 40, kClipTag = 3ull << 40,
                               kNoClipTag = 4ull << 40, kTargetTag = 5ull << 40;
@@ -136,6 +149,16 @@ class RenderContext {
     uint64_t frameHash_ = kHashSeed;
     uint64_t shownHash_ = 0;
     bool haveShown_ = false;
+    // Every drawing call of the frame and of the frame shown, to tell which pixels changed.
+    struct Op {
+        uint64_t hash;
+        DeviceRect bounds;
+    };
+    std::vector<Op> ops_, shownOps_;
+    bool unbounded_ = false;  // the frame did something whose pixels ops_ cannot bound
+    bool inFrame_ = false;    // between BeginFrame and EndFrame or DropFrame
+    std::optional<DeviceRect> deviceClip_;
+    std::vector<DeviceRect> damage_;
     DrawStats stats_;
     std::unique_ptr<BatchQueue> queue_;
 };

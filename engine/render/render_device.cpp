@@ -70,9 +70,11 @@ void RenderDevice::clip(const DeviceRect* r) {
     clipAfter_ = r ? std::optional<DeviceRect>(*r) : std::nullopt;
 }
 
-void RenderDevice::execute() {
+void RenderDevice::execute(const std::vector<DeviceRect>* only) {
     if (cmds_.empty()) return;
+    only_ = only;
     run();
+    only_ = nullptr;
     drew_ = true;
     clear();
     clipBefore_ = clipAfter_;

@@ -13,16 +13,13 @@
 #include <vector>
 
 #include "engine/core/color.h"
+#include "engine/render/render_context.h"
 #include "engine/render/soft_raster.h"
 
 namespace engine {
 
 class RenderTexture;
 class Texture2D;
-
-struct DeviceRect {
-    int x = 0, y = 0, w = 0, h = 0;
-};
 
 // The overlap of a and b; nullopt when either is empty or they do not overlap.
 std::optional<DeviceRect> Intersect(const DeviceRect& a, const DeviceRect& b);
@@ -58,21 +55,27 @@ class RenderDevice {
     virtual void endTarget() = 0;
     virtual void resize(int, int) {}
     virtual const uint32_t* pixels() const { return nullptr; }
+    // Whether the screen still holds the last frame when the next one starts, so a frame may
+    // redraw only the pixels that changed (a window's GPU back buffer is gone after presenting).
+    virtual bool keepsFrame() const { return false; }
 
     void draw(void* handle, const std::vector<SoftVertex>& v, const std::vector<int>& idx);
     void fill(const DeviceRect& r, uint32_t argb);
     void put(void* handle, const DeviceRect& r);
     void clip(const DeviceRect* r);
 
-    // Draws everything recorded.
-    void execute();
+    // Draws everything recorded; with only, just the pixels inside those rectangles (the rest
+    // of the screen already holds what the commands would draw there).
+    void execute(const std::vector<DeviceRect>* only = nullptr);
     // Forgets everything recorded, undrawn.
     void discard();
     // Whether recorded commands were drawn since the last call.
     bool takeDrew() { return std::exchange(drew_, false); }
 
   protected:
-    virtual void run() = 0;  // draws cmds_ in order
+    // Draws cmds_ in order, inside only_ when it is set.
+    virtual void run() = 0;
+    const std::vector<DeviceRect>* only_ = nullptr;
     std::vector<Cmd> cmds_;
     std::vector<SoftVertex> verts_;
     std::vector<int> idx_;

@@ -341,7 +341,11 @@ void SoftRaster::triangle(const SoftVertex& a, const SoftVertex& b, const SoftVe
         const float xShort = yc < m->y ? edgeX(*t, *m, yc) : edgeX(*m, *w, yc);
         const float xl = midLeft ? xShort : xLong;
         const float xr = midLeft ? xLong : xShort;
-        const int x0 = pixelEdge(xl, cx0_, cx1_);
+        // Texel coordinates step from where the span starts on the target, not on the clip:
+        // a pixel then samples the same texels whether it is drawn in one pass or in pieces
+        // (bands, changed rectangles).
+        const int xs = pixelEdge(xl, 0, width_);
+        const int x0 = std::max(xs, cx0_);
         const int x1 = pixelEdge(xr, cx0_, cx1_);
         if (x0 >= x1) continue;
         uint32_t* row = pixels_ + y * pitch_;
@@ -353,7 +357,7 @@ void SoftRaster::triangle(const SoftVertex& a, const SoftVertex& b, const SoftVe
             continue;
         }
         // 16.16 fixed point texel coordinates along the row.
-        const float xc = x0 + 0.5f;
+        const float xc = xs + 0.5f;
         const float u = a.u + dudx * (xc - a.x) + dudy * (yc - a.y);
         const float v = a.v + dvdx * (xc - a.x) + dvdy * (yc - a.y);
         const float scaleU = tex->width * 65536.f, scaleV = tex->height * 65536.f;
@@ -365,6 +369,8 @@ void SoftRaster::triangle(const SoftVertex& a, const SoftVertex& b, const SoftVe
         sp.fv = toFixed(std::floor(v * scaleV));
         sp.du = toFixed(dudx * scaleU);
         sp.dv = toFixed(dvdx * scaleV);
+        sp.fu += sp.du * (x0 - xs);
+        sp.fv += sp.dv * (x0 - xs);
         sp.mod = white ? 0 : (ca << 24) | (cr << 16) | (cg << 8) | cb;
         // The span samples inside the texture (plus its border) at both ends, so everywhere
         // between: no wrap or clamp per pixel.
@@ -390,12 +396,18 @@ void SoftRaster::triangle(const SoftVertex& a, const SoftVertex& b, const SoftVe
 }
 
 void SoftTexture::Assign(const uint32_t* rows, int w, int h, bool repeatBorder) {
+    Resize(w, h);
+    for (int y = 0; y < h; ++y) std::copy_n(rows + static_cast<size_t>(y) * w, w, row(y));
+    WriteBorder(repeatBorder);
+}
+
+void SoftTexture::Resize(int w, int h) {
     width = w;
     height = h;
-    const int s = w + 2;
-    texels.resize(static_cast<size_t>(s) * (h + 2));
-    for (int y = 0; y < h; ++y)
-        std::copy_n(rows + static_cast<size_t>(y) * w, w, texels.begin() + (y + 1) * s + 1);
+    texels.resize(static_cast<size_t>(w + 2) * (h + 2));
+}
+
+void SoftTexture::WriteBorder(bool repeatBorder) {
     repeat = !repeatBorder;  // force the border to be written
     SetRepeat(repeatBorder);
 }

@@ -29,6 +29,10 @@ struct SoftTexture {
     }
     // Sets the texels from top-row-first ARGB rows (width x height) and fills the border.
     void Assign(const uint32_t* rows, int w, int h, bool repeatBorder);
+    // Or row by row, straight from the picture: Resize, write each row(y), then WriteBorder.
+    void Resize(int w, int h);
+    uint32_t* row(int y) { return texels.data() + static_cast<std::size_t>(y + 1) * stride() + 1; }
+    void WriteBorder(bool repeatBorder);
     void SetRepeat(bool on);  // rewrites the border when the addressing changes
 };
 

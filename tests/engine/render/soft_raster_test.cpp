@@ -15,7 +15,8 @@ namespace {
 // tinted vertices, upright and turned quads, some off the target's edges, and uv ranges that
 // reach outside the texture. The hash pins the exact bytes: the SIMD spans must keep giving
 // what the scalar arithmetic gives (as it did when the hash was taken), however they change.
-uint64_t DrawSeededScene(int quads) {
+// Drawn once over the whole target, or tile by tile with each tile as the clip.
+std::vector<uint32_t> DrawSeededScene(int quads, int tileW = 0, int tileH = 0) {
     const int w = 640, h = 360;
     uint32_t state = 99;
     auto next = [&] {
@@ -38,8 +39,11 @@ uint64_t DrawSeededScene(int quads) {
     }
     std::vector<uint32_t> target(static_cast<size_t>(w) * h);
     for (auto& p : target) p = next() | 0x80000000u;
-    SoftRaster r;
-    r.SetTarget(target.data(), w, h, w);
+    struct Quad {
+        SoftVertex v[4];
+        int texture;
+    };
+    std::vector<Quad> scene;
     for (int i = 0; i < quads; ++i) {
         const float cx = real(-40, 680), cy = real(-40, 400), size = real(1, 60);
         const bool white = next() % 3 == 0;
@@ -51,22 +55,36 @@ uint64_t DrawSeededScene(int quads) {
         const float uvSize = next() % 4 == 0 ? real(0.1f, 3) : 1.f;
         const float dx[4] = {-1, -1, 1, 1}, dy[4] = {1, -1, -1, 1};
         const float u[4] = {0, 0, 1, 1}, v[4] = {1, 0, 0, 1};
-        SoftVertex q[4];
+        Quad& q = scene.emplace_back();
         for (int k = 0; k < 4; ++k)
-            q[k] = {cx + size * (dx[k] * std::cos(angle) - dy[k] * std::sin(angle)),
-                    cy + size * (dx[k] * std::sin(angle) + dy[k] * std::cos(angle)),
-                    uvFrom + u[k] * uvSize,
-                    uvFrom + v[k] * uvSize,
-                    cr,
-                    cg,
-                    cb,
-                    ca};
-        const int idx[6] = {0, 1, 2, 0, 2, 3};
-        const int t = static_cast<int>(next() % 7);
-        r.DrawTriangles(q, idx, 6, t == 6 ? nullptr : &textures[t]);
+            q.v[k] = {cx + size * (dx[k] * std::cos(angle) - dy[k] * std::sin(angle)),
+                      cy + size * (dx[k] * std::sin(angle) + dy[k] * std::cos(angle)),
+                      uvFrom + u[k] * uvSize,
+                      uvFrom + v[k] * uvSize,
+                      cr,
+                      cg,
+                      cb,
+                      ca};
+        q.texture = static_cast<int>(next() % 7);
     }
-    uint64_t hash = 1469598103934665603ull;  // FNV-1a over the pixels
-    for (uint32_t p : target) {
+    SoftRaster r;
+    r.SetTarget(target.data(), w, h, w);
+    const int tw = tileW > 0 ? tileW : w, th = tileH > 0 ? tileH : h;
+    for (int y = 0; y < h; y += th) {
+        for (int x = 0; x < w; x += tw) {
+            r.SetClip(x, y, x + tw, y + th);
+            for (const Quad& q : scene) {
+                const int idx[6] = {0, 1, 2, 0, 2, 3};
+                r.DrawTriangles(q.v, idx, 6, q.texture == 6 ? nullptr : &textures[q.texture]);
+            }
+        }
+    }
+    return target;
+}
+
+uint64_t Fnv1a(const std::vector<uint32_t>& pixels) {
+    uint64_t hash = 1469598103934665603ull;
+    for (uint32_t p : pixels) {
         hash ^= p;
         hash *= 1099511628211ull;
     }
@@ -74,7 +92,20 @@ uint64_t DrawSeededScene(int quads) {
 }
 
 TEST(SoftRasterTest, SeededSceneKeepsItsExactPixels) {
-    EXPECT_EQ(DrawSeededScene(2000), 0xea8501cd24562311ull);
+    EXPECT_EQ(Fnv1a(DrawSeededScene(2000)), 0xea8501cd24562311ull);
+}
+
+// A frame redrawn in pieces (bands, changed rectangles) must join without a seam: a pixel
+// samples the same texels whatever clip it is drawn under.
+TEST(SoftRasterTest, DrawingTileByTileGivesTheSamePixels) {
+    const std::vector<uint32_t> whole = DrawSeededScene(600);
+    for (const auto& [w, h] : {std::pair{37, 23}, std::pair{1, 360}, std::pair{640, 1}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " tiles");
+        const std::vector<uint32_t> tiled = DrawSeededScene(600, w, h);
+        size_t differ = 0;
+        for (size_t i = 0; i < whole.size(); ++i) differ += whole[i] != tiled[i];
+        EXPECT_EQ(differ, 0u);
+    }
 }
 
 // Vertices come from the game's transforms: a piece zoomed far past the screen, or a transform
