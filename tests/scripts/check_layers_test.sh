@@ -66,8 +66,20 @@ plant "allowed includes, spacing and neighbours" gameplay/ok.cpp pass \
 plant "tests reach into what they test" tests/board/ok_test.cpp pass \
   '#include "engine/platform/platform.h"
 #include "tests/support/knob_texture.h"'
-plant "an exception of the table" engine/io/web_request.h pass \
-  '#include "engine/render/texture2d.h"'
+# An exception row lets one include through; the real table may hold none, so this tree adds one.
+n=$((n + 1))
+tree=$work/$n
+mkdir -p "$tree/docs" "$tree/engine/io"
+cp "$table" "$tree/docs/layers.md"
+printf '\n| file | includes | why |\n|---|---|---|\n| engine/io/fetch.h | engine/render/texture2d.h | planted |\n' \
+  >>"$tree/docs/layers.md"
+printf '#include "engine/render/texture2d.h"\n' >"$tree/engine/io/fetch.h"
+out=$(sh "$checker" --root "$tree" 2>&1)
+judge "an exception of the table" pass $? "$out"
+printf '#include "engine/render/texture2d.h"\n' >"$tree/engine/io/other.h"
+out=$(sh "$checker" --root "$tree" 2>&1)
+judge "an exception covers its own file only" \
+  'engine/io/other.h:1: includes "engine/render/texture2d.h": engine/io may not use engine/render' $? "$out"
 
 # SDL headers: only in the named files.
 plant "SDL in a game module" gameplay/bad.cpp \
