@@ -17,7 +17,7 @@ struct LogEntry {
 };
 
 class Log {
-public:
+  public:
     static void Info(std::string_view message, std::string_view context = {});
     static void Warning(std::string_view message, std::string_view context = {});
     static void Error(std::string_view message, std::string_view context = {});
@@ -31,7 +31,7 @@ public:
 
 // RAII capture for tests: records every line logged while it lives.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -41,7 +41,7 @@ public:
     int Count(LogLevel level) const;
     void Clear() { entries_.clear(); }
 
-private:
+  private:
     std::vector<LogEntry> entries_;
     int id_;
 };

@@ -19,12 +19,37 @@ struct Touch {
     int tapCount = 1;
 };
 
-enum class KeyCode { None, Escape, Return, Backspace, Delete, Tab, Left, Right, Up, Down, Home, End,
-                     Space, A, C, V, X, Z, LeftControl, RightControl, LeftShift, RightShift,
-                     F1, F2, F3, F12 };
+enum class KeyCode {
+    None,
+    Escape,
+    Return,
+    Backspace,
+    Delete,
+    Tab,
+    Left,
+    Right,
+    Up,
+    Down,
+    Home,
+    End,
+    Space,
+    A,
+    C,
+    V,
+    X,
+    Z,
+    LeftControl,
+    RightControl,
+    LeftShift,
+    RightShift,
+    F1,
+    F2,
+    F3,
+    F12
+};
 
 class Input {
-public:
+  public:
     static Vector3 mousePosition();
     static Vector2 mouseScrollDelta();
     static bool GetMouseButton(int button);
@@ -37,7 +62,7 @@ public:
     static bool GetKey(KeyCode k);
     static bool GetKeyDown(KeyCode k);
     static bool GetKeyUp(KeyCode k);
-    static const std::string& inputString();  // text typed this frame (UTF-8)
+    static const std::string& inputString();        // text typed this frame (UTF-8)
     static const std::string& compositionString();  // IME composition in progress
     // Something happened in this frame's snapshot, or is going on: an event arrived, or a
     // button, a key or a finger is down, or text is being composed.

@@ -20,13 +20,13 @@ class RenderTexture;
 enum class CameraClearFlags { SolidColor = 2, Depth = 3, Nothing = 4 };
 
 class Camera : public Component {
-public:
+  public:
     ~Camera() override;
     float orthographicSize = 5.f;
     CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1.f};
-    Rect rect{0, 0, 1, 1};  // normalised viewport rectangle
-    int depth = 0;          // cameras draw in depth order
+    Rect rect{0, 0, 1, 1};                         // normalised viewport rectangle
+    int depth = 0;                                 // cameras draw in depth order
     std::shared_ptr<RenderTexture> targetTexture;  // null: the screen
     // Post-process hook: called with the frame's pixels after this camera drew (bottom row
     // first), may rewrite them in place.

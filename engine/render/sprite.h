@@ -10,7 +10,7 @@ namespace engine {
 // A rectangle of a texture with a pivot (normalised, (0.5, 0.5) the centre) and the pixels that
 // make one world unit.
 class Sprite {
-public:
+  public:
     static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture2D> texture, Rect rect,
                                           Vector2 pivot, float pixelsPerUnit = 100.f);
     const std::shared_ptr<Texture2D>& texture() const { return texture_; }
@@ -20,7 +20,7 @@ public:
     // Size in world units and the local box (pivot at the origin).
     Vector2 size() const { return {rect_.width / ppu_, rect_.height / ppu_}; }
 
-private:
+  private:
     std::shared_ptr<Texture2D> texture_;
     Rect rect_;
     Vector2 pivot_{0.5f, 0.5f};

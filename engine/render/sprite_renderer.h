@@ -13,7 +13,7 @@
 namespace engine {
 
 class SpriteRenderer : public Component {
-public:
+  public:
     std::shared_ptr<Sprite> sprite;
     Color color = Color::white();
     std::shared_ptr<Material> material;  // null: the default sprite material

@@ -23,7 +23,7 @@ class GameObject;
 class Transform;
 
 class Component : public Object {
-public:
+  public:
     ~Component() override;
 
     GameObject* gameObject() const { return gameObject_; }
@@ -49,7 +49,8 @@ public:
 
     // Delayed calls by name, counted in scaled time. A name can be pending more than once.
     void Invoke(const std::string& name, float delay, std::function<void()> fn);
-    void InvokeRepeating(const std::string& name, float delay, float rate, std::function<void()> fn);
+    void InvokeRepeating(const std::string& name, float delay, float rate,
+                         std::function<void()> fn);
     void CancelInvoke(const std::string& name);
     void CancelInvoke();
     bool IsInvoking(const std::string& name) const;
@@ -66,10 +67,10 @@ public:
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationFocus(bool /*focused*/) {}
 
-protected:
+  protected:
     Component() = default;
 
-private:
+  private:
     friend class GameObject;
     friend class World;
     friend struct internal::Engine;
@@ -77,8 +78,8 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
-    bool onEnableCalled_ = false;  // OnEnable ran and OnDisable has not yet
-    bool dying_ = false;           // its destruction has begun
+    bool onEnableCalled_ = false;                  // OnEnable ran and OnDisable has not yet
+    bool dying_ = false;                           // its destruction has begun
     size_t updateSlot_ = static_cast<size_t>(-1);  // index in the frame's update list
     size_t startSlot_ = static_cast<size_t>(-1);   // index in the not-yet-started list
 };

@@ -10,7 +10,7 @@ namespace engine {
 
 template <class... Args>
 class Event {
-public:
+  public:
     using Listener = std::function<void(Args...)>;
 
     int AddListener(Listener l) { return add(std::move(l), false); }
@@ -40,7 +40,7 @@ public:
         --depth_;
     }
 
-private:
+  private:
     struct Entry {
         int id;
         bool persistent;

@@ -14,7 +14,7 @@ struct Engine;  // the scene bookkeeping in engine/scene/*.cpp
 }
 
 class Object {
-public:
+  public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     virtual ~Object();
@@ -27,14 +27,14 @@ public:
     // Shared liveness cell: points at the object while it lives, null afterwards.
     const std::shared_ptr<Object*>& lifeCell() const { return life_; }
 
-protected:
+  protected:
     Object() : life_(std::make_shared<Object*>(this)) {}
     void markDestroyRequested() { destroyRequested_ = true; }
     void markDead() { *life_ = nullptr; }
     friend class World;
     friend struct internal::Engine;
 
-private:
+  private:
     std::shared_ptr<Object*> life_;
     std::string name_;
     bool destroyRequested_ = false;
@@ -42,7 +42,7 @@ private:
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}  // NOLINT
     Ref(T* target)          // NOLINT: a raw pointer of this frame becomes a handle
@@ -58,13 +58,16 @@ public:
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator==(const T* p) const { return get() == p; }
     bool operator==(std::nullptr_t) const { return get() == nullptr; }
-    void reset() { ptr_ = nullptr; life_.reset(); }
+    void reset() {
+        ptr_ = nullptr;
+        life_.reset();
+    }
 
     // For conversions between Ref types only.
     T* rawUnchecked() const { return ptr_; }
     const std::shared_ptr<Object*>& cell() const { return life_; }
 
-private:
+  private:
     T* ptr_ = nullptr;
     std::shared_ptr<Object*> life_;
 };

@@ -60,7 +60,7 @@ struct RoutineFrame;  // scheduler bookkeeping, defined in routine.cpp
 // The coroutine return type. A Routine that is never started (or co_awaited) is destroyed
 // without running.
 class Routine {
-public:
+  public:
     struct promise_type;
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -120,20 +120,20 @@ public:
             return await_transform(WaitUntil([p] { return p->IsDone(); }));
         }
 
-        Handle parent;                        // set when this routine is co_awaited
+        Handle parent;                            // set when this routine is co_awaited
         internal::RoutineFrame* frame = nullptr;  // scheduler entry of the top-level routine
         bool finished = false;
         bool failed = false;  // ended by an exception: the whole chain ends with it
     };
 
-private:
+  private:
     Handle h_;
 };
 
 // What StartCoroutine returns: a weak view of a running routine. Stopping it (or destroying its
 // owner) destroys the coroutine frames; it never resumes afterwards.
 class Coroutine {
-public:
+  public:
     Coroutine() = default;
     explicit Coroutine(std::weak_ptr<internal::RoutineFrame> f) : frame_(std::move(f)) {}
     bool running() const;
@@ -141,7 +141,7 @@ public:
     // A pollable, so another routine can co_await a started routine.
     bool IsDone() const { return !running(); }
 
-private:
+  private:
     std::weak_ptr<internal::RoutineFrame> frame_;
 };
 

@@ -21,13 +21,13 @@ struct Engine;
 enum class LoadSceneMode { Single = 0, Additive = 1 };
 
 class Scene {
-public:
+  public:
     const std::string& name() const { return name_; }
     int buildIndex() const { return buildIndex_; }
     bool isLoaded() const { return loaded_; }
     std::vector<GameObject*> GetRootGameObjects() const;
 
-private:
+  private:
     friend class World;
     friend class SceneManager;
     friend struct internal::Engine;
@@ -37,7 +37,7 @@ private:
 };
 
 class SceneManager {
-public:
+  public:
     using Builder = std::function<void()>;
     static void Register(std::string name, Builder build);
     static void ClearRegistry();  // tests

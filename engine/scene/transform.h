@@ -11,7 +11,7 @@
 namespace engine {
 
 class Transform final : public Component {
-public:
+  public:
     Transform() = default;
 
     Vector3 position() const;
@@ -40,7 +40,8 @@ public:
     Vector3 forward() const { return rotation() * Vector3::forward(); }
 
     Transform* parent() const { return parent_; }
-    // worldPositionStays keeps the world placement (position, rotation, scale) under the new parent.
+    // worldPositionStays keeps the world placement (position, rotation, scale) under the new
+    // parent.
     void SetParent(Transform* newParent, bool worldPositionStays = true);
     Transform* root();
     bool IsChildOf(const Transform* other) const;  // true for itself too
@@ -66,7 +67,7 @@ public:
     Vector3 TransformVector(Vector3 local) const;  // rotation and scale
     Vector3 InverseTransformVector(Vector3 world) const;
 
-private:
+  private:
     friend class GameObject;
     friend class World;
     friend struct internal::Engine;

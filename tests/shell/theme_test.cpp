@@ -1,6 +1,5 @@
 // Light and dark looks: the look shown at wake, the 0.4 s fade, buttons, hidden elements, the
 // transition overlay and the palette's contrast.
-#include "shell/scene_transition.h"
 #include "shell/theme.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@
 #include "engine/ui/outline.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "shell/scene_transition.h"
 #include "shell/theme_palette.h"
 #include "tests/support/engine_reset.h"
 #include "tests/support/temp_data_dir.h"
