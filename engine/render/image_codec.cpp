@@ -90,6 +90,22 @@ void cmykToRgba(uint8_t* px, int width, bool inverted) {
 
 enum class Stage { Done, Failed, Cancelled };
 
+// What a decode ended with: the texture it filled, or null with `error` saying why.
+template <class Failed>
+std::shared_ptr<Texture2D> Outcome(Stage stage, std::shared_ptr<Texture2D> tex, std::string& error,
+                                   Failed failed) {
+    switch (stage) {
+        case Stage::Failed:
+            return failed();
+        case Stage::Cancelled:
+            error = kCancelled;
+            return nullptr;
+        case Stage::Done:
+            break;
+    }
+    return tex;
+}
+
 // `rowOf(i)` is where the picture's i-th row from the top goes: textures keep the bottom row
 // first, so that is the texture's row height - 1 - i.
 Stage jpegPixels(jpeg_decompress_struct* c, JpegError* e, uint8_t* bottomRow, size_t stride,
@@ -147,17 +163,9 @@ std::shared_ptr<Texture2D> decodeJpeg(const uint8_t* bytes, size_t size, std::st
     auto tex = std::make_shared<Texture2D>(w, h);
     const size_t stride = static_cast<size_t>(w) * 4;
     auto* base = reinterpret_cast<uint8_t*>(tex->pixels32().data());
-    switch (jpegPixels(&c, &e, base, stride, cancel)) {
-        case Stage::Failed:
-            return failed();
-        case Stage::Cancelled:
-            error = kCancelled;
-            return nullptr;
-        case Stage::Done:
-            break;
-    }
-    if (e.cutShort) return failed();
-    return tex;
+    const Stage stage = jpegPixels(&c, &e, base, stride, cancel);
+    if (stage == Stage::Done && e.cutShort) return failed();
+    return Outcome(stage, std::move(tex), error, failed);
 }
 
 // ---- PNG ----
@@ -277,16 +285,7 @@ std::shared_ptr<Texture2D> decodePng(const uint8_t* bytes, size_t size, std::str
     std::vector<png_bytep> rows(static_cast<size_t>(h));
     for (int y = 0; y < h; ++y)
         rows[static_cast<size_t>(y)] = base + static_cast<size_t>(h - 1 - y) * w * 4;
-    switch (pngPixels(p, rows.data(), header.height, cancel)) {
-        case Stage::Failed:
-            return failed();
-        case Stage::Cancelled:
-            error = kCancelled;
-            return nullptr;
-        case Stage::Done:
-            break;
-    }
-    return tex;
+    return Outcome(pngPixels(p, rows.data(), header.height, cancel), std::move(tex), error, failed);
 }
 
 void pngWrite(png_structp p, png_bytep data, size_t n) {
