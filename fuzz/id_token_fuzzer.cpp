@@ -17,26 +17,9 @@
 
 #include "fuzz_support.h"
 #include "jwt_verifier.h"
+#include "tests/support/base64url.h"
 
 namespace {
-
-std::string Base64Url(const std::string& in) {
-    static const char* kAlphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    unsigned buf = 0;
-    int bits = 0;
-    for (unsigned char c : in) {
-        buf = (buf << 8) | c;
-        bits += 8;
-        while (bits >= 6) {
-            bits -= 6;
-            out.push_back(kAlphabet[(buf >> bits) & 63]);
-        }
-    }
-    if (bits > 0) out.push_back(kAlphabet[(buf << (6 - bits)) & 63]);
-    return out;
-}
 
 std::string BigNumber(const EVP_PKEY* key, const char* name) {
     BIGNUM* bn = nullptr;
@@ -61,13 +44,14 @@ Provider& Instance() {
         const std::string dir = fuzzing::MakeScratchDir("jwks");
         p->keysFile = dir + "/keys.json";
         p->fuzzedFile = dir + "/fuzzed.json";
-        nlohmann::json set = {{"keys",
-                               {{{"kty", "RSA"},
-                                 {"alg", "RS256"},
-                                 {"use", "sig"},
-                                 {"kid", "k1"},
-                                 {"n", Base64Url(BigNumber(p->key, OSSL_PKEY_PARAM_RSA_N))},
-                                 {"e", Base64Url(BigNumber(p->key, OSSL_PKEY_PARAM_RSA_E))}}}}};
+        nlohmann::json set = {
+            {"keys",
+             {{{"kty", "RSA"},
+               {"alg", "RS256"},
+               {"use", "sig"},
+               {"kid", "k1"},
+               {"n", testsupport::Base64Url(BigNumber(p->key, OSSL_PKEY_PARAM_RSA_N))},
+               {"e", testsupport::Base64Url(BigNumber(p->key, OSSL_PKEY_PARAM_RSA_E))}}}}};
         std::ofstream(p->keysFile) << set.dump();
         return p;
     }();
@@ -106,8 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Header and claims as the input spells them, signed with the set's key.
         const std::string header = in.ConsumeRandomLengthString(256);
         const std::string claims = in.ConsumeRemainingBytesAsString();
-        const std::string signedPart = Base64Url(header) + "." + Base64Url(claims);
-        token = signedPart + "." + Base64Url(Sign(p.key, signedPart));
+        const std::string signedPart =
+            testsupport::Base64Url(header) + "." + testsupport::Base64Url(claims);
+        token = signedPart + "." + testsupport::Base64Url(Sign(p.key, signedPart));
     } else if (mode == 1) {
         token = in.ConsumeRemainingBytesAsString();
     } else {

@@ -10,26 +10,10 @@
 #include <thread>
 
 #include "server_fixture.h"
+#include "tests/support/base64url.h"
 
 namespace gstest {
 namespace {
-
-std::string b64url(const std::string& in) {
-    static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    unsigned buf = 0;
-    int bits = 0;
-    for (unsigned char c : in) {
-        buf = (buf << 8) | c;
-        bits += 8;
-        while (bits >= 6) {
-            bits -= 6;
-            out.push_back(a[(buf >> bits) & 63]);
-        }
-    }
-    if (bits > 0) out.push_back(a[(buf << (6 - bits)) & 63]);
-    return out;
-}
 
 std::string bnBytes(EVP_PKEY* key, const char* name) {
     BIGNUM* bn = nullptr;
@@ -48,8 +32,8 @@ struct Key {
                 {"kid", kid},
                 {"alg", "RS256"},
                 {"use", "sig"},
-                {"n", b64url(bnBytes(pkey, OSSL_PKEY_PARAM_RSA_N))},
-                {"e", b64url(bnBytes(pkey, OSSL_PKEY_PARAM_RSA_E))}};
+                {"n", testsupport::Base64Url(bnBytes(pkey, OSSL_PKEY_PARAM_RSA_N))},
+                {"e", testsupport::Base64Url(bnBytes(pkey, OSSL_PKEY_PARAM_RSA_E))}};
     }
     std::string sign(const std::string& data) const {
         EVP_MD_CTX* ctx = EVP_MD_CTX_new();
@@ -114,8 +98,9 @@ class SocialSignIn : public ServerFixture {
                 {"iat", clock.load()}};
     }
     std::string jwt(const Json& header, const Json& payload, const Key& key) const {
-        std::string signedPart = b64url(header.dump()) + "." + b64url(payload.dump());
-        return signedPart + "." + b64url(key.sign(signedPart));
+        std::string signedPart =
+            testsupport::Base64Url(header.dump()) + "." + testsupport::Base64Url(payload.dump());
+        return signedPart + "." + testsupport::Base64Url(key.sign(signedPart));
     }
     std::string google(const Json& payload) const {
         return jwt({{"alg", "RS256"}, {"kid", "k1"}, {"typ", "JWT"}}, payload, key_);
@@ -160,17 +145,19 @@ TEST_F(SocialSignIn, RefusedTokens) {
         auto d2 = good.find('.', d1 + 1);
         Json changed = claims(kGoogleAud, kGoogleIss);
         changed["sub"] = "someone-else";
-        tampered = good.substr(0, d1 + 1) + b64url(changed.dump()) + good.substr(d2);
+        tampered =
+            good.substr(0, d1 + 1) + testsupport::Base64Url(changed.dump()) + good.substr(d2);
     }
     // HS256 with the public key's modulus as the secret: the classic algorithm confusion.
-    std::string hsPart = b64url(Json{{"alg", "HS256"}, {"kid", "k1"}}.dump()) + "." +
-                         b64url(claims(kGoogleAud, kGoogleIss).dump());
+    std::string hsPart = testsupport::Base64Url(Json{{"alg", "HS256"}, {"kid", "k1"}}.dump()) +
+                         "." + testsupport::Base64Url(claims(kGoogleAud, kGoogleIss).dump());
     std::string n = bnBytes(key_.pkey, OSSL_PKEY_PARAM_RSA_N);
     unsigned char mac[32];
     unsigned macLen = 0;
     HMAC(EVP_sha256(), n.data(), static_cast<int>(n.size()),
          reinterpret_cast<const unsigned char*>(hsPart.data()), hsPart.size(), mac, &macLen);
-    std::string hs256 = hsPart + "." + b64url(std::string(reinterpret_cast<char*>(mac), macLen));
+    std::string hs256 =
+        hsPart + "." + testsupport::Base64Url(std::string(reinterpret_cast<char*>(mac), macLen));
 
     struct Case {
         const char* what;
@@ -181,8 +168,8 @@ TEST_F(SocialSignIn, RefusedTokens) {
         {"wrong issuer", google(claims(kGoogleAud, "https://evil.example.com"))},
         {"expired", google(expired)},
         {"no subject", google(noSub)},
-        {"alg none", b64url(Json{{"alg", "none"}, {"kid", "k1"}}.dump()) + "." +
-                         b64url(claims(kGoogleAud, kGoogleIss).dump()) + "."},
+        {"alg none", testsupport::Base64Url(Json{{"alg", "none"}, {"kid", "k1"}}.dump()) + "." +
+                         testsupport::Base64Url(claims(kGoogleAud, kGoogleIss).dump()) + "."},
         {"HS256", hs256},
         {"unknown kid",
          jwt({{"alg", "RS256"}, {"kid", "k2"}}, claims(kGoogleAud, kGoogleIss), key_)},
