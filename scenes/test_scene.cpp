@@ -121,13 +121,6 @@ class SwitchLook : public engine::Component {
     bool shownKnown_ = false;
 };
 
-// A card's ground and soft shadow in both looks.
-void ThemeCard(GameObject* card) {
-    Themed(card, ThemeRole::Card);
-    if (engine::Transform* shadow = card->transform()->Find("Shadow"))
-        Themed(shadow->gameObject(), GameLook::CardShadow());
-}
-
 std::function<std::string()>& fallbackPicture() {
     static std::function<std::string()> provider;
     return provider;

@@ -133,8 +133,7 @@ void BuildFinishScreen(const FinishInputs& in) {
     GameObject* card = Node("Card", in.finishCanvas);
     At(card, {0.5f, 0}, {0.5f, 0}, {0, kCardMargin}, {kCardWidth, kCardHeight});
     DressCard(card);
-    Themed(card, ThemeRole::Card);
-    Themed(card->transform()->Find("Shadow")->gameObject(), GameLook::CardShadow());
+    ThemeCard(card);
 
     CardText(card, "Title", shell::Say("PuzzleComplete"), {.size = 76, .style = kBold}, {0, -100},
              {900, 120}, ThemeRole::Accent);

@@ -4,6 +4,7 @@
 #include "engine/scene/transform.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 
@@ -78,6 +79,25 @@ void ShowRole(engine::GameObject* go, ThemeColors colors) {
     theme->darkThemeAndroid = theme->darkThemeIos = colors.dark;
     theme->lightThemeAndroid = theme->lightThemeIos = colors.light;
     if (!theme->anim) theme->UpdateColor();
+}
+
+void ThemeCard(engine::GameObject* card) {
+    if (!card) return;
+    auto* own = card->GetComponent<engine::Image>();
+    if (!own) return;
+    engine::Transform* shadow = card->transform()->Find("Shadow");
+    if (shadow) Themed(shadow->gameObject(), GameLook::CardShadow());
+    engine::GameObject* ground = engine::GameObject::Create("Ground", card->transform());
+    auto* rt = engine::RectTransform::Of(ground);
+    rt->Stretch();
+    auto* img = ground->AddComponent<engine::Image>();
+    img->sprite = own->sprite;
+    img->type = own->type;
+    img->border = own->border;
+    img->raycastTarget = false;
+    ground->transform()->SetSiblingIndex(shadow ? 1 : 0);
+    Themed(ground, ThemeRole::Card);
+    own->color = Color(0, 0, 0, 0);
 }
 
 void DressButton(engine::Button* b, ThemeRole ground, ThemeRole ink) {

@@ -56,6 +56,11 @@ inline void ShowRole(engine::GameObject* go, shell::ThemeRole role) {
     ShowRole(go, shell::PaletteColors(role));
 }
 
+// Themes a card dressed by DressCard: its soft shadow and its ground. The ground moves onto a
+// child drawn after the shadow (a child draws over its parent, and a shadow over a paper-white
+// card greyed it); the card's own picture stays, clear, for the hits it takes.
+void ThemeCard(engine::GameObject* card);
+
 // Themes a button made by MakeButton or ToolButton: its ground in `ground`, its label, picture
 // and caption in `ink`, and its states through a ButtonLook.
 void DressButton(engine::Button* b, shell::ThemeRole ground = shell::ThemeRole::Choice,

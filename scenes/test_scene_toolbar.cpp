@@ -359,8 +359,7 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
     GameObject* themes = Node("ThemesPanel", in.gameCanvas);
     Centred(themes, {0, 0}, {900, 900});
     DressCard(themes);
-    Themed(themes, ThemeRole::Card);
-    Themed(themes->transform()->Find("Shadow")->gameObject(), GameLook::CardShadow());
+    ThemeCard(themes);
     themes->AddComponent<gameplay::Panel>();
     themes->AddComponent<KeepToolbarScale>()->stretch = false;
     GameObject* title = Node("Title", themes);
