@@ -15,6 +15,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
 #include "gameplay/panels_controller.h"
+#include "scenes/test_scene.h"
 #include "shell/language_parser.h"
 #include "shell/theme.h"
 #include "shell/theme_palette.h"
@@ -177,6 +178,29 @@ TEST_P(GameThemesTest, EveryPanelShowsTheStoredLookAndItsControlsShowTheirStates
     ExpectEveryElementInTheLook(s.dark, "themes panel");
     ExpectButtonInkReads("themes panel");
     ShotIfAsked("themes_panel_" + look, s.name);
+
+    // The finish card.
+    gameplay::PanelsController::Instance()->HideAll();
+    board::PuzzleController* pc = Board();
+    ASSERT_NE(pc, nullptr);
+    while (!pc->movedPieces.empty()) pc->ReturnPiece(pc->movedPieces.front(), 0);
+    Frames(150);
+    ASSERT_TRUE(Ui("Finish/Card")->activeInHierarchy());
+    ExpectEveryElementInTheLook(s.dark, "finish");
+    ExpectButtonInkReads("finish");
+    ShotIfAsked("themes_finish_" + look, s.name);
+}
+
+// A picture that cannot be played: the card that says so takes the look.
+TEST_P(GameThemesTest, TheFailureCardShowsTheStoredLook) {
+    engine::Prefs::SetString("Path", "file://" + (dataDir_ / "gone.png"));
+    scenes::SetFallbackPicture(nullptr);
+    OpenInLook();
+    ASSERT_TRUE(Ui("Overlay/FailedPanel")->activeInHierarchy());
+    ExpectEveryElementInTheLook(GetParam().dark, "failure");
+    ExpectButtonInkReads("failure");
+    ShotIfAsked(std::string("themes_failed_") + (GetParam().dark ? "dark" : "light"),
+                GetParam().name);
 }
 
 TEST_P(GameThemesTest, TheThemesPanelSwitchesTheLookWithAFourTenthsOfASecondFade) {
