@@ -207,7 +207,10 @@ void BuildTestScene() {
     scroll->content = contentRt;
     auto* carousel = carouselObj->AddComponent<engine::Carousel>();
     carousel->changeColor = true;
-    carousel->colorPanel = kAccent;
+    // The chosen count in the look's accent (white reads on the light look's deeper one).
+    carousel->colorPanel = shell::ThemeAnimationProperties::IsDark()
+                               ? shell::PaletteColors(ThemeRole::Accent).dark
+                               : shell::PaletteColors(ThemeRole::Accent).light;
     carousel->changeSize = true;
     carousel->changeScale = 0.1f;
     auto* counts = carouselObj->AddComponent<gameplay::PieceCountCarousel>();
