@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "content/grid_element.h"
 #include "engine/core/log.h"
@@ -46,11 +47,16 @@ void GridViewButtonsDisabler::SetButtons(bool state) {
 }
 
 void GridViewButtonsDisabler::UpdateElements() {
+    // Gathered first: a panel that adds or removes a component while redrawing must not
+    // disturb the walk.
+    std::vector<engine::Ref<engine::Component>> elements;
     engine::Transform* t = transform();
     for (int i = 0; i < t->childCount(); ++i)
         for (auto& c : t->GetChild(i)->gameObject()->components())
-            if (auto* element = dynamic_cast<content::GridElement*>(c.get()))
-                element->UpdateElement();
+            if (dynamic_cast<content::GridElement*>(c.get())) elements.emplace_back(c.get());
+    for (const auto& ref : elements)
+        if (auto* element = dynamic_cast<content::GridElement*>(ref.get()))
+            element->UpdateElement();
 }
 
 void SwipeControlScrollRect::Start() {

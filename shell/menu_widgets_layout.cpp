@@ -133,18 +133,22 @@ float DesktopSafeArea::NotchHeight() const {
 }
 
 void SafeAreaPanels::Start() {
+    // A UI element's world place is written by the layout pass: bring it up to date first.
+    if (auto* rt = GetComponent<engine::RectTransform>()) rt->SyncChain();
     defaultY = transform()->position().y;
 }
 
 void SafeAreaPanels::Update() {
     const float notch = SafeAreaService::Current().NotchHeight();
     if (notch <= 0) return;
+    auto* rt = GetComponent<engine::RectTransform>();
+    if (rt) rt->SyncChain();
     engine::Transform* t = transform();
     engine::Vector3 p = t->position();
     // Someone else moved it (or it has moved already): it is where the scene wants it.
     if (std::fabs(p.y - defaultY) > 1e-3f) return;
     float drop = notch;  // an overlay canvas' world units are screen pixels
-    if (!GetComponent<engine::RectTransform>()) {
+    if (!rt) {
         if (engine::Camera* cam = engine::Camera::main()) {
             const engine::Vector3 top = cam->ScreenToWorldPoint({0, notch, 0});
             const engine::Vector3 bottom = cam->ScreenToWorldPoint({0, 0, 0});

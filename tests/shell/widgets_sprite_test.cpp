@@ -7,7 +7,9 @@
 
 #include "engine/core/log.h"
 #include "engine/core/number_format.h"
+#include "engine/platform/platform.h"
 #include "engine/render/camera.h"
+#include "engine/render/render_context.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/texture2d.h"
@@ -139,6 +141,68 @@ TEST_F(WidgetsSpriteTest, SpriteToImageConverterCopiesTheTextureRectangle) {
         EXPECT_TRUE(sr->gameObject()->GetComponent<engine::SpriteRenderer>()) << "the sprite stays";
         EXPECT_TRUE(log.Contains("W " + engine::FormatGeneral(sr->bounds().size().x)));
     }
+}
+
+// Drawn, the image must cover what the sprite covered with the same picture the same way up.
+TEST_F(WidgetsSpriteTest, SpriteToImageDrawsWhatTheSpriteDrew) {
+    engine::PlatformOptions o;
+    o.backend = engine::BackendKind::Headless;
+    o.width = 400;
+    o.height = 300;
+    std::string error;
+    ASSERT_TRUE(engine::Platform::Init(o, &error)) << error;
+    struct Shutdown {
+        ~Shutdown() {
+            engine::Platform::Shutdown();
+            engine::DrawPasses::Clear();
+        }
+    } shutdown;
+    MainCamera();  // 300 pixels over 10 units: 30 pixels a unit
+    engine::Camera::main()->backgroundColor = engine::Color::black();
+    engine::Canvas* canvas = MakeCanvas();
+    canvas->scaleMode = engine::ScaleMode::ScaleWithScreenSize;  // canvas units are not pixels
+    canvas->referenceResolution = {800, 600};
+
+    // Four quadrants: red, green below; blue, white above.
+    auto tex = std::make_shared<engine::Texture2D>(2, 2);
+    tex->filterMode = engine::FilterMode::Point;
+    tex->SetPixel(0, 0, engine::Color::red());
+    tex->SetPixel(1, 0, engine::Color::green());
+    tex->SetPixel(0, 1, engine::Color::blue());
+    tex->SetPixel(1, 1, engine::Color::white());
+    tex->Apply();
+    GameObject* go = GameObject::Create("Quadrants");
+    go->transform()->setPosition({1, 0.5f, 0});
+    auto* sr = go->AddComponent<engine::SpriteRenderer>();
+    sr->sprite = engine::Sprite::Create(tex, {0, 0, 2, 2}, {0.5f, 0.5f}, 0.5f);  // 4 x 4 units
+    auto* convert = go->AddComponent<SpriteToImage>();
+    convert->canvas = canvas->rectTransform();
+
+    engine::Platform::Step();
+    const auto before = engine::Platform::CaptureScreen();
+    convert->Convert();
+    engine::Platform::Step();
+    engine::Platform::Step();
+    ASSERT_FALSE(go->GetComponent<engine::SpriteRenderer>());
+    const auto after = engine::Platform::CaptureScreen();
+
+    // The sprite spans x 170..290 and y 105..225; its quadrants' centres as drawn before.
+    const struct {
+        int x, y;
+        engine::Color32 want;
+    } probes[] = {{200, 135, {255, 0, 0, 255}}, {260, 135, {0, 255, 0, 255}},
+                  {200, 195, {0, 0, 255, 255}}, {260, 195, {255, 255, 255, 255}},
+                  {160, 165, {0, 0, 0, 255}},   {300, 165, {0, 0, 0, 255}}};
+    for (const auto& p : probes) {
+        EXPECT_EQ(before->GetPixel32(p.x, p.y), p.want) << "sprite at " << p.x << "," << p.y;
+        EXPECT_EQ(after->GetPixel32(p.x, p.y), p.want) << "image at " << p.x << "," << p.y;
+    }
+    // Apart from a texel of rounding along the edges, the two frames are the same.
+    int differing = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (!(before->GetPixel32(x, y) == after->GetPixel32(x, y))) ++differing;
+    EXPECT_LT(differing, 2 * (120 + 120)) << "pixels that differ";
 }
 
 }  // namespace
