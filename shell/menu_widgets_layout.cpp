@@ -90,11 +90,13 @@ void DynamicSize::Start() {
 }
 
 void DynamicSize::LateUpdate() {
-    if (!canvas || (!width && !height)) return;
-    if (canvas->size() != lastCanvas_) apply(width, height);
+    const bool byWidth = width || widthByCall_;
+    if (!canvas || (!byWidth && !height)) return;
+    if (canvas->size() != lastCanvas_) apply(byWidth, height);
 }
 
 void DynamicSize::SetWidth() {
+    widthByCall_ = true;  // and on every later resize, or the next one would undo it
     apply(true, false);
 }
 
@@ -147,7 +149,9 @@ void SafeAreaPanels::Update() {
     engine::Vector3 p = t->position();
     // Someone else moved it (or it has moved already): it is where the scene wants it.
     if (std::fabs(p.y - defaultY) > 1e-3f) return;
-    float drop = notch;  // an overlay canvas' world units are screen pixels
+    // An overlay canvas' world units are screen pixels; a world object without a camera to
+    // measure by moves the one unit it always did.
+    float drop = rt ? notch : 1.f;
     if (!rt) {
         if (engine::Camera* cam = engine::Camera::main()) {
             const engine::Vector3 top = cam->ScreenToWorldPoint({0, notch, 0});

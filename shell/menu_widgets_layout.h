@@ -88,13 +88,14 @@ class DynamicSize : public engine::Component {
 
     void Start() override;
     void LateUpdate() override;
-    // Applies the `width` rule now.
+    // Applies the `width` rule now, and from then on with the others on every resize.
     void SetWidth();
 
   private:
     void apply(bool byWidth, bool byHeight);
 
     bool started_ = false;
+    bool widthByCall_ = false;
     engine::Vector2 base_;
     engine::Vector2 lastCanvas_{-1, -1};
 };

@@ -195,11 +195,16 @@ TEST_F(DynamicSizeTest, SetWidthAppliesTheWidthRuleAtOnce) {
     EXPECT_EQ(SizeOf(d), Vector2(900, 350));
     d->SetWidth();
     EXPECT_EQ(SizeOf(d), Vector2(900, 350)) << "applying twice changes nothing";
+    Screen::SetSize(700, 1200);
+    Frame(2);
+    EXPECT_EQ(SizeOf(d), Vector2(600, 1150)) << "a resize keeps the width it was given";
+    Screen::SetSize(1000, 600);
+    Frame(2);
 
     d->canvas.reset();
     d->SetWidth();
     Frame();
-    EXPECT_EQ(SizeOf(d), Vector2(900, 350)) << "without a canvas it stays as it is";
+    EXPECT_EQ(SizeOf(d), Vector2(900, 550)) << "without a canvas it stays as it is";
 }
 
 TEST_F(WidgetsLayoutTest, SafeAreaPanelsDropBelowANotchOnce) {
