@@ -199,6 +199,13 @@ TEST_P(GameThemesTest, TheFailureCardShowsTheStoredLook) {
     ASSERT_TRUE(Ui("Overlay/FailedPanel")->activeInHierarchy());
     ExpectEveryElementInTheLook(GetParam().dark, "failure");
     ExpectButtonInkReads("failure");
+    // The card shows its own ground: its shadow lies under it, not over it.
+    engine::GameObject* card = Ui("Overlay/FailedPanel/Card");
+    const engine::Rect r = engine::RectTransform::Of(card)->worldRect();
+    const Color ground = card->transform()->Find("Ground")->GetComponent<engine::Image>()->color;
+    const Color drawn = Pixel({r.xMin() + 0.1f * r.width, r.yMax() - 0.1f * r.height});
+    EXPECT_LT(Distance(drawn, ground), 0.06f)
+        << "the card shows " << Describe(drawn) << " for its ground " << Describe(ground);
     ShotIfAsked(std::string("themes_failed_") + (GetParam().dark ? "dark" : "light"),
                 GetParam().name);
 }
