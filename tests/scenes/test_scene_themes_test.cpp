@@ -179,6 +179,14 @@ TEST_P(GameThemesTest, EveryPanelShowsTheStoredLookAndItsControlsShowTheirStates
     ExpectButtonInkReads("themes panel");
     ShotIfAsked("themes_panel_" + look, s.name);
 
+    // The hints offer, as a player with no hints left meets it.
+    gameplay::PanelsController::Instance()->ShowPanel("HintsPanel");
+    Frames(3);
+    ASSERT_TRUE(Ui("Game/HintsPanel")->activeInHierarchy());
+    ExpectEveryElementInTheLook(s.dark, "hints panel");
+    ExpectButtonInkReads("hints panel");
+    ShotIfAsked("themes_hints_" + look, s.name);
+
     // The finish card.
     gameplay::PanelsController::Instance()->HideAll();
     board::PuzzleController* pc = Board();
