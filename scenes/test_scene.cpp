@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
@@ -12,6 +13,7 @@
 #include "engine/core/time.h"
 #include "engine/io/prefs.h"
 #include "engine/render/camera.h"
+#include "engine/render/screen.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
@@ -121,6 +123,73 @@ class SwitchLook : public engine::Component {
     bool shownKnown_ = false;
 };
 
+// The set-up screen is laid out as one portrait column. A landscape screen shows that column
+// at half size (the canvas keeps the portrait box whole): buttons a few millimetres tall on a
+// phone. There the picture and the piece counts go to the left half and the choices and Start to
+// the right half, both as large as the screen leaves room for.
+class SetupLayout : public engine::Component {
+  public:
+    struct Item {
+        engine::Ref<RectTransform> rt;
+        Vector2 home;  // its place in the portrait column
+        bool left;     // in the picture's column on a landscape screen
+    };
+    std::vector<Item> items;
+    // Middles of the two groups in the portrait column, canvas units up from the centre.
+    float leftMiddle = 0, rightMiddle = 0;
+    // Extents of the two groups there (width, height).
+    Vector2 leftSize, rightSize;
+    static constexpr float kLargest = 1.8f;
+    static constexpr float kMargin = 40;
+
+    void LateUpdate() override {
+        const Vector2 canvas = RectTransform::Of(gameObject())->rect().size();
+        const bool portrait = engine::Screen::height >= engine::Screen::width;
+        if (canvas == shownFor_ && portrait == shownPortrait_) return;
+        shownFor_ = canvas;
+        shownPortrait_ = portrait;
+        float k = 1;
+        if (!portrait && leftSize.x > 0 && rightSize.x > 0)
+            k = std::clamp(std::min({kLargest, (canvas.x / 2 - kMargin) / leftSize.x,
+                                     (canvas.x / 2 - kMargin) / rightSize.x,
+                                     (canvas.y - 2 * kMargin) / leftSize.y,
+                                     (canvas.y - 2 * kMargin) / rightSize.y}),
+                           1.f, kLargest);
+        for (const Item& it : items) {
+            RectTransform* rt = it.rt.get();
+            if (!rt) continue;
+            if (portrait) {
+                rt->setAnchoredPosition(it.home);
+                rt->transform()->setLocalScale({1, 1, 1});
+                continue;
+            }
+            const float column = (it.left ? -1.f : 1.f) * canvas.x / 4;
+            const float middle = it.left ? leftMiddle : rightMiddle;
+            rt->setAnchoredPosition({column + it.home.x * k, (it.home.y - middle) * k});
+            rt->transform()->setLocalScale({k, k, 1});
+        }
+    }
+
+  private:
+    Vector2 shownFor_{-1, -1};
+    bool shownPortrait_ = true;
+};
+
+// A count panel's price reads on whatever ground the carousel gives the panel: brown on the
+// pale panels beside the chosen one, near-white on the chosen one's accent.
+class PriceInk : public engine::Component {
+  public:
+    void LateUpdate() override {
+        const auto* ground = GetComponent<engine::Image>();
+        engine::Transform* t = transform()->Find("Price/Text");
+        auto* price = t ? t->GetComponent<engine::Text>() : nullptr;
+        if (!ground || !price) return;
+        const Color g = ground->color;
+        const bool pale = 0.2126f * g.r + 0.7152f * g.g + 0.0722f * g.b > 0.75f;
+        price->color = pale ? Color(0.5f, 0.35f, 0.05f) : Color(1, 1, 1, 0.9f);
+    }
+};
+
 std::function<std::string()>& fallbackPicture() {
     static std::function<std::string()> provider;
     return provider;
@@ -228,6 +297,7 @@ void BuildTestScene() {
         GameObject* price = Node("Price", panel);
         Centred(price, {0, -80}, {300, 80});
         Label(price, "", {.size = 48, .color = Color(0.5f, 0.35f, 0.05f)}, {0, 0}, {300, 80});
+        panel->AddComponent<PriceInk>();
         return panel;
     };
 
@@ -334,6 +404,23 @@ void BuildTestScene() {
                                        {.size = 52, .color = kInk, .style = kBold}, Rounded(36));
     Centred(start, {0, -680}, {520, 150});
     DressButton(start, ThemeRole::Accent, ThemeRole::OnAccent);
+
+    // The title, counts and picture from the title's top (760) to the mount's foot (-264); the
+    // shape buttons, the switch and Start from -275 to -755.
+    auto* setupLayout = setupCanvas->AddComponent<SetupLayout>();
+    setupLayout->leftMiddle = (760.f - 264.f) / 2;
+    setupLayout->leftSize = {1080, 760.f + 264.f};
+    setupLayout->rightMiddle = (-275.f - 755.f) / 2;
+    setupLayout->rightSize = {920, 755.f - 275.f};
+    for (const char* name :
+         {"Title", "PieceCounts", "PictureMount", "Picture", "GridPreview", "SmoothButton",
+          "SquareButton", "ArrowButton", "RotationToggle", "StartButton"}) {
+        engine::Transform* t = setupCanvas->transform()->Find(name);
+        if (!t) continue;
+        RectTransform* rt = RectTransform::Of(t->gameObject());
+        const bool left = rt->anchoredPosition().y > -100;
+        setupLayout->items.push_back({rt, rt->anchoredPosition(), left});
+    }
 
     GameObject* loading = Backdrop("LoadingPanel", overlayCanvas, Color::white())->gameObject();
     Themed(loading, GameLook::Cover());

@@ -1,8 +1,9 @@
-// The game in progress fits its screen: on a portrait phone, a landscape phone, a tablet, a
-// 1280 x 720 desktop window (at a desktop's dpi and at a high-dpi laptop's, which makes it a
-// phone) every toolbar button lies wholly on the screen, none covers another or the hint button,
-// and no tray piece is cut by the screen's edge across the strip, whatever the picture's shape
-// (a wide picture cut into few pieces has the widest pieces).
+// The set-up's buttons are large enough for a finger, and the game in progress fits its screen: on
+// a portrait phone, a landscape phone, a tablet, a 1280 x 720 desktop window (at a desktop's dpi
+// and at a high-dpi laptop's, which makes it a phone) every toolbar button lies wholly on the
+// screen, none covers another or the hint button, and no tray piece is cut by the screen's edge
+// across the strip, whatever the picture's shape (a wide picture cut into few pieces has the widest
+// pieces).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,6 +54,14 @@ TEST_P(GameLayoutTest, ToolbarButtonsAndTrayPiecesLieWhollyOnTheScreen) {
     ASSERT_TRUE(engine::Files::WriteAllBytes(picture, tex->EncodeToPNG()));
     engine::Prefs::SetString("Path", "file://" + picture);
     Open(f.device);
+    // The set-up's buttons are big enough to hit with a finger (about 7 mm), in either
+    // orientation: the portrait column shown whole on a landscape phone made them 4 mm tall.
+    // A mouse needs no such room.
+    for (const char* name : {"SmoothButton", "RotationToggle", "StartButton"}) {
+        if (!f.device.touch) break;
+        const float px = engine::RectTransform::Of(Ui(name))->worldRect().height;
+        EXPECT_GE(px / f.device.dpi * 25.4f, 6.5f) << name << " is " << px << " pixels tall";
+    }
     board::PuzzleController* pc = SetUpGame(f.pieces, false);
     ASSERT_NE(pc, nullptr);
     ShotIfAsked("layout", f.name);
