@@ -193,11 +193,17 @@ TEST_F(EmbeddedServerTest, AStopDuringTheFirstInstallLeavesNothingHalfDone) {
     ASSERT_TRUE(first);
     const int port = first->port();
     // Wait until the install has written its first picture, then stop in the middle of it.
-    const fs::path staged = fs::path(serverDir) / "installing" / "files";
+    auto somePicture = [&] {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(serverDir, ec), end; !ec && it != end;
+             it.increment(ec))
+            if (it->path().extension() == ".png") return true;
+        return false;
+    };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(staged) && first->state() == State::Starting &&
+    while (!somePicture() && first->state() == State::Starting &&
            std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(first->state(), State::Starting) << "the install ended before the test could stop it";
     first.reset();
     EXPECT_FALSE(Accepts(port));
