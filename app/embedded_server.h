@@ -11,8 +11,8 @@
 //
 //   gameserver.db   SQLite; present only once the demo catalogue is whole in it
 //   files/          the pictures and music the answers link to
-//   port            the port of the last start, tried first so that the response cache and the
-//                   picture store, keyed by URL, stay valid from one start to the next
+//   port            the port of the last start, tried first so that the response cache, keyed
+//                   by the request's URL, stays valid from one start to the next
 //
 // It has no mail transport: password recovery answers that no mail can be sent.
 #include <chrono>
