@@ -112,16 +112,18 @@ class FolderLock {
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
-    // Tries until it holds the lock or stop says to give up.
+    // Tries until it holds the lock; false only when stop says to give up. A folder that
+    // cannot hold a lock (a network file system without it) goes on unlocked rather than
+    // leave the player without a server.
     template <typename Stop>
     bool Acquire(Stop stop) {
-        if (fd_ < 0) return false;
+        if (fd_ < 0) return !stop();
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK && errno != EINTR) return false;
+            if (errno != EWOULDBLOCK && errno != EINTR) break;
             if (stop()) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        return true;
+        return !stop();
     }
 
   private:
@@ -205,8 +207,7 @@ void EmbeddedServer::Impl::run() {
         if (!fs::exists(config.databasePath())) {
             FolderLock lock(dir + "/install.lock");
             if (!lock.Acquire([this] { return stopRequested.load(); })) {
-                if (!stopRequested) gs::logError("embedded server: cannot lock " + dir);
-                settleWithout(stopRequested ? State::Stopped : State::Failed);
+                settleWithout(State::Stopped);
                 return;
             }
             // Another game on this data directory may have installed it while we waited.
