@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "engine/io/files.h"
@@ -259,7 +260,7 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::Start(const std::string& gameDat
     impl->dir = gameDataDir + "/" + kFolder;
     std::error_code ec;
     fs::create_directories(impl->dir, ec);
-    // The database holds password hashes and session keys: the folder is its owner's alone.
+    // The database holds password hashes and sign-in records: the folder is its owner's alone.
     if (!ec) fs::permissions(impl->dir, fs::perms::owner_all, fs::perm_options::replace, ec);
     if (ec) {
         *error = "cannot prepare " + impl->dir + ": " + ec.message();
@@ -278,7 +279,13 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::Start(const std::string& gameDat
     if (impl->port != wanted) engine::Files::WriteAllText(portFile, std::to_string(impl->port));
     impl->config = embeddedConfig(impl->dir, impl->port);
     Impl* running = impl.get();
-    impl->starter = std::thread([running] { running->run(); });
+    try {
+        impl->starter = std::thread([running] { running->run(); });
+    } catch (const std::system_error& e) {
+        ::close(impl->listenFd);
+        *error = std::string("cannot start its thread: ") + e.what();
+        return nullptr;
+    }
     return std::unique_ptr<EmbeddedServer>(new EmbeddedServer(std::move(impl)));
 }
 
