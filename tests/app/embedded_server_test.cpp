@@ -224,6 +224,24 @@ TEST_F(EmbeddedServerTest, AStopDuringTheFirstInstallLeavesNothingHalfDone) {
     }
 }
 
+// A database the server cannot use is left as it is, and the socket closes at once: a request
+// already waiting is refused and the client falls back to its cache instead of waiting forever.
+TEST_F(EmbeddedServerTest, AnUnusableDatabaseIsKeptAndTheClientIsNotLeftWaiting) {
+    fs::create_directories(serverDir);
+    const std::string database = serverDir + "/gameserver.db";
+    const std::string garbage(4096, 'x');
+    std::ofstream(database, std::ios::binary) << garbage;
+
+    auto server = Start();
+    ASSERT_TRUE(server);
+    const Json answer = Categories();
+    EXPECT_TRUE(answer.is_null()) << answer;
+    EXPECT_EQ(server->WaitUntilSettled(std::chrono::seconds(60)), State::Failed);
+    EXPECT_FALSE(Accepts(server->port()));
+    std::ifstream in(database, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+}
+
 // The port of the last start is tried first; one taken since then by another program is left
 // to it and the server listens on another.
 TEST_F(EmbeddedServerTest, APortTakenSinceTheLastStartIsLeftToItsOwner) {
