@@ -139,7 +139,12 @@ class DialogBuilder {
         canvas->scaleMode = engine::ScaleMode::ScaleWithScreenSize;
         canvas->referenceResolution = {kReference, kReference};
         canvas->screenMatchMode = engine::ScreenMatchMode::Expand;
-        canvas->sortingOrder = ModalDialog::kSortingOrder + ModalDialog::openCount();
+        // Just above the dialog on top, so the newest is drawn and hit first.
+        const auto& open = openDialogs();
+        canvas->sortingOrder = ModalDialog::kSortingOrder;
+        if (!open.empty())
+            if (auto* top = open.back()->gameObject()->GetComponent<engine::Canvas>())
+                canvas->sortingOrder = top->sortingOrder + 1;
 
         GameObject* dim = GameObject::Create("Dim", root->transform());
         RectTransform::Of(dim)->Stretch();
@@ -235,9 +240,8 @@ void ModalDialog::Close() {
 }
 
 void ModalDialog::Update() {
+    // One press answers the dialog on top; the one below waits for the next press.
     if (!open_ || !engine::Input::GetKeyDown(engine::KeyCode::Escape) || !IsTop()) return;
-    // One press answers one dialog: the one below waits for the next press.
-    if (backKeyFrame_ == engine::Time::frameCount) return;
     backKeyFrame_ = engine::Time::frameCount;
     Answer(backButton_);
 }
@@ -249,6 +253,8 @@ void ModalDialog::LateUpdate() {
 
 void ModalDialog::OnDestroy() {
     open_ = false;
+    // Destroys come after every update of the frame: the key's frame is over for the screens.
+    backKeyFrame_ = -1;
 }
 
 // Top to bottom: padding, title, message, buttons, padding. Buttons share a row while every
