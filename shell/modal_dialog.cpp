@@ -29,14 +29,14 @@ using engine::Vector2;
 
 namespace {
 
-// Canvas units: the shorter side of the screen is kReference units, so the card is as large on
-// a landscape phone as on a portrait one, and a button is a finger's width on a phone.
-constexpr float kReference = 1080;
-constexpr float kCardWidth = 880;
-constexpr float kPadding = 64;
+// Canvas units are a portrait phone's pixels (1080 x 1920): the card is as large on a landscape
+// phone as on a portrait one, and a button is a finger's width on a phone.
+constexpr float kReferenceWidth = 1080, kReferenceHeight = 1920;
+constexpr float kCardWidth = 960;
+constexpr float kPadding = 60;
 constexpr float kCornerRadius = 40;
 constexpr float kTitleSize = 56;
-constexpr float kMessageSize = 42;
+constexpr float kMessageSize = 40;
 constexpr float kButtonTextSize = 44;
 constexpr float kButtonHeight = 144;
 constexpr float kButtonGap = 28;
@@ -136,9 +136,7 @@ class DialogBuilder {
 
         GameObject* root = GameObject::Create("ModalDialog");
         auto* canvas = root->AddComponent<engine::Canvas>();
-        canvas->scaleMode = engine::ScaleMode::ScaleWithScreenSize;
-        canvas->referenceResolution = {kReference, kReference};
-        canvas->screenMatchMode = engine::ScreenMatchMode::Expand;
+        canvas->scaleMode = engine::ScaleMode::ConstantPixelSize;  // Layout sets the scale
         // Just above the dialog on top, so the newest is drawn and hit first.
         const auto& open = openDialogs();
         canvas->sortingOrder = ModalDialog::kSortingOrder;
@@ -151,22 +149,18 @@ class DialogBuilder {
         dim->AddComponent<engine::Image>();  // takes the hits meant for the screen below
         Follow(dim, "Image", kDim);
 
-        GameObject* card = GameObject::Create("Card", root->transform());
-        RectTransform* crt = RectTransform::Of(card);
-        crt->setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-        crt->setPivot({0.5f, 0.5f});
-        GameObject* shadow = GameObject::Create("Shadow", card->transform());
-        RectTransform* srt = RectTransform::Of(shadow);
-        srt->Stretch();
-        srt->setOffsetMin({-36, -52});
-        srt->setOffsetMax({36, 20});
+        // The shadow is the card's sibling drawn before it: as a child it would draw over the
+        // card's own ground.
+        GameObject* shadow = GameObject::Create("Shadow", root->transform());
         PaintRounded(shadow, 64, 40)->raycastTarget = false;
-        Follow(shadow, "Image", {{0, 0, 0, 0.5f}, {0.2f, 0.18f, 0.12f, 0.22f}});
+        Follow(shadow, "Image", {{0, 0, 0, 0.5f}, {0.2f, 0.18f, 0.12f, 0.25f}});
+        GameObject* card = GameObject::Create("Card", root->transform());
         PaintRounded(card, kCornerRadius, 0);
         Follow(card, "Image", PaletteColors(ThemeRole::Card));
 
         auto* dialog = root->AddComponent<ModalDialog>();
         dialog->card_ = card;
+        dialog->shadow_ = shadow;
         dialog->title_ =
             MakeText(card, "Title", def.title.Words(), kTitleSize, ThemeRole::Accent, true);
         dialog->message_ =
@@ -262,6 +256,14 @@ void ModalDialog::OnDestroy() {
 void ModalDialog::Layout() {
     laidOutWidth_ = engine::Screen::width;
     laidOutHeight_ = engine::Screen::height;
+    // As large as on a portrait phone where the screen has the room, smaller on a small window;
+    // a tablet's extra width does not blow it up past the height's share.
+    const float w = static_cast<float>(std::max(1, laidOutWidth_));
+    const float h = static_cast<float>(std::max(1, laidOutHeight_));
+    if (auto* canvas = gameObject()->GetComponent<engine::Canvas>())
+        canvas->constantScaleFactor = std::min(
+            {std::min(w, h) / kReferenceWidth,
+             std::sqrt((w / kReferenceWidth) * (h / kReferenceHeight)), 0.9f * w / kCardWidth});
     const float inner = kCardWidth - 2 * kPadding;
     float y = kPadding;
     auto place = [&y](engine::RectTransform* rt, float height) {
@@ -303,7 +305,19 @@ void ModalDialog::Layout() {
     y += oneRow ? kButtonHeight
                 : static_cast<float>(n) * kButtonHeight + static_cast<float>(n - 1) * kButtonGap;
     y += kPadding;
-    if (GameObject* c = card_.get()) RectTransform::Of(c)->setSizeDelta({kCardWidth, y});
+    for (GameObject* go : {card_.get(), shadow_.get()}) {
+        if (!go) continue;
+        RectTransform* rt = RectTransform::Of(go);
+        rt->setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+        rt->setPivot({0.5f, 0.5f});
+        if (go == card_.get()) {
+            rt->setSizeDelta({kCardWidth, y});
+            rt->setAnchoredPosition({0, 0});
+        } else {  // a soft fall-off around the card, deeper below it
+            rt->setSizeDelta({kCardWidth + 72, y + 72});
+            rt->setAnchoredPosition({0, -16});
+        }
+    }
 }
 
 }  // namespace shell

@@ -96,7 +96,7 @@ class ModalDialog : public engine::Component {
     std::vector<engine::Ref<engine::Button>> buttons_;
     std::vector<engine::Ref<engine::Text>> labels_;
     engine::Ref<engine::Text> title_, message_;
-    engine::Ref<engine::GameObject> card_;
+    engine::Ref<engine::GameObject> card_, shadow_;
     int laidOutWidth_ = -1, laidOutHeight_ = -1;
 
     static inline int64_t backKeyFrame_ = -1;  // the frame whose back key a dialog took

@@ -107,6 +107,8 @@ TEST_F(DialogTest, TheBackKeyClosesTheDialogAndLeavesTheScreen) {
 
     std::vector<int> answers;
     DialogHandle h = Ask(answers, 2);
+    // A loader made after the dialog updates after it, when the dialog is already closed.
+    GameObject::Create("LateLoader")->AddComponent<SceneLoader>();
     Frames(1);
     PressBack();
     Frames(2);
