@@ -110,6 +110,12 @@ engine::Image* Icon(GameObject* parent, MenuIcon icon, ThemeRole role, float ins
     return image;
 }
 
+// Keeps an icon `share` of its parent's size away from each edge, at any size.
+engine::Image* Inset(engine::Image* icon, float share) {
+    Span(icon->gameObject(), {share, share}, {1 - share, 1 - share});
+    return icon;
+}
+
 // A disc drawn at the size it is shown, in the role's colour.
 engine::Image* Disc(GameObject* go, ThemeRole role) {
     engine::Image* image = Art(go, [](int w, int h) {
@@ -134,7 +140,7 @@ GameObject* RoundControl(const std::string& name, GameObject* parent, MenuIcon i
     GameObject* go = Node(name, parent);
     RectTransform::Of(go);
     Disc(go, ThemeRole::Choice)->raycastTarget = true;
-    Icon(go, icon, ThemeRole::OnChoice, 0);
+    Inset(Icon(go, icon, ThemeRole::OnChoice, 0), 0.17f);
     return go;
 }
 engine::Button* RoundButton(const std::string& name, GameObject* parent, MenuIcon icon) {
@@ -169,6 +175,7 @@ class MenuLayout : public engine::Component {
     Ref<RectTransform> entries;
     std::vector<Ref<RectTransform>> entryTiles;
     Ref<RectTransform> builtinTitle;
+    Ref<engine::Text> builtinName, builtinHint;
     std::vector<Ref<RectTransform>> thumbnails;
     float wordmarkAspect = 4.5f;
 
@@ -245,10 +252,11 @@ class MenuLayout : public engine::Component {
 
         // The body: the sections one under another in a centred column, the whole stack centred
         // in the room between the header (or the portrait logo) and the footer.
-        const float column = std::min(w - 2 * margin, 1800.f);
+        const float wide = w - 2 * margin;
         const float top = bar + (portrait ? logoH + 64 : 24);
         const float room = h - top - footer - margin;
         const float sectionGap = portrait ? 44 : 36;
+        constexpr float kGridGap = 32, kTitleH = 70, kHintH = 50, kMinPagesH = 360;
 
         struct Section {
             RectTransform* rt;
@@ -257,11 +265,6 @@ class MenuLayout : public engine::Component {
         std::vector<Section> stack;
         if (RectTransform* rt = continueCard.get(); rt && rt->gameObject()->activeSelf())
             stack.push_back({rt, portrait ? 190.f : 150.f});
-        const int columns = portrait ? 2 : 4;
-        const float thumbW = (column - static_cast<float>(columns - 1) * 32) / columns;
-        const float thumbH = thumbW * 0.75f;
-        const int rows = (static_cast<int>(thumbnails.size()) + columns - 1) / std::max(1, columns);
-        const float gridH = static_cast<float>(rows) * thumbH + static_cast<float>(rows - 1) * 32;
         const bool hasEntries = entries && !entryTiles.empty();
         const float entriesH = portrait ? 220.f : 180.f;
         const bool hasPages = pages && pageContent && PageCount() > 0;
@@ -271,11 +274,55 @@ class MenuLayout : public engine::Component {
         float fixed = 0;
         for (const Section& s : stack) fixed += s.height + sectionGap;
         if (hasEntries) fixed += entriesH + sectionGap;
-        if (builtinTitle) fixed += 70 + gridH;
-        const float pagesH =
-            hasPages ? std::clamp(room - fixed - sectionGap, 240.f, column * 0.6f) : 0.f;
+        if (hasPages) fixed += kMinPagesH + sectionGap;
 
-        float total = fixed + (hasPages ? pagesH + sectionGap : 0);
+        // The pictures in two or four columns, whichever shows them larger in the room left.
+        // Their heading and its hint share a row when both fit, else the hint goes under it.
+        const int n = static_cast<int>(thumbnails.size());
+        struct Grid {
+            int columns = 1, rows = 0;
+            float thumbW = 0, width = 0, height = 0;
+        };
+        auto fitGrid = [&](float titleH) {
+            Grid g;
+            if (!builtinTitle || n == 0) return g;
+            const float roomH = std::max(0.f, room - fixed - titleH);
+            for (int cols : {2, 4}) {
+                const int rows = (n + cols - 1) / cols;
+                const float byWidth = (wide - static_cast<float>(cols - 1) * kGridGap) / cols;
+                const float byHeight =
+                    (roomH - static_cast<float>(rows - 1) * kGridGap) / rows / 0.75f;
+                if (const float size = std::min(byWidth, byHeight); size > g.thumbW) {
+                    g.thumbW = size;
+                    g.columns = cols;
+                }
+            }
+            // Never smaller than a picture one can still recognise; the stack then runs past
+            // the room rather than shrinking the pictures to stamps.
+            g.thumbW = std::max(g.thumbW, std::min(240.f, wide / 2));
+            g.rows = (n + g.columns - 1) / g.columns;
+            g.width = static_cast<float>(g.columns) * g.thumbW +
+                      static_cast<float>(g.columns - 1) * kGridGap;
+            g.height = static_cast<float>(g.rows) * g.thumbW * 0.75f +
+                       static_cast<float>(g.rows - 1) * kGridGap;
+            return g;
+        };
+        const float nameW = builtinName ? builtinName->preferredWidth() : 0;
+        const float hintW = builtinHint ? builtinHint->preferredWidth() : 0;
+        float titleH = kTitleH;
+        Grid grid = fitGrid(titleH);
+        const bool stacked = nameW + hintW + 48 > grid.width;
+        if (stacked) grid = fitGrid(titleH = kTitleH + kHintH);
+        const int columns = grid.columns;
+        const float thumbW = grid.thumbW, thumbH = thumbW * 0.75f;
+        // The sections share the pictures' width, so their edges line up.
+        const float column = builtinTitle && n > 0 ? grid.width : std::min(wide, 1800.f);
+        if (builtinTitle) fixed += titleH + grid.height;
+        const float pagesH =
+            hasPages ? std::max(kMinPagesH, std::min(room - fixed + kMinPagesH, column * 0.6f))
+                     : 0.f;
+
+        float total = fixed + (hasPages ? pagesH - kMinPagesH : 0);
         float y = top + std::max(0.f, (room - total) / 2);
         if (portrait && emblem && wordmark) {
             const float logoTop = std::max(bar, y - logoH - 64);
@@ -307,15 +354,28 @@ class MenuLayout : public engine::Component {
             }
         }
         if (RectTransform* title = builtinTitle.get()) {
-            Place(title->gameObject(), {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -y}, {column, 60});
-            y += 70;
-            for (size_t i = 0; i < thumbnails.size(); ++i) {
-                RectTransform* rt = thumbnails[i].get();
+            Place(title->gameObject(), {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -y},
+                  {column, titleH - 10});
+            if (engine::Text* name = builtinName.get())
+                Span(name->gameObject(), {0, 1}, {0, 1}, {8, -60},
+                     {8 + std::min(nameW + 8, column - 16), 0});
+            if (engine::Text* hint = builtinHint.get()) {
+                hint->alignment =
+                    stacked ? engine::TextAnchor::MiddleLeft : engine::TextAnchor::MiddleRight;
+                if (stacked)
+                    Span(hint->gameObject(), {0, 0}, {1, 0}, {8, 0}, {-8, kHintH});
+                else
+                    Span(hint->gameObject(), {0, 1}, {1, 1}, {nameW + 48, -60}, {-8, 0});
+            }
+            y += titleH;
+            for (int i = 0; i < n; ++i) {
+                RectTransform* rt = thumbnails[static_cast<size_t>(i)].get();
                 if (!rt) continue;
-                const int col = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
-                const float x = -column / 2 + thumbW / 2 + static_cast<float>(col) * (thumbW + 32);
+                const int col = i % columns, row = i / columns;
+                const float x =
+                    -column / 2 + thumbW / 2 + static_cast<float>(col) * (thumbW + kGridGap);
                 Place(rt->gameObject(), {0.5f, 1}, {0.5f, 1}, {0.5f, 1},
-                      {x, -y - static_cast<float>(row) * (thumbH + 32)}, {thumbW, thumbH});
+                      {x, -y - static_cast<float>(row) * (thumbH + kGridGap)}, {thumbW, thumbH});
             }
         }
     }
@@ -425,7 +485,8 @@ void BuildControls(const Menu& menu) {
         toggle->SetIsOnWithoutNotify(true);
         auto* face = go->AddComponent<SwitchFace>();
         face->toggle = toggle;
-        face->off = Icon(go, MenuIcon::Off, ThemeRole::OnChoice, 0, "Off")->gameObject();
+        face->off =
+            Inset(Icon(go, MenuIcon::Off, ThemeRole::OnChoice, 0, "Off"), 0.17f)->gameObject();
         face->Update();
         layout.controlButtons.emplace_back(RectTransform::Of(go));
         return toggle;
@@ -473,7 +534,7 @@ void BuildContinue(const Menu& menu, GameObject* body) {
     GameObject* badge = Node("Badge", card);
     Place(badge, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {36, 0}, {104, 104});
     Disc(badge, ThemeRole::Accent);
-    Icon(badge, MenuIcon::Play, ThemeRole::OnAccent, 18);
+    Inset(Icon(badge, MenuIcon::Play, ThemeRole::OnAccent, 0), 0.2f);
     ThemedLabel(card, shell::Say("Menu.Continue"),
                 {.size = 50, .align = engine::TextAnchor::LowerLeft, .style = kBold},
                 {{0, 0.5f}, {1, 1}, {172, 0}, {-36, -14}}, "Title", ThemeRole::Ink);
@@ -599,12 +660,13 @@ void BuildBuiltin(const Menu& menu, GameObject* body) {
     MenuLayout& layout = *menu.layout;
     GameObject* title = Node("BuiltinTitle", body);
     RectTransform::Of(title);
-    ThemedLabel(title, shell::Say("Menu.Builtin"),
-                {.size = 44, .align = engine::TextAnchor::MiddleLeft, .style = kBold},
-                {{0, 0}, {0.5f, 1}, {8, 0}, {0, 0}}, "Title", ThemeRole::Ink);
-    ThemedLabel(title, shell::Say("Menu.BuiltinHint"),
-                {.size = 34, .align = engine::TextAnchor::MiddleRight},
-                {{0.5f, 0}, {1, 1}, {0, 0}, {-8, 0}}, "Hint", ThemeRole::SoftInk);
+    layout.builtinName =
+        ThemedLabel(title, shell::Say("Menu.Builtin"),
+                    {.size = 44, .align = engine::TextAnchor::MiddleLeft, .style = kBold},
+                    {{0, 0}, {1, 1}}, "Title", ThemeRole::Ink);
+    layout.builtinHint = ThemedLabel(title, shell::Say("Menu.BuiltinHint"),
+                                     {.size = 34, .align = engine::TextAnchor::MiddleRight},
+                                     {{0, 0}, {1, 1}}, "Hint", ThemeRole::SoftInk);
     layout.builtinTitle = RectTransform::Of(title);
 
     for (int i = 0; i < content::BuiltinPictureCount(); ++i) {
@@ -619,7 +681,7 @@ void BuildBuiltin(const Menu& menu, GameObject* body) {
         GameObject* badge = Node("Play", go);
         Place(badge, {1, 0}, {1, 0}, {1, 0}, {-18, 18}, {84, 84});
         Disc(badge, ThemeRole::Accent);
-        Icon(badge, MenuIcon::Play, ThemeRole::OnAccent, 16);
+        Inset(Icon(badge, MenuIcon::Play, ThemeRole::OnAccent, 0), 0.2f);
         Ref<shell::SceneLoader> loader(menu.loader);
         Ref<shell::MainMenu> sounds(menu.mainMenu);
         button->onClick.AddPersistentListener(

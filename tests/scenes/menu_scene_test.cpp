@@ -165,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class MenuOnDevice : public MenuSceneTest, public ::testing::WithParamInterface<Device> {};
 
-// Every control and picture on screen, none on another, each big enough to hit; every text
-// with all its glyphs and inside its box; the quit button on a desktop only.
+// Every control and picture on screen, none on another, each big enough to hit; the quit
+// button on a desktop only.
 TEST_P(MenuOnDevice, EveryPartIsOnScreenApartAndLargeEnough) {
     for (const char* s : {"Settings", "MyPuzzles", "Import", "Gifts"})
         SceneManager::Register(s, &EmptyScene);
@@ -203,15 +203,6 @@ TEST_P(MenuOnDevice, EveryPartIsOnScreenApartAndLargeEnough) {
         }
         rects.emplace_back(name, r);
     }
-    for (Text* t : GameObject::FindObjectsOfType<Text>()) {
-        if (t->text.empty()) continue;
-        EXPECT_EQ(t->layout().missingGlyphs, 0) << t->text;
-        EXPECT_EQ(t->lineCount(), 1) << t->text << " wraps or is cut off";
-        EXPECT_LE(t->layout().contentWidth,
-                  RectTransform::Of(t->gameObject())->worldRect().width + 1)
-            << t->text << " is wider than its box";
-    }
-
     std::string shot = std::string(TESSELLAR_BINARY_DIR) + "/menu-" + GetParam().name + ".png";
     Platform::Step();
     std::string error;
@@ -249,6 +240,61 @@ TEST_P(MenuOnDevice, PicturesAreDrawnAtTheSizeTheyAreShown) {
 INSTANTIATE_TEST_SUITE_P(Menu, MenuOnDevice,
                          ::testing::Values(kPhone, kLandscapePhone, kTablet, kDesktop),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct LanguageCase {
+    const char* language;
+    Device device;
+};
+
+class MenuInLanguage : public MenuSceneTest, public ::testing::WithParamInterface<LanguageCase> {};
+
+// Every text in real glyphs, on one line and inside its box, in each language on the narrowest
+// screens (a portrait phone, and a desktop window whose pictures stand two by two).
+TEST_P(MenuInLanguage, EveryTextFitsInWholeGlyphs) {
+    for (const char* s : {"Settings", "MyPuzzles", "Import", "Gifts"})
+        SceneManager::Register(s, &EmptyScene);
+    std::string error;
+    const std::string url = content::BuiltinPictureUrl(0, &error);
+    Json doc = gameplay::SaveController::ReadDocument();
+    doc["saves"].push_back(
+        {{"name", "Puzzle_demo_6x4"}, {"positions", ""}, {"img_path", url}, {"game_progress", 10}});
+    ASSERT_TRUE(gameplay::SaveController::WriteDocument(doc));
+    Prefs::SetString("Language", GetParam().language);
+    Open(GetParam().device);
+    ASSERT_TRUE(Shown("ContinueButton"));
+    int texts = 0;
+    for (Text* t : GameObject::FindObjectsOfType<Text>()) {
+        if (t->text.empty()) continue;
+        ++texts;
+        EXPECT_EQ(t->layout().missingGlyphs, 0) << t->text;
+        EXPECT_EQ(t->lineCount(), 1) << t->text << " wraps";
+        int hidden = 0;
+        for (const LaidGlyph& g : t->layout().glyphs) hidden += g.line < 0 ? 1 : 0;
+        EXPECT_EQ(hidden, 0) << t->text << " is cut off";
+        const engine::Rect box = RectTransform::Of(t->gameObject())->worldRect();
+        EXPECT_LE(t->layout().contentWidth, box.width + 1) << t->text << " is wider than its box";
+        // Two texts side by side must not run into each other.
+        for (Text* u : GameObject::FindObjectsOfType<Text>()) {
+            if (u == t || u->text.empty()) continue;
+            const engine::Rect other = RectTransform::Of(u->gameObject())->worldRect();
+            const bool apart = box.xMax() <= other.xMin() + 1 || other.xMax() <= box.xMin() + 1 ||
+                               box.yMax() <= other.yMin() + 1 || other.yMax() <= box.yMin() + 1;
+            EXPECT_TRUE(apart) << t->text << " lies on " << u->text;
+        }
+    }
+    EXPECT_GE(texts, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, MenuInLanguage,
+                         ::testing::Values(LanguageCase{"en", kPhone}, LanguageCase{"ru", kPhone},
+                                           LanguageCase{"ko", kPhone}, LanguageCase{"ja", kPhone},
+                                           LanguageCase{"en", kDesktop},
+                                           LanguageCase{"ru", kDesktop},
+                                           LanguageCase{"ko", kDesktop},
+                                           LanguageCase{"ja", kDesktop}),
+                         [](const auto& info) {
+                             return std::string(info.param.language) + "_" + info.param.device.name;
+                         });
 
 struct PlayCase {
     Device device;
