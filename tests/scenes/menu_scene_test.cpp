@@ -249,7 +249,7 @@ struct LanguageCase {
 class MenuInLanguage : public MenuSceneTest, public ::testing::WithParamInterface<LanguageCase> {};
 
 // Every text in real glyphs, on one line and inside its box, in each language on the narrowest
-// screens (a portrait phone, and a desktop window whose pictures stand two by two).
+// columns (a portrait phone, and the desktop and tablet, whose pictures stand two by two).
 TEST_P(MenuInLanguage, EveryTextFitsInWholeGlyphs) {
     for (const char* s : {"Settings", "MyPuzzles", "Import", "Gifts"})
         SceneManager::Register(s, &EmptyScene);
@@ -285,16 +285,16 @@ TEST_P(MenuInLanguage, EveryTextFitsInWholeGlyphs) {
     EXPECT_GE(texts, 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Menu, MenuInLanguage,
-                         ::testing::Values(LanguageCase{"en", kPhone}, LanguageCase{"ru", kPhone},
-                                           LanguageCase{"ko", kPhone}, LanguageCase{"ja", kPhone},
-                                           LanguageCase{"en", kDesktop},
-                                           LanguageCase{"ru", kDesktop},
-                                           LanguageCase{"ko", kDesktop},
-                                           LanguageCase{"ja", kDesktop}),
-                         [](const auto& info) {
-                             return std::string(info.param.language) + "_" + info.param.device.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Menu, MenuInLanguage,
+    ::testing::Values(LanguageCase{"en", kPhone}, LanguageCase{"ru", kPhone},
+                      LanguageCase{"ko", kPhone}, LanguageCase{"ja", kPhone},
+                      LanguageCase{"en", kDesktop}, LanguageCase{"ru", kDesktop},
+                      LanguageCase{"ko", kDesktop}, LanguageCase{"ja", kDesktop},
+                      LanguageCase{"ru", kTablet}, LanguageCase{"ja", kTablet}),
+    [](const auto& info) {
+        return std::string(info.param.language) + "_" + info.param.device.name;
+    });
 
 struct PlayCase {
     Device device;
