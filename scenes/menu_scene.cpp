@@ -79,14 +79,30 @@ void Shadow(GameObject* under, float spread) {
     Themed(shadow, Color(0, 0, 0, 0.5f), Color(0.33f, 0.25f, 0.12f, 0.2f));
 }
 
-// A rounded, themed ground with its shadow: the menu's card.
+// A rounded, themed ground with its shadow: the menu's card. The shadow and the ground are its
+// first two children, so the shadow lies under the ground and the card's contents over both.
 GameObject* MenuCard(const std::string& name, GameObject* parent, int radius = 36) {
     GameObject* card = Node(name, parent);
     RectTransform::Of(card);
     Shadow(card, 28);
-    Paint(card, shell::PaletteColors(ThemeRole::Card).dark, Rounded(radius));
-    Themed(card, ThemeRole::Card);
+    GameObject* face = Node("Face", card);
+    Fill(face);
+    shell::ThemeColors c = shell::PaletteColors(ThemeRole::Card);
+    c.dark.a = c.light.a = 1;
+    Paint(face, c.dark, Rounded(radius));
+    Themed(face, c.dark, c.light);
     return card;
+}
+
+// A button over a whole card, its pressed look on the card's face.
+engine::Button* CardButton(GameObject* card, engine::Graphic* face) {
+    auto* button = card->AddComponent<engine::Button>();
+    button->targetGraphic = face;
+    return button;
+}
+engine::Button* CardButton(GameObject* card) {
+    return CardButton(card,
+                      card->transform()->Find("Face")->gameObject()->GetComponent<engine::Image>());
 }
 
 // A picture drawn at the size it is shown (see CrispArt).
@@ -344,7 +360,9 @@ class MenuLayout : public engine::Component {
         if (hasEntries) {
             put(entries.get(), entriesH);
             const float n = static_cast<float>(entryTiles.size());
-            const float tileW = std::min(420.f, (column - (n - 1) * 32) / n);
+            // Wide enough for a name on one line, even where the pictures stand narrow.
+            const float row = std::max(column, std::min(wide, 1200.f));
+            const float tileW = std::min(420.f, (row - (n - 1) * 32) / n);
             float x = -(n * tileW + (n - 1) * 32) / 2 + tileW / 2;
             for (const Ref<RectTransform>& t : entryTiles) {
                 if (RectTransform* rt = t.get())
@@ -530,7 +548,7 @@ void BuildContinue(const Menu& menu, GameObject* body) {
     const std::optional<gameplay::UnfinishedGame> game = gameplay::LastUnfinishedGame();
     if (!game || !engine::SceneManager::Exists(kGameScene)) return;
     GameObject* card = MenuCard("ContinueButton", body);
-    auto* button = card->AddComponent<engine::Button>();
+    engine::Button* button = CardButton(card);
     GameObject* badge = Node("Badge", card);
     Place(badge, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {36, 0}, {104, 104});
     Disc(badge, ThemeRole::Accent);
@@ -608,7 +626,7 @@ void BuildEntries(const Menu& menu, GameObject* body) {
             menu.layout->entries = RectTransform::Of(row);
         }
         GameObject* tile = MenuCard(std::string(e.scene) + "Button", row);
-        auto* button = tile->AddComponent<engine::Button>();
+        engine::Button* button = CardButton(tile);
         GameObject* iconBox = Node("IconBox", tile);
         Span(iconBox, {0, 0.38f}, {1, 1}, {0, 0}, {0, -24});
         Icon(iconBox, e.icon, ThemeRole::Accent, 0);
@@ -674,9 +692,12 @@ void BuildBuiltin(const Menu& menu, GameObject* body) {
         GameObject* go = Node("OfflinePicture" + std::to_string(i), body);
         RectTransform::Of(go);
         Shadow(go, 24);
-        engine::Image* picture = Art(go, [index](int w, int h) { return Thumbnail(index, w, h); });
+        GameObject* face = Node("Picture", go);
+        Fill(face);
+        engine::Image* picture =
+            Art(face, [index](int w, int h) { return Thumbnail(index, w, h); });
         picture->raycastTarget = true;
-        auto* button = go->AddComponent<engine::Button>();
+        engine::Button* button = CardButton(go, picture);
         // The badge says what a tap does.
         GameObject* badge = Node("Play", go);
         Place(badge, {1, 0}, {1, 0}, {1, 0}, {-18, 18}, {84, 84});

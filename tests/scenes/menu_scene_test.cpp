@@ -285,16 +285,17 @@ TEST_P(MenuInLanguage, EveryTextFitsInWholeGlyphs) {
     EXPECT_GE(texts, 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Menu, MenuInLanguage,
-    ::testing::Values(LanguageCase{"en", kPhone}, LanguageCase{"ru", kPhone},
-                      LanguageCase{"ko", kPhone}, LanguageCase{"ja", kPhone},
-                      LanguageCase{"en", kDesktop}, LanguageCase{"ru", kDesktop},
-                      LanguageCase{"ko", kDesktop}, LanguageCase{"ja", kDesktop},
-                      LanguageCase{"ru", kTablet}, LanguageCase{"ja", kTablet}),
-    [](const auto& info) {
-        return std::string(info.param.language) + "_" + info.param.device.name;
-    });
+std::vector<LanguageCase> EveryLanguageOnNarrowColumns() {
+    std::vector<LanguageCase> cases;
+    for (const char* language : {"en", "ru", "ko", "ja"})
+        for (const Device& d : {kPhone, kTablet, kDesktop}) cases.push_back({language, d});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, MenuInLanguage, ::testing::ValuesIn(EveryLanguageOnNarrowColumns()),
+                         [](const auto& info) {
+                             return std::string(info.param.language) + "_" + info.param.device.name;
+                         });
 
 struct PlayCase {
     Device device;
