@@ -142,8 +142,6 @@ float IconDistance(MenuIcon icon, P p) {
             d = Union(d, std::fabs(Circle(p, {0.61f, 0.79f}, 0.085f)) - 0.03f);
             return d;
         }
-        case MenuIcon::Off:
-            return Capsule(p, {0.14f, 0.14f}, {0.86f, 0.86f}, 0.05f);
     }
     return 1;
 }
@@ -311,11 +309,16 @@ std::vector<engine::Color32> ToColor32(const std::vector<Color>& buf) {
 
 }  // namespace
 
-float MenuIconCoverage(MenuIcon icon, float u, float v, int px) {
-    return Coverage(IconDistance(icon, {u, v}), std::max(1, px));
+float MenuIconCoverage(MenuIcon icon, float u, float v, int px, bool struck) {
+    float d = IconDistance(icon, {u, v});
+    if (struck) {
+        const P a{0.12f, 0.88f}, b{0.88f, 0.12f};
+        d = Union(Cut(d, Capsule({u, v}, a, b, 0.1f)), Capsule({u, v}, a, b, 0.045f));
+    }
+    return Coverage(d, std::max(1, px));
 }
 
-std::shared_ptr<engine::Sprite> MenuIconSprite(MenuIcon icon, int px) {
+std::shared_ptr<engine::Sprite> MenuIconSprite(MenuIcon icon, int px, bool struck) {
     px = std::max(2, px);
     std::vector<engine::Color32> out(static_cast<size_t>(px) * static_cast<size_t>(px));
     for (int y = 0; y < px; ++y)
@@ -323,7 +326,7 @@ std::shared_ptr<engine::Sprite> MenuIconSprite(MenuIcon icon, int px) {
             const float u = (static_cast<float>(x) + 0.5f) / px;
             const float v = (static_cast<float>(y) + 0.5f) / px;
             out[static_cast<size_t>(y) * px + x] =
-                Color(1, 1, 1, MenuIconCoverage(icon, u, v, px)).ToColor32();
+                Color(1, 1, 1, MenuIconCoverage(icon, u, v, px, struck)).ToColor32();
         }
     return SpriteOf(px, px, std::move(out));
 }

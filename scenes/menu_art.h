@@ -15,12 +15,13 @@
 
 namespace scenes {
 
-enum class MenuIcon { Settings, Quit, Music, Sound, Play, MyPuzzles, Import, Gifts, Off };
+enum class MenuIcon { Settings, Quit, Music, Sound, Play, MyPuzzles, Import, Gifts };
 
 // Ink coverage (0 to 1) of an icon at (u, v) in [0, 1] across its picture (v up), drawn for a
-// picture of `px` pixels (one pixel of soft edge).
-float MenuIconCoverage(MenuIcon icon, float u, float v, int px);
-std::shared_ptr<engine::Sprite> MenuIconSprite(MenuIcon icon, int px);
+// picture of `px` pixels (one pixel of soft edge). A struck icon is crossed by a slash with a
+// clear gap either side, the look of a switch that is off.
+float MenuIconCoverage(MenuIcon icon, float u, float v, int px, bool struck = false);
+std::shared_ptr<engine::Sprite> MenuIconSprite(MenuIcon icon, int px, bool struck = false);
 
 // A gold coin, `px` pixels across.
 std::shared_ptr<engine::Sprite> CoinSprite(int px);

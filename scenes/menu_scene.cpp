@@ -116,11 +116,11 @@ engine::Image* Art(GameObject* go, std::function<std::shared_ptr<engine::Sprite>
 
 // An icon filling `parent` (less `inset` on each side), tinted by the role's colour.
 engine::Image* Icon(GameObject* parent, MenuIcon icon, ThemeRole role, float inset,
-                    const std::string& name = "Icon") {
+                    const std::string& name = "Icon", bool struck = false) {
     GameObject* go = Node(name, parent);
     Span(go, {0, 0}, {1, 1}, {inset, inset}, {-inset, -inset});
-    engine::Image* image =
-        Art(go, [icon](int w, int h) { return MenuIconSprite(icon, std::min(w, h)); });
+    engine::Image* image = Art(
+        go, [icon, struck](int w, int h) { return MenuIconSprite(icon, std::min(w, h), struck); });
     image->preserveAspect = true;
     Themed(go, role);
     return image;
@@ -152,6 +152,7 @@ engine::Text* ThemedLabel(GameObject* parent, const std::string& text, const Tex
 }
 
 // A round control with an icon on the look's control colour; the caller adds what it does.
+// Pressed, it darkens well beyond the default tint, which hardly shows on the dark look.
 GameObject* RoundControl(const std::string& name, GameObject* parent, MenuIcon icon) {
     GameObject* go = Node(name, parent);
     RectTransform::Of(go);
@@ -159,20 +160,27 @@ GameObject* RoundControl(const std::string& name, GameObject* parent, MenuIcon i
     Inset(Icon(go, icon, ThemeRole::OnChoice, 0), 0.17f);
     return go;
 }
+void PressLook(engine::Selectable* control) {
+    control->colors.pressedColor = {0.62f, 0.62f, 0.62f, 1};
+    control->colors.highlightedColor = {0.9f, 0.9f, 0.9f, 1};
+}
 engine::Button* RoundButton(const std::string& name, GameObject* parent, MenuIcon icon) {
-    return RoundControl(name, parent, icon)->AddComponent<engine::Button>();
+    auto* button = RoundControl(name, parent, icon)->AddComponent<engine::Button>();
+    PressLook(button);
+    return button;
 }
 
-// Strikes a switch's icon through while it is off, whoever changed it (a tap, or the stored
-// value the menu's audio loads without notifying).
+// Shows a switch's icon struck through while it is off, whoever changed it (a tap, or the
+// stored value the menu's audio loads without notifying).
 class SwitchFace : public engine::Component {
   public:
     Ref<engine::Toggle> toggle;
-    Ref<GameObject> off;
+    Ref<GameObject> on, off;
     void Update() override {
         engine::Toggle* t = toggle.get();
-        GameObject* o = off.get();
-        if (t && o && o->activeSelf() == t->isOn()) o->SetActive(!t->isOn());
+        if (!t) return;
+        if (GameObject* o = on.get(); o && o->activeSelf() != t->isOn()) o->SetActive(t->isOn());
+        if (GameObject* o = off.get(); o && o->activeSelf() == t->isOn()) o->SetActive(!t->isOn());
     }
 };
 
@@ -500,11 +508,12 @@ void BuildControls(const Menu& menu) {
     auto addSwitch = [&](const char* name, MenuIcon icon) {
         GameObject* go = RoundControl(name, controls, icon);
         auto* toggle = go->AddComponent<engine::Toggle>();
+        PressLook(toggle);
         toggle->SetIsOnWithoutNotify(true);
         auto* face = go->AddComponent<SwitchFace>();
         face->toggle = toggle;
-        face->off =
-            Inset(Icon(go, MenuIcon::Off, ThemeRole::OnChoice, 0, "Off"), 0.17f)->gameObject();
+        face->on = go->transform()->Find("Icon")->gameObject();
+        face->off = Inset(Icon(go, icon, ThemeRole::SoftInk, 0, "Off", true), 0.17f)->gameObject();
         face->Update();
         layout.controlButtons.emplace_back(RectTransform::Of(go));
         return toggle;

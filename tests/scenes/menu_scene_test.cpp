@@ -383,6 +383,23 @@ TEST_F(MenuSceneTest, PagesShowInTheSwipeContainerWithOneSnapPointEach) {
     EXPECT_EQ(GameObject::Find("CataloguePages/Pages")->transform()->childCount(), 2);
 }
 
+// The switches start as stored (the music off, struck through) and a tap turns them and stores
+// the new state.
+TEST_F(MenuSceneTest, TheMusicAndSoundSwitchesShowAndStoreTheirState) {
+    Prefs::SetInt("MusicPlayer", 0);
+    Open(kDesktop);
+    EXPECT_TRUE(Shown("MusicToggle/Off"));
+    EXPECT_FALSE(Shown("MusicToggle/Icon"));
+    EXPECT_TRUE(Shown("SoundToggle/Icon")) << "no stored value: on";
+    Tap("MusicToggle");
+    EXPECT_EQ(Prefs::GetInt("MusicPlayer", -1), 1);
+    EXPECT_TRUE(Shown("MusicToggle/Icon"));
+    EXPECT_FALSE(Shown("MusicToggle/Off"));
+    Tap("SoundToggle");
+    EXPECT_EQ(Prefs::GetInt("SoundPlayer", -1), 0);
+    EXPECT_TRUE(Shown("SoundToggle/Off"));
+}
+
 // The light look: the ground is the paper white and every text reads on it.
 TEST_F(MenuSceneTest, TheLightLookReachesEveryText) {
     for (const char* s : {"Settings", "MyPuzzles", "Import", "Gifts"})
