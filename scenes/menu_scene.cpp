@@ -25,6 +25,7 @@
 #include "scenes/scene_kit.h"
 #include "shell/language_parser.h"
 #include "shell/main_menu.h"
+#include "shell/rating_prompt.h"
 #include "shell/scene_loader.h"
 #include "shell/scene_transition.h"
 #include "shell/scroll_snap.h"
@@ -191,6 +192,7 @@ class SwitchFace : public engine::Component {
 class MenuLayout : public engine::Component {
   public:
     Ref<engine::Canvas> canvas;
+    Ref<RectTransform> safeArea;  // the parent of everything placed here
     Ref<RectTransform> header, emblem, wordmark, accountSlot, coins, controls;
     std::vector<Ref<RectTransform>> controlButtons;
     Ref<RectTransform> body;
@@ -210,8 +212,17 @@ class MenuLayout : public engine::Component {
         if (!c) return;
         const float k = c->scaleFactor();
         if (!(k > 0)) return;
-        const float w = static_cast<float>(std::max(1, engine::Screen::width)) / k;
-        const float h = static_cast<float>(std::max(1, engine::Screen::height)) / k;
+        // Everything but the ground keeps inside the safe area (clear of a notch or rounded
+        // corners); the sizes below are the safe area's.
+        const float sw = static_cast<float>(std::max(1, engine::Screen::width));
+        const float sh = static_cast<float>(std::max(1, engine::Screen::height));
+        engine::Rect safe = engine::Screen::safeArea;
+        if (!(safe.width > 0 && safe.height > 0)) safe = {0, 0, sw, sh};
+        if (RectTransform* area = safeArea.get())
+            Span(area->gameObject(), {0, 0}, {1, 1}, {safe.x / k, safe.y / k},
+                 {(safe.xMax() - sw) / k, (safe.yMax() - sh) / k});
+        const float w = safe.width / k;
+        const float h = safe.height / k;
         const bool portrait = h > w;
         const float margin = portrait ? 48 : 56;
         // A finger needs 9 mm; a mouse is content with less.
@@ -443,6 +454,7 @@ class MenuLayout : public engine::Component {
 
 struct Menu {
     GameObject* canvas = nullptr;
+    GameObject* root = nullptr;  // the safe area, where everything but the ground goes
     MenuLayout* layout = nullptr;
     shell::SceneLoader* loader = nullptr;
     shell::MainMenu* mainMenu = nullptr;
@@ -460,7 +472,7 @@ void Opens(engine::Button* button, const Menu& menu, std::string scene) {
 
 void BuildHeader(const Menu& menu) {
     MenuLayout& layout = *menu.layout;
-    GameObject* header = Node("Header", menu.canvas);
+    GameObject* header = Node("Header", menu.root);
     Fill(header);
     layout.header = RectTransform::Of(header);
 
@@ -499,7 +511,7 @@ void BuildHeader(const Menu& menu) {
 
 void BuildControls(const Menu& menu) {
     MenuLayout& layout = *menu.layout;
-    GameObject* controls = Node("Controls", menu.canvas);
+    GameObject* controls = Node("Controls", menu.root);
     Fill(controls);
     layout.controls = RectTransform::Of(controls);
     shell::MainMenu* mm = menu.mainMenu;
@@ -752,9 +764,11 @@ void BuildMenuScene() {
     menu.layout = menu.canvas->AddComponent<MenuLayout>();
     menu.layout->canvas = canvas;
     Themed(Backdrop("Ground", menu.canvas, ground.dark)->gameObject(), ThemeRole::Ground);
+    menu.root = Node("SafeArea", menu.canvas);
+    menu.layout->safeArea = Fill(menu.root);
 
     BuildHeader(menu);
-    GameObject* body = Node("Body", menu.canvas);
+    GameObject* body = Node("Body", menu.root);
     Fill(body);
     menu.layout->body = RectTransform::Of(body);
     BuildContinue(menu, body);
@@ -762,6 +776,7 @@ void BuildMenuScene() {
     BuildEntries(menu, body);
     BuildBuiltin(menu, body);
     BuildControls(menu);
+    shell::AttachRatingPrompt(menu.canvas);
     menu.layout->Arrange();
 }
 

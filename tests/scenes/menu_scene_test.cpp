@@ -29,6 +29,7 @@
 #include "gameplay/save_controller.h"
 #include "scenes/menu_art.h"
 #include "scenes/scene_kit.h"
+#include "shell/rating_prompt.h"
 #include "shell/scene_loader.h"
 #include "shell/scroll_snap.h"
 #include "shell/theme.h"
@@ -398,6 +399,34 @@ TEST_F(MenuSceneTest, TheMusicAndSoundSwitchesShowAndStoreTheirState) {
     Tap("SoundToggle");
     EXPECT_EQ(Prefs::GetInt("SoundPlayer", -1), 0);
     EXPECT_TRUE(Shown("SoundToggle/Off"));
+}
+
+// A phone with a notch at the top and a gesture bar at the bottom: nothing goes under either.
+TEST_F(MenuSceneTest, EverythingKeepsInsideTheSafeArea) {
+    Open(kPhone);
+    const engine::Rect safe{0, 90, 1080, 2400 - 90 - 130};
+    Screen::safeArea = safe;
+    Frames(2);
+    int checked = 0;
+    for (Selectable* control : GameObject::FindObjectsOfType<Selectable>()) {
+        const engine::Rect r = RectTransform::Of(control->gameObject())->worldRect();
+        const std::string& name = control->gameObject()->name();
+        EXPECT_GE(r.yMin(), safe.yMin() - 0.5f) << name;
+        EXPECT_LE(r.yMax(), safe.yMax() + 0.5f) << name;
+        ++checked;
+    }
+    EXPECT_GE(checked, 6);
+    const engine::Rect coins = RectTransform::Of(GameObject::Find("Coins"))->worldRect();
+    EXPECT_LE(coins.yMax(), safe.yMax() + 0.5f);
+}
+
+// The home screen is where the game asks for a rating, a short while after it opens.
+TEST_F(MenuSceneTest, AsksForARatingAfterTwelveSeconds) {
+    Open(kDesktop);
+    Frames(60 * 11);
+    EXPECT_FALSE(shell::ReviewRequest::Shared().IsShowing());
+    Frames(60 * 2);
+    EXPECT_TRUE(shell::ReviewRequest::Shared().IsShowing());
 }
 
 // The light look: the ground is the paper white and every text reads on it.
