@@ -7,6 +7,7 @@
 
 #include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text_layout.h"
@@ -403,9 +404,13 @@ void CrispArt::LateUpdate() {
     auto* image = GetComponent<engine::Image>();
     auto* rt = GetComponent<engine::RectTransform>();
     if (!image || !rt) return;
-    const engine::Rect r = rt->worldRect();
-    const int w = static_cast<int>(std::lround(r.width)),
-              h = static_cast<int>(std::lround(r.height));
+    // The size at the canvas' scale, not counting the scale of the object or its parents: a
+    // card that lifts under the pointer for a moment is not drawn again for every frame of it.
+    engine::Canvas* canvas = GetComponentInParent<engine::Canvas>();
+    const float k = canvas ? canvas->rootCanvas()->scaleFactor() : 1;
+    const engine::Rect r = rt->rect();
+    const int w = static_cast<int>(std::lround(r.width * k));
+    const int h = static_cast<int>(std::lround(r.height * k));
     if (w < 2 || h < 2 || (w == width_ && h == height_)) return;
     width_ = w;
     height_ = h;

@@ -34,8 +34,8 @@ std::shared_ptr<engine::Sprite> WordmarkSprite(int heightPx);
 // Any screen may show it (the splash, the menu's header).
 std::shared_ptr<engine::Sprite> LogoSprite(int px, engine::Color ink = engine::Color::white());
 
-// Keeps the Image on its object showing `draw(width, height)` at the object's size on screen in
-// pixels, drawn again when that size changes.
+// Keeps the Image on its object showing `draw(width, height)` at the object's size in screen
+// pixels (its rectangle at the canvas' scale), drawn again when that size changes.
 class CrispArt : public engine::Component {
   public:
     std::function<std::shared_ptr<engine::Sprite>(int width, int height)> draw;

@@ -11,6 +11,7 @@
 #include "content/money_manager.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/io/prefs.h"
 #include "engine/render/screen.h"
 #include "engine/scene/game_object.h"
@@ -80,6 +81,25 @@ void Shadow(GameObject* under, float spread) {
     Themed(shadow, Color(0, 0, 0, 0.5f), Color(0.33f, 0.25f, 0.12f, 0.2f));
 }
 
+// A card that rises a little under the mouse and sinks under a finger, easing between the
+// two over about a tenth of a second: the hovered and pressed look of the menu's cards.
+class Lift : public engine::Component {
+  public:
+    Ref<engine::Selectable> control;
+    void Update() override {
+        engine::Selectable* c = control.get();
+        if (!c) return;
+        using State = engine::Selectable::SelectionState;
+        const State st = c->currentSelectionState();
+        const float want = st == State::Pressed ? 0.97f : st == State::Highlighted ? 1.03f : 1.f;
+        const float t = std::min(1.f, static_cast<float>(engine::Time::unscaledDeltaTime) * 14);
+        engine::Vector3 s = transform()->localScale();
+        s.x += (want - s.x) * t;
+        s.y += (want - s.y) * t;
+        transform()->setLocalScale(s);
+    }
+};
+
 // A rounded, themed ground with its shadow: the menu's card. The shadow and the ground are its
 // first two children, so the shadow lies under the ground and the card's contents over both.
 GameObject* MenuCard(const std::string& name, GameObject* parent, int radius = 36) {
@@ -99,6 +119,7 @@ GameObject* MenuCard(const std::string& name, GameObject* parent, int radius = 3
 engine::Button* CardButton(GameObject* card, engine::Graphic* face) {
     auto* button = card->AddComponent<engine::Button>();
     button->targetGraphic = face;
+    card->AddComponent<Lift>()->control = button;
     return button;
 }
 engine::Button* CardButton(GameObject* card) {
@@ -411,8 +432,10 @@ class MenuLayout : public engine::Component {
                 const int col = i % columns, row = i / columns;
                 const float x =
                     -column / 2 + thumbW / 2 + static_cast<float>(col) * (thumbW + kGridGap);
-                Place(rt->gameObject(), {0.5f, 1}, {0.5f, 1}, {0.5f, 1},
-                      {x, -y - static_cast<float>(row) * (thumbH + kGridGap)}, {thumbW, thumbH});
+                // Pivot at the centre, so a picture lifts about its middle.
+                Place(rt->gameObject(), {0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f},
+                      {x, -y - static_cast<float>(row) * (thumbH + kGridGap) - thumbH / 2},
+                      {thumbW, thumbH});
             }
         }
     }
