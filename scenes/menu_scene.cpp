@@ -622,8 +622,12 @@ void BuildPages(const Menu& menu, GameObject* body) {
     GameObject* pages = Node("CataloguePages", body);
     RectTransform::Of(pages);
     pages->AddComponent<engine::RectMask2D>();
+    // A clear ground takes the swipe wherever a page leaves the view empty.
+    Paint(pages, Color(0, 0, 0, 0));
     auto* scroll = pages->AddComponent<engine::ScrollRect>();
     scroll->vertical = false;
+    // The snap carries the pages after a release; a glide of their own would pull against it.
+    scroll->inertia = false;
     GameObject* content = Node("Pages", pages);
     RectTransform::Of(content);
     scroll->content = RectTransform::Of(content);

@@ -384,6 +384,29 @@ TEST_F(MenuSceneTest, PagesShowInTheSwipeContainerWithOneSnapPointEach) {
     EXPECT_EQ(GameObject::Find("CataloguePages/Pages")->transform()->childCount(), 2);
 }
 
+// A swipe across the pages turns to the next one: the snap settles with that page in view.
+TEST_F(MenuSceneTest, ASwipeTurnsToTheNextPage) {
+    AddMenuPage("Categories", [](GameObject* page) { Label(page, "Categories", {}); });
+    AddMenuPage("Offer", [](GameObject* page) { Label(page, "Offer", {}); });
+    Open(kPhone);
+    const engine::Rect view = RectTransform::Of(GameObject::Find("CataloguePages"))->worldRect();
+    const Vector2 from{view.x + view.width * 0.8f, view.y + view.height / 2};
+    const Vector2 to{view.x + view.width * 0.1f, from.y};
+    Input::QueueTouch(0, from, TouchPhase::Began);
+    Frames(1);
+    for (int i = 1; i <= 8; ++i) {
+        Input::QueueTouch(0, from + (to - from) * (static_cast<float>(i) / 8), TouchPhase::Moved);
+        Frames(1);
+    }
+    Input::QueueTouch(0, to, TouchPhase::Ended);
+    Frames(120);
+    auto* snap = GameObject::Find("CataloguePages/Pages")->GetComponent<shell::ScrollSnap>();
+    EXPECT_EQ(snap->current(), 1);
+    const engine::Rect offer = RectTransform::Of(GameObject::Find("Pages/Offer"))->worldRect();
+    EXPECT_NEAR(offer.x + offer.width / 2, view.x + view.width / 2, view.width * 0.02f)
+        << "the second page stands in the middle of the view";
+}
+
 // The switches start as stored (the music off, struck through) and a tap turns them and stores
 // the new state.
 TEST_F(MenuSceneTest, TheMusicAndSoundSwitchesShowAndStoreTheirState) {
