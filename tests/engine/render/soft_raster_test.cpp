@@ -10,6 +10,26 @@
 namespace engine {
 namespace {
 
+// A texture given as ARGB rows, top row first, held the way Texture2D holds its pixels
+// (RGBA, bottom row first), which is what the raster samples.
+struct HeldTexture {
+    std::vector<Color32> pixels;
+    SoftTexture view;
+    void Assign(const uint32_t* argb, int w, int h, bool repeat) {
+        pixels.resize(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = argb[static_cast<size_t>(y) * w + x];
+                pixels[static_cast<size_t>(h - 1 - y) * w + x] =
+                    Color32{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)};
+            }
+        view.pixels = pixels.data();
+        view.width = w;
+        view.height = h;
+        view.repeat = repeat;
+    }
+};
+
 // Seeded scene of every span variant: bilinear and nearest, clamped and repeated, textures of
 // 1 to 256 texels a side with transparent, opaque and half-transparent texels, white and
 // tinted vertices, upright and turned quads, some off the target's edges, and uv ranges that
@@ -27,7 +47,7 @@ std::vector<uint32_t> DrawSeededScene(int quads, int tileW = 0, int tileH = 0) {
         return a + (b - a) * static_cast<float>(next() % 100000) / 100000.f;
     };
     const int sizes[6][2] = {{64, 64}, {1, 1}, {3, 7}, {200, 130}, {17, 256}, {2, 2}};
-    SoftTexture textures[6];
+    HeldTexture textures[6];
     for (int k = 0; k < 6; ++k) {
         std::vector<uint32_t> argb(static_cast<size_t>(sizes[k][0]) * sizes[k][1]);
         for (auto& p : argb) {
@@ -35,7 +55,7 @@ std::vector<uint32_t> DrawSeededScene(int quads, int tileW = 0, int tileH = 0) {
             p = (a << 24) | (next() & 0xFFFFFF);
         }
         textures[k].Assign(argb.data(), sizes[k][0], sizes[k][1], k % 2 == 1);
-        textures[k].bilinear = k != 2;
+        textures[k].view.bilinear = k != 2;
     }
     std::vector<uint32_t> target(static_cast<size_t>(w) * h);
     for (auto& p : target) p = next() | 0x80000000u;
@@ -75,7 +95,7 @@ std::vector<uint32_t> DrawSeededScene(int quads, int tileW = 0, int tileH = 0) {
             r.SetClip(x, y, x + tw, y + th);
             for (const Quad& q : scene) {
                 const int idx[6] = {0, 1, 2, 0, 2, 3};
-                r.DrawTriangles(q.v, idx, 6, q.texture == 6 ? nullptr : &textures[q.texture]);
+                r.DrawTriangles(q.v, idx, 6, q.texture == 6 ? nullptr : &textures[q.texture].view);
             }
         }
     }
@@ -127,7 +147,7 @@ TEST(SoftRasterTest, VerticesFarOffTheTargetStillCoverIt) {
     }
     // Infinite and NaN corners, textured with texture coordinates to match: drawn or not, the
     // target stays whole and nothing reads outside the texture.
-    SoftTexture tex;
+    HeldTexture tex;
     const std::vector<uint32_t> texels(16, 0x80FFFFFFu);
     tex.Assign(texels.data(), 4, 4, false);
     const float inf = std::numeric_limits<float>::infinity();
@@ -136,11 +156,11 @@ TEST(SoftRasterTest, VerticesFarOffTheTargetStillCoverIt) {
     for (float a : odd)
         for (float b : odd)
             for (bool repeat : {false, true}) {
-                tex.SetRepeat(repeat);
+                tex.view.repeat = repeat;
                 const SoftVertex v[3] = {{a, 10, 0, a, 255, 255, 255, 255},
                                          {10, b, b, 1, 255, 255, 255, 255},
                                          {50, 40, 1, 0, 255, 255, 255, 255}};
-                r.DrawTriangles(v, idx, 3, &tex);
+                r.DrawTriangles(v, idx, 3, &tex.view);
                 r.DrawTriangles(v, idx, 3, nullptr);
             }
 }
