@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -114,11 +113,28 @@ inline const Color32* topRow(const SoftTexture& t, int y) {
     return t.pixels + static_cast<std::ptrdiff_t>(t.height - 1 - y) * t.width;
 }
 
+// One texel or bilinear mix at 16.16 coordinates (already half a texel back when bilinear),
+// every texel index wrapped or clamped; ARGB.
+template <bool Bilinear>
+uint32_t sampleClamped(const SoftTexture& t, int64_t fu, int64_t fv) {
+    const int tw = t.width, th = t.height;
+    const bool rep = t.repeat;
+    if (Bilinear) {
+        const int64_t bx = fu >> 16, by = fv >> 16;
+        const uint32_t wx = static_cast<uint32_t>((fu >> 8) & 0xFF);
+        const uint32_t wy = static_cast<uint32_t>((fv >> 8) & 0xFF);
+        const int x0 = wrapOrClamp(bx, tw, rep), x1 = wrapOrClamp(bx + 1, tw, rep);
+        const Color32* r0 = topRow(t, wrapOrClamp(by, th, rep));
+        const Color32* r1 = topRow(t, wrapOrClamp(by + 1, th, rep));
+        return argbOfRaw(lerp4(rawTexel(r0 + x0), rawTexel(r0 + x1), rawTexel(r1 + x0),
+                               rawTexel(r1 + x1), wx, wy));
+    }
+    return t.at(wrapOrClamp(fu >> 16, tw, rep), wrapOrClamp(fv >> 16, th, rep));
+}
+
 // Any span: every sample wrapped or clamped on its own.
 template <bool Bilinear, bool Mod>
 void spanClamped(const Span& s, const SoftTexture& t) {
-    const int tw = t.width, th = t.height;
-    const bool rep = t.repeat;
     const uint32_t mr = (s.mod >> 16) & 0xFF, mg = (s.mod >> 8) & 0xFF, mb = s.mod & 0xFF,
                    ma = s.mod >> 24;
     int64_t fu = s.fu, fv = s.fv;
@@ -127,22 +143,26 @@ void spanClamped(const Span& s, const SoftTexture& t) {
         fv -= 32768;
     }
     for (int x = s.x0; x < s.x1; ++x, fu += s.du, fv += s.dv) {
-        uint32_t c;
-        if (Bilinear) {
-            const int64_t bx = fu >> 16, by = fv >> 16;
-            const uint32_t wx = static_cast<uint32_t>((fu >> 8) & 0xFF);
-            const uint32_t wy = static_cast<uint32_t>((fv >> 8) & 0xFF);
-            const int x0 = wrapOrClamp(bx, tw, rep), x1 = wrapOrClamp(bx + 1, tw, rep);
-            const Color32* r0 = topRow(t, wrapOrClamp(by, th, rep));
-            const Color32* r1 = topRow(t, wrapOrClamp(by + 1, th, rep));
-            c = argbOfRaw(lerp4(rawTexel(r0 + x0), rawTexel(r0 + x1), rawTexel(r1 + x0),
-                                rawTexel(r1 + x1), wx, wy));
-        } else {
-            c = t.at(wrapOrClamp(fu >> 16, tw, rep), wrapOrClamp(fv >> 16, th, rep));
-        }
+        uint32_t c = sampleClamped<Bilinear>(t, fu, fv);
         if (Mod) c = modulate(c, mr, mg, mb, ma);
         s.row[x] = blend(c, s.row[x]);
     }
+}
+
+// A span along one texel row (dv == 0) of a clamped texture, wholly left or wholly right of
+// its texel centres: every sample clamps to the same edge texels with the same weights, so
+// one colour for all (a small texture stretched wide, such as a gradient, is mostly this).
+template <bool Bilinear, bool Mod>
+void spanBeyondEdge(const Span& s, const SoftTexture& t) {
+    if (s.x0 >= s.x1) return;
+    uint32_t c =
+        sampleClamped<Bilinear>(t, Bilinear ? s.fu - 32768 : s.fu, Bilinear ? s.fv - 32768 : s.fv);
+    if (Mod) c = modulate(c, (s.mod >> 16) & 0xFF, (s.mod >> 8) & 0xFF, s.mod & 0xFF, s.mod >> 24);
+    const uint32_t a = c >> 24;
+    if (a == 255)
+        std::fill(s.row + s.x0, s.row + s.x1, c);
+    else if (a != 0)
+        for (int x = s.x0; x < s.x1; ++x) s.row[x] = blend(c, s.row[x]);
 }
 
 #if defined(__SSE2__)
@@ -267,28 +287,6 @@ void spanSse(const Span& s, const SoftTexture& t) {
     }
 }
 
-inline int64_t floorDiv(int64_t a, int64_t b) {  // b > 0
-    const int64_t q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
-// The pixels k in [0, n) whose coordinate c + d * k lies in [lo, hi): one run, as the
-// coordinate moves one way along a span.
-inline std::pair<int, int> insideRun(int64_t c, int64_t d, int n, int64_t lo, int64_t hi) {
-    int64_t a = 0, b = n;
-    if (d == 0) {
-        if (c < lo || c >= hi) b = 0;
-    } else if (d > 0) {
-        a = -floorDiv(c - lo, d);  // ceil((lo - c) / d)
-        b = -floorDiv(c - hi, d);
-    } else {
-        a = floorDiv(c - hi, -d) + 1;
-        b = floorDiv(c - lo, -d) + 1;
-    }
-    a = std::clamp<int64_t>(a, 0, n);
-    b = std::clamp<int64_t>(b, a, n);
-    return {static_cast<int>(a), static_cast<int>(b)};
-}
 #endif
 
 // A span is mostly inside the texture and reaches out of it at its ends at most (the first and
@@ -302,16 +300,20 @@ void span(const Span& s, const SoftTexture& t) {
     const int64_t lo = Bilinear ? 32768 : 0;
     const int64_t hiU = (int64_t(t.width - (Bilinear ? 1 : 0)) << 16) + lo;
     const int64_t hiV = (int64_t(t.height - (Bilinear ? 1 : 0)) << 16) + lo;
-    auto [a, b] = insideRun(s.fu, s.du, n, lo, hiU);
-    if (s.dv != 0) {
-        const auto [va, vb] = insideRun(s.fv, s.dv, n, lo, hiV);
-        a = std::max(a, va);
-        b = std::max(a, std::min(b, vb));
-    }
-    if (a >= b) {
-        spanClamped<Bilinear, Mod>(s, t);
-        return;
-    }
+    // A span's rows (dv == 0) are wrapped or clamped once by the fast path; u and v are linear
+    // along the span, so the pixels inside form one run, found from both ends: a step per pixel
+    // the slow path draws anyway, two tests for a span inside.
+    const auto inside = [&](int k) {
+        const int64_t u = s.fu + s.du * k;
+        if (u < lo || u >= hiU) return false;
+        if (s.dv == 0) return true;
+        const int64_t v = s.fv + s.dv * k;
+        return v >= lo && v < hiV;
+    };
+    int a = 0;
+    while (a < n && !inside(a)) ++a;
+    int b = n;
+    while (b > a && !inside(b - 1)) --b;
     const auto part = [&](int k0, int k1) {
         Span p = s;
         p.x0 = s.x0 + k0;
@@ -320,6 +322,26 @@ void span(const Span& s, const SoftTexture& t) {
         p.fv = s.fv + s.dv * k0;
         return p;
     };
+    if (a >= b) {
+        if (s.dv == 0 && !t.repeat) {
+            // Nothing inside (a texture one texel wide, or a span past its edge): left of the
+            // centres, then right of them, each one colour.
+            const bool left = s.fu < lo;
+            int k = 0;
+            while (k < n && (s.fu + s.du * k < lo) == left) ++k;
+            spanBeyondEdge<Bilinear, Mod>(part(0, k), t);
+            spanBeyondEdge<Bilinear, Mod>(part(k, n), t);
+        } else {
+            spanClamped<Bilinear, Mod>(s, t);
+        }
+        return;
+    }
+    if (s.dv == 0 && !t.repeat) {
+        spanBeyondEdge<Bilinear, Mod>(part(0, a), t);
+        spanSse<Bilinear, Mod, true>(part(a, b), t);
+        spanBeyondEdge<Bilinear, Mod>(part(b, n), t);
+        return;
+    }
     if (a > 0) spanClamped<Bilinear, Mod>(part(0, a), t);
     if (s.dv == 0)
         spanSse<Bilinear, Mod, true>(part(a, b), t);

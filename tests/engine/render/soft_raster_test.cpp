@@ -128,6 +128,60 @@ TEST(SoftRasterTest, DrawingTileByTileGivesTheSamePixels) {
     }
 }
 
+// A clamped texture stretched wide (a gradient, a one-texel colour) shows its edge texels
+// unchanged past its first and last texel centres, and mixes them only between; repeated, the
+// opposite edges mix at the seam instead.
+TEST(SoftRasterTest, ASmallTextureStretchedShowsItsEdgeTexelsPastItsCentres) {
+    const uint32_t red = 0xFFFF0000u, blue = 0xFF0000FFu;
+    struct Case {
+        const char* name;
+        int w, h;
+        std::vector<uint32_t> texels;
+        bool bilinear, repeat;
+        uint32_t left, right;  // the first and last pixels of the middle row
+        bool mixedMiddle;      // a mix of both between the centres
+    } cases[] = {
+        {"one texel", 1, 1, {red}, true, false, red, red, false},
+        {"one texel wide", 1, 3, {red, red, red}, true, false, red, red, false},
+        {"two texels, bilinear", 2, 1, {red, blue}, true, false, red, blue, true},
+        {"two texels, nearest", 2, 2, {red, blue, red, blue}, false, false, red, blue, false},
+        {"two texels, repeated", 2, 1, {red, blue}, true, true, 0, 0, true},
+    };
+    const int w = 64, h = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldTexture tex;
+        tex.Assign(c.texels.data(), c.w, c.h, c.repeat);
+        tex.view.bilinear = c.bilinear;
+        std::vector<uint32_t> px(static_cast<size_t>(w) * h, 0xFF000000u);
+        SoftRaster r;
+        r.SetTarget(px.data(), w, h, w);
+        const SoftVertex v[4] = {{0, 0, 0, 0, 255, 255, 255, 255},
+                                 {64, 0, 1, 0, 255, 255, 255, 255},
+                                 {64, 8, 1, 1, 255, 255, 255, 255},
+                                 {0, 8, 0, 1, 255, 255, 255, 255}};
+        const int idx[6] = {0, 1, 2, 0, 2, 3};
+        r.DrawTriangles(v, idx, 6, &tex.view);
+        const uint32_t* row = px.data() + static_cast<size_t>(h / 2) * w;
+        if (!c.repeat) {
+            // Texel centres at a quarter and three quarters of the width for two texels.
+            for (int x = 0; x < 16; ++x) EXPECT_EQ(row[x], c.left) << x;
+            for (int x = 48; x < w; ++x) EXPECT_EQ(row[x], c.right) << x;
+        } else {
+            EXPECT_NE(row[0], red) << "the seam mixes in the opposite edge";
+            EXPECT_NE(row[w - 1], blue);
+        }
+        if (c.mixedMiddle) {
+            EXPECT_NE(row[w / 2], red);
+            EXPECT_NE(row[w / 2], blue);
+            EXPECT_EQ(row[w / 2] & 0x0000FF00u, 0u);  // red and blue only
+        }
+        // Every row along one texel row: the same colours in each.
+        for (int y = 0; y < h; ++y)
+            EXPECT_TRUE(std::equal(row, row + w, px.data() + static_cast<size_t>(y) * w)) << y;
+    }
+}
+
 // Vertices come from the game's transforms: a piece zoomed far past the screen, or a transform
 // gone infinite, must neither overflow the pixel arithmetic nor lose what is on screen.
 TEST(SoftRasterTest, VerticesFarOffTheTargetStillCoverIt) {
