@@ -16,6 +16,7 @@
 #include "scenes/test_scene.h"
 #include "scenes/ui_gallery.h"
 #include "server/server_properties.h"
+#include "shell/fullscreen_key.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -90,6 +91,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The player's full-screen choice, and F11 on every screen.
+    shell::FullscreenKey::Install();
     engine::SceneManager::LoadSceneImmediate(scene);
 
     const int frames = o.frames ? *o.frames : (o.headless ? 120 : -1);
