@@ -429,7 +429,10 @@ void BuildSettingsScene() {
 
     GameObject* languages = BuildLanguagePanel(canvas, settings, CheckSprite(96));
     settings->languagesPanel = engine::Ref<GameObject>(languages);
-    settings->languageChanged = [] { engine::SceneManager::LoadScene(kSettingsSceneName); };
+    // Built again behind the cover, so the new language arrives as a new screen does.
+    settings->languageChanged = [loaderRef] {
+        if (loaderRef) loaderRef->LoadScene(kSettingsSceneName);
+    };
     loader->closeFirst = {engine::Ref<GameObject>(languages), engine::Ref<GameObject>(privacy),
                           engine::Ref<GameObject>(terms)};
 }

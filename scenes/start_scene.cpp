@@ -237,8 +237,9 @@ void BuildStartScene() {
         engine::Log::Warning(std::string("Start: there is no scene \"") + kHomeSceneName + "\"");
         engine::Scene* here = engine::SceneManager::GetActiveScene();
         const int next = (here ? here->buildIndex() : 0) + 1;
-        if (next < engine::SceneManager::sceneCountInBuildSettings())
-            engine::SceneManager::LoadScene(next);
+        if (next >= engine::SceneManager::sceneCountInBuildSettings()) return;
+        shell::SceneLoader::ClearHistory();  // one-way, as to the home screen
+        engine::SceneManager::LoadScene(next);
     });
     auto* wait = loading->AddComponent<LoadingScreen>();
     wait->chooser = engine::Ref<shell::SceneChooser>(chooser);

@@ -33,7 +33,8 @@ class SceneLoader : public engine::Component {
     std::vector<engine::Ref<engine::GameObject>> closeFirst;
 
     static const std::vector<std::string>& sceneHistory() { return history_; }
-    static void ClearHistory();  // tests; a run keeps its history
+    // Forgets every visited scene: the next load is the bottom of the history.
+    static void ClearHistory();
 
     void LoadScene(const std::string& name);
     void LoadSceneRemoveLast(const std::string& name);
