@@ -6,6 +6,7 @@
 
 #include "app/demo_scene.h"
 #include "engine/scene/scene_manager.h"
+#include "scenes/menu_scene.h"
 #include "scenes/settings_scene.h"
 #include "scenes/splash_scene.h"
 #include "scenes/start_scene.h"
@@ -27,6 +28,7 @@ const std::vector<Entry>& sceneList() {
     static const std::vector<Entry> list = {
         {scenes::kSplashSceneName, &scenes::BuildSplashScene},
         {scenes::kStartSceneName, &scenes::BuildStartScene},
+        {scenes::kMenuSceneName, &scenes::BuildMenuScene},
         {scenes::kSettingsSceneName, &scenes::BuildSettingsScene},
         {scenes::kTestSceneName, &scenes::BuildTestScene},
         {kDemoSceneName, &BuildDemoScene},

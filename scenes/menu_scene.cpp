@@ -1,0 +1,678 @@
+#include "scenes/menu_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "content/builtin_pictures.h"
+#include "content/coin_count_updater.h"
+#include "content/money_manager.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/core/log.h"
+#include "engine/io/prefs.h"
+#include "engine/render/screen.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/world.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/scrollbar.h"
+#include "engine/ui/toggle.h"
+#include "gameplay/unfinished_game.h"
+#include "scenes/menu_art.h"
+#include "scenes/scene_kit.h"
+#include "shell/language_parser.h"
+#include "shell/main_menu.h"
+#include "shell/scene_loader.h"
+#include "shell/scene_transition.h"
+#include "shell/scroll_snap.h"
+#include "shell/theme.h"
+#include "shell/theme_palette.h"
+
+namespace scenes {
+
+using engine::Color;
+using engine::GameObject;
+using engine::RectTransform;
+using engine::Ref;
+using engine::Vector2;
+using shell::ThemeRole;
+
+namespace {
+
+constexpr const char* kGameScene = "TestScene";
+constexpr const char* kSettingsScene = "Settings";
+
+struct PageEntry {
+    std::string name;
+    MenuPageMaker make;
+};
+std::vector<PageEntry>& pageMakers() {
+    static std::vector<PageEntry> pages;
+    return pages;
+}
+
+// ---- looks ----
+
+shell::Theme* Themed(GameObject* go, Color dark, Color light, const char* type = "Image") {
+    auto* t = go->AddComponent<shell::Theme>();
+    t->typeObject = type;
+    t->darkThemeAndroid = t->darkThemeIos = dark;
+    t->lightThemeAndroid = t->lightThemeIos = light;
+    t->UpdateColor();
+    return t;
+}
+shell::Theme* Themed(GameObject* go, ThemeRole role, const char* type = "Image") {
+    const shell::ThemeColors c = shell::PaletteColors(role);
+    return Themed(go, c.dark, c.light, type);
+}
+
+// A soft shadow under a rounded ground: deep on the dark look, a faint warm one on paper.
+void Shadow(GameObject* under, float spread) {
+    GameObject* shadow = Node("Shadow", under);
+    RectTransform* rt = Fill(shadow);
+    rt->setOffsetMin({-spread, -spread * 1.4f});
+    rt->setOffsetMax({spread, spread * 0.6f});
+    Paint(shadow, Color(0, 0, 0, 0.5f), Rounded(64, spread))->raycastTarget = false;
+    Themed(shadow, Color(0, 0, 0, 0.5f), Color(0.33f, 0.25f, 0.12f, 0.2f));
+}
+
+// A rounded, themed ground with its shadow: the menu's card.
+GameObject* MenuCard(const std::string& name, GameObject* parent, int radius = 36) {
+    GameObject* card = Node(name, parent);
+    RectTransform::Of(card);
+    Shadow(card, 28);
+    Paint(card, shell::PaletteColors(ThemeRole::Card).dark, Rounded(radius));
+    Themed(card, ThemeRole::Card);
+    return card;
+}
+
+// A picture drawn at the size it is shown (see CrispArt).
+engine::Image* Art(GameObject* go, std::function<std::shared_ptr<engine::Sprite>(int, int)> draw) {
+    auto* image = go->AddComponent<engine::Image>();
+    image->raycastTarget = false;
+    auto* art = go->AddComponent<CrispArt>();
+    art->draw = std::move(draw);
+    return image;
+}
+
+// An icon filling `parent` (less `inset` on each side), tinted by the role's colour.
+engine::Image* Icon(GameObject* parent, MenuIcon icon, ThemeRole role, float inset,
+                    const std::string& name = "Icon") {
+    GameObject* go = Node(name, parent);
+    Span(go, {0, 0}, {1, 1}, {inset, inset}, {-inset, -inset});
+    engine::Image* image =
+        Art(go, [icon](int w, int h) { return MenuIconSprite(icon, std::min(w, h)); });
+    image->preserveAspect = true;
+    Themed(go, role);
+    return image;
+}
+
+// A disc drawn at the size it is shown, in the role's colour.
+engine::Image* Disc(GameObject* go, ThemeRole role) {
+    engine::Image* image = Art(go, [](int w, int h) {
+        const int side = std::min(w, h);
+        return RoundedSprite(side, static_cast<float>(side) / 2);
+    });
+    image->preserveAspect = true;
+    Themed(go, role);
+    return image;
+}
+
+// A label in the role's colour.
+engine::Text* ThemedLabel(GameObject* parent, const std::string& text, const TextLook& look,
+                          const Anchors& anchors, const std::string& name, ThemeRole role) {
+    engine::Text* t = Label(parent, text, look, anchors, name);
+    Themed(t->gameObject(), role, "Text");
+    return t;
+}
+
+// A round control with an icon on the look's control colour; the caller adds what it does.
+GameObject* RoundControl(const std::string& name, GameObject* parent, MenuIcon icon) {
+    GameObject* go = Node(name, parent);
+    RectTransform::Of(go);
+    Disc(go, ThemeRole::Choice)->raycastTarget = true;
+    Icon(go, icon, ThemeRole::OnChoice, 0);
+    return go;
+}
+engine::Button* RoundButton(const std::string& name, GameObject* parent, MenuIcon icon) {
+    return RoundControl(name, parent, icon)->AddComponent<engine::Button>();
+}
+
+// Strikes a switch's icon through while it is off, whoever changed it (a tap, or the stored
+// value the menu's audio loads without notifying).
+class SwitchFace : public engine::Component {
+  public:
+    Ref<engine::Toggle> toggle;
+    Ref<GameObject> off;
+    void Update() override {
+        engine::Toggle* t = toggle.get();
+        GameObject* o = off.get();
+        if (t && o && o->activeSelf() == t->isOn()) o->SetActive(!t->isOn());
+    }
+};
+
+// ---- the arrangement ----
+
+// Where everything goes, worked out again every frame from the canvas' size, so a turned phone
+// or a resized window rearranges at once. Canvas units: the shorter screen side is 1080.
+class MenuLayout : public engine::Component {
+  public:
+    Ref<engine::Canvas> canvas;
+    Ref<RectTransform> header, emblem, wordmark, accountSlot, coins, controls;
+    std::vector<Ref<RectTransform>> controlButtons;
+    Ref<RectTransform> body;
+    Ref<RectTransform> continueCard;
+    Ref<RectTransform> pages, pageContent, pageBar;
+    Ref<RectTransform> entries;
+    std::vector<Ref<RectTransform>> entryTiles;
+    Ref<RectTransform> builtinTitle;
+    std::vector<Ref<RectTransform>> thumbnails;
+    float wordmarkAspect = 4.5f;
+
+    void Update() override { Arrange(); }
+
+    void Arrange() {
+        engine::Canvas* c = canvas.get();
+        if (!c) return;
+        const float k = c->scaleFactor();
+        if (!(k > 0)) return;
+        const float w = static_cast<float>(std::max(1, engine::Screen::width)) / k;
+        const float h = static_cast<float>(std::max(1, engine::Screen::height)) / k;
+        const bool portrait = h > w;
+        const float margin = portrait ? 48 : 56;
+        const float bar = portrait ? 150 : 160;
+        const float button = portrait ? 112 : 100;
+        const float gap = 24;
+
+        // The header: the logo at the left (in portrait it stands large under the bar instead),
+        // the coins and the controls at the right.
+        float right = w / 2 - margin;
+        auto placeTopRight = [&](RectTransform* rt, float width, float height) {
+            Place(rt->gameObject(), {0.5f, 1}, {0.5f, 1}, {1, 0.5f}, {right, -bar / 2},
+                  {width, height});
+            right -= width + gap;
+        };
+        if (!portrait)
+            for (auto it = controlButtons.rbegin(); it != controlButtons.rend(); ++it)
+                if (RectTransform* b = it->get()) placeTopRight(b, button, button);
+        if (RectTransform* rt = coins.get()) placeTopRight(rt, portrait ? 250 : 240, button * 0.8f);
+        const float coinsLeft = right + gap;
+
+        // In portrait the logo stands large above the sections, and the two are centred
+        // together in the room between the bar and the footer (placed once the sections'
+        // height is known, below).
+        const float logoSide = portrait ? std::min(360.f, h * 0.15f) : 0.f;
+        const float logoH = portrait ? logoSide * 1.3f + 28 : 0.f;
+        if (RectTransform* e = emblem.get(); e && wordmark) {
+            if (!portrait) {
+                const float side = bar * 0.7f;
+                Place(e->gameObject(), {0.5f, 1}, {0.5f, 1}, {0, 0.5f}, {-w / 2 + margin, -bar / 2},
+                      {side, side});
+                const float nameH = side * 0.42f;
+                Place(wordmark->gameObject(), {0.5f, 1}, {0.5f, 1}, {0, 0.5f},
+                      {-w / 2 + margin + side + 22, -bar / 2}, {nameH * wordmarkAspect, nameH});
+            }
+        }
+        if (RectTransform* slot = accountSlot.get()) {
+            // Between the name and the coins on a wide screen; left of the coins in portrait.
+            const float left =
+                portrait ? -w / 2 + margin
+                         : -w / 2 + margin + bar * 0.7f + 44 + bar * 0.7f * 0.42f * wordmarkAspect;
+            const float width = std::max(0.f, coinsLeft - gap - left);
+            Place(slot->gameObject(), {0.5f, 1}, {0.5f, 1}, {0, 0.5f}, {left, -bar / 2},
+                  {width, button * 0.8f});
+        }
+
+        // The footer (portrait): the controls in a row at the bottom.
+        float footer = 0;
+        if (portrait && !controlButtons.empty()) {
+            footer = button + 2 * margin;
+            const float n = static_cast<float>(controlButtons.size());
+            float x = -(n * button + (n - 1) * gap) / 2 + button / 2;
+            for (const Ref<RectTransform>& b : controlButtons) {
+                if (RectTransform* rt = b.get())
+                    Place(rt->gameObject(), {0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f},
+                          {x, margin + button / 2}, {button, button});
+                x += button + gap;
+            }
+        }
+
+        // The body: the sections one under another in a centred column, the whole stack centred
+        // in the room between the header (or the portrait logo) and the footer.
+        const float column = std::min(w - 2 * margin, 1800.f);
+        const float top = bar + (portrait ? logoH + 64 : 24);
+        const float room = h - top - footer - margin;
+        const float sectionGap = portrait ? 44 : 36;
+
+        struct Section {
+            RectTransform* rt;
+            float height;
+        };
+        std::vector<Section> stack;
+        if (RectTransform* rt = continueCard.get(); rt && rt->gameObject()->activeSelf())
+            stack.push_back({rt, portrait ? 190.f : 150.f});
+        const int columns = portrait ? 2 : 4;
+        const float thumbW = (column - static_cast<float>(columns - 1) * 32) / columns;
+        const float thumbH = thumbW * 0.75f;
+        const int rows = (static_cast<int>(thumbnails.size()) + columns - 1) / std::max(1, columns);
+        const float gridH = static_cast<float>(rows) * thumbH + static_cast<float>(rows - 1) * 32;
+        const bool hasEntries = entries && !entryTiles.empty();
+        const float entriesH = portrait ? 220.f : 180.f;
+        const bool hasPages = pages && pageContent && PageCount() > 0;
+        if (RectTransform* p = pages.get()) p->gameObject()->SetActive(hasPages);
+        if (RectTransform* b = pageBar.get())
+            b->gameObject()->SetActive(hasPages && PageCount() > 1);
+        float fixed = 0;
+        for (const Section& s : stack) fixed += s.height + sectionGap;
+        if (hasEntries) fixed += entriesH + sectionGap;
+        if (builtinTitle) fixed += 70 + gridH;
+        const float pagesH =
+            hasPages ? std::clamp(room - fixed - sectionGap, 240.f, column * 0.6f) : 0.f;
+
+        float total = fixed + (hasPages ? pagesH + sectionGap : 0);
+        float y = top + std::max(0.f, (room - total) / 2);
+        if (portrait && emblem && wordmark) {
+            const float logoTop = std::max(bar, y - logoH - 64);
+            Place(emblem->gameObject(), {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -logoTop},
+                  {logoSide, logoSide});
+            const float nameH = logoSide * 0.3f;
+            Place(wordmark->gameObject(), {0.5f, 1}, {0.5f, 1}, {0.5f, 1},
+                  {0, -logoTop - logoSide - 28}, {nameH * wordmarkAspect, nameH});
+        }
+        auto put = [&](RectTransform* rt, float height) {
+            Place(rt->gameObject(), {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -y}, {column, height});
+            y += height + sectionGap;
+        };
+        for (const Section& s : stack) put(s.rt, s.height);
+        if (hasPages) {
+            put(pages.get(), pagesH);
+            ArrangePages(column, pagesH);
+        }
+        if (hasEntries) {
+            put(entries.get(), entriesH);
+            const float n = static_cast<float>(entryTiles.size());
+            const float tileW = std::min(420.f, (column - (n - 1) * 32) / n);
+            float x = -(n * tileW + (n - 1) * 32) / 2 + tileW / 2;
+            for (const Ref<RectTransform>& t : entryTiles) {
+                if (RectTransform* rt = t.get())
+                    Place(rt->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {x, 0},
+                          {tileW, entriesH});
+                x += tileW + 32;
+            }
+        }
+        if (RectTransform* title = builtinTitle.get()) {
+            Place(title->gameObject(), {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -y}, {column, 60});
+            y += 70;
+            for (size_t i = 0; i < thumbnails.size(); ++i) {
+                RectTransform* rt = thumbnails[i].get();
+                if (!rt) continue;
+                const int col = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
+                const float x = -column / 2 + thumbW / 2 + static_cast<float>(col) * (thumbW + 32);
+                Place(rt->gameObject(), {0.5f, 1}, {0.5f, 1}, {0.5f, 1},
+                      {x, -y - static_cast<float>(row) * (thumbH + 32)}, {thumbW, thumbH});
+            }
+        }
+    }
+
+  private:
+    int PageCount() const {
+        RectTransform* content = pageContent.get();
+        if (!content) return 0;
+        int n = 0;
+        for (int i = 0; i < content->transform()->childCount(); ++i)
+            if (content->transform()->GetChild(i)->gameObject()->activeSelf()) ++n;
+        return n;
+    }
+
+    // One page per view width, side by side; the thin bar under them is the scrollbar the
+    // snapping follows.
+    void ArrangePages(float width, float height) {
+        RectTransform* content = pageContent.get();
+        const float barH = PageCount() > 1 ? 28.f : 0.f;
+        const float pageH = height - barH;
+        int n = 0;
+        for (int i = 0; i < content->transform()->childCount(); ++i) {
+            GameObject* page = content->transform()->GetChild(i)->gameObject();
+            if (!page->activeSelf()) continue;
+            Place(page, {0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f},
+                  {width * (static_cast<float>(n) + 0.5f), 0}, {width, pageH});
+            ++n;
+        }
+        const Vector2 pos = content->anchoredPosition();
+        Place(content->gameObject(), {0, 0}, {0, 1}, {0, 0.5f}, {pos.x, barH / 2},
+              {width * static_cast<float>(n), -barH});
+        if (RectTransform* b = pageBar.get())
+            Place(b->gameObject(), {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 0},
+                  {std::min(width, 60.f * static_cast<float>(n)), 12});
+    }
+};
+
+// ---- the parts of the screen ----
+
+struct Menu {
+    GameObject* canvas = nullptr;
+    MenuLayout* layout = nullptr;
+    shell::SceneLoader* loader = nullptr;
+    shell::MainMenu* mainMenu = nullptr;
+};
+
+// A click sound, then the scene.
+void Opens(engine::Button* button, const Menu& menu, std::string scene) {
+    Ref<shell::SceneLoader> loader(menu.loader);
+    Ref<shell::MainMenu> sounds(menu.mainMenu);
+    button->onClick.AddPersistentListener([loader, sounds, scene] {
+        if (shell::MainMenu* m = sounds.get()) m->PlayClick();
+        if (shell::SceneLoader* l = loader.get()) l->LoadScene(scene);
+    });
+}
+
+void BuildHeader(const Menu& menu) {
+    MenuLayout& layout = *menu.layout;
+    GameObject* header = Node("Header", menu.canvas);
+    Fill(header);
+    layout.header = RectTransform::Of(header);
+
+    GameObject* emblem = Node("Emblem", header);
+    Art(emblem, [](int w, int h) { return EmblemSprite(std::min(w, h)); })->preserveAspect = true;
+    layout.emblem = RectTransform::Of(emblem);
+    GameObject* name = Node("Wordmark", header);
+    Art(name, [](int, int h) { return WordmarkSprite(h); })->preserveAspect = true;
+    Themed(name, ThemeRole::Ink);
+    layout.wordmark = RectTransform::Of(name);
+    if (auto probe = WordmarkSprite(64); probe && probe->rect().height > 0)
+        layout.wordmarkAspect = probe->rect().width / probe->rect().height;
+
+    // The accounts fill this slot with their buttons; it shows nothing until they do.
+    GameObject* slot = Node("AccountSlot", header);
+    layout.accountSlot = RectTransform::Of(slot);
+
+    GameObject* coins = Node("Coins", header);
+    RectTransform::Of(coins);
+    Paint(coins, shell::PaletteColors(ThemeRole::Choice).dark, Rounded(40));
+    Themed(coins, ThemeRole::Choice);
+    GameObject* coin = Node("Coin", coins);
+    Place(coin, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {14, 0}, {64, 64});
+    Art(coin, [](int w, int h) { return CoinSprite(std::min(w, h)); })->preserveAspect = true;
+    const int balance = content::MoneyManager::Money();
+    engine::Text* count =
+        Label(coins, balance >= 0 ? std::to_string(balance) : "\xE2\x80\x93",
+              {.size = 44, .style = kBold}, {{0, 0}, {1, 1}, {88, 0}, {-24, 0}}, "CoinCount");
+    Themed(count->gameObject(), ThemeRole::Ink, "Text");
+    auto* money = coins->AddComponent<content::MoneyManager>();
+    auto* updater = coins->AddComponent<content::CoinCountUpdater>();
+    updater->money = money;
+    updater->label = count;
+    layout.coins = RectTransform::Of(coins);
+}
+
+void BuildControls(const Menu& menu) {
+    MenuLayout& layout = *menu.layout;
+    GameObject* controls = Node("Controls", menu.canvas);
+    Fill(controls);
+    layout.controls = RectTransform::Of(controls);
+    shell::MainMenu* mm = menu.mainMenu;
+
+    // A switch: the icon, struck through while off.
+    auto addSwitch = [&](const char* name, MenuIcon icon) {
+        GameObject* go = RoundControl(name, controls, icon);
+        auto* toggle = go->AddComponent<engine::Toggle>();
+        toggle->SetIsOnWithoutNotify(true);
+        auto* face = go->AddComponent<SwitchFace>();
+        face->toggle = toggle;
+        face->off = Icon(go, MenuIcon::Off, ThemeRole::OnChoice, 0, "Off")->gameObject();
+        face->Update();
+        layout.controlButtons.emplace_back(RectTransform::Of(go));
+        return toggle;
+    };
+    if (mm->musicMain) {
+        engine::Toggle* music = addSwitch("MusicToggle", MenuIcon::Music);
+        mm->musicToggleUI = music;
+        Ref<shell::MainMenu> m(mm);
+        music->onValueChanged.AddPersistentListener([m](bool on) {
+            if (shell::MainMenu* x = m.get()) x->SetMusicActive(on);
+        });
+    }
+    if (mm->soundClick) {
+        engine::Toggle* sound = addSwitch("SoundToggle", MenuIcon::Sound);
+        mm->soundToggleUI = sound;
+        Ref<shell::MainMenu> m(mm);
+        sound->onValueChanged.AddPersistentListener([m](bool on) {
+            if (shell::MainMenu* x = m.get()) {
+                x->SetSoundActive(on);
+                x->PlayClick();
+            }
+        });
+    }
+    if (engine::SceneManager::Exists(kSettingsScene)) {
+        engine::Button* settings = RoundButton("SettingsButton", controls, MenuIcon::Settings);
+        Opens(settings, menu, kSettingsScene);
+        layout.controlButtons.emplace_back(RectTransform::Of(settings->gameObject()));
+    }
+    // Phones and tablets leave an app from the system; a desktop window needs the button.
+    if (!engine::Application::isMobilePlatform()) {
+        engine::Button* quit = RoundButton("QuitButton", controls, MenuIcon::Quit);
+        Ref<shell::SceneLoader> loader(menu.loader);
+        quit->onClick.AddPersistentListener([loader] {
+            if (shell::SceneLoader* l = loader.get()) l->Exit();
+        });
+        layout.controlButtons.emplace_back(RectTransform::Of(quit->gameObject()));
+    }
+}
+
+void BuildContinue(const Menu& menu, GameObject* body) {
+    const std::optional<gameplay::UnfinishedGame> game = gameplay::LastUnfinishedGame();
+    if (!game || !engine::SceneManager::Exists(kGameScene)) return;
+    GameObject* card = MenuCard("ContinueButton", body);
+    auto* button = card->AddComponent<engine::Button>();
+    GameObject* badge = Node("Badge", card);
+    Place(badge, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {36, 0}, {104, 104});
+    Disc(badge, ThemeRole::Accent);
+    Icon(badge, MenuIcon::Play, ThemeRole::OnAccent, 18);
+    ThemedLabel(card, shell::Say("Menu.Continue"),
+                {.size = 50, .align = engine::TextAnchor::LowerLeft, .style = kBold},
+                {{0, 0.5f}, {1, 1}, {172, 0}, {-36, -14}}, "Title", ThemeRole::Ink);
+    ThemedLabel(card, shell::Say("Menu.ContinueHint"),
+                {.size = 36, .align = engine::TextAnchor::UpperLeft},
+                {{0, 0}, {1, 0.5f}, {172, 14}, {-36, 0}}, "Hint", ThemeRole::SoftInk);
+    Ref<shell::SceneLoader> loader(menu.loader);
+    Ref<shell::MainMenu> sounds(menu.mainMenu);
+    const gameplay::UnfinishedGame g = *game;
+    button->onClick.AddPersistentListener([loader, sounds, g] {
+        if (shell::MainMenu* m = sounds.get()) {
+            m->PlayClick();
+            m->SetPath(g.path);
+        }
+        engine::Prefs::SetString("StartGame", g.name);
+        if (shell::SceneLoader* l = loader.get()) l->LoadScene(kGameScene);
+    });
+    menu.layout->continueCard = RectTransform::Of(card);
+}
+
+void BuildPages(const Menu& menu, GameObject* body) {
+    MenuLayout& layout = *menu.layout;
+    GameObject* pages = Node("CataloguePages", body);
+    RectTransform::Of(pages);
+    pages->AddComponent<engine::RectMask2D>();
+    auto* scroll = pages->AddComponent<engine::ScrollRect>();
+    scroll->vertical = false;
+    GameObject* content = Node("Pages", pages);
+    RectTransform::Of(content);
+    scroll->content = RectTransform::Of(content);
+    auto* snap = content->AddComponent<shell::ScrollSnap>();
+
+    GameObject* barGo = Node("PageBar", pages);
+    RectTransform::Of(barGo);
+    Paint(barGo, shell::PaletteColors(ThemeRole::Choice).dark, Rounded(6));
+    Themed(barGo, ThemeRole::Choice);
+    auto* bar = barGo->AddComponent<engine::Scrollbar>();
+    GameObject* handle = Node("Handle", barGo);
+    Fill(handle);
+    Paint(handle, shell::PaletteColors(ThemeRole::Accent).dark, Rounded(6));
+    Themed(handle, ThemeRole::Accent);
+    bar->handleRect = RectTransform::Of(handle);
+    scroll->horizontalScrollbar = bar;
+    snap->scroll = bar;
+
+    for (const PageEntry& p : pageMakers()) {
+        GameObject* page = Node(p.name, content);
+        RectTransform::Of(page);
+        if (p.make) p.make(page);
+    }
+    layout.pages = RectTransform::Of(pages);
+    layout.pageContent = RectTransform::Of(content);
+    layout.pageBar = RectTransform::Of(barGo);
+    pages->SetActive(!pageMakers().empty());
+}
+
+void BuildEntries(const Menu& menu, GameObject* body) {
+    struct Entry {
+        const char* scene;
+        const char* key;
+        MenuIcon icon;
+    };
+    constexpr Entry kEntries[] = {{kMenuEntryScenes[0], "Menu.MyPuzzles", MenuIcon::MyPuzzles},
+                                  {kMenuEntryScenes[1], "Menu.Import", MenuIcon::Import},
+                                  {kMenuEntryScenes[2], "Menu.Gifts", MenuIcon::Gifts}};
+    GameObject* row = nullptr;
+    for (const Entry& e : kEntries) {
+        if (!engine::SceneManager::Exists(e.scene)) continue;
+        if (!row) {
+            row = Node("Entries", body);
+            menu.layout->entries = RectTransform::Of(row);
+        }
+        GameObject* tile = MenuCard(std::string(e.scene) + "Button", row);
+        auto* button = tile->AddComponent<engine::Button>();
+        GameObject* iconBox = Node("IconBox", tile);
+        Span(iconBox, {0, 0.38f}, {1, 1}, {0, 0}, {0, -24});
+        Icon(iconBox, e.icon, ThemeRole::Accent, 0);
+        ThemedLabel(tile, shell::Say(e.key), {.size = 40, .style = kBold},
+                    {{0, 0}, {1, 0.38f}, {16, 12}, {-16, 0}}, "Title", ThemeRole::Ink);
+        Opens(button, menu, e.scene);
+        menu.layout->entryTiles.emplace_back(RectTransform::Of(tile));
+    }
+}
+
+// A thumbnail with rounded corners, drawn at the size it is shown.
+std::shared_ptr<engine::Sprite> Thumbnail(unsigned index, int w, int h) {
+    auto tex = content::BuiltinPictureThumbnail(index, w, h);
+    const float r = static_cast<float>(std::min(w, h)) * 0.07f;
+    std::vector<engine::Color32>& px = tex->pixels32();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float cx = std::clamp(x + 0.5f, r, static_cast<float>(w) - r);
+            const float cy = std::clamp(y + 0.5f, r, static_cast<float>(h) - r);
+            const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) - r;
+            const float a = std::clamp(0.5f - d, 0.f, 1.f);
+            px[static_cast<size_t>(y) * w + x].a = static_cast<uint8_t>(std::lround(a * 255));
+        }
+    tex->Apply();
+    return engine::Sprite::Create(
+        tex, engine::Rect(0, 0, static_cast<float>(w), static_cast<float>(h)), {0.5f, 0.5f});
+}
+
+void PlayBuiltin(unsigned index, shell::SceneLoader* loader, shell::MainMenu* menu) {
+    std::string error;
+    const std::string url = content::BuiltinPictureUrl(index, &error);
+    if (url.empty()) {
+        engine::Log::Error("The built-in picture cannot be played: " + error);
+        return;
+    }
+    // A resume left over from earlier would open that game instead of this picture.
+    engine::Prefs::DeleteKey("StartGame");
+    if (menu) {
+        menu->PlayClick();
+        menu->SetPath(url);
+    } else {
+        engine::Prefs::SetString(shell::kPathKey, url);
+    }
+    if (loader) loader->LoadScene(kGameScene);
+}
+
+void BuildBuiltin(const Menu& menu, GameObject* body) {
+    if (!engine::SceneManager::Exists(kGameScene)) return;
+    MenuLayout& layout = *menu.layout;
+    GameObject* title = Node("BuiltinTitle", body);
+    RectTransform::Of(title);
+    ThemedLabel(title, shell::Say("Menu.Builtin"),
+                {.size = 44, .align = engine::TextAnchor::MiddleLeft, .style = kBold},
+                {{0, 0}, {0.5f, 1}, {8, 0}, {0, 0}}, "Title", ThemeRole::Ink);
+    ThemedLabel(title, shell::Say("Menu.BuiltinHint"),
+                {.size = 34, .align = engine::TextAnchor::MiddleRight},
+                {{0.5f, 0}, {1, 1}, {0, 0}, {-8, 0}}, "Hint", ThemeRole::SoftInk);
+    layout.builtinTitle = RectTransform::Of(title);
+
+    for (int i = 0; i < content::BuiltinPictureCount(); ++i) {
+        const unsigned index = static_cast<unsigned>(i);
+        GameObject* go = Node("OfflinePicture" + std::to_string(i), body);
+        RectTransform::Of(go);
+        Shadow(go, 24);
+        engine::Image* picture = Art(go, [index](int w, int h) { return Thumbnail(index, w, h); });
+        picture->raycastTarget = true;
+        auto* button = go->AddComponent<engine::Button>();
+        // The badge says what a tap does.
+        GameObject* badge = Node("Play", go);
+        Place(badge, {1, 0}, {1, 0}, {1, 0}, {-18, 18}, {84, 84});
+        Disc(badge, ThemeRole::Accent);
+        Icon(badge, MenuIcon::Play, ThemeRole::OnAccent, 16);
+        Ref<shell::SceneLoader> loader(menu.loader);
+        Ref<shell::MainMenu> sounds(menu.mainMenu);
+        button->onClick.AddPersistentListener(
+            [index, loader, sounds] { PlayBuiltin(index, loader.get(), sounds.get()); });
+        layout.thumbnails.emplace_back(RectTransform::Of(go));
+    }
+}
+
+}  // namespace
+
+void AddMenuPage(const std::string& name, MenuPageMaker make) {
+    pageMakers().push_back({name, std::move(make)});
+}
+
+void ClearMenuPages() {
+    pageMakers().clear();
+}
+
+void BuildMenuScene() {
+    const bool dark = shell::ThemeAnimationProperties::IsDark();
+    const shell::ThemeColors ground = shell::PaletteColors(ThemeRole::Ground);
+    engine::Camera* camera = MakeScreenCamera(dark ? ground.dark : ground.light);
+    Themed(camera->gameObject(), ThemeRole::Ground, "Camera");
+    {
+        const Color g = dark ? ground.dark : ground.light;
+        shell::SceneTransition::Create(g.r, g.g, g.b);
+    }
+
+    Menu menu;
+    GameObject* logic = GameObject::Create("MenuLogic");
+    menu.loader = logic->AddComponent<shell::SceneLoader>();
+    menu.mainMenu = logic->AddComponent<shell::MainMenu>();
+    menu.mainMenu->musicMain = engine::AudioClip::Load("Audio/Music/GameMusic");
+    menu.mainMenu->soundClick = engine::AudioClip::Load("Audio/Sounds/Drop");
+
+    engine::Canvas* canvas = MakeCanvas("Menu", {1080, 1080});
+    menu.canvas = canvas->gameObject();
+    menu.layout = menu.canvas->AddComponent<MenuLayout>();
+    menu.layout->canvas = canvas;
+    Themed(Backdrop("Ground", menu.canvas, ground.dark)->gameObject(), ThemeRole::Ground);
+
+    BuildHeader(menu);
+    GameObject* body = Node("Body", menu.canvas);
+    Fill(body);
+    menu.layout->body = RectTransform::Of(body);
+    BuildContinue(menu, body);
+    BuildPages(menu, body);
+    BuildEntries(menu, body);
+    BuildBuiltin(menu, body);
+    BuildControls(menu);
+    menu.layout->Arrange();
+}
+
+void RegisterMenuScene() {
+    if (!engine::SceneManager::Exists(kMenuSceneName))
+        engine::SceneManager::Register(kMenuSceneName, &BuildMenuScene);
+}
+
+}  // namespace scenes
