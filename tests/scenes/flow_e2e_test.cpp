@@ -1,6 +1,7 @@
 // The way through the app, played headless with scripted touches on a fresh data directory: the
 // splash, the privacy gate and its documents, the home screen, the settings (a new language and
-// the light look, kept across a restart), a game left from the pause screen, and the back key.
+// the light look, kept across a restart), a built-in picture played and left from the pause
+// screen, and the back key from the sub-screens.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -105,12 +106,8 @@ class AppFlowTest : public gameplay::e2e::GameSceneTest {
     }
 };
 
-TEST_F(AppFlowTest, FromTheSplashThroughTheGateToSettingsKeptAcrossARestart) {
+TEST_F(AppFlowTest, FromTheSplashThroughTheGateAndTheMenuToAGameAndBack) {
     const Device phone = gameplay::e2e::kPortraitPhone;
-    const bool home = engine::SceneManager::Exists(kHomeSceneName);
-    // Where the gate leads: the home screen, or what follows the start screen while there is
-    // no home screen.
-    const std::string afterGate = home ? kHomeSceneName : kSettingsSceneName;
     Launch(phone);
     EXPECT_EQ(Active(), "Splash");
     ShotIfAsked("splash", "phone");
@@ -148,14 +145,16 @@ TEST_F(AppFlowTest, FromTheSplashThroughTheGateToSettingsKeptAcrossARestart) {
     EXPECT_TRUE(shell::PrivacyPolicyAccepted());
     EXPECT_TRUE(Shown("ScreenLoading"));
     EXPECT_FALSE(Shown("PrivacyPolicy"));
-    ASSERT_TRUE(WaitFor(afterGate));
-    // Back from the screen after the gate never returns to it.
+    ASSERT_TRUE(WaitFor(kHomeSceneName));
+    ShotIfAsked("menu", "phone");
+    // Back from the home screen never returns to the gate.
     BackKey();
     Frames(40);
-    EXPECT_EQ(Active(), afterGate);
-    ASSERT_TRUE(WaitFor(kSettingsSceneName, 1));
+    EXPECT_EQ(Active(), kHomeSceneName);
 
-    // Settings: Japanese, then the light look.
+    // Settings: Japanese, then the light look; back returns home.
+    TapUi("SettingsButton");
+    ASSERT_TRUE(WaitFor(kSettingsSceneName));
     TapUi("Settings/Scroll View/List/LanguageRow");
     EXPECT_TRUE(Shown("Settings/LanguagesPanel"));
     TapUi("Settings/LanguagesPanel/Sheet/Language_ja");
@@ -172,6 +171,20 @@ TEST_F(AppFlowTest, FromTheSplashThroughTheGateToSettingsKeptAcrossARestart) {
     EXPECT_EQ(engine::Prefs::GetString("Theme"), "False");
     EXPECT_TRUE(Near(Ground(), ground.light));
     ShotIfAsked("settings_light_ja", "phone");
+    // A document first takes the back key, then the screen returns home.
+    TapUi("Settings/Scroll View/List/TermsRow");
+    EXPECT_TRUE(Shown("Settings/TermsPanel"));
+    BackKey();
+    EXPECT_FALSE(Shown("Settings/TermsPanel"));
+    EXPECT_EQ(Active(), kSettingsSceneName);
+    BackKey();
+    ASSERT_TRUE(WaitFor(kHomeSceneName));
+    // And the screen's own back button does the same.
+    TapUi("SettingsButton");
+    ASSERT_TRUE(WaitFor(kSettingsSceneName));
+    TapUi("Settings/Header/BackButton");
+    ASSERT_TRUE(WaitFor(kHomeSceneName));
+    EXPECT_EQ(shell::SceneLoader::sceneHistory(), std::vector<std::string>{kHomeSceneName});
 
     // A new run on the same data directory: no gate, Japanese, light.
     Relaunch(phone);
@@ -181,11 +194,31 @@ TEST_F(AppFlowTest, FromTheSplashThroughTheGateToSettingsKeptAcrossARestart) {
     EXPECT_EQ(Parser::Instance()->code(), "ja");
     EXPECT_TRUE(Near(Ground(), ground.light));
     ShotIfAsked("loading_light_ja", "phone");
-    ASSERT_TRUE(WaitFor(afterGate));
+    ASSERT_TRUE(WaitFor(kHomeSceneName));
+    EXPECT_TRUE(Near(Ground(), ground.light));
+    ShotIfAsked("menu_light_ja", "phone");
+
+    // A built-in picture from the menu; pause; Leave: home again, the game saved.
+    TapUi("OfflinePicture0");
+    ASSERT_TRUE(WaitFor(kTestSceneName));
+    board::PuzzleController* pc = SetUpGame(6, false);
+    ASSERT_NE(pc, nullptr);
+    ASSERT_GE(PlaceOnePiece(*pc), 0);
+    const std::string name = pc->gameObject()->name();
+    TapUi("PauseButton");
+    Frames(2);
+    TapUi("Pause/Card/LeaveButton");
+    ASSERT_TRUE(WaitFor(kHomeSceneName));
+    EXPECT_FALSE(engine::Application::quitRequested());
+    const engine::Json doc = gameplay::SaveController::ReadDocument();
+    bool saved = false;
+    for (const engine::Json& e : doc["saves"])
+        saved = saved || (e.value("name", "") == name && e.value("game_progress", 0) > 0);
+    EXPECT_TRUE(saved) << name << ": " << doc.dump();
 }
 
 // Leave, from the pause screen, keeps the game and goes back to the screen the game was opened
-// from; a game opened straight goes home, or, with no home screen, quits as before.
+// from; a game opened straight goes home.
 TEST_F(AppFlowTest, LeaveSavesTheGameAndGoesBackWhereItCameFrom) {
     std::string error;
     ASSERT_TRUE(engine::Platform::Init(DeviceOptions(gameplay::e2e::kPortraitPhone, true), &error))
@@ -220,12 +253,8 @@ TEST_F(AppFlowTest, LeaveSavesTheGameAndGoesBackWhereItCameFrom) {
     TapUi("PauseButton");
     Frames(2);
     TapUi("Pause/Card/LeaveButton");
-    if (engine::SceneManager::Exists(kHomeSceneName)) {
-        EXPECT_TRUE(WaitFor(kHomeSceneName));
-    } else {
-        Frames(30);
-        EXPECT_TRUE(engine::Application::quitRequested());
-    }
+    EXPECT_TRUE(WaitFor(kHomeSceneName));
+    EXPECT_FALSE(engine::Application::quitRequested());
 }
 
 }  // namespace
