@@ -1,9 +1,6 @@
 #pragma once
-// "Splash", build index 0: the Tessellar logo (jigsaw tiles locked into a T, drawn by code) and
-// the game's name fade in, hold and fade out on the themed ground, then "Start" follows.
-#include <memory>
-
-#include "engine/render/sprite.h"
+// "Splash", build index 0: the Tessellar emblem and the game's name fade in, hold and fade out
+// on the themed ground, then "Start" follows.
 
 namespace engine {
 class GameObject;
@@ -16,8 +13,6 @@ inline constexpr const char* kSplashSceneName = "Splash";
 void BuildSplashScene();
 void RegisterSplashScene();
 
-// The logo picture, `side` pixels square, transparent around the tiles.
-std::shared_ptr<engine::Sprite> TessellarLogo(int side);
 // The logo, `side` canvas units square, with the name under it, centred in `parent` at `y`
 // (canvas units). The name follows the logo's alpha. Returns the logo's object.
 engine::GameObject* AddLogoWithName(engine::GameObject* parent, float y, float side);

@@ -82,8 +82,13 @@ engine::Button* AccentButton(const std::string& name, GameObject* parent, const 
 GameObject* BuildGate(GameObject* canvas, GameObject* privacyPanel, GameObject* termsPanel) {
     GameObject* card = Node("Card", canvas);
     Centred(card, {0, 0}, {960, 1000});
-    DressCard(card);
-    Themed(card->GetComponent<engine::Image>(), ThemeRole::Card);
+    // The shadow under the ground, not over it: the card keeps its own colour in both looks.
+    GameObject* shadow = Node("Shadow", card);
+    Span(shadow, {0, 0}, {1, 1}, {-36, -50}, {36, 22});
+    Paint(shadow, Color(0, 0, 0, 0.28f), Rounded(64, 40))->raycastTarget = false;
+    GameObject* ground = Node("Ground", card);
+    Fill(ground);
+    Themed(Paint(ground, Color::white(), Rounded(40)), ThemeRole::Card);
     AddLogoWithName(card, 250, 240);
 
     const std::string marked =
