@@ -148,7 +148,7 @@ GameObject* BuildDocumentPanel(GameObject* canvas, const std::string& name,
     GameObject* sheet = Node("Sheet", panel);
     Span(sheet, {0.5f, 0}, {0.5f, 1}, {-500, 44}, {500, -44});
     Themed(Paint(sheet, Color::white(), Rounded(40)), ThemeRole::Card);
-    Themed(Label(sheet, shell::Say(titleKey), {.size = 58, .style = kBold},
+    Themed(Label(sheet, shell::Say(titleKey), {.size = 50, .style = kBold},
                  Anchors{{0, 1}, {1, 1}, {48, -150}, {-48, -40}}, "Title"),
            ThemeRole::Accent);
 
