@@ -240,26 +240,27 @@ struct Coverage2D {
     int w = 0, h = 0;
     std::vector<float> alpha;
 };
-Coverage2D NameCoverage(int heightPx) {
+// The name rendered at `pixelSize`, cropped to its ink.
+Coverage2D RenderName(int pixelSize) {
     engine::TextSettings s;
-    s.pixelSize = std::max(4, static_cast<int>(std::lround(heightPx * 0.78f)));
+    s.pixelSize = std::max(4, pixelSize);
     s.bold = true;
     s.richText = false;
     s.wrap = false;
     s.truncate = false;
-    s.width = static_cast<float>(heightPx) * 8;
-    s.height = static_cast<float>(heightPx) * 2;
+    s.width = static_cast<float>(s.pixelSize) * 8;
+    s.height = static_cast<float>(s.pixelSize) * 2;
     s.alignment = engine::TextAnchor::MiddleCenter;
     const engine::TextLayout layout = engine::LayoutText("Tessellar", s);
     const engine::RenderedText text = engine::RasterizeText(layout, s);
     Coverage2D out;
     if (!text.coverage) return out;
-    // Crop to the ink, so the name's picture is as tall as its letters and no taller.
     const engine::Texture2D& t = *text.coverage;
+    const auto& px = t.GetPixels32();
     int x0 = t.width(), x1 = -1, y0 = t.height(), y1 = -1;
     for (int y = 0; y < t.height(); ++y)
         for (int x = 0; x < t.width(); ++x)
-            if (t.GetPixels32()[static_cast<size_t>(y) * t.width() + x].a > 8) {
+            if (px[static_cast<size_t>(y) * t.width() + x].a > 8) {
                 x0 = std::min(x0, x);
                 x1 = std::max(x1, x);
                 y0 = std::min(y0, y);
@@ -272,7 +273,33 @@ Coverage2D NameCoverage(int heightPx) {
     for (int y = 0; y < out.h; ++y)
         for (int x = 0; x < out.w; ++x)
             out.alpha[static_cast<size_t>(y) * out.w + x] =
-                t.GetPixels32()[static_cast<size_t>(y + y0) * t.width() + (x + x0)].a / 255.f;
+                px[static_cast<size_t>(y + y0) * t.width() + (x + x0)].a / 255.f;
+    return out;
+}
+
+// The name's ink exactly `heightPx` rows tall (its letters, no line spacing around them), so a
+// picture of it shown `heightPx` pixels tall is drawn pixel for pixel.
+Coverage2D NameCoverage(int heightPx) {
+    heightPx = std::max(4, heightPx);
+    // The font's ink height is a share of its pixel size that only a first rendering tells.
+    const int guess = static_cast<int>(std::lround(heightPx * 1.35f));
+    Coverage2D first = RenderName(guess);
+    if (first.h == 0) return first;
+    Coverage2D name =
+        RenderName(static_cast<int>(std::lround(static_cast<float>(guess) * heightPx / first.h)));
+    if (name.h == 0 || name.h == heightPx) return name;
+    // A row or two off after rounding: pad or trim evenly at top and bottom.
+    Coverage2D out;
+    out.w = name.w;
+    out.h = heightPx;
+    out.alpha.assign(static_cast<size_t>(out.w) * static_cast<size_t>(out.h), 0.f);
+    const int shift = (heightPx - name.h) / 2;
+    for (int y = 0; y < out.h; ++y) {
+        const int sy = y - shift;
+        if (sy < 0 || sy >= name.h) continue;
+        std::copy_n(name.alpha.begin() + static_cast<std::ptrdiff_t>(sy) * name.w, name.w,
+                    out.alpha.begin() + static_cast<std::ptrdiff_t>(y) * out.w);
+    }
     return out;
 }
 

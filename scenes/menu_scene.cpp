@@ -183,8 +183,11 @@ class MenuLayout : public engine::Component {
         const float h = static_cast<float>(std::max(1, engine::Screen::height)) / k;
         const bool portrait = h > w;
         const float margin = portrait ? 48 : 56;
-        const float bar = portrait ? 150 : 160;
-        const float button = portrait ? 112 : 100;
+        // A finger needs 9 mm; a mouse is content with less.
+        const float unitsPerMm = engine::Screen::dpi / 25.4f / k;
+        const float touchMin = engine::Application::isMobilePlatform() ? 9 * unitsPerMm : 0;
+        const float button = std::max(portrait ? 112.f : 100.f, touchMin);
+        const float bar = std::max(portrait ? 150.f : 160.f, button + 28);
         const float gap = 24;
 
         // The header: the logo at the left (in portrait it stands large under the bar instead),
