@@ -148,8 +148,8 @@ GameObject* BuildDocumentPanel(GameObject* canvas, const std::string& name,
     GameObject* sheet = Node("Sheet", panel);
     Span(sheet, {0.5f, 0}, {0.5f, 1}, {-500, 44}, {500, -44});
     Themed(Paint(sheet, Color::white(), Rounded(40)), ThemeRole::Card);
-    Themed(Label(sheet, shell::Say(titleKey), {.size = 50, .style = kBold},
-                 Anchors{{0, 1}, {1, 1}, {48, -150}, {-48, -40}}, "Title"),
+    Themed(Label(sheet, shell::Say(titleKey), {.size = 46, .style = kBold},
+                 Anchors{{0, 1}, {1, 1}, {32, -150}, {-32, -40}}, "Title"),
            ThemeRole::Accent);
 
     RectTransform* view = Box("Scroll View", sheet, {{0, 0}, {1, 1}, {48, 200}, {-48, -170}});
