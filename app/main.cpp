@@ -15,6 +15,7 @@
 #include "engine/scene/world.h"
 #include "scenes/test_scene.h"
 #include "server/server_properties.h"
+#include "shell/fullscreen_key.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -98,6 +99,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The player's full-screen choice, and F11 on every screen.
+    shell::FullscreenKey::Install();
     engine::SceneManager::LoadSceneImmediate(scene);
 
     const int frames = o.frames ? *o.frames : (o.headless ? 120 : -1);
