@@ -6,10 +6,10 @@
 
 #include "engine/io/prefs.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/scene/world.h"
 #include "engine/ui/ui.h"
 #include "scenes/scene_kit.h"
 #include "scenes/start_scene.h"
+#include "services/fullscreen.h"
 #include "shell/language_parser.h"
 #include "shell/localization.h"
 #include "shell/scene_loader.h"
@@ -150,6 +150,16 @@ class SwitchLook : public engine::Component {
         if (!toggleSwitch) return;
         toggleSwitch->onColor = RoleColorNow(ThemeRole::Accent);
         toggleSwitch->offColor = RoleColorNow(ThemeRole::Choice);
+    }
+};
+
+// Keeps the full-screen switch with the window, which F11 or the window manager may change.
+class FollowFullscreen : public engine::Component {
+  public:
+    engine::Ref<engine::Toggle> toggle;
+    void LateUpdate() override {
+        const bool on = services::Fullscreen::Current().IsOn();
+        if (toggle && toggle->isOn() != on) toggle->SetIsOnWithoutNotify(on);
     }
 };
 
@@ -382,15 +392,21 @@ void BuildSettingsScene() {
         {"TimerSwitch", shell::kTimerKey, "SettingsTimer", &shell::Settings::SetTimer},
         {"PushSwitch", shell::kPushEnabledKey, "SettingsPush", &shell::Settings::SetNotification},
     };
-    // A window can fill the screen; a phone or tablet always does.
-    if (!engine::Application::isMobilePlatform())
-        switches.push_back({"FullscreenSwitch", shell::kFullscreenKey, "SettingsFullscreen",
-                            &shell::Settings::SetFullscreen});
     for (const SwitchSpec& s : switches) {
         engine::Toggle* t = SwitchRow(list, s.name, s.textKey, shell::Settings::SwitchValue(s.key));
         const SetFn set = s.set;
         t->onValueChanged.AddPersistentListener([settingsRef, set](bool on) {
             if (settingsRef) (settingsRef.get()->*set)(on);
+        });
+    }
+
+    // Only a window can leave full screen; a phone or tablet always fills its screen.
+    if (services::Fullscreen::Current().IsSupported()) {
+        engine::Toggle* t = SwitchRow(list, "FullscreenSwitch", "SettingsFullscreen",
+                                      services::Fullscreen::Current().IsOn());
+        t->gameObject()->AddComponent<FollowFullscreen>()->toggle = engine::Ref<engine::Toggle>(t);
+        t->onValueChanged.AddPersistentListener([settingsRef](bool on) {
+            if (settingsRef) settingsRef->SetFullscreen(on);
         });
     }
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/io/prefs.h"
+#include "services/fullscreen.h"
 #include "shell/language_parser.h"
 #include "shell/theme.h"
 
@@ -15,9 +16,9 @@ constexpr const char* kChained[] = {kMusicKey, kSoundsKey, kTimerKey};
 }  // namespace
 
 bool Settings::SwitchValue(const std::string& key) {
-    const bool def = key != kFullscreenKey;
+    if (key == services::Fullscreen::kPreference) return services::Fullscreen::Current().IsOn();
     if (auto v = engine::Prefs::TryGetBool(key)) return *v;
-    return def;
+    return true;
 }
 
 void Settings::Store(const char* key, bool value) {
@@ -68,8 +69,8 @@ void Settings::SetTimer(bool enabled) {
     Store(kTimerKey, enabled);
 }
 
-void Settings::SetFullscreen(bool enabled) {
-    Store(kFullscreenKey, enabled);
+bool Settings::SetFullscreen(bool enabled) {
+    return services::Fullscreen::Current().Set(enabled);
 }
 
 }  // namespace shell

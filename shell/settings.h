@@ -1,7 +1,8 @@
 #pragma once
 // The settings screen's switches and language choice, stored in the preferences that the
-// scenes read when they start ("Music", "Sounds", "Timer", "PushEnabled", "Theme", "Language",
-// and on a desktop "Fullscreen").
+// scenes read when they start ("Music", "Sounds", "Timer", "PushEnabled", "Theme", "Language").
+// Full screen, where the window can change, goes through services::Fullscreen, which keeps it
+// as "Fullscreen".
 //
 // A switch's stored value is "True" or "False". The game scene reads its switches in a chain
 // that stops at the first one missing, so a player who changed only the clock would not see
@@ -21,7 +22,6 @@ inline constexpr const char* kTimerKey = "Timer";
 inline constexpr const char* kPushEnabledKey = "PushEnabled";
 inline constexpr const char* kThemeKey = "Theme";
 inline constexpr const char* kLanguageKey = "Language";
-inline constexpr const char* kFullscreenKey = "Fullscreen";
 
 class Settings : public engine::Component {
   public:
@@ -41,10 +41,12 @@ class Settings : public engine::Component {
     // One of "en", "ru", "ko", "ja"; anything else is refused.
     void SetLanguage(const std::string& code);
     void SetTimer(bool enabled);
-    void SetFullscreen(bool enabled);
+    // Switches the window; false when it cannot change (a phone, a headless run) or the system
+    // refused, and then nothing is stored.
+    bool SetFullscreen(bool enabled);
 
-    // What a switch shows: the stored value, or the switch's default (on for all but
-    // fullscreen; the theme is dark).
+    // What a switch shows: the stored value, or on when nothing is stored (the theme is dark);
+    // full screen: what the window does now.
     static bool SwitchValue(const std::string& key);
 
   private:

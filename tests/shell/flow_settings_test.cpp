@@ -1,10 +1,12 @@
 // The settings screen's component: what each switch stores, the language choice, the panel.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/io/prefs.h"
 #include "engine/scene/game_object.h"
+#include "services/fullscreen.h"
 #include "shell/privacy_policy_tmp.h"
 #include "shell/settings.h"
 #include "shell/theme.h"
@@ -47,9 +49,10 @@ TEST_F(SettingsTest, EachSwitchStoresItsKeyAndTheGameSeesItAlone) {
         const char* key;
         Set set;
     } cases[] = {
-        {kMusicKey, &Settings::SetMusic},           {kSoundsKey, &Settings::SetSounds},
-        {kTimerKey, &Settings::SetTimer},           {kPushEnabledKey, &Settings::SetNotification},
-        {kFullscreenKey, &Settings::SetFullscreen},
+        {kMusicKey, &Settings::SetMusic},
+        {kSoundsKey, &Settings::SetSounds},
+        {kTimerKey, &Settings::SetTimer},
+        {kPushEnabledKey, &Settings::SetNotification},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -74,9 +77,29 @@ TEST_F(SettingsTest, EachSwitchStoresItsKeyAndTheGameSeesItAlone) {
 TEST_F(SettingsTest, SwitchesShowTheirDefaultsUntilStored) {
     for (const char* key : {kMusicKey, kSoundsKey, kTimerKey, kPushEnabledKey, kThemeKey})
         EXPECT_TRUE(Settings::SwitchValue(key)) << key;
-    EXPECT_FALSE(Settings::SwitchValue(kFullscreenKey));
     engine::Prefs::SetString(kTimerKey, "false");
     EXPECT_FALSE(Settings::SwitchValue(kTimerKey));
+}
+
+// Full screen is what the window does: the switch goes through the window, and a window that
+// refuses, or cannot change at all, stores nothing.
+TEST_F(SettingsTest, FullScreenSwitchesTheWindowAndStoresOnlyWhatItDid) {
+    auto owned = std::make_unique<services::ScriptedFullscreen>();
+    services::ScriptedFullscreen* window = owned.get();
+    services::Fullscreen::Set(std::move(owned));
+    EXPECT_TRUE(settings_->SetFullscreen(true));
+    EXPECT_TRUE(window->on);
+    EXPECT_TRUE(Settings::SwitchValue(services::Fullscreen::kPreference));
+    EXPECT_EQ(engine::Prefs::GetString(services::Fullscreen::kPreference), "True");
+    window->refuse = true;
+    EXPECT_FALSE(settings_->SetFullscreen(false));
+    EXPECT_TRUE(Settings::SwitchValue(services::Fullscreen::kPreference));
+    EXPECT_EQ(engine::Prefs::GetString(services::Fullscreen::kPreference), "True");
+    window->refuse = false;
+    window->supported = false;
+    EXPECT_FALSE(settings_->SetFullscreen(false));
+    EXPECT_EQ(engine::Prefs::GetString(services::Fullscreen::kPreference), "True");
+    services::Fullscreen::Set(nullptr);
 }
 
 TEST_F(SettingsTest, TheThemeSwitchStoresTheLookAndStartsTheFade) {
