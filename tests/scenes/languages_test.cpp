@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -285,8 +286,8 @@ std::vector<Case> Cases() {
     } devices[] = {{"portrait_phone", gameplay::e2e::kPortraitPhone},
                    {"tablet", gameplay::e2e::kLandscapeTablet},
                    {"window", gameplay::e2e::kDesktopWindow}};
-    static std::vector<std::string> names;
-    names.reserve(16);
+    // Kept for the whole run: the cases hold pointers into these names.
+    static std::deque<std::string> names;
     for (const char* lang : {"en", "ru", "ko", "ja"})
         for (const auto& d : devices) {
             names.push_back(std::string(lang) + "_" + d.name);
