@@ -100,8 +100,8 @@ std::string MarkTitlePhrases(const std::string& text, const std::string& hexColo
     std::string out = text;
     for (const auto* list : {&PrivacyPolicyTitlePhrases(), &TermsOfUseTitlePhrases()})
         for (const std::string& phrase : *list) {
-            const std::string open = "<b><color=" + hexColor + ">";
-            const std::string close = "</color></b>";
+            const std::string open = "<nobr><b><color=" + hexColor + ">";
+            const std::string close = "</color></b></nobr>";
             for (size_t at = out.find(phrase); at != std::string::npos;
                  at = out.find(phrase, at + open.size() + phrase.size() + close.size())) {
                 out.insert(at + phrase.size(), close);

@@ -48,8 +48,8 @@ class PrivacyPolicyTMP : public engine::Component {
 // order; the screen marks them so the player sees what to tap.
 const std::vector<std::string>& PrivacyPolicyTitlePhrases();
 const std::vector<std::string>& TermsOfUseTitlePhrases();
-// `text` with each title phrase it holds in bold and in `hexColor` ("#RRGGBB"). Tags leave the
-// words as they are for the hit test.
+// `text` with each title phrase it holds in bold, in `hexColor` ("#RRGGBB") and on one line.
+// Tags leave the words as they are for the hit test.
 std::string MarkTitlePhrases(const std::string& text, const std::string& hexColor);
 
 }  // namespace shell

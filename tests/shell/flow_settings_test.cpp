@@ -162,11 +162,11 @@ TEST(PrivacyPolicyWords, EachTitleWordChoosesItsDocument) {
 
 TEST(PrivacyPolicyWords, TitlePhrasesAreMarkedWhereverTheyStand) {
     EXPECT_EQ(MarkTitlePhrases("Read the Privacy Policy and Terms of Use.", "#FA9E33"),
-              "Read the <b><color=#FA9E33>Privacy Policy</color></b> and "
-              "<b><color=#FA9E33>Terms of Use</color></b>.");
-    EXPECT_EQ(
-        MarkTitlePhrases("「利用規約」「利用規約」", "#000000"),
-        "「<b><color=#000000>利用規約</color></b>」「<b><color=#000000>利用規約</color></b>」");
+              "Read the <nobr><b><color=#FA9E33>Privacy Policy</color></b></nobr> and "
+              "<nobr><b><color=#FA9E33>Terms of Use</color></b></nobr>.");
+    EXPECT_EQ(MarkTitlePhrases("「利用規約」「利用規約」", "#000000"),
+              "「<nobr><b><color=#000000>利用規約</color></b></nobr>」「<nobr><b><color=#000000>"
+              "利用規約</color></b></nobr>」");
     EXPECT_EQ(MarkTitlePhrases("No titles here", "#000000"), "No titles here");
 }
 
