@@ -378,7 +378,7 @@ void BuildSettingsScene() {
         engine::ContentSizeFitter::FitMode::PreferredSize;
     scroll->content = listRt;
 
-    using SetFn = void (shell::Settings::*)(bool);
+    using SetFn = void (*)(shell::Settings&, bool);
     struct SwitchSpec {
         const char* name;
         const char* key;
@@ -386,17 +386,22 @@ void BuildSettingsScene() {
         SetFn set;
     };
     std::vector<SwitchSpec> switches = {
-        {"MusicSwitch", shell::kMusicKey, "SettingsMusic", &shell::Settings::SetMusic},
-        {"SoundsSwitch", shell::kSoundsKey, "SettingsSounds", &shell::Settings::SetSounds},
-        {"ThemeSwitch", shell::kThemeKey, "SettingsDarkTheme", &shell::Settings::SwitchTheme},
-        {"TimerSwitch", shell::kTimerKey, "SettingsTimer", &shell::Settings::SetTimer},
-        {"PushSwitch", shell::kPushEnabledKey, "SettingsPush", &shell::Settings::SetNotification},
+        {"MusicSwitch", shell::kMusicKey, "SettingsMusic",
+         [](shell::Settings& s, bool on) { s.SetMusic(on); }},
+        {"SoundsSwitch", shell::kSoundsKey, "SettingsSounds",
+         [](shell::Settings& s, bool on) { s.SetSounds(on); }},
+        {"ThemeSwitch", shell::kThemeKey, "SettingsDarkTheme",
+         [](shell::Settings& s, bool on) { s.SwitchTheme(on); }},
+        {"TimerSwitch", shell::kTimerKey, "SettingsTimer",
+         [](shell::Settings& s, bool on) { s.SetTimer(on); }},
+        {"PushSwitch", shell::kPushEnabledKey, "SettingsPush",
+         [](shell::Settings& s, bool on) { s.SetNotification(on); }},
     };
     for (const SwitchSpec& s : switches) {
         engine::Toggle* t = SwitchRow(list, s.name, s.textKey, shell::Settings::SwitchValue(s.key));
         const SetFn set = s.set;
         t->onValueChanged.AddPersistentListener([settingsRef, set](bool on) {
-            if (settingsRef) (settingsRef.get()->*set)(on);
+            if (settingsRef) set(*settingsRef.get(), on);
         });
     }
 

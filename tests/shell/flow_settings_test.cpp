@@ -44,26 +44,26 @@ TEST_F(SettingsTest, TheLanguagePanelStartsHiddenAndOpensOnRequest) {
 // Each switch stores its own key; a first switch also stores the switches the game scene reads
 // before it at the values the screen shows, so that the game sees the player's choice.
 TEST_F(SettingsTest, EachSwitchStoresItsKeyAndTheGameSeesItAlone) {
-    using Set = void (Settings::*)(bool);
+    using Set = void (*)(Settings&, bool);
     const struct {
         const char* key;
         Set set;
     } cases[] = {
-        {kMusicKey, &Settings::SetMusic},
-        {kSoundsKey, &Settings::SetSounds},
-        {kTimerKey, &Settings::SetTimer},
-        {kPushEnabledKey, &Settings::SetNotification},
+        {kMusicKey, [](Settings& s, bool on) { s.SetMusic(on); }},
+        {kSoundsKey, [](Settings& s, bool on) { s.SetSounds(on); }},
+        {kTimerKey, [](Settings& s, bool on) { s.SetTimer(on); }},
+        {kPushEnabledKey, [](Settings& s, bool on) { s.SetNotification(on); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         engine::Prefs::DeleteAll();
-        (settings_->*c.set)(false);
+        c.set(*settings_, false);
         EXPECT_EQ(engine::Prefs::GetString(c.key), "False");
         for (const char* chained : {kMusicKey, kSoundsKey, kTimerKey}) {
             if (std::string(chained) == c.key) continue;
             EXPECT_EQ(engine::Prefs::GetString(chained), "True") << chained;
         }
-        (settings_->*c.set)(true);
+        c.set(*settings_, true);
         EXPECT_EQ(engine::Prefs::GetString(c.key), "True");
     }
     // An earlier choice is kept, not reset to the default.

@@ -170,10 +170,14 @@ TEST_F(UiTextTest, WrappingKeepsLinesInsideTheBoxAndAlignmentPlacesThem) {
             const size_t from = P.plain.find(U'個');
             ASSERT_NE(from, std::u32string::npos);
             const int first = P.glyphs[from].line, last = P.glyphs[from + 7].line;
-            if (nobr)
-                EXPECT_EQ(first, last) << "the title is split";
-            else
+            // A title wider than a line still breaks; the brackets hold on to it.
+            float titleWidth = 0;
+            for (size_t k = from - 1; k <= from + 8; ++k) titleWidth += P.glyphs[k].advance;
+            if (!nobr) {
                 splitWithout += first != last;
+            } else if (titleWidth <= w) {
+                EXPECT_EQ(first, last) << "the title is split";
+            }
         }
     }
     EXPECT_GT(splitWithout, 0) << "no width split the title: the case shows nothing";
