@@ -211,54 +211,58 @@ TEST_F(DialogTest, TheLookIsTheStoredThemeAndFollowsASwitch) {
     EXPECT_TRUE(Near(other->color, PaletteColors(ThemeRole::Choice).dark));
 }
 
-// On every device the card is inside the screen, the texts and buttons inside the card, no two
-// buttons overlap, and a button is at least 9 mm tall on a touch screen.
+// On every device and in every language the card is inside the screen, the texts and buttons
+// inside the card, no two buttons overlap, and a button is at least 9 mm tall on a touch screen.
 TEST_F(DialogTest, TheCardFitsEveryScreenAndLongLabelsStack) {
     const std::string longLabel = "A label far too long to share a row with two others";
     for (const Device& d : {kPortraitPhone, kLandscapePhone, kTablet, kDesktop})
-        for (const bool stacked : {false, true}) {
-            SCOPED_TRACE(std::string(d.name) + (stacked ? " stacked" : " in a row"));
-            Open(d);
-            DialogDef def;
-            def.title = DialogText::Key("Rate.Title");
-            def.message = DialogText::Key("Rate.Message");
-            for (int i = 0; i < 3; ++i)
-                def.buttons.push_back(
-                    {DialogText::Plain(stacked && i == 1 ? longLabel : "OK"), {}});
-            DialogHandle h = ShowDialog(std::move(def));
-            Frames(1);
-            engine::Canvas::ForceUpdateCanvases();
-            const engine::Rect screen(0, 0, static_cast<float>(d.w), static_cast<float>(d.h));
-            const engine::Rect card = engine::RectTransform::Of(h.dialog()->card())->worldRect();
-            auto inside = [](engine::Rect outer, engine::Rect r) {
-                return r.x >= outer.x - 0.5f && r.y >= outer.y - 0.5f &&
-                       r.xMax() <= outer.xMax() + 0.5f && r.yMax() <= outer.yMax() + 0.5f;
-            };
-            EXPECT_TRUE(inside(screen, card));
-            for (const engine::Text* t : {h.dialog()->title(), h.dialog()->message()}) {
-                EXPECT_TRUE(inside(card, t->rectTransform()->worldRect())) << t->text;
-                EXPECT_GE(t->rectTransform()->rect().height, t->preferredHeight() - 0.5f);
-            }
-            std::vector<engine::Rect> buttons;
-            for (int i = 0; i < 3; ++i)
-                buttons.push_back(
-                    engine::RectTransform::Of(h.dialog()->button(i)->gameObject())->worldRect());
-            for (size_t i = 0; i < buttons.size(); ++i) {
-                EXPECT_TRUE(inside(card, buttons[i])) << i;
-                if (d.touch) {
-                    EXPECT_GE(buttons[i].height / d.dpi * 25.4f, 9.f) << i;
+        for (const char* language : {"en", "ru", "ko", "ja"})
+            for (const bool stacked : {false, true}) {
+                SCOPED_TRACE(std::string(d.name) + " " + language +
+                             (stacked ? " stacked" : " in a row"));
+                Open(d);
+                engine::Prefs::SetString("Language", language);
+                DialogDef def;
+                def.title = DialogText::Key("Rate.Title");
+                def.message = DialogText::Key("Rate.Message");
+                for (int i = 0; i < 3; ++i)
+                    def.buttons.push_back(
+                        {DialogText::Plain(stacked && i == 1 ? longLabel : "OK"), {}});
+                DialogHandle h = ShowDialog(std::move(def));
+                Frames(1);
+                engine::Canvas::ForceUpdateCanvases();
+                const engine::Rect screen(0, 0, static_cast<float>(d.w), static_cast<float>(d.h));
+                const engine::Rect card =
+                    engine::RectTransform::Of(h.dialog()->card())->worldRect();
+                auto inside = [](engine::Rect outer, engine::Rect r) {
+                    return r.x >= outer.x - 0.5f && r.y >= outer.y - 0.5f &&
+                           r.xMax() <= outer.xMax() + 0.5f && r.yMax() <= outer.yMax() + 0.5f;
+                };
+                EXPECT_TRUE(inside(screen, card));
+                for (const engine::Text* t : {h.dialog()->title(), h.dialog()->message()}) {
+                    EXPECT_TRUE(inside(card, t->rectTransform()->worldRect())) << t->text;
+                    EXPECT_GE(t->rectTransform()->rect().height, t->preferredHeight() - 0.5f);
                 }
-                for (size_t j = i + 1; j < buttons.size(); ++j)
-                    EXPECT_FALSE(buttons[i].Overlaps(buttons[j])) << i << " " << j;
+                std::vector<engine::Rect> buttons;
+                for (int i = 0; i < 3; ++i)
+                    buttons.push_back(engine::RectTransform::Of(h.dialog()->button(i)->gameObject())
+                                          ->worldRect());
+                for (size_t i = 0; i < buttons.size(); ++i) {
+                    EXPECT_TRUE(inside(card, buttons[i])) << i;
+                    if (d.touch) {
+                        EXPECT_GE(buttons[i].height / d.dpi * 25.4f, 9.f) << i;
+                    }
+                    for (size_t j = i + 1; j < buttons.size(); ++j)
+                        EXPECT_FALSE(buttons[i].Overlaps(buttons[j])) << i << " " << j;
+                }
+                const bool oneRow = std::abs(buttons[0].y - buttons[2].y) < 1;
+                EXPECT_EQ(oneRow, !stacked);
+                if (stacked) {
+                    EXPECT_GT(buttons[2].y, buttons[0].y) << "the suggested answer on top";
+                }
+                h.Close();
+                Frames(1);
             }
-            const bool oneRow = std::abs(buttons[0].y - buttons[2].y) < 1;
-            EXPECT_EQ(oneRow, !stacked);
-            if (stacked) {
-                EXPECT_GT(buttons[2].y, buttons[0].y) << "the suggested answer on top";
-            }
-            h.Close();
-            Frames(1);
-        }
 }
 
 TEST_F(DialogTest, AResizedWindowLaysTheCardOutAgain) {
