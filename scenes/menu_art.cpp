@@ -7,6 +7,7 @@
 
 #include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text_layout.h"
@@ -142,8 +143,6 @@ float IconDistance(MenuIcon icon, P p) {
             d = Union(d, std::fabs(Circle(p, {0.61f, 0.79f}, 0.085f)) - 0.03f);
             return d;
         }
-        case MenuIcon::Off:
-            return Capsule(p, {0.14f, 0.14f}, {0.86f, 0.86f}, 0.05f);
     }
     return 1;
 }
@@ -178,58 +177,58 @@ constexpr std::array<Color, 4> kTileColors{{
     {0.93f, 0.37f, 0.48f, 1},
 }};
 
-// Which tile owns a point of the emblem's square, -1 outside. Tiles 0 1 on the top row, 2 3
-// below; each shared edge carries one knob, alternating in direction so the four lock.
-int TileAt(P p) {
+// The signed distance to tile `k` of the emblem (0 1 on the top row, 2 3 below): its quarter of
+// the rounded square, with the knob it sends into its neighbour and without the knob it takes
+// from the other. Each shared edge carries one knob, alternating in direction so the four lock.
+float TileDistance(int k, P p) {
     constexpr float lo = 0.04f, hi = 0.96f, mid = 0.5f, corner = 0.17f;
-    if (RoundBox(p, {mid, mid}, mid - lo, mid - lo, corner) > 0) return -1;
-    int tile = (p.y >= mid ? 0 : 2) + (p.x >= mid ? 1 : 0);
     constexpr float r = 0.082f, out = 0.052f;
     const float top = (mid + hi) / 2, bottom = (lo + mid) / 2;
     const float left = (lo + mid) / 2, right = (mid + hi) / 2;
-    // Top row: tile 0's knob into tile 1. Bottom row: tile 3's knob into tile 2.
-    if (Circle(p, {mid + out, top}, r) < 0) tile = 0;
-    if (Circle(p, {mid - out, bottom}, r) < 0) tile = 3;
-    // Left column: tile 2's knob up into tile 0. Right column: tile 1's knob down into tile 3.
-    if (Circle(p, {left, mid + out}, r) < 0) tile = 2;
-    if (Circle(p, {right, mid - out}, r) < 0) tile = 1;
-    return tile;
-}
-
-Color EmblemSample(P p, float gap) {
-    const int tile = TileAt(p);
-    if (tile < 0) return {0, 0, 0, 0};
-    // A thin seam between tiles: a point whose neighbours a gap away belong elsewhere.
-    const P steps[4] = {{gap, 0}, {-gap, 0}, {0, gap}, {0, -gap}};
-    for (const P& s : steps) {
-        const int other = TileAt({p.x + s.x, p.y + s.y});
-        if (other >= 0 && other != tile) return {0, 0, 0, 0};
+    const float q = (mid - lo) / 2;  // half a quarter's side
+    // Top row: tile 0's knob into tile 1. Bottom row: tile 3's knob into tile 2. Left column:
+    // tile 2's knob up into tile 0. Right column: tile 1's knob down into tile 3.
+    const float k01 = Circle(p, {mid + out, top}, r), k32 = Circle(p, {mid - out, bottom}, r);
+    const float k20 = Circle(p, {left, mid + out}, r), k13 = Circle(p, {right, mid - out}, r);
+    const P centre{k % 2 == 0 ? left : right, k < 2 ? top : bottom};
+    float d = RoundBox(p, centre, q, q, 0);
+    switch (k) {
+        case 0:
+            d = Cut(Union(d, k01), k20);
+            break;
+        case 1:
+            d = Cut(Union(d, k13), k01);
+            break;
+        case 2:
+            d = Cut(Union(d, k20), k32);
+            break;
+        default:
+            d = Cut(Union(d, k32), k13);
+            break;
     }
-    Color c = kTileColors[static_cast<size_t>(tile)];
-    // Lit from above: lighter at the top of the emblem, a touch deeper at the bottom.
-    const float light = 0.9f + 0.2f * p.y;
-    return {std::min(1.f, c.r * light), std::min(1.f, c.g * light), std::min(1.f, c.b * light), 1};
+    return std::max(d, RoundBox(p, {mid, mid}, mid - lo, mid - lo, corner));
 }
 
-// The emblem drawn into a square of `side` pixels at (x0, y0) of a w-wide pixel buffer.
+// The emblem drawn into a square of `side` pixels at (x0, y0) of a w-wide pixel buffer. Each
+// tile is drawn shrunk by half a seam, so the seams are even all round the knobs.
 void DrawEmblem(std::vector<Color>& buf, int w, int x0, int y0, int side) {
-    constexpr int kSamples = 3;  // per axis, for smooth edges
-    const float gap = std::max(0.018f, 1.2f / static_cast<float>(side));
+    const float px = static_cast<float>(side);
+    const float halfSeam = std::max(0.009f, 0.6f / px);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
-            float r = 0, g = 0, b = 0, a = 0;
-            for (int sy = 0; sy < kSamples; ++sy)
-                for (int sx = 0; sx < kSamples; ++sx) {
-                    const P p{(static_cast<float>(x) + (sx + 0.5f) / kSamples) / side,
-                              (static_cast<float>(y) + (sy + 0.5f) / kSamples) / side};
-                    const Color c = EmblemSample(p, gap);
-                    r += c.r * c.a;
-                    g += c.g * c.a;
-                    b += c.b * c.a;
-                    a += c.a;
-                }
-            if (a <= 0) continue;
-            const Color c{r / a, g / a, b / a, a / (kSamples * kSamples)};
+            const P p{(static_cast<float>(x) + 0.5f) / px, (static_cast<float>(y) + 0.5f) / px};
+            // Lit from above: lighter at the top of the emblem, a touch deeper at the bottom.
+            const float light = 0.9f + 0.2f * p.y;
+            Color c{0, 0, 0, 0};
+            for (int k = 0; k < 4; ++k) {
+                const float a = std::clamp(0.5f - (TileDistance(k, p) + halfSeam) * px, 0.f, 1.f);
+                if (a <= 0) continue;
+                const Color t = kTileColors[static_cast<size_t>(k)];
+                c = Over({std::min(1.f, t.r * light), std::min(1.f, t.g * light),
+                          std::min(1.f, t.b * light), a},
+                         c);
+            }
+            if (c.a <= 0) continue;
             Color& dst = buf[static_cast<size_t>(y0 + y) * static_cast<size_t>(w) + (x0 + x)];
             dst = Over(c, dst);
         }
@@ -311,11 +310,16 @@ std::vector<engine::Color32> ToColor32(const std::vector<Color>& buf) {
 
 }  // namespace
 
-float MenuIconCoverage(MenuIcon icon, float u, float v, int px) {
-    return Coverage(IconDistance(icon, {u, v}), std::max(1, px));
+float MenuIconCoverage(MenuIcon icon, float u, float v, int px, bool struck) {
+    float d = IconDistance(icon, {u, v});
+    if (struck) {
+        const P a{0.12f, 0.88f}, b{0.88f, 0.12f};
+        d = Union(Cut(d, Capsule({u, v}, a, b, 0.1f)), Capsule({u, v}, a, b, 0.045f));
+    }
+    return Coverage(d, std::max(1, px));
 }
 
-std::shared_ptr<engine::Sprite> MenuIconSprite(MenuIcon icon, int px) {
+std::shared_ptr<engine::Sprite> MenuIconSprite(MenuIcon icon, int px, bool struck) {
     px = std::max(2, px);
     std::vector<engine::Color32> out(static_cast<size_t>(px) * static_cast<size_t>(px));
     for (int y = 0; y < px; ++y)
@@ -323,7 +327,7 @@ std::shared_ptr<engine::Sprite> MenuIconSprite(MenuIcon icon, int px) {
             const float u = (static_cast<float>(x) + 0.5f) / px;
             const float v = (static_cast<float>(y) + 0.5f) / px;
             out[static_cast<size_t>(y) * px + x] =
-                Color(1, 1, 1, MenuIconCoverage(icon, u, v, px)).ToColor32();
+                Color(1, 1, 1, MenuIconCoverage(icon, u, v, px, struck)).ToColor32();
         }
     return SpriteOf(px, px, std::move(out));
 }
@@ -400,9 +404,13 @@ void CrispArt::LateUpdate() {
     auto* image = GetComponent<engine::Image>();
     auto* rt = GetComponent<engine::RectTransform>();
     if (!image || !rt) return;
-    const engine::Rect r = rt->worldRect();
-    const int w = static_cast<int>(std::lround(r.width)),
-              h = static_cast<int>(std::lround(r.height));
+    // The size at the canvas' scale, not counting the scale of the object or its parents: a
+    // card that lifts under the pointer for a moment is not drawn again for every frame of it.
+    engine::Canvas* canvas = GetComponentInParent<engine::Canvas>();
+    const float k = canvas ? canvas->rootCanvas()->scaleFactor() : 1;
+    const engine::Rect r = rt->rect();
+    const int w = static_cast<int>(std::lround(r.width * k));
+    const int h = static_cast<int>(std::lround(r.height * k));
     if (w < 2 || h < 2 || (w == width_ && h == height_)) return;
     width_ = w;
     height_ = h;

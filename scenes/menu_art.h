@@ -15,12 +15,13 @@
 
 namespace scenes {
 
-enum class MenuIcon { Settings, Quit, Music, Sound, Play, MyPuzzles, Import, Gifts, Off };
+enum class MenuIcon { Settings, Quit, Music, Sound, Play, MyPuzzles, Import, Gifts };
 
 // Ink coverage (0 to 1) of an icon at (u, v) in [0, 1] across its picture (v up), drawn for a
-// picture of `px` pixels (one pixel of soft edge).
-float MenuIconCoverage(MenuIcon icon, float u, float v, int px);
-std::shared_ptr<engine::Sprite> MenuIconSprite(MenuIcon icon, int px);
+// picture of `px` pixels (one pixel of soft edge). A struck icon is crossed by a slash with a
+// clear gap either side, the look of a switch that is off.
+float MenuIconCoverage(MenuIcon icon, float u, float v, int px, bool struck = false);
+std::shared_ptr<engine::Sprite> MenuIconSprite(MenuIcon icon, int px, bool struck = false);
 
 // A gold coin, `px` pixels across.
 std::shared_ptr<engine::Sprite> CoinSprite(int px);
@@ -33,8 +34,8 @@ std::shared_ptr<engine::Sprite> WordmarkSprite(int heightPx);
 // Any screen may show it (the splash, the menu's header).
 std::shared_ptr<engine::Sprite> LogoSprite(int px, engine::Color ink = engine::Color::white());
 
-// Keeps the Image on its object showing `draw(width, height)` at the object's size on screen in
-// pixels, drawn again when that size changes.
+// Keeps the Image on its object showing `draw(width, height)` at the object's size in screen
+// pixels (its rectangle at the canvas' scale), drawn again when that size changes.
 class CrispArt : public engine::Component {
   public:
     std::function<std::shared_ptr<engine::Sprite>(int width, int height)> draw;

@@ -11,6 +11,7 @@
 #include "content/money_manager.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/io/prefs.h"
 #include "engine/render/screen.h"
 #include "engine/scene/game_object.h"
@@ -25,6 +26,7 @@
 #include "scenes/scene_kit.h"
 #include "shell/language_parser.h"
 #include "shell/main_menu.h"
+#include "shell/rating_prompt.h"
 #include "shell/scene_loader.h"
 #include "shell/scene_transition.h"
 #include "shell/scroll_snap.h"
@@ -79,14 +81,50 @@ void Shadow(GameObject* under, float spread) {
     Themed(shadow, Color(0, 0, 0, 0.5f), Color(0.33f, 0.25f, 0.12f, 0.2f));
 }
 
-// A rounded, themed ground with its shadow: the menu's card.
+// A card that rises a little under the mouse and sinks under a finger, easing between the
+// two over about a tenth of a second: the hovered and pressed look of the menu's cards.
+class Lift : public engine::Component {
+  public:
+    Ref<engine::Selectable> control;
+    void Update() override {
+        engine::Selectable* c = control.get();
+        if (!c) return;
+        using State = engine::Selectable::SelectionState;
+        const State st = c->currentSelectionState();
+        const float want = st == State::Pressed ? 0.97f : st == State::Highlighted ? 1.03f : 1.f;
+        const float t = std::min(1.f, static_cast<float>(engine::Time::unscaledDeltaTime) * 14);
+        engine::Vector3 s = transform()->localScale();
+        s.x += (want - s.x) * t;
+        s.y += (want - s.y) * t;
+        transform()->setLocalScale(s);
+    }
+};
+
+// A rounded, themed ground with its shadow: the menu's card. The shadow and the ground are its
+// first two children, so the shadow lies under the ground and the card's contents over both.
 GameObject* MenuCard(const std::string& name, GameObject* parent, int radius = 36) {
     GameObject* card = Node(name, parent);
     RectTransform::Of(card);
     Shadow(card, 28);
-    Paint(card, shell::PaletteColors(ThemeRole::Card).dark, Rounded(radius));
-    Themed(card, ThemeRole::Card);
+    GameObject* face = Node("Face", card);
+    Fill(face);
+    shell::ThemeColors c = shell::PaletteColors(ThemeRole::Card);
+    c.dark.a = c.light.a = 1;
+    Paint(face, c.dark, Rounded(radius));
+    Themed(face, c.dark, c.light);
     return card;
+}
+
+// A button over a whole card, its pressed look on the card's face.
+engine::Button* CardButton(GameObject* card, engine::Graphic* face) {
+    auto* button = card->AddComponent<engine::Button>();
+    button->targetGraphic = face;
+    card->AddComponent<Lift>()->control = button;
+    return button;
+}
+engine::Button* CardButton(GameObject* card) {
+    return CardButton(card,
+                      card->transform()->Find("Face")->gameObject()->GetComponent<engine::Image>());
 }
 
 // A picture drawn at the size it is shown (see CrispArt).
@@ -100,14 +138,20 @@ engine::Image* Art(GameObject* go, std::function<std::shared_ptr<engine::Sprite>
 
 // An icon filling `parent` (less `inset` on each side), tinted by the role's colour.
 engine::Image* Icon(GameObject* parent, MenuIcon icon, ThemeRole role, float inset,
-                    const std::string& name = "Icon") {
+                    const std::string& name = "Icon", bool struck = false) {
     GameObject* go = Node(name, parent);
     Span(go, {0, 0}, {1, 1}, {inset, inset}, {-inset, -inset});
-    engine::Image* image =
-        Art(go, [icon](int w, int h) { return MenuIconSprite(icon, std::min(w, h)); });
+    engine::Image* image = Art(
+        go, [icon, struck](int w, int h) { return MenuIconSprite(icon, std::min(w, h), struck); });
     image->preserveAspect = true;
     Themed(go, role);
     return image;
+}
+
+// Keeps an icon `share` of its parent's size away from each edge, at any size.
+engine::Image* Inset(engine::Image* icon, float share) {
+    Span(icon->gameObject(), {share, share}, {1 - share, 1 - share});
+    return icon;
 }
 
 // A disc drawn at the size it is shown, in the role's colour.
@@ -130,27 +174,35 @@ engine::Text* ThemedLabel(GameObject* parent, const std::string& text, const Tex
 }
 
 // A round control with an icon on the look's control colour; the caller adds what it does.
+// Pressed, it darkens well beyond the default tint, which hardly shows on the dark look.
 GameObject* RoundControl(const std::string& name, GameObject* parent, MenuIcon icon) {
     GameObject* go = Node(name, parent);
     RectTransform::Of(go);
     Disc(go, ThemeRole::Choice)->raycastTarget = true;
-    Icon(go, icon, ThemeRole::OnChoice, 0);
+    Inset(Icon(go, icon, ThemeRole::OnChoice, 0), 0.17f);
     return go;
 }
+void PressLook(engine::Selectable* control) {
+    control->colors.pressedColor = {0.62f, 0.62f, 0.62f, 1};
+    control->colors.highlightedColor = {0.9f, 0.9f, 0.9f, 1};
+}
 engine::Button* RoundButton(const std::string& name, GameObject* parent, MenuIcon icon) {
-    return RoundControl(name, parent, icon)->AddComponent<engine::Button>();
+    auto* button = RoundControl(name, parent, icon)->AddComponent<engine::Button>();
+    PressLook(button);
+    return button;
 }
 
-// Strikes a switch's icon through while it is off, whoever changed it (a tap, or the stored
-// value the menu's audio loads without notifying).
+// Shows a switch's icon struck through while it is off, whoever changed it (a tap, or the
+// stored value the menu's audio loads without notifying).
 class SwitchFace : public engine::Component {
   public:
     Ref<engine::Toggle> toggle;
-    Ref<GameObject> off;
+    Ref<GameObject> on, off;
     void Update() override {
         engine::Toggle* t = toggle.get();
-        GameObject* o = off.get();
-        if (t && o && o->activeSelf() == t->isOn()) o->SetActive(!t->isOn());
+        if (!t) return;
+        if (GameObject* o = on.get(); o && o->activeSelf() != t->isOn()) o->SetActive(t->isOn());
+        if (GameObject* o = off.get(); o && o->activeSelf() == t->isOn()) o->SetActive(!t->isOn());
     }
 };
 
@@ -161,6 +213,7 @@ class SwitchFace : public engine::Component {
 class MenuLayout : public engine::Component {
   public:
     Ref<engine::Canvas> canvas;
+    Ref<RectTransform> safeArea;  // the parent of everything placed here
     Ref<RectTransform> header, emblem, wordmark, accountSlot, coins, controls;
     std::vector<Ref<RectTransform>> controlButtons;
     Ref<RectTransform> body;
@@ -169,6 +222,7 @@ class MenuLayout : public engine::Component {
     Ref<RectTransform> entries;
     std::vector<Ref<RectTransform>> entryTiles;
     Ref<RectTransform> builtinTitle;
+    Ref<engine::Text> builtinName, builtinHint;
     std::vector<Ref<RectTransform>> thumbnails;
     float wordmarkAspect = 4.5f;
 
@@ -179,8 +233,17 @@ class MenuLayout : public engine::Component {
         if (!c) return;
         const float k = c->scaleFactor();
         if (!(k > 0)) return;
-        const float w = static_cast<float>(std::max(1, engine::Screen::width)) / k;
-        const float h = static_cast<float>(std::max(1, engine::Screen::height)) / k;
+        // Everything but the ground keeps inside the safe area (clear of a notch or rounded
+        // corners); the sizes below are the safe area's.
+        const float sw = static_cast<float>(std::max(1, engine::Screen::width));
+        const float sh = static_cast<float>(std::max(1, engine::Screen::height));
+        engine::Rect safe = engine::Screen::safeArea;
+        if (!(safe.width > 0 && safe.height > 0)) safe = {0, 0, sw, sh};
+        if (RectTransform* area = safeArea.get())
+            Span(area->gameObject(), {0, 0}, {1, 1}, {safe.x / k, safe.y / k},
+                 {(safe.xMax() - sw) / k, (safe.yMax() - sh) / k});
+        const float w = safe.width / k;
+        const float h = safe.height / k;
         const bool portrait = h > w;
         const float margin = portrait ? 48 : 56;
         // A finger needs 9 mm; a mouse is content with less.
@@ -245,10 +308,11 @@ class MenuLayout : public engine::Component {
 
         // The body: the sections one under another in a centred column, the whole stack centred
         // in the room between the header (or the portrait logo) and the footer.
-        const float column = std::min(w - 2 * margin, 1800.f);
+        const float wide = w - 2 * margin;
         const float top = bar + (portrait ? logoH + 64 : 24);
         const float room = h - top - footer - margin;
         const float sectionGap = portrait ? 44 : 36;
+        constexpr float kGridGap = 32, kTitleH = 70, kHintH = 50, kMinPagesH = 360;
 
         struct Section {
             RectTransform* rt;
@@ -257,11 +321,6 @@ class MenuLayout : public engine::Component {
         std::vector<Section> stack;
         if (RectTransform* rt = continueCard.get(); rt && rt->gameObject()->activeSelf())
             stack.push_back({rt, portrait ? 190.f : 150.f});
-        const int columns = portrait ? 2 : 4;
-        const float thumbW = (column - static_cast<float>(columns - 1) * 32) / columns;
-        const float thumbH = thumbW * 0.75f;
-        const int rows = (static_cast<int>(thumbnails.size()) + columns - 1) / std::max(1, columns);
-        const float gridH = static_cast<float>(rows) * thumbH + static_cast<float>(rows - 1) * 32;
         const bool hasEntries = entries && !entryTiles.empty();
         const float entriesH = portrait ? 220.f : 180.f;
         const bool hasPages = pages && pageContent && PageCount() > 0;
@@ -271,11 +330,55 @@ class MenuLayout : public engine::Component {
         float fixed = 0;
         for (const Section& s : stack) fixed += s.height + sectionGap;
         if (hasEntries) fixed += entriesH + sectionGap;
-        if (builtinTitle) fixed += 70 + gridH;
-        const float pagesH =
-            hasPages ? std::clamp(room - fixed - sectionGap, 240.f, column * 0.6f) : 0.f;
+        if (hasPages) fixed += kMinPagesH + sectionGap;
 
-        float total = fixed + (hasPages ? pagesH + sectionGap : 0);
+        // The pictures in two or four columns, whichever shows them larger in the room left.
+        // Their heading and its hint share a row when both fit, else the hint goes under it.
+        const int n = static_cast<int>(thumbnails.size());
+        struct Grid {
+            int columns = 1, rows = 0;
+            float thumbW = 0, width = 0, height = 0;
+        };
+        auto fitGrid = [&](float titleH) {
+            Grid g;
+            if (!builtinTitle || n == 0) return g;
+            const float roomH = std::max(0.f, room - fixed - titleH);
+            for (int cols : {2, 4}) {
+                const int rows = (n + cols - 1) / cols;
+                const float byWidth = (wide - static_cast<float>(cols - 1) * kGridGap) / cols;
+                const float byHeight =
+                    (roomH - static_cast<float>(rows - 1) * kGridGap) / rows / 0.75f;
+                if (const float size = std::min(byWidth, byHeight); size > g.thumbW) {
+                    g.thumbW = size;
+                    g.columns = cols;
+                }
+            }
+            // Never smaller than a picture one can still recognise; the stack then runs past
+            // the room rather than shrinking the pictures to stamps.
+            g.thumbW = std::max(g.thumbW, std::min(240.f, wide / 2));
+            g.rows = (n + g.columns - 1) / g.columns;
+            g.width = static_cast<float>(g.columns) * g.thumbW +
+                      static_cast<float>(g.columns - 1) * kGridGap;
+            g.height = static_cast<float>(g.rows) * g.thumbW * 0.75f +
+                       static_cast<float>(g.rows - 1) * kGridGap;
+            return g;
+        };
+        const float nameW = builtinName ? builtinName->preferredWidth() : 0;
+        const float hintW = builtinHint ? builtinHint->preferredWidth() : 0;
+        float titleH = kTitleH;
+        Grid grid = fitGrid(titleH);
+        const bool stacked = nameW + hintW + 48 > grid.width;
+        if (stacked) grid = fitGrid(titleH = kTitleH + kHintH);
+        const int columns = grid.columns;
+        const float thumbW = grid.thumbW, thumbH = thumbW * 0.75f;
+        // The sections share the pictures' width, so their edges line up.
+        const float column = builtinTitle && n > 0 ? grid.width : std::min(wide, 1800.f);
+        if (builtinTitle) fixed += titleH + grid.height;
+        const float pagesH =
+            hasPages ? std::max(kMinPagesH, std::min(room - fixed + kMinPagesH, column * 0.6f))
+                     : 0.f;
+
+        float total = fixed + (hasPages ? pagesH - kMinPagesH : 0);
         float y = top + std::max(0.f, (room - total) / 2);
         if (portrait && emblem && wordmark) {
             const float logoTop = std::max(bar, y - logoH - 64);
@@ -297,7 +400,9 @@ class MenuLayout : public engine::Component {
         if (hasEntries) {
             put(entries.get(), entriesH);
             const float n = static_cast<float>(entryTiles.size());
-            const float tileW = std::min(420.f, (column - (n - 1) * 32) / n);
+            // Wide enough for a name on one line, even where the pictures stand narrow.
+            const float row = std::max(column, std::min(wide, 1200.f));
+            const float tileW = std::min(420.f, (row - (n - 1) * 32) / n);
             float x = -(n * tileW + (n - 1) * 32) / 2 + tileW / 2;
             for (const Ref<RectTransform>& t : entryTiles) {
                 if (RectTransform* rt = t.get())
@@ -307,15 +412,30 @@ class MenuLayout : public engine::Component {
             }
         }
         if (RectTransform* title = builtinTitle.get()) {
-            Place(title->gameObject(), {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -y}, {column, 60});
-            y += 70;
-            for (size_t i = 0; i < thumbnails.size(); ++i) {
-                RectTransform* rt = thumbnails[i].get();
+            Place(title->gameObject(), {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -y},
+                  {column, titleH - 10});
+            if (engine::Text* name = builtinName.get())
+                Span(name->gameObject(), {0, 1}, {0, 1}, {8, -60},
+                     {8 + std::min(nameW + 8, column - 16), 0});
+            if (engine::Text* hint = builtinHint.get()) {
+                hint->alignment =
+                    stacked ? engine::TextAnchor::MiddleLeft : engine::TextAnchor::MiddleRight;
+                if (stacked)
+                    Span(hint->gameObject(), {0, 0}, {1, 0}, {8, 0}, {-8, kHintH});
+                else
+                    Span(hint->gameObject(), {0, 1}, {1, 1}, {nameW + 48, -60}, {-8, 0});
+            }
+            y += titleH;
+            for (int i = 0; i < n; ++i) {
+                RectTransform* rt = thumbnails[static_cast<size_t>(i)].get();
                 if (!rt) continue;
-                const int col = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
-                const float x = -column / 2 + thumbW / 2 + static_cast<float>(col) * (thumbW + 32);
-                Place(rt->gameObject(), {0.5f, 1}, {0.5f, 1}, {0.5f, 1},
-                      {x, -y - static_cast<float>(row) * (thumbH + 32)}, {thumbW, thumbH});
+                const int col = i % columns, row = i / columns;
+                const float x =
+                    -column / 2 + thumbW / 2 + static_cast<float>(col) * (thumbW + kGridGap);
+                // Pivot at the centre, so a picture lifts about its middle.
+                Place(rt->gameObject(), {0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f},
+                      {x, -y - static_cast<float>(row) * (thumbH + kGridGap) - thumbH / 2},
+                      {thumbW, thumbH});
             }
         }
     }
@@ -357,6 +477,7 @@ class MenuLayout : public engine::Component {
 
 struct Menu {
     GameObject* canvas = nullptr;
+    GameObject* root = nullptr;  // the safe area, where everything but the ground goes
     MenuLayout* layout = nullptr;
     shell::SceneLoader* loader = nullptr;
     shell::MainMenu* mainMenu = nullptr;
@@ -374,7 +495,7 @@ void Opens(engine::Button* button, const Menu& menu, std::string scene) {
 
 void BuildHeader(const Menu& menu) {
     MenuLayout& layout = *menu.layout;
-    GameObject* header = Node("Header", menu.canvas);
+    GameObject* header = Node("Header", menu.root);
     Fill(header);
     layout.header = RectTransform::Of(header);
 
@@ -413,7 +534,7 @@ void BuildHeader(const Menu& menu) {
 
 void BuildControls(const Menu& menu) {
     MenuLayout& layout = *menu.layout;
-    GameObject* controls = Node("Controls", menu.canvas);
+    GameObject* controls = Node("Controls", menu.root);
     Fill(controls);
     layout.controls = RectTransform::Of(controls);
     shell::MainMenu* mm = menu.mainMenu;
@@ -422,10 +543,12 @@ void BuildControls(const Menu& menu) {
     auto addSwitch = [&](const char* name, MenuIcon icon) {
         GameObject* go = RoundControl(name, controls, icon);
         auto* toggle = go->AddComponent<engine::Toggle>();
+        PressLook(toggle);
         toggle->SetIsOnWithoutNotify(true);
         auto* face = go->AddComponent<SwitchFace>();
         face->toggle = toggle;
-        face->off = Icon(go, MenuIcon::Off, ThemeRole::OnChoice, 0, "Off")->gameObject();
+        face->on = go->transform()->Find("Icon")->gameObject();
+        face->off = Inset(Icon(go, icon, ThemeRole::SoftInk, 0, "Off", true), 0.17f)->gameObject();
         face->Update();
         layout.controlButtons.emplace_back(RectTransform::Of(go));
         return toggle;
@@ -469,11 +592,11 @@ void BuildContinue(const Menu& menu, GameObject* body) {
     const std::optional<gameplay::UnfinishedGame> game = gameplay::LastUnfinishedGame();
     if (!game || !engine::SceneManager::Exists(kGameScene)) return;
     GameObject* card = MenuCard("ContinueButton", body);
-    auto* button = card->AddComponent<engine::Button>();
+    engine::Button* button = CardButton(card);
     GameObject* badge = Node("Badge", card);
     Place(badge, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {36, 0}, {104, 104});
     Disc(badge, ThemeRole::Accent);
-    Icon(badge, MenuIcon::Play, ThemeRole::OnAccent, 18);
+    Inset(Icon(badge, MenuIcon::Play, ThemeRole::OnAccent, 0), 0.2f);
     ThemedLabel(card, shell::Say("Menu.Continue"),
                 {.size = 50, .align = engine::TextAnchor::LowerLeft, .style = kBold},
                 {{0, 0.5f}, {1, 1}, {172, 0}, {-36, -14}}, "Title", ThemeRole::Ink);
@@ -499,8 +622,12 @@ void BuildPages(const Menu& menu, GameObject* body) {
     GameObject* pages = Node("CataloguePages", body);
     RectTransform::Of(pages);
     pages->AddComponent<engine::RectMask2D>();
+    // A clear ground takes the swipe wherever a page leaves the view empty.
+    Paint(pages, Color(0, 0, 0, 0));
     auto* scroll = pages->AddComponent<engine::ScrollRect>();
     scroll->vertical = false;
+    // The snap carries the pages after a release; a glide of their own would pull against it.
+    scroll->inertia = false;
     GameObject* content = Node("Pages", pages);
     RectTransform::Of(content);
     scroll->content = RectTransform::Of(content);
@@ -547,7 +674,7 @@ void BuildEntries(const Menu& menu, GameObject* body) {
             menu.layout->entries = RectTransform::Of(row);
         }
         GameObject* tile = MenuCard(std::string(e.scene) + "Button", row);
-        auto* button = tile->AddComponent<engine::Button>();
+        engine::Button* button = CardButton(tile);
         GameObject* iconBox = Node("IconBox", tile);
         Span(iconBox, {0, 0.38f}, {1, 1}, {0, 0}, {0, -24});
         Icon(iconBox, e.icon, ThemeRole::Accent, 0);
@@ -599,12 +726,13 @@ void BuildBuiltin(const Menu& menu, GameObject* body) {
     MenuLayout& layout = *menu.layout;
     GameObject* title = Node("BuiltinTitle", body);
     RectTransform::Of(title);
-    ThemedLabel(title, shell::Say("Menu.Builtin"),
-                {.size = 44, .align = engine::TextAnchor::MiddleLeft, .style = kBold},
-                {{0, 0}, {0.5f, 1}, {8, 0}, {0, 0}}, "Title", ThemeRole::Ink);
-    ThemedLabel(title, shell::Say("Menu.BuiltinHint"),
-                {.size = 34, .align = engine::TextAnchor::MiddleRight},
-                {{0.5f, 0}, {1, 1}, {0, 0}, {-8, 0}}, "Hint", ThemeRole::SoftInk);
+    layout.builtinName =
+        ThemedLabel(title, shell::Say("Menu.Builtin"),
+                    {.size = 44, .align = engine::TextAnchor::MiddleLeft, .style = kBold},
+                    {{0, 0}, {1, 1}}, "Title", ThemeRole::Ink);
+    layout.builtinHint = ThemedLabel(title, shell::Say("Menu.BuiltinHint"),
+                                     {.size = 34, .align = engine::TextAnchor::MiddleRight},
+                                     {{0, 0}, {1, 1}}, "Hint", ThemeRole::SoftInk);
     layout.builtinTitle = RectTransform::Of(title);
 
     for (int i = 0; i < content::BuiltinPictureCount(); ++i) {
@@ -612,14 +740,17 @@ void BuildBuiltin(const Menu& menu, GameObject* body) {
         GameObject* go = Node("OfflinePicture" + std::to_string(i), body);
         RectTransform::Of(go);
         Shadow(go, 24);
-        engine::Image* picture = Art(go, [index](int w, int h) { return Thumbnail(index, w, h); });
+        GameObject* face = Node("Picture", go);
+        Fill(face);
+        engine::Image* picture =
+            Art(face, [index](int w, int h) { return Thumbnail(index, w, h); });
         picture->raycastTarget = true;
-        auto* button = go->AddComponent<engine::Button>();
+        engine::Button* button = CardButton(go, picture);
         // The badge says what a tap does.
         GameObject* badge = Node("Play", go);
         Place(badge, {1, 0}, {1, 0}, {1, 0}, {-18, 18}, {84, 84});
         Disc(badge, ThemeRole::Accent);
-        Icon(badge, MenuIcon::Play, ThemeRole::OnAccent, 16);
+        Inset(Icon(badge, MenuIcon::Play, ThemeRole::OnAccent, 0), 0.2f);
         Ref<shell::SceneLoader> loader(menu.loader);
         Ref<shell::MainMenu> sounds(menu.mainMenu);
         button->onClick.AddPersistentListener(
@@ -660,9 +791,11 @@ void BuildMenuScene() {
     menu.layout = menu.canvas->AddComponent<MenuLayout>();
     menu.layout->canvas = canvas;
     Themed(Backdrop("Ground", menu.canvas, ground.dark)->gameObject(), ThemeRole::Ground);
+    menu.root = Node("SafeArea", menu.canvas);
+    menu.layout->safeArea = Fill(menu.root);
 
     BuildHeader(menu);
-    GameObject* body = Node("Body", menu.canvas);
+    GameObject* body = Node("Body", menu.root);
     Fill(body);
     menu.layout->body = RectTransform::Of(body);
     BuildContinue(menu, body);
@@ -670,6 +803,7 @@ void BuildMenuScene() {
     BuildEntries(menu, body);
     BuildBuiltin(menu, body);
     BuildControls(menu);
+    shell::AttachRatingPrompt(menu.canvas);
     menu.layout->Arrange();
 }
 

@@ -29,6 +29,7 @@
 #include "gameplay/save_controller.h"
 #include "scenes/menu_art.h"
 #include "scenes/scene_kit.h"
+#include "shell/rating_prompt.h"
 #include "shell/scene_loader.h"
 #include "shell/scroll_snap.h"
 #include "shell/theme.h"
@@ -165,8 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class MenuOnDevice : public MenuSceneTest, public ::testing::WithParamInterface<Device> {};
 
-// Every control and picture on screen, none on another, each big enough to hit; every text
-// with all its glyphs and inside its box; the quit button on a desktop only.
+// Every control and picture on screen, none on another, each big enough to hit; the quit
+// button on a desktop only.
 TEST_P(MenuOnDevice, EveryPartIsOnScreenApartAndLargeEnough) {
     for (const char* s : {"Settings", "MyPuzzles", "Import", "Gifts"})
         SceneManager::Register(s, &EmptyScene);
@@ -203,15 +204,6 @@ TEST_P(MenuOnDevice, EveryPartIsOnScreenApartAndLargeEnough) {
         }
         rects.emplace_back(name, r);
     }
-    for (Text* t : GameObject::FindObjectsOfType<Text>()) {
-        if (t->text.empty()) continue;
-        EXPECT_EQ(t->layout().missingGlyphs, 0) << t->text;
-        EXPECT_EQ(t->lineCount(), 1) << t->text << " wraps or is cut off";
-        EXPECT_LE(t->layout().contentWidth,
-                  RectTransform::Of(t->gameObject())->worldRect().width + 1)
-            << t->text << " is wider than its box";
-    }
-
     std::string shot = std::string(TESSELLAR_BINARY_DIR) + "/menu-" + GetParam().name + ".png";
     Platform::Step();
     std::string error;
@@ -249,6 +241,62 @@ TEST_P(MenuOnDevice, PicturesAreDrawnAtTheSizeTheyAreShown) {
 INSTANTIATE_TEST_SUITE_P(Menu, MenuOnDevice,
                          ::testing::Values(kPhone, kLandscapePhone, kTablet, kDesktop),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct LanguageCase {
+    const char* language;
+    Device device;
+};
+
+class MenuInLanguage : public MenuSceneTest, public ::testing::WithParamInterface<LanguageCase> {};
+
+// Every text in real glyphs, on one line and inside its box, in each language on the narrowest
+// columns (a portrait phone, and the desktop and tablet, whose pictures stand two by two).
+TEST_P(MenuInLanguage, EveryTextFitsInWholeGlyphs) {
+    for (const char* s : {"Settings", "MyPuzzles", "Import", "Gifts"})
+        SceneManager::Register(s, &EmptyScene);
+    std::string error;
+    const std::string url = content::BuiltinPictureUrl(0, &error);
+    Json doc = gameplay::SaveController::ReadDocument();
+    doc["saves"].push_back(
+        {{"name", "Puzzle_demo_6x4"}, {"positions", ""}, {"img_path", url}, {"game_progress", 10}});
+    ASSERT_TRUE(gameplay::SaveController::WriteDocument(doc));
+    Prefs::SetString("Language", GetParam().language);
+    Open(GetParam().device);
+    ASSERT_TRUE(Shown("ContinueButton"));
+    int texts = 0;
+    for (Text* t : GameObject::FindObjectsOfType<Text>()) {
+        if (t->text.empty()) continue;
+        ++texts;
+        EXPECT_EQ(t->layout().missingGlyphs, 0) << t->text;
+        EXPECT_EQ(t->lineCount(), 1) << t->text << " wraps";
+        int hidden = 0;
+        for (const LaidGlyph& g : t->layout().glyphs) hidden += g.line < 0 ? 1 : 0;
+        EXPECT_EQ(hidden, 0) << t->text << " is cut off";
+        const engine::Rect box = RectTransform::Of(t->gameObject())->worldRect();
+        EXPECT_LE(t->layout().contentWidth, box.width + 1) << t->text << " is wider than its box";
+        // Two texts side by side must not run into each other.
+        for (Text* u : GameObject::FindObjectsOfType<Text>()) {
+            if (u == t || u->text.empty()) continue;
+            const engine::Rect other = RectTransform::Of(u->gameObject())->worldRect();
+            const bool apart = box.xMax() <= other.xMin() + 1 || other.xMax() <= box.xMin() + 1 ||
+                               box.yMax() <= other.yMin() + 1 || other.yMax() <= box.yMin() + 1;
+            EXPECT_TRUE(apart) << t->text << " lies on " << u->text;
+        }
+    }
+    EXPECT_GE(texts, 8);
+}
+
+std::vector<LanguageCase> EveryLanguageOnNarrowColumns() {
+    std::vector<LanguageCase> cases;
+    for (const char* language : {"en", "ru", "ko", "ja"})
+        for (const Device& d : {kPhone, kTablet, kDesktop}) cases.push_back({language, d});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, MenuInLanguage, ::testing::ValuesIn(EveryLanguageOnNarrowColumns()),
+                         [](const auto& info) {
+                             return std::string(info.param.language) + "_" + info.param.device.name;
+                         });
 
 struct PlayCase {
     Device device;
@@ -334,6 +382,74 @@ TEST_F(MenuSceneTest, PagesShowInTheSwipeContainerWithOneSnapPointEach) {
     Settle();
     EXPECT_TRUE(Shown("CataloguePages/PageBar"));
     EXPECT_EQ(GameObject::Find("CataloguePages/Pages")->transform()->childCount(), 2);
+}
+
+// A swipe across the pages turns to the next one: the snap settles with that page in view.
+TEST_F(MenuSceneTest, ASwipeTurnsToTheNextPage) {
+    AddMenuPage("Categories", [](GameObject* page) { Label(page, "Categories", {}); });
+    AddMenuPage("Offer", [](GameObject* page) { Label(page, "Offer", {}); });
+    Open(kPhone);
+    const engine::Rect view = RectTransform::Of(GameObject::Find("CataloguePages"))->worldRect();
+    const Vector2 from{view.x + view.width * 0.8f, view.y + view.height / 2};
+    const Vector2 to{view.x + view.width * 0.1f, from.y};
+    Input::QueueTouch(0, from, TouchPhase::Began);
+    Frames(1);
+    for (int i = 1; i <= 8; ++i) {
+        Input::QueueTouch(0, from + (to - from) * (static_cast<float>(i) / 8), TouchPhase::Moved);
+        Frames(1);
+    }
+    Input::QueueTouch(0, to, TouchPhase::Ended);
+    Frames(120);
+    auto* snap = GameObject::Find("CataloguePages/Pages")->GetComponent<shell::ScrollSnap>();
+    EXPECT_EQ(snap->current(), 1);
+    const engine::Rect offer = RectTransform::Of(GameObject::Find("Pages/Offer"))->worldRect();
+    EXPECT_NEAR(offer.x + offer.width / 2, view.x + view.width / 2, view.width * 0.02f)
+        << "the second page stands in the middle of the view";
+}
+
+// The switches start as stored (the music off, struck through) and a tap turns them and stores
+// the new state.
+TEST_F(MenuSceneTest, TheMusicAndSoundSwitchesShowAndStoreTheirState) {
+    Prefs::SetInt("MusicPlayer", 0);
+    Open(kDesktop);
+    EXPECT_TRUE(Shown("MusicToggle/Off"));
+    EXPECT_FALSE(Shown("MusicToggle/Icon"));
+    EXPECT_TRUE(Shown("SoundToggle/Icon")) << "no stored value: on";
+    Tap("MusicToggle");
+    EXPECT_EQ(Prefs::GetInt("MusicPlayer", -1), 1);
+    EXPECT_TRUE(Shown("MusicToggle/Icon"));
+    EXPECT_FALSE(Shown("MusicToggle/Off"));
+    Tap("SoundToggle");
+    EXPECT_EQ(Prefs::GetInt("SoundPlayer", -1), 0);
+    EXPECT_TRUE(Shown("SoundToggle/Off"));
+}
+
+// A phone with a notch at the top and a gesture bar at the bottom: nothing goes under either.
+TEST_F(MenuSceneTest, EverythingKeepsInsideTheSafeArea) {
+    Open(kPhone);
+    const engine::Rect safe{0, 90, 1080, 2400 - 90 - 130};
+    Screen::safeArea = safe;
+    Frames(2);
+    int checked = 0;
+    for (Selectable* control : GameObject::FindObjectsOfType<Selectable>()) {
+        const engine::Rect r = RectTransform::Of(control->gameObject())->worldRect();
+        const std::string& name = control->gameObject()->name();
+        EXPECT_GE(r.yMin(), safe.yMin() - 0.5f) << name;
+        EXPECT_LE(r.yMax(), safe.yMax() + 0.5f) << name;
+        ++checked;
+    }
+    EXPECT_GE(checked, 6);
+    const engine::Rect coins = RectTransform::Of(GameObject::Find("Coins"))->worldRect();
+    EXPECT_LE(coins.yMax(), safe.yMax() + 0.5f);
+}
+
+// The home screen is where the game asks for a rating, a short while after it opens.
+TEST_F(MenuSceneTest, AsksForARatingAfterTwelveSeconds) {
+    Open(kDesktop);
+    Frames(60 * 11);
+    EXPECT_FALSE(shell::ReviewRequest::Shared().IsShowing());
+    Frames(60 * 2);
+    EXPECT_TRUE(shell::ReviewRequest::Shared().IsShowing());
 }
 
 // The light look: the ground is the paper white and every text reads on it.
