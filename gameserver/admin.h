@@ -4,6 +4,7 @@
 // half of it. Bad input (an unknown id, a negative price) throws std::runtime_error with a
 // message meant for the operator.
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,6 +14,12 @@
 #include "media_store.h"
 
 namespace gs {
+
+// Shown beside a picture; empty for the operator's own pictures unless given.
+struct PictureCredit {
+    std::string author;
+    std::string license;
+};
 
 class Admin {
   public:
@@ -24,7 +31,11 @@ class Admin {
                        std::ostream& log);
     // Adds a picture from bytes; returns its id. ext is "png" or "jpg".
     std::int64_t addPicture(std::int64_t categoryId, const std::string& name,
-                            const std::string& bytes, const std::string& ext);
+                            const std::string& bytes, const std::string& ext,
+                            const PictureCredit& credit = {});
+    // A cover of its own (a smaller copy of one of its pictures) instead of the first picture.
+    void setCategoryCover(std::int64_t categoryId, const std::string& bytes,
+                          const std::string& ext);
     // Reads a PNG or JPEG file; returns its bytes and extension, or throws.
     static std::pair<std::string, std::string> readPicture(const std::string& file);
 
@@ -61,7 +72,13 @@ class Admin {
     bool withdrawTrack(const std::string& name);
     void listTracks(std::ostream& out);
 
-    void installDemo(std::ostream& log);
+    // The photographs of the wallpaper collection when it is installed, else generated
+    // patterns, plus an offer and music. False when stopRequested said so part-way: what was
+    // added stays, so a caller that may stop installs into a copy it can throw away.
+    bool installDemo(std::ostream& log, const std::function<bool()>& stopRequested = {});
+    // The same from a collection at root (tests point it at a folder of their own).
+    bool installDemoFrom(const std::string& root, const std::string& copyrightFile,
+                         std::ostream& log, const std::function<bool()>& stopRequested = {});
 
     // Accounts are named by e-mail or by id (accounts of Google, Apple or Facebook sign-in
     // have no e-mail; "users list" shows their ids).
