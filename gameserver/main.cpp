@@ -26,7 +26,9 @@ void usage(std::ostream& out) {
     out << R"(usage: tessellar-server COMMAND [options]
 commands:
   serve                              answer the game's API and serve the pictures and music
-  demo                               install a demo catalogue, offer and music
+  demo [--wallpapers DIR [--copyright FILE]]   install a demo catalogue, offer and music: the
+                                     photographs of /usr/share/wallpapers when installed
+                                     (plasma-workspace-wallpapers), else generated pictures
   import DIR --category NAME [--price N]   add the pictures of DIR to a category
   category list | add NAME [--price N] | rename ID NAME [--language L] | price ID N
            | move ID POSITION | remove ID [--force]
@@ -102,7 +104,7 @@ const std::map<std::string, CommandSpec>& commands() {
            "--apple-audience", "--facebook-app-id", "--facebook-debug-url", "--smtp-url",
            "--smtp-from", "--smtp-user"},
           {"--quiet"}}},
-        {"demo", {}},
+        {"demo", {{"--wallpapers", "--copyright"}, {}}},
         {"import", {{"--category", "--price"}, {}}},
         {"category", {{"--price", "--language"}, {"--force"}}},
         {"picture", {{"--name"}, {}}},
@@ -336,9 +338,15 @@ Action plan(const Args& a) {
         };
     }
     if (a.command == "demo") {
-        expectPositional(a, 0, "demo");
-        return [](gs::Admin& admin, gs::Database&, const gs::Config&) {
-            admin.installDemo(std::cout);
+        expectPositional(a, 0, "demo [--wallpapers DIR [--copyright FILE]]");
+        if (a.has("--copyright") && !a.has("--wallpapers"))
+            throw UsageError("demo --copyright goes with --wallpapers DIR");
+        if (!a.has("--wallpapers"))
+            return [](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.installDemo(std::cout);
+            };
+        return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            admin.installDemoFrom(a.get("--wallpapers"), a.get("--copyright"), std::cout);
         };
     }
     if (a.command == "prune") {

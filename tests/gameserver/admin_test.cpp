@@ -233,7 +233,8 @@ TEST_P(AdminCommands, AccountsAreListedAdjustedRevokedAndDeleted) {
 }
 
 TEST_P(AdminCommands, BackupAndRestoreRoundTrip) {
-    ok("demo");
+    // The generated catalogue (no photograph collection there): the same on every machine.
+    ok("demo --wallpapers '" + (dir_ / "no-wallpapers").string() + "'");
     std::string token;
     std::string pictureLink;
     {
