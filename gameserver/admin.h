@@ -74,11 +74,16 @@ class Admin {
 
     // The photographs of the wallpaper collection when it is installed, else generated
     // patterns, plus an offer and music. False when stopRequested said so part-way: what was
-    // added stays, so a caller that may stop installs into a copy it can throw away.
+    // added stays, so a caller that may stop installs into a copy it can throw away. It is
+    // asked from the install's worker threads too.
     bool installDemo(std::ostream& log, const std::function<bool()>& stopRequested = {});
     // The same from a collection at root (tests point it at a folder of their own).
     bool installDemoFrom(const std::string& root, const std::string& copyrightFile,
                          std::ostream& log, const std::function<bool()>& stopRequested = {});
+    // The categories (English names, in order) and picture counts an install from root makes,
+    // found without reading a picture: for a caller that shows or checks what is coming.
+    static std::vector<std::pair<std::string, std::size_t>> demoPlan(
+        const std::string& root, const std::string& copyrightFile);
 
     // Accounts are named by e-mail or by id (accounts of Google, Apple or Facebook sign-in
     // have no e-mail; "users list" shows their ids).

@@ -184,7 +184,38 @@ std::vector<std::optional<T>> parallelMap(std::size_t count, F work,
 
 constexpr int kCoverWidth = 1024;
 
+// Each wallpaper's group, in the order the groups list them; unknown ones last, by name.
+std::vector<std::vector<const Wallpaper*>> grouped(const std::vector<Wallpaper>& found) {
+    const auto& groups = photoCategories();
+    std::vector<std::vector<const Wallpaper*>> members(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        for (const char* folder : groups[g].folders)
+            for (const auto& w : found)
+                if (w.folder == folder) members[g].push_back(&w);
+    for (const auto& w : found) {
+        bool listed = false;
+        for (const auto& g : groups)
+            for (const char* folder : g.folders) listed = listed || w.folder == folder;
+        if (!listed) members.back().push_back(&w);
+    }
+    return members;
+}
+
+constexpr int kPatternPictures = 5;
+
 }  // namespace
+
+std::vector<std::pair<std::string, std::size_t>> Admin::demoPlan(const std::string& root,
+                                                                 const std::string& copyrightFile) {
+    std::vector<std::pair<std::string, std::size_t>> plan;
+    const auto found = findWallpapers(root, copyrightFile);
+    const auto members = grouped(found);
+    for (std::size_t g = 0; g < members.size(); ++g)
+        if (!members[g].empty()) plan.emplace_back(photoCategories()[g].en, members[g].size());
+    if (plan.empty())
+        for (const auto& c : patternCategories()) plan.emplace_back(c.en, kPatternPictures);
+    return plan;
+}
 
 bool Admin::installDemo(std::ostream& log, const std::function<bool()>& stopRequested) {
     return installDemoFrom(kWallpaperRoot, kWallpaperCopyright, log, stopRequested);
@@ -219,18 +250,7 @@ bool Admin::installDemoFrom(const std::string& root, const std::string& copyrigh
     const std::vector<Wallpaper> found = findWallpapers(root, copyrightFile, &skipped);
     for (const auto& s : skipped) log << "demo: left out " << s << "\n";
     const auto& groups = photoCategories();
-    // Each wallpaper's group, in the order the groups list them; unknown ones last, by name.
-    std::vector<std::vector<const Wallpaper*>> members(groups.size());
-    for (std::size_t g = 0; g < groups.size(); ++g)
-        for (const char* folder : groups[g].folders)
-            for (const auto& w : found)
-                if (w.folder == folder) members[g].push_back(&w);
-    for (const auto& w : found) {
-        bool listed = false;
-        for (const auto& g : groups)
-            for (const char* folder : g.folders) listed = listed || w.folder == folder;
-        if (!listed) members.back().push_back(&w);
-    }
+    const auto members = grouped(found);
     std::vector<const Wallpaper*> order;
     for (const auto& m : members) order.insert(order.end(), m.begin(), m.end());
     auto pictures = parallelMap<std::pair<std::string, std::string>>(
@@ -271,7 +291,7 @@ bool Admin::installDemoFrom(const std::string& root, const std::string& copyrigh
         const auto& cats = patternCategories();
         for (int c = 0; c < static_cast<int>(cats.size()); ++c) {
             std::int64_t id = made(cats[static_cast<std::size_t>(c)]);
-            for (int p = 0; p < 5; ++p) {
+            for (int p = 0; p < kPatternPictures; ++p) {
                 if (stopped()) return false;
                 addPicture(
                     id, std::string(cats[static_cast<std::size_t>(c)].en) + " " + pictureNames[p],
