@@ -299,7 +299,7 @@ void Admin::listPictures(std::int64_t categoryId, std::ostream& out) {
 }
 
 int Admin::importPictures(const std::string& dir, const std::string& category, std::int64_t price,
-                          std::ostream& log) {
+                          std::ostream& log, const PictureCredit& credit) {
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(dir)) {
         if (!e.is_regular_file()) continue;
@@ -318,7 +318,7 @@ int Admin::importPictures(const std::string& dir, const std::string& category, s
             continue;
         }
         std::string caption = f.stem().string().substr(0, 80);
-        addPicture(cat, caption, picture.first, picture.second);
+        addPicture(cat, caption, picture.first, picture.second, credit);
         ++added;
     }
     log << "imported " << added << " pictures into category " << cat << " (" << category << ")\n";

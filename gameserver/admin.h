@@ -28,7 +28,7 @@ class Admin {
     // Copies the pictures (PNG/JPEG) of a folder into a category, made when missing. Returns
     // the number of pictures added; the folder's file names never become served names.
     int importPictures(const std::string& dir, const std::string& category, std::int64_t price,
-                       std::ostream& log);
+                       std::ostream& log, const PictureCredit& credit = {});
     // Adds a picture from bytes; returns its id. ext is "png" or "jpg".
     std::int64_t addPicture(std::int64_t categoryId, const std::string& name,
                             const std::string& bytes, const std::string& ext,

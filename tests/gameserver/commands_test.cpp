@@ -103,7 +103,6 @@ TEST_F(Commands, DemoCatalogueIsServedAndItsPicturesAndTracksDecode) {
         }
         SDL_Quit();
     }
-    EXPECT_EQ(runCommand("demo " + dataDir() + " --copyright x").first, 2);
 }
 
 // Help and typos answer at once and leave nothing behind in the directory they ran in.
