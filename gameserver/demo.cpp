@@ -171,7 +171,12 @@ std::vector<std::optional<T>> parallelMap(std::size_t count, F work,
     auto run = [&] {
         for (std::size_t i = next++; i < count; i = next++) {
             if (stopped()) return;
-            out[i] = work(i);
+            // An exception must not leave a worker thread: that would end the process.
+            try {
+                out[i] = work(i);
+            } catch (const std::exception&) {
+                out[i].reset();
+            }
         }
     };
     unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);

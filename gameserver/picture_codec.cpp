@@ -29,7 +29,11 @@ struct JpegError {
 [[noreturn]] void onJpegError(j_common_ptr c) {
     std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
 }
-void quietJpeg(j_common_ptr, int) {}
+// Warnings (corrupt data, a file cut short) are counted, not printed: the decoder papers over
+// them with grey, which a check of the file must not take for a picture.
+void quietJpeg(j_common_ptr c, int level) {
+    if (level < 0) ++c->err->num_warnings;
+}
 
 bool decodeJpeg(const std::string& bytes, int minWidth, Pixels& out) {
     jpeg_decompress_struct c{};
@@ -64,8 +68,9 @@ bool decodeJpeg(const std::string& bytes, int minWidth, Pixels& out) {
         jpeg_read_scanlines(&c, &row, 1);
     }
     jpeg_finish_decompress(&c);
+    const bool clean = e.mgr.num_warnings == 0;
     jpeg_destroy_decompress(&c);
-    return true;
+    return clean;
 }
 
 bool decodePng(const std::string& bytes, Pixels& out) {

@@ -298,7 +298,7 @@ std::optional<std::pair<std::string, std::string>> wallpaperPicture(const Wallpa
     bool png = bytes.compare(0, 4, "\x89PNG") == 0;
     if (size->width <= maxWidth) {
         // Checked whole, so a damaged file never reaches a player.
-        if (!decodePicture(bytes, size->width / 8 + 1)) return std::nullopt;
+        if (!decodePicture(bytes, 1)) return std::nullopt;
         return std::make_pair(std::move(bytes), std::string(png ? "png" : "jpg"));
     }
     auto pixels = decodePicture(bytes, maxWidth);

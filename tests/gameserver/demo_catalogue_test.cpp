@@ -67,6 +67,43 @@ TEST(Copyright, StanzasGiveHoldersAndLicencesAndTheLastMatchWins) {
               nullptr);
 }
 
+TEST(PictureCodec, DamagedPicturesDecodeToNothingAndShrinkingAverages) {
+    gs::Pixels ramp;
+    ramp.width = ramp.height = 64;
+    for (int i = 0; i < 64 * 64; ++i)
+        for (int k = 0; k < 3; ++k) ramp.rgb.push_back(static_cast<std::uint8_t>(i * (k + 1)));
+    const std::string good = gs::encodeJpeg(ramp, 90);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } bad[] = {
+        // The decoder fills a missing end with grey and only warns.
+        {"cut short", good.substr(0, good.size() * 3 / 4)},
+        {"only the start marker", "\xFF\xD8"},
+        {"no picture", "hello"},
+    };
+    for (const auto& c : bad) EXPECT_FALSE(gs::decodePicture(c.bytes)) << c.what;
+    auto decoded = gs::decodePicture(good);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, 64);
+    EXPECT_EQ(decoded->height, 64);
+    auto reduced = gs::decodePicture(good, 16);
+    ASSERT_TRUE(reduced);
+    EXPECT_EQ(reduced->width, 16) << "the DCT's quarter scale is the smallest still 16 wide";
+
+    // Black and white columns: a sampled shrink keeps one of them, an averaged one is grey.
+    gs::Pixels stripes;
+    stripes.width = 4;
+    stripes.height = 2;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            for (int k = 0; k < 3; ++k) stripes.rgb.push_back(x % 2 ? 255 : 0);
+    gs::Pixels half = gs::shrinkToWidth(stripes, 2);
+    ASSERT_EQ(half.width, 2);
+    ASSERT_EQ(half.height, 1);
+    for (auto v : half.rgb) EXPECT_EQ(v, 128);
+}
+
 class DemoCatalogue : public ServerFixture {
   protected:
     void SetUp() override {
