@@ -197,10 +197,10 @@ struct Mode {
     double gain;
 };
 struct Hit {
-    double at;       // seconds after the start
+    double at;  // seconds after the start
     double gain;
-    double exciteMs; // length of the noise burst
-    double bright;   // 0..1: how much of the burst's treble reaches the resonators
+    double exciteMs;  // length of the noise burst
+    double bright;    // 0..1: how much of the burst's treble reaches the resonators
     std::vector<Mode> modes;
 };
 struct Thump {
@@ -325,7 +325,8 @@ Clip Snap(const SnapSpec& spec, uint32_t seed) {
         for (size_t i = 0; i < n; ++i) {
             const double t = static_cast<double>(i) / rate;
             const double glide = std::min(1.0, t * 1000 / spec.thump.glideMs);
-            const double hz = spec.thump.fromHz * std::pow(spec.thump.toHz / spec.thump.fromHz, glide);
+            const double hz =
+                spec.thump.fromHz * std::pow(spec.thump.toHz / spec.thump.fromHz, glide);
             phase += 2 * kPi * hz / rate;
             const double env = std::min(1.0, t / 0.0008) * std::exp(-t * spec.thump.decay);
             mix[i] += spec.thump.gain * env * std::sin(phase);

@@ -29,7 +29,8 @@ std::vector<uint8_t> EncodeOggVorbis(
     }
     vorbis_comment vc;
     vorbis_comment_init(&vc);
-    for (const auto& [key, value] : comments) vorbis_comment_add_tag(&vc, key.c_str(), value.c_str());
+    for (const auto& [key, value] : comments)
+        vorbis_comment_add_tag(&vc, key.c_str(), value.c_str());
     vorbis_dsp_state dsp;
     vorbis_block block;
     vorbis_analysis_init(&dsp, &info);

@@ -19,9 +19,9 @@ struct PcmBuffer {
 
 // comments are Vorbis comment fields such as {"TITLE", "Morning"}, {"ARTIST", "Tessellar"}.
 // quality is libvorbis's VBR scale, -0.1 .. 1 (0.3 is its "q3"). Empty on an encoder error.
-std::vector<uint8_t> EncodeOggVorbis(const PcmBuffer& pcm, float quality,
-                                     const std::vector<std::pair<std::string, std::string>>&
-                                         comments = {});
+std::vector<uint8_t> EncodeOggVorbis(
+    const PcmBuffer& pcm, float quality,
+    const std::vector<std::pair<std::string, std::string>>& comments = {});
 
 // Writes bytes whole under a temporary name, then renames it into place.
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);

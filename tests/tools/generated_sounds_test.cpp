@@ -13,6 +13,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_device.h"
 #include "engine/io/files.h"
+#include "tools/music_composer.h"
 
 namespace {
 
@@ -124,6 +125,45 @@ TEST_F(GeneratedSounds, FifteenDistinctSnapSoundsThatClickRatherThanBeep) {
                 distance += std::fabs(profiles[a][k] - profiles[b][k]);
             EXPECT_GT(distance, 0.3) << files[a] << " and " << files[b] << " sound alike";
         }
+}
+
+// The demo's tracks: what the composer lists is what the files hold, titled and licensed, and
+// each is a few minutes that begins and ends in silence, so it loops without a click.
+TEST_F(GeneratedSounds, ComposedTracksAreMinutesLongLoopableAndLabelled) {
+    const auto tracks = tools::ComposedTracks();
+    ASSERT_GE(tracks.size(), 3u);
+    ASSERT_EQ(engine::Files::ListFiles(Resource("Audio/Tracks")).size(), tracks.size())
+        << "make_music writes every track it lists, and nothing else is there";
+    for (const auto& track : tracks) {
+        SCOPED_TRACE(track.file);
+        const Decoded d = DecodeOgg(Resource("Audio/Tracks/" + track.file));
+        ASSERT_FALSE(d.mono.empty());
+        EXPECT_EQ(d.channels, 2);
+        const double seconds = static_cast<double>(d.mono.size()) / d.rate;
+        EXPECT_GE(seconds, 90.0);
+        EXPECT_LE(seconds, 180.0);
+        EXPECT_EQ(Comment(d, "TITLE"), track.title);
+        EXPECT_EQ(Comment(d, "ARTIST"), track.author);
+        EXPECT_EQ(Comment(d, "LICENSE"), track.license);
+        EXPECT_EQ(track.author, "Tessellar");
+        EXPECT_FALSE(track.license.empty());
+        EXPECT_LT(Peak(d.mono), 0.95f) << "no clipping";
+        EXPECT_LT(Peak(d.mono, 0, static_cast<size_t>(d.rate / 100)), 0.01f);
+        EXPECT_LT(Peak(d.mono, d.mono.size() - static_cast<size_t>(d.rate / 20)), 0.01f);
+        // Heard all the way through: no second of it is silent until the fade-out.
+        const size_t second = static_cast<size_t>(d.rate);
+        for (size_t at = second; at + 10 * second < d.mono.size(); at += second)
+            ASSERT_GT(Peak(d.mono, at, at + second), 0.05f) << "silent at " << at / second << " s";
+    }
+    // The engine plays them as clips of the same length.
+    ASSERT_TRUE(engine::AudioDevice::available());
+    const auto clip = engine::AudioClip::LoadFromFile(Resource("Audio/Tracks/" + tracks[0].file));
+    ASSERT_TRUE(clip);
+    EXPECT_NEAR(
+        clip->length(),
+        static_cast<double>(DecodeOgg(Resource("Audio/Tracks/" + tracks[0].file)).mono.size()) /
+            44100.0,
+        0.01);
 }
 
 }  // namespace
