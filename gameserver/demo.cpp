@@ -1,10 +1,11 @@
-// The demo catalogue: pictures and music made here, so a fresh server has something to play
-// without any outside files.
+// The demo catalogue: pictures made here and our own music (demo_music.cpp), so a fresh server
+// has something to play without any outside files.
 #include <chrono>
 #include <cmath>
 #include <numbers>
 
 #include "admin.h"
+#include "demo_music.h"
 #include "media_writer.h"
 
 namespace gs {
@@ -75,27 +76,6 @@ std::string render(int style, int variant) {
     return encodePng(kSize, kSize, px);
 }
 
-std::string melody(int seed) {
-    const int rate = 22050;
-    const double notes[8] = {261.63, 293.66, 329.63, 392.00, 440.00, 523.25, 587.33, 659.25};
-    const int beats = 24;
-    const double beat = 0.4;
-    std::vector<std::int16_t> s(static_cast<std::size_t>(rate * beat * beats));
-    for (int k = 0; k < beats; ++k) {
-        double f = notes[(k * (seed + 3) + seed * 5 + (k / 4)) % 8] * (seed == 2 ? 0.5 : 1.0);
-        std::size_t start = static_cast<std::size_t>(k * beat * rate);
-        std::size_t len = static_cast<std::size_t>(beat * rate);
-        for (std::size_t i = 0; i < len && start + i < s.size(); ++i) {
-            double t = double(i) / rate;
-            double env = std::exp(-3.0 * t) * std::min(1.0, t * 200);
-            double v = std::sin(2 * std::numbers::pi * f * t) +
-                       0.3 * std::sin(4 * std::numbers::pi * f * t);
-            s[start + i] = static_cast<std::int16_t>(v * env * 9000);
-        }
-    }
-    return encodeWav(rate, s);
-}
-
 }  // namespace
 
 void Admin::installDemo(std::ostream& log) {
@@ -144,9 +124,7 @@ void Admin::installDemo(std::ostream& log) {
                    .count();
     setOffer({ids[2], ids[3]}, 60, now - now % 86400 + 86400, 86400);
     log << "demo offer: categories " << ids[2] << ", " << ids[3] << " for 60 coins\n";
-    const char* tracks[] = {"morning.wav", "river.wav", "evening.wav"};
-    for (int t = 0; t < 3; ++t) addTrack(tracks[t], melody(t));
-    log << "demo music: 3 tracks\n";
+    installDemoMusic(*this, log);
 }
 
 }  // namespace gs

@@ -34,7 +34,7 @@ commands:
            | move ID POSITION | remove ID
   offer    show | end | set --categories ID,ID --price N [--hours H | --ends EPOCH] [--period S]
   set-offer ...                      the same as "offer set ..."
-  track    list | add FILE [--name NAME] | remove NAME
+  track    list | add FILE [--name NAME] [--author A] [--license L] | remove NAME
   users    list | revoke ACCOUNT | adjust ACCOUNT DELTA --reason TEXT | delete ACCOUNT --yes
            (ACCOUNT: an e-mail, or the id "users list" shows)
   prune                              drop expired sessions, old mail and counters; fold old ledger rows
@@ -108,7 +108,7 @@ const std::map<std::string, CommandSpec>& commands() {
         {"picture", {{"--name"}, {}}},
         {"offer", {kOfferOptions, {}}},
         {"set-offer", {kOfferOptions, {}}},
-        {"track", {{"--name"}, {}}},
+        {"track", {{"--name", "--author", "--license"}, {}}},
         {"users", {{"--reason"}, {"--yes"}}},
         {"prune", {}},
         {"backup", {}},
@@ -487,11 +487,13 @@ Action plan(const Args& a) {
             };
         }
         if (what == "add") {
-            expectPositional(a, 2, "track add FILE [--name NAME]");
+            expectPositional(a, 2, "track add FILE [--name NAME] [--author A] [--license L]");
             std::string bytes = readFile(p[1]);
             std::string name = a.get("--name", std::filesystem::path(p[1]).filename().string());
+            std::string author = a.get("--author", "");
+            std::string license = a.get("--license", "");
             return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
-                admin.addTrack(name, bytes);
+                admin.addTrack(name, bytes, author, license);
                 std::cout << "track added\n";
             };
         }

@@ -172,10 +172,17 @@ ALTER TABLE files ADD COLUMN size {INT} NOT NULL DEFAULT 0;
 CREATE INDEX outbox_created ON outbox(created_at);
 )";
 
+// Tracks name who made them and under which licence, for the music panel to show.
+const char* kStep4Tracks = R"(
+ALTER TABLE tracks ADD COLUMN author TEXT NOT NULL DEFAULT '';
+ALTER TABLE tracks ADD COLUMN license TEXT NOT NULL DEFAULT '';
+)";
+
 }  // namespace
 
 std::vector<std::string> schemaSteps(bool postgres) {
-    return {dialect(kStep1, postgres), dialect(kStep2, postgres), dialect(kStep3, postgres)};
+    return {dialect(kStep1, postgres), dialect(kStep2, postgres), dialect(kStep3, postgres),
+            dialect(kStep4Tracks, postgres)};
 }
 
 }  // namespace gs

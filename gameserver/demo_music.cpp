@@ -1,0 +1,46 @@
+#include "demo_music.h"
+
+#include <string>
+#include <string_view>
+
+namespace gs {
+
+namespace {
+
+// In the order the demo lists them. The files carry the same author and licence in their Vorbis
+// comments (make_music writes both from one table).
+struct DemoTrack {
+    const char* file;
+    const char* author;
+    const char* license;
+};
+constexpr DemoTrack kTracks[] = {
+    {"morning-light.ogg", "Tessellar", "CC0-1.0"},
+    {"river-stones.ogg", "Tessellar", "CC0-1.0"},
+    {"evening-lanterns.ogg", "Tessellar", "CC0-1.0"},
+};
+
+std::string_view bytesOf(std::string_view file) {
+    for (const EmbeddedFile* f = kDemoTrackFiles; !f->name.empty(); ++f)
+        if (f->name == file) return f->bytes;
+    return {};
+}
+
+}  // namespace
+
+void installDemoMusic(Admin& admin, std::ostream& log) {
+    int added = 0;
+    for (const DemoTrack& t : kTracks) {
+        const std::string_view bytes = bytesOf(t.file);
+        if (bytes.empty()) {
+            // The build embeds every file it finds; a missing one is a build fault, said aloud.
+            log << "demo music: " << t.file << " is not in this build, skipped\n";
+            continue;
+        }
+        admin.addTrack(t.file, std::string(bytes), t.author, t.license);
+        ++added;
+    }
+    log << "demo music: " << added << " tracks\n";
+}
+
+}  // namespace gs
