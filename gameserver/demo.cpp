@@ -78,7 +78,8 @@ std::string render(int style, int variant) {
 
 }  // namespace
 
-void Admin::installDemo(std::ostream& log) {
+bool Admin::installDemo(std::ostream& log, const std::function<bool()>& stopRequested) {
+    auto stopped = [&] { return stopRequested && stopRequested(); };
     struct Cat {
         const char* en;
         const char* ru;
@@ -103,7 +104,7 @@ void Admin::installDemo(std::ostream& log) {
     });
     if (installed) {
         log << "the demo catalogue is installed already\n";
-        return;
+        return true;
     }
     std::vector<std::int64_t> ids;
     for (int c = 0; c < 4; ++c) {
@@ -112,9 +113,11 @@ void Admin::installDemo(std::ostream& log) {
         setCategoryName(id, "ru", cats[c].ru);
         setCategoryName(id, "ko", cats[c].ko);
         setCategoryName(id, "ja", cats[c].ja);
-        for (int p = 0; p < 5; ++p)
+        for (int p = 0; p < 5; ++p) {
+            if (stopped()) return false;
             addPicture(id, std::string(cats[c].en) + " " + pictureNames[p], render(c, p + c),
                        "png");
+        }
         log << "demo category " << id << " " << cats[c].en << " (price " << cats[c].price << ")\n";
     }
     // The two priced categories as the offer of the day, ending at the next midnight UTC and
@@ -124,7 +127,7 @@ void Admin::installDemo(std::ostream& log) {
                    .count();
     setOffer({ids[2], ids[3]}, 60, now - now % 86400 + 86400, 86400);
     log << "demo offer: categories " << ids[2] << ", " << ids[3] << " for 60 coins\n";
-    installDemoMusic(*this, log);
+    return installDemoMusic(*this, log, stopRequested);
 }
 
 }  // namespace gs

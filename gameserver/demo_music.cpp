@@ -28,9 +28,10 @@ std::string_view bytesOf(std::string_view file) {
 
 }  // namespace
 
-void installDemoMusic(Admin& admin, std::ostream& log) {
+bool installDemoMusic(Admin& admin, std::ostream& log, const std::function<bool()>& stopRequested) {
     int added = 0;
     for (const DemoTrack& t : kTracks) {
+        if (stopRequested && stopRequested()) return false;
         const std::string_view bytes = bytesOf(t.file);
         if (bytes.empty()) {
             // The build embeds every file it finds; a missing one is a build fault, said aloud.
@@ -41,6 +42,7 @@ void installDemoMusic(Admin& admin, std::ostream& log) {
         ++added;
     }
     log << "demo music: " << added << " tracks\n";
+    return true;
 }
 
 }  // namespace gs

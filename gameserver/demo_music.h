@@ -1,6 +1,7 @@
 #pragma once
 // The demo's music: calm tracks composed by our own tool (tools/make_music), carried inside the
 // executable, with their author and licence.
+#include <functional>
 #include <ostream>
 #include <string_view>
 
@@ -15,6 +16,8 @@ struct EmbeddedFile {
 // Written at build time from resources/Audio/Tracks (see CMakeLists.txt); an empty name ends it.
 extern const EmbeddedFile kDemoTrackFiles[];
 
-void installDemoMusic(Admin& admin, std::ostream& log);
+// False when stopRequested said so between two tracks (see Admin::installDemo).
+bool installDemoMusic(Admin& admin, std::ostream& log,
+                      const std::function<bool()>& stopRequested = {});
 
 }  // namespace gs

@@ -8,6 +8,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
+#include "shell/modal_dialog.h"
 #include "shell/scene_transition.h"
 
 namespace shell {
@@ -49,6 +50,8 @@ void SceneLoader::Awake() {
 
 void SceneLoader::Update() {
     if (!backKey || !engine::Input::GetKeyDown(engine::KeyCode::Escape)) return;
+    // The back key answers an open dialog first; the screen stays.
+    if (ModalDialog::HoldsBackKey()) return;
     // Several loaders may share a screen; one back press is one step back.
     if (backFrame_ == engine::Time::frameCount) return;
     backFrame_ = engine::Time::frameCount;

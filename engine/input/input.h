@@ -45,6 +45,7 @@ enum class KeyCode {
     F1,
     F2,
     F3,
+    F11,
     F12
 };
 

@@ -60,6 +60,12 @@ class Backend : public TextInputDevice {
     virtual void SetDpi(float dpi) = 0;
     // Renderer in use ("software", "opengl", ...).
     virtual std::string rendererName() const = 0;
+    // A window that can cover the whole screen: a desktop window can, an offscreen target or a
+    // phone's screen (always whole) cannot, and there SetFullscreen changes nothing.
+    virtual bool fullscreenSupported() const { return false; }
+    virtual bool fullscreen() const { return false; }
+    // False when the window stays as it was (unsupported, or the system refused).
+    virtual bool SetFullscreen(bool /*on*/) { return false; }
 };
 
 std::unique_ptr<Backend> CreateSdlBackend(const PlatformOptions& options, std::string* error);

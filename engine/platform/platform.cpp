@@ -198,6 +198,21 @@ void Platform::SetDpi(float dpi) {
     if (state().backend) state().backend->SetDpi(dpi);
 }
 
+bool Platform::fullscreenSupported() {
+    Backend* b = state().backend.get();
+    return b && b->fullscreenSupported();
+}
+
+bool Platform::fullscreen() {
+    Backend* b = state().backend.get();
+    return b && b->fullscreen();
+}
+
+bool Platform::SetFullscreen(bool on) {
+    Backend* b = state().backend.get();
+    return b && b->SetFullscreen(on);
+}
+
 DrawStats Platform::lastFrameStats() {
     return state().lastStats;
 }

@@ -64,6 +64,13 @@ class Platform {
     static void SetScreenSize(int width, int height);
     static void SetDpi(float dpi);
 
+    // The window covering the whole screen (the desktop's own size, no mode change), through the
+    // backend: unsupported and always off without a backend, headless and on a phone.
+    static bool fullscreenSupported();
+    static bool fullscreen();
+    // False when the window stays as it was.
+    static bool SetFullscreen(bool on);
+
     // Draw statistics of the last frame (batches, quads, texture uploads): what it submitted,
     // whether or not it turned out new.
     static DrawStats lastFrameStats();

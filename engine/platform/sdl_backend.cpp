@@ -77,6 +77,8 @@ KeyCode keyFromSdl(SDL_Keycode k) {
             return KeyCode::F2;
         case SDLK_F3:
             return KeyCode::F3;
+        case SDLK_F11:
+            return KeyCode::F11;
         case SDLK_F12:
             return KeyCode::F12;
         default:
@@ -293,6 +295,31 @@ class SdlBackend final : public Backend {
     void SetDpi(float dpi) override {
         dpiOverride_ = dpi;
         updateDpi();
+    }
+
+    // A phone's window always fills its screen; SDL reports such a system as one whose
+    // screen keyboard pops up.
+    bool fullscreenSupported() const override {
+        return window_ && !Application::isMobilePlatform() && !SDL_HasScreenKeyboardSupport();
+    }
+
+    bool fullscreen() const override {
+        return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    }
+
+    bool SetFullscreen(bool on) override {
+        if (!fullscreenSupported()) return false;
+        if (fullscreen() == on) return true;
+        // The desktop's own size: no video mode change, so leaving it is instant and the
+        // other windows keep their places.
+        if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+            Log::Warning(std::string("The window could not ") +
+                         (on ? "cover the screen: " : "leave full screen: ") + SDL_GetError());
+            return false;
+        }
+        syncSize();
+        redraw_ = true;
+        return true;
     }
 
     bool SetClipboardText(const std::string& utf8) override {
