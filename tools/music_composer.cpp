@@ -447,7 +447,8 @@ struct Section {
     int bars;    // a multiple of 4
     int melody;  // 0 none, 1 the first theme, 2 the second
     bool arpeggio;
-    bool ending;  // the last chord is held and everything thins out
+    bool ending;   // the last chord is held and everything thins out
+    double level;  // the accompaniment's loudness: the form's rise and fall
 };
 
 }  // namespace
@@ -465,9 +466,10 @@ PcmBuffer ComposeTrack(size_t index) {
     const double beat = 60.0 / style.bpm;
     const double bar = 4 * beat;
     const std::vector<Section> form = {
-        {false, 4, 0, false, false}, {false, 8, 1, false, false}, {true, 8, 2, true, false},
-        {false, 8, 1, true, false},  {true, 4, 2, false, false},  {false, 4, 1, true, false},
-        {false, 4, 0, false, true},
+        {false, 4, 0, false, false, 0.6}, {false, 8, 1, false, false, 0.8},
+        {true, 8, 2, true, false, 1.0},   {false, 8, 1, true, false, 1.0},
+        {true, 4, 2, false, false, 0.65}, {false, 4, 1, true, false, 0.85},
+        {false, 4, 0, false, true, 0.7},
     };
     int bars = 0;
     for (const Section& s : form) bars += s.bars;
@@ -504,19 +506,22 @@ PcmBuffer ComposeTrack(size_t index) {
             const Chord& chord = lastBars ? style.a[0] : prog[static_cast<size_t>(i % 4)];
             const double held = lastBars ? (i == section.bars - 2 ? 2 * bar : 0) : bar;
             if (held > 0) {
-                for (int m : chord.voicing) Pad(mix, pad, start, held + 0.1, m, 1.0);
+                const double level = section.level;
+                for (int m : chord.voicing) Pad(mix, pad, start, held + 0.1, m, level);
                 // Bass: the root, and the fifth halfway through the bar.
-                Bass(mix, start, lastBars ? held : 2.5 * beat, chord.bass, 0.9);
-                if (!lastBars) Bass(mix, start + 2.5 * beat, 1.3 * beat, chord.bass + 7, 0.6);
+                Bass(mix, start, lastBars ? held : 2.5 * beat, chord.bass, 0.75 * level);
+                if (!lastBars)
+                    Bass(mix, start + 2.5 * beat, 1.3 * beat, chord.bass + 7, 0.5 * level);
                 if (style.comping || lastBars || barIndex < 4) {
                     for (size_t k = 0; k < chord.voicing.size(); ++k)
                         ElectricPiano(mix, start + 0.012 * k + rng.around(0.004),
                                       lastBars ? held : 1.6 * beat, chord.voicing[k],
-                                      0.55 + rng.around(0.05), compVoice);
+                                      section.level * (0.55 + rng.around(0.05)), compVoice);
                     if (!lastBars && style.comping)
                         for (size_t k = 2; k < chord.voicing.size(); ++k)
                             ElectricPiano(mix, start + 2.5 * beat + rng.around(0.006), beat,
-                                          chord.voicing[k], 0.32 + rng.around(0.04), compVoice);
+                                          chord.voicing[k],
+                                          section.level * (0.32 + rng.around(0.04)), compVoice);
                 }
             }
             if (section.arpeggio && style.arpeggio && !lastBars) {
@@ -540,7 +545,7 @@ PcmBuffer ComposeTrack(size_t index) {
                     const Note& n = phrase[k];
                     // Louder towards the middle of the phrase, a little loose in time.
                     const double arch = std::sin(kPi * (n.beat + 0.5) / 16.0);
-                    const double vel = 0.6 + 0.3 * arch + rng.around(0.06);
+                    const double vel = 0.7 + 0.35 * arch + rng.around(0.06);
                     const double when = pStart + n.beat * beat + (k ? rng.around(0.008) : 0);
                     const double len = n.beats * beat * 0.92;
                     switch (style.lead) {
