@@ -102,6 +102,10 @@ TEST_F(GeneratedSounds, FifteenDistinctSnapSoundsThatClickRatherThanBeep) {
     std::vector<std::vector<double>> profiles;
     for (size_t i = 0; i < clips.size(); ++i) {
         SCOPED_TRACE(files[i]);
+        // The game loads the chosen one by its list name (SetSound: "Audio/Sounds/" + name).
+        const auto byName = engine::AudioClip::Load("Audio/Sounds/" + clips[i]->name());
+        ASSERT_TRUE(byName) << clips[i]->name();
+        EXPECT_EQ(byName->length(), clips[i]->length());
         EXPECT_GT(clips[i]->length(), 0.03f);
         EXPECT_LT(clips[i]->length(), 0.4f);
         const Decoded d = DecodeOgg(Resource("Audio/Sounds/" + files[i]));
