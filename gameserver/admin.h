@@ -58,8 +58,8 @@ class Admin {
     void showOffer(std::ostream& out);
 
     // A track added again under its name replaces the sound, its author and its licence.
-    void addTrack(const std::string& name, const std::string& bytes,
-                  const std::string& author = "", const std::string& license = "");
+    void addTrack(const std::string& name, const std::string& bytes, const std::string& author = "",
+                  const std::string& license = "");
     // False when there is no such track.
     bool withdrawTrack(const std::string& name);
     void listTracks(std::ostream& out);

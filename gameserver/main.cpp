@@ -19,6 +19,7 @@
 #include "database.h"
 #include "http_server.h"
 #include "log.h"
+#include "vorbis_comments.h"
 
 namespace {
 
@@ -490,8 +491,14 @@ Action plan(const Args& a) {
             expectPositional(a, 2, "track add FILE [--name NAME] [--author A] [--license L]");
             std::string bytes = readFile(p[1]);
             std::string name = a.get("--name", std::filesystem::path(p[1]).filename().string());
-            std::string author = a.get("--author", "");
-            std::string license = a.get("--license", "");
+            // Credits the operator leaves out come from the file's own tags, when it has them.
+            const auto tags = gs::vorbisComments(bytes);
+            auto tag = [&](const char* key) {
+                auto it = tags.find(key);
+                return it == tags.end() || it->second.size() > 200 ? std::string() : it->second;
+            };
+            std::string author = a.has("--author") ? a.get("--author") : tag("ARTIST");
+            std::string license = a.has("--license") ? a.get("--license") : tag("LICENSE");
             return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
                 admin.addTrack(name, bytes, author, license);
                 std::cout << "track added\n";

@@ -107,6 +107,23 @@ TEST_P(MusicCommands, TracksAreAddedReplacedAndWithdrawn) {
     }
 }
 
+// A track's own tags name its author and licence unless the operator says otherwise.
+TEST_P(MusicCommands, CreditsComeFromTheFileUnlessGiven) {
+    const std::string tagged =
+        "'" + std::string(TESSELLAR_RESOURCE_DIR) + "/Audio/Tracks/morning-light.ogg'";
+    ok("track add " + tagged);
+    ok("track add " + tagged + " --name mine.ogg --author 'Our Band' --license ''");
+    ServerProcess server(serveArgs());
+    httplib::Client c("127.0.0.1", server.port());
+    Json music = api(c, "getMusic", Json::object());
+    ASSERT_EQ(music.size(), 2u) << music.dump();
+    EXPECT_EQ(music[0]["name"], "morning-light.ogg");
+    EXPECT_EQ(music[0]["author"], "Tessellar");
+    EXPECT_EQ(music[0]["license"], "CC0-1.0");
+    EXPECT_EQ(music[1]["author"], "Our Band");
+    EXPECT_EQ(music[1]["license"], "") << "an empty --license is the operator's word";
+}
+
 TEST_P(MusicCommands, BadTrackCommandsAreRefusedAndChangeNothing) {
     ok("track add " + file("rain.ogg", "OggS-rain"));
     const std::string before = ok("track list");
@@ -127,6 +144,9 @@ TEST_P(MusicCommands, BadTrackCommandsAreRefusedAndChangeNothing) {
         {"track remove", 2, "usage"},
         {"track withdraw rain.ogg", 2, "takes one of"},
         {"track remove song.ogg", 1, "no track"},
+        // One name or credit that is not UTF-8 would make every music list a server error.
+        {"track add " + song + " --name 'caf\xe9.ogg'", 1, "UTF-8"},
+        {"track add " + song + " --author 'Ren\xe9'", 1, "UTF-8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
