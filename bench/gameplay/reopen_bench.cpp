@@ -205,7 +205,12 @@ Run ReopenOnce(const std::filesystem::path& dir) {
         if (at != std::string::npos && seen.find('\n', at) != std::string::npos) {
             run.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            run.appMs = std::stod(seen.substr(at + marker.size()));
+            // "G ms after the game began, P ms after the process started": the process's figure
+            // (an older build wrote that one alone).
+            const size_t end = seen.find('\n', at);
+            const size_t comma = seen.find(", ", at);
+            const size_t from = comma < end ? comma + 2 : at + marker.size();
+            run.appMs = std::stod(seen.substr(from));
             found = true;
             break;
         }
