@@ -178,11 +178,17 @@ ALTER TABLE pictures ADD COLUMN author TEXT NOT NULL DEFAULT '';
 ALTER TABLE pictures ADD COLUMN license TEXT NOT NULL DEFAULT '';
 )";
 
+// Tracks name who made them and under which licence, for the music panel to show.
+const char* kStep5 = R"(
+ALTER TABLE tracks ADD COLUMN author TEXT NOT NULL DEFAULT '';
+ALTER TABLE tracks ADD COLUMN license TEXT NOT NULL DEFAULT '';
+)";
+
 }  // namespace
 
 std::vector<std::string> schemaSteps(bool postgres) {
     return {dialect(kStep1, postgres), dialect(kStep2, postgres), dialect(kStep3, postgres),
-            dialect(kStep4, postgres)};
+            dialect(kStep4, postgres), dialect(kStep5, postgres)};
 }
 
 }  // namespace gs
