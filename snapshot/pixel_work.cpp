@@ -24,119 +24,150 @@ inline int clampIndex(int i, int n) {
     return i < 0 ? 0 : (i >= n ? n - 1 : i);
 }
 
+// Where output pixel i of n falls between the two nearest of the n / factor averaged samples
+// (sample centres at factor * (j + 0.5)), with the weight of the second in 1/256.
+struct Between {
+    int i0, i1;
+    uint16_t t;
+};
+
+std::vector<Between> upsampleTable(int n, int samples, int factor) {
+    std::vector<Between> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const float f = (i + 0.5f) / factor - 0.5f;
+        const float fl = std::floor(f);
+        v[i] = {clampIndex(static_cast<int>(fl), samples),
+                clampIndex(static_cast<int>(fl) + 1, samples),
+                static_cast<uint16_t>(std::lround((f - fl) * 256))};
+    }
+    return v;
+}
+
+// out[i] = the weighted sum of in[i + stride k] over the taps, for n bytes.
+void taps(const std::vector<uint16_t>& weights, const uint8_t* const* rows, size_t n, uint16_t* acc,
+          uint8_t* out) {
+    std::fill(acc, acc + n, uint16_t{0});
+    for (size_t k = 0; k < weights.size(); ++k) {
+        const uint16_t wk = weights[k];
+        const uint8_t* p = rows[k];
+        for (size_t i = 0; i < n; ++i) acc[i] = static_cast<uint16_t>(acc[i] + wk * p[i]);
+    }
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((acc[i] + 128u) >> 8);
+}
+
+// A wide blur runs on samples that each average `factor` pixels, and the result is drawn
+// back at full size by linear interpolation: the same soft look at a fraction of the taps.
 void blurRows(const Color32* src, Color32* dst, int w, int h, const std::vector<uint16_t>& weights,
-              int spacing) {
-    const int taps = static_cast<int>(weights.size());
-    const int reach = (taps - 1) / 2 * spacing;
-    const int lo = spacing / 2, hi = spacing - 1 - lo;
-    const Average average(spacing);
+              int factor) {
+    const int r = static_cast<int>(weights.size() - 1) / 2;
+    const int samples = (w + factor - 1) / factor;
+    const std::vector<Between> up = upsampleTable(w, samples, factor);
+    const Average full(factor), last(w - (samples - 1) * factor);
     ForRows(h, w, [&](int y0, int y1) {
-        // One padded row of averaged pixels (bytes) and its accumulators, per band.
-        std::vector<uint8_t> padded(static_cast<size_t>(w + 2 * reach) * 4);
-        std::vector<uint16_t> acc(static_cast<size_t>(w) * 4);
+        std::vector<uint8_t> padded(static_cast<size_t>(samples + 2 * r) * 4);
+        std::vector<uint8_t> blurred(static_cast<size_t>(samples) * 4);
+        std::vector<uint16_t> acc(blurred.size());
+        std::vector<const uint8_t*> rows(weights.size());
+        for (size_t k = 0; k < rows.size(); ++k) rows[k] = padded.data() + k * 4;
         for (int y = y0; y < y1; ++y) {
             const Color32* row = src + static_cast<size_t>(y) * w;
-            uint8_t* mid = padded.data() + static_cast<size_t>(reach) * 4;
-            if (spacing == 1) {
+            uint8_t* mid = padded.data() + static_cast<size_t>(r) * 4;
+            if (factor == 1) {
                 std::memcpy(mid, row, static_cast<size_t>(w) * 4);
             } else {
-                uint32_t sum[4] = {0, 0, 0, 0};
-                for (int i = -lo; i <= hi; ++i) {
-                    const Color32 c = row[clampIndex(i, w)];
-                    sum[0] += c.r, sum[1] += c.g, sum[2] += c.b, sum[3] += c.a;
-                }
-                for (int x = 0; x < w; ++x) {
-                    for (int c = 0; c < 4; ++c) mid[x * 4 + c] = average(sum[c]);
-                    const Color32 in = row[clampIndex(x + hi + 1, w)];
-                    const Color32 out = row[clampIndex(x - lo, w)];
-                    sum[0] += in.r - out.r, sum[1] += in.g - out.g;
-                    sum[2] += in.b - out.b, sum[3] += in.a - out.a;
+                for (int j = 0; j < samples; ++j) {
+                    const int x0 = j * factor, x1 = std::min(w, x0 + factor);
+                    uint32_t sum[4] = {0, 0, 0, 0};
+                    for (int x = x0; x < x1; ++x)
+                        sum[0] += row[x].r, sum[1] += row[x].g, sum[2] += row[x].b,
+                            sum[3] += row[x].a;
+                    const Average& average = j + 1 < samples ? full : last;
+                    for (int c = 0; c < 4; ++c) mid[j * 4 + c] = average(sum[c]);
                 }
             }
-            for (int x = 0; x < reach; ++x) {
+            for (int x = 0; x < r; ++x) {
                 std::memcpy(padded.data() + x * 4, mid, 4);
-                std::memcpy(mid + (w + x) * 4, mid + (w - 1) * 4, 4);
-            }
-            std::fill(acc.begin(), acc.end(), uint16_t{0});
-            const size_t n = acc.size();
-            // Output byte i takes tap k from padded byte i + 4 k spacing (the padding shifts
-            // the centred window to start at 0), so every tap is one contiguous sweep.
-            for (int k = 0; k < taps; ++k) {
-                const uint16_t wk = weights[k];
-                const uint8_t* p = padded.data() + static_cast<size_t>(k) * spacing * 4;
-                uint16_t* a = acc.data();
-                for (size_t i = 0; i < n; ++i) a[i] = static_cast<uint16_t>(a[i] + wk * p[i]);
+                std::memcpy(mid + (samples + x) * 4, mid + (samples - 1) * 4, 4);
             }
             uint8_t* out = reinterpret_cast<uint8_t*>(dst + static_cast<size_t>(y) * w);
-            for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((acc[i] + 128u) >> 8);
+            if (factor == 1) {
+                taps(weights, rows.data(), blurred.size(), acc.data(), out);
+                continue;
+            }
+            taps(weights, rows.data(), blurred.size(), acc.data(), blurred.data());
+            for (int x = 0; x < w; ++x) {
+                const Between& b = up[x];
+                const uint8_t* p = blurred.data() + b.i0 * 4;
+                const uint8_t* q = blurred.data() + b.i1 * 4;
+                for (int c = 0; c < 4; ++c)
+                    out[x * 4 + c] =
+                        static_cast<uint8_t>((p[c] * (256 - b.t) + q[c] * b.t + 128) >> 8);
+            }
         }
     });
 }
 
-// The vertical box average, in strips of columns: each strip slides its window down the rows.
-void boxColumns(const Color32* src, Color32* dst, int w, int h, int spacing) {
-    const int lo = spacing / 2, hi = spacing - 1 - lo;
-    const Average average(spacing);
-    const size_t rowBytes = static_cast<size_t>(w) * 4;
-    constexpr size_t kStrip = 1024;  // bytes of a row per strip: its sums stay in cache
-    const size_t strips = (rowBytes + kStrip - 1) / kStrip;
-    auto run = [&](size_t s0, size_t s1) {
-        std::vector<uint32_t> sum(kStrip);
-        for (size_t s = s0; s < s1; ++s) {
-            const size_t b0 = s * kStrip, b1 = std::min(rowBytes, b0 + kStrip), n = b1 - b0;
-            auto row = [&](int y) {
-                return reinterpret_cast<const uint8_t*>(src) +
-                       static_cast<size_t>(clampIndex(y, h)) * rowBytes + b0;
-            };
-            std::fill(sum.begin(), sum.end(), 0u);
-            for (int i = -lo; i <= hi; ++i) {
-                const uint8_t* r = row(i);
-                for (size_t j = 0; j < n; ++j) sum[j] += r[j];
-            }
-            for (int y = 0; y < h; ++y) {
-                uint8_t* out =
-                    reinterpret_cast<uint8_t*>(dst) + static_cast<size_t>(y) * rowBytes + b0;
-                for (size_t j = 0; j < n; ++j) out[j] = average(sum[j]);
-                const uint8_t* in = row(y + hi + 1);
-                const uint8_t* gone = row(y - lo);
-                for (size_t j = 0; j < n; ++j) sum[j] += in[j] - gone[j];
-            }
-        }
-    };
-    if (static_cast<size_t>(w) * h < kParallelPixels)
-        run(0, strips);
-    else
-        engine::WorkerPool::Shared().ParallelFor(strips, 1, run);
-}
-
 void blurColumns(const Color32* src, Color32* dst, int w, int h,
-                 const std::vector<uint16_t>& weights, int spacing, Color32* scratch) {
-    const int taps = static_cast<int>(weights.size());
-    const int r = (taps - 1) / 2;
-    const Color32* from = src;
-    if (spacing > 1) {
-        boxColumns(src, scratch, w, h, spacing);
-        from = scratch;
-    }
+                 const std::vector<uint16_t>& weights, int factor, Color32* scratch) {
+    const int r = static_cast<int>(weights.size() - 1) / 2;
     const size_t n = static_cast<size_t>(w) * 4;
-    ForRows(h, w, [&](int y0, int y1) {
-        std::vector<uint16_t> acc(n);
-        for (int y = y0; y < y1; ++y) {
-            std::fill(acc.begin(), acc.end(), uint16_t{0});
-            for (int k = 0; k < taps; ++k) {
-                const uint16_t wk = weights[k];
-                const uint8_t* p = reinterpret_cast<const uint8_t*>(
-                    from + static_cast<size_t>(clampIndex(y + (k - r) * spacing, h)) * w);
-                uint16_t* a = acc.data();
-                for (size_t i = 0; i < n; ++i) a[i] = static_cast<uint16_t>(a[i] + wk * p[i]);
+    auto rowOf = [n](const Color32* image, int y) {
+        return reinterpret_cast<const uint8_t*>(image) + static_cast<size_t>(y) * n;
+    };
+    auto blurInto = [&](const Color32* from, int rows, Color32* to) {
+        ForRows(rows, w, [&](int y0, int y1) {
+            std::vector<uint16_t> acc(n);
+            std::vector<const uint8_t*> at(weights.size());
+            for (int y = y0; y < y1; ++y) {
+                for (size_t k = 0; k < at.size(); ++k)
+                    at[k] = rowOf(from, clampIndex(y + static_cast<int>(k) - r, rows));
+                taps(weights, at.data(), n, acc.data(),
+                     reinterpret_cast<uint8_t*>(to) + static_cast<size_t>(y) * n);
             }
-            uint8_t* out = reinterpret_cast<uint8_t*>(dst + static_cast<size_t>(y) * w);
-            for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((acc[i] + 128u) >> 8);
+        });
+    };
+    if (factor == 1) {
+        blurInto(src, h, dst);
+        return;
+    }
+    const int samples = (h + factor - 1) / factor;
+    Color32* small = scratch;
+    Color32* blurred = scratch + static_cast<size_t>(samples) * w;
+    // Each sample row averages `factor` rows (the last what is left).
+    const Average full(factor), last(h - (samples - 1) * factor);
+    ForRows(samples, w, [&](int j0, int j1) {
+        std::vector<uint32_t> sum(n);
+        for (int j = j0; j < j1; ++j) {
+            const int y0 = j * factor, y1 = std::min(h, y0 + factor);
+            std::fill(sum.begin(), sum.end(), 0u);
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* p = rowOf(src, y);
+                for (size_t i = 0; i < n; ++i) sum[i] += p[i];
+            }
+            const Average& average = j + 1 < samples ? full : last;
+            uint8_t* out = reinterpret_cast<uint8_t*>(small) + static_cast<size_t>(j) * n;
+            for (size_t i = 0; i < n; ++i) out[i] = average(sum[i]);
+        }
+    });
+    blurInto(small, samples, blurred);
+    const std::vector<Between> up = upsampleTable(h, samples, factor);
+    ForRows(h, w, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* p = rowOf(blurred, up[y].i0);
+            const uint8_t* q = rowOf(blurred, up[y].i1);
+            const uint16_t t = up[y].t, s = static_cast<uint16_t>(256 - t);
+            uint8_t* out = reinterpret_cast<uint8_t*>(dst) + static_cast<size_t>(y) * n;
+            for (size_t i = 0; i < n; ++i)
+                out[i] = static_cast<uint8_t>((p[i] * s + q[i] * t + 128) >> 8);
         }
     });
 }
 
 }  // namespace
+
+int BlurScratchRows(int height, int spacing) {
+    return spacing > 1 ? 2 * ((std::max(height, 1) + spacing - 1) / spacing) : 1;
+}
 
 int TapSpacing(float spread, int width, int height) {
     const int shortSide = std::max(1, std::min(width, height));

@@ -61,12 +61,14 @@ void ForRows(int rows, int width, Body&& body) {
 void Resample(const engine::Texture2D& src, engine::RenderTexture& dst);
 
 // A Gaussian along one axis: `taps` weights (odd; an even count gets one more) spaced `spacing`
-// pixels apart, each tap first averaging the `spacing` pixels it stands for, so wide blurs stay
-// smooth at the cost of a narrow one. Edges repeat the border pixel. src and dst are w x h and
-// must not overlap; `scratch` holds w x h pixels when the axis is vertical and spacing > 1.
+// pixels apart. A spacing above 1 blurs samples that each average `spacing` pixels and draws
+// the result back by linear interpolation (the look of the wide kernel at the cost of a narrow
+// one). Edges repeat the border pixel. src and dst are w x h and must not overlap; a vertical
+// blur needs `scratch` of w x BlurScratchRows(h, spacing) pixels.
 enum class Axis { Horizontal, Vertical };
 void Blur(const engine::Color32* src, engine::Color32* dst, int w, int h, Axis axis, int taps,
           int spacing, engine::Color32* scratch);
+[[nodiscard]] int BlurScratchRows(int height, int spacing);
 
 // The weights of that blur: `taps` integers summing to 256 (sigma = radius / 2.5, so the outer
 // taps still count but nothing is cut off sharply).

@@ -77,7 +77,7 @@ void blurPass(const Texture2D& src, RenderTexture& dst, const Material& m, int p
             Blur(in, dst.pixels32().data(), w, h, Axis::Horizontal, taps(m), spacing, nullptr);
             return;
         }
-        TemporaryImage box(w, h);
+        TemporaryImage box(w, BlurScratchRows(h, spacing));
         Blur(in, dst.pixels32().data(), w, h, Axis::Vertical, taps(m), spacing, box.data());
     });
 }
