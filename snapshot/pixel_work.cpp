@@ -61,12 +61,23 @@ void blurRows(const Color32* src, Color32* dst, int w, int h, const std::vector<
               int factor) {
     const int r = static_cast<int>(weights.size() - 1) / 2;
     const int samples = (w + factor - 1) / factor;
-    const std::vector<Between> up = upsampleTable(w, samples, factor);
+    // Phase m of a factor: pixel j * factor + m sits between samples j + first and j + first + 1.
+    struct Phase {
+        int first;
+        uint16_t t;
+    };
+    std::vector<Phase> phases(static_cast<size_t>(factor));
+    for (int m = 0; m < factor; ++m) {
+        const float f = (m + 0.5f) / factor - 0.5f;
+        const float fl = std::floor(f);
+        phases[m] = {static_cast<int>(fl), static_cast<uint16_t>(std::lround((f - fl) * 256))};
+    }
     const Average full(factor), last(w - (samples - 1) * factor);
     ForRows(h, w, [&](int y0, int y1) {
         std::vector<uint8_t> padded(static_cast<size_t>(samples + 2 * r) * 4);
-        std::vector<uint8_t> blurred(static_cast<size_t>(samples) * 4);
-        std::vector<uint16_t> acc(blurred.size());
+        const size_t n = static_cast<size_t>(samples) * 4;
+        std::vector<uint8_t> blurred(n + 8), lane(n);
+        std::vector<uint16_t> acc(n);
         std::vector<const uint8_t*> rows(weights.size());
         for (size_t k = 0; k < rows.size(); ++k) rows[k] = padded.data() + k * 4;
         for (int y = y0; y < y1; ++y) {
@@ -91,17 +102,27 @@ void blurRows(const Color32* src, Color32* dst, int w, int h, const std::vector<
             }
             uint8_t* out = reinterpret_cast<uint8_t*>(dst + static_cast<size_t>(y) * w);
             if (factor == 1) {
-                taps(weights, rows.data(), blurred.size(), acc.data(), out);
+                taps(weights, rows.data(), n, acc.data(), out);
                 continue;
             }
-            taps(weights, rows.data(), blurred.size(), acc.data(), blurred.data());
-            for (int x = 0; x < w; ++x) {
-                const Between& b = up[x];
-                const uint8_t* p = blurred.data() + b.i0 * 4;
-                const uint8_t* q = blurred.data() + b.i1 * 4;
-                for (int c = 0; c < 4; ++c)
-                    out[x * 4 + c] =
-                        static_cast<uint8_t>((p[c] * (256 - b.t) + q[c] * b.t + 128) >> 8);
+            // Blurred samples with one repeated at each end, so every phase below reads inside.
+            uint8_t* inner = blurred.data() + 4;
+            taps(weights, rows.data(), n, acc.data(), inner);
+            std::memcpy(blurred.data(), inner, 4);
+            std::memcpy(inner + n, inner + n - 4, 4);
+            // Pixel j * factor + m lies the same way between samples j + first and the next for
+            // every j: each phase m is one contiguous sweep over the samples, then its pixels
+            // are dealt out to every factor-th place.
+            for (int m = 0; m < factor; ++m) {
+                const Phase& ph = phases[m];
+                const uint8_t* p = inner + ph.first * 4;
+                const uint8_t* q = p + 4;
+                const uint16_t t = ph.t, u = static_cast<uint16_t>(256 - ph.t);
+                for (size_t i = 0; i < n; ++i)
+                    lane[i] = static_cast<uint8_t>((p[i] * u + q[i] * t + 128) >> 8);
+                for (int j = 0, x = m; x < w; ++j, x += factor)
+                    std::memcpy(out + static_cast<size_t>(x) * 4,
+                                lane.data() + static_cast<size_t>(j) * 4, 4);
             }
         }
     });
@@ -227,10 +248,11 @@ void Resample(const engine::Texture2D& src, engine::RenderTexture& dst) {
         });
         return;
     }
-    // Bilinear, texel centres at (i + 0.5) / size, edges clamped (as Texture2D samples).
+    // Bilinear, texel centres at (i + 0.5) / size, edges clamped (as Texture2D samples), with
+    // the weights in 1/256 so the sums stay integer.
     struct Tap {
         int i0, i1;
-        float t;
+        int t;
     };
     auto taps = [](int n, int sn) {
         std::vector<Tap> v(static_cast<size_t>(n));
@@ -238,27 +260,29 @@ void Resample(const engine::Texture2D& src, engine::RenderTexture& dst) {
             const float f = (i + 0.5f) * sn / n - 0.5f;
             const float fl = std::floor(f);
             v[i] = {clampIndex(static_cast<int>(fl), sn), clampIndex(static_cast<int>(fl) + 1, sn),
-                    f - fl};
+                    static_cast<int>(std::lround((f - fl) * 256))};
         }
         return v;
     };
     const std::vector<Tap> tx = taps(w, sw), ty = taps(h, sh);
     ForRows(h, w, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            const Color32* r0 = in + static_cast<size_t>(ty[y].i0) * sw;
-            const Color32* r1 = in + static_cast<size_t>(ty[y].i1) * sw;
-            const float v = ty[y].t;
-            Color32* o = out + static_cast<size_t>(y) * w;
+            const uint8_t* r0 =
+                reinterpret_cast<const uint8_t*>(in + static_cast<size_t>(ty[y].i0) * sw);
+            const uint8_t* r1 =
+                reinterpret_cast<const uint8_t*>(in + static_cast<size_t>(ty[y].i1) * sw);
+            const int v = ty[y].t, iv = 256 - v;
+            uint8_t* o = reinterpret_cast<uint8_t*>(out + static_cast<size_t>(y) * w);
             for (int x = 0; x < w; ++x) {
                 const Tap& t = tx[x];
-                auto mix = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-                    const float bottom = a + (b - a) * t.t;
-                    const float top = c + (d - c) * t.t;
-                    return static_cast<uint8_t>(bottom + (top - bottom) * v + 0.5f);
-                };
-                const Color32 a = r0[t.i0], b = r0[t.i1], c = r1[t.i0], d = r1[t.i1];
-                o[x] = {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b),
-                        mix(a.a, b.a, c.a, d.a)};
+                const int u = t.t, iu = 256 - u;
+                const uint8_t* a = r0 + t.i0 * 4;
+                const uint8_t* b = r0 + t.i1 * 4;
+                const uint8_t* c = r1 + t.i0 * 4;
+                const uint8_t* d = r1 + t.i1 * 4;
+                for (int k = 0; k < 4; ++k)
+                    o[x * 4 + k] = static_cast<uint8_t>(
+                        ((a[k] * iu + b[k] * u) * iv + (c[k] * iu + d[k] * u) * v + 32768) >> 16);
             }
         }
     });

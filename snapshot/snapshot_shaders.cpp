@@ -1,6 +1,9 @@
 #include "snapshot/snapshot_shaders.h"
 
+#include <array>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -109,24 +112,53 @@ void gaussianBlur(const Texture2D& src, RenderTexture& dst, const Material& m, i
     blurPass(src, dst, m, pass, kBlurSpread);
 }
 
-// How much of the blur a pixel takes: none within the middle third of the picture, all of it
-// in the corners, eased between (the centre of interest stays sharp, like a shallow focus).
-float edgeBlurMask(int x, int y, int w, int h) {
-    const float dx = (x + 0.5f) / w - 0.5f, dy = (y + 0.5f) / h - 0.5f;
-    const float r = std::sqrt((dx * dx + dy * dy) * 2.f);
-    return SmoothStep(0.3f, 0.85f, r);
-}
+// A weight that depends on the distance from the picture's centre, in 1/256, looked up from
+// r^2 (0 in the centre, 1 in the corners): the per-pixel work is two adds and a load.
+class Radial {
+  public:
+    template <class F>
+    Radial(int w, int h, F&& ofSquaredDistance)
+        : cx_(static_cast<size_t>(w)), cy_(static_cast<size_t>(h)) {
+        for (int x = 0; x < w; ++x) {
+            const float d = (x + 0.5f) / w - 0.5f;
+            cx_[x] = 2 * d * d * kSteps;
+        }
+        for (int y = 0; y < h; ++y) {
+            const float d = (y + 0.5f) / h - 0.5f;
+            cy_[y] = 2 * d * d * kSteps;
+        }
+        for (int i = 0; i <= kSteps; ++i)
+            lut_[i] = static_cast<uint16_t>(std::lround(
+                std::clamp(ofSquaredDistance(static_cast<float>(i) / kSteps), 0.f, 4.f) * 256));
+    }
+    [[nodiscard]] uint16_t at(int x, int y) const {
+        return lut_[std::min(kSteps, static_cast<int>(cx_[x] + cy_[y] + 0.5f))];
+    }
+
+  private:
+    static constexpr int kSteps = 1024;
+    std::vector<float> cx_, cy_;
+    std::array<uint16_t, kSteps + 1> lut_{};
+};
 
 void edgeBlur(const Texture2D& src, RenderTexture& dst, const Material& m, int pass) {
     const int w = dst.width(), h = dst.height();
     blurPass(src, dst, m, pass, kBlurSpread);
+    // How much of the blur a pixel takes: none within the middle third of the picture, all of
+    // it in the corners, eased between (the centre of interest stays sharp, like a shallow
+    // focus).
+    const Radial mask(w, h, [](float r2) { return SmoothStep(0.3f, 0.85f, std::sqrt(r2)); });
     atDestinationSize(src, dst, [&](const Color32* in) {
         Color32* out = dst.pixels32().data();
         ForRows(h, w, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const size_t row = static_cast<size_t>(y) * w;
                 for (int x = 0; x < w; ++x) {
-                    const int k = static_cast<int>(edgeBlurMask(x, y, w, h) * 256.f + 0.5f);
+                    const int k = mask.at(x, y);
+                    if (k == 0) {
+                        out[row + x] = in[row + x];
+                        continue;
+                    }
                     const Color32 a = in[row + x], b = out[row + x];
                     auto mix = [k](int p, int q) {
                         return static_cast<uint8_t>((p * (256 - k) + q * k + 128) >> 8);
@@ -177,7 +209,9 @@ void mapEdges(const Texture2D& src, RenderTexture& dst, F&& f) {
 void edgeDetect(const Texture2D& src, RenderTexture& dst, const Material&, int) {
     const Rgb paper{0.96f, 0.95f, 0.91f};
     const Rgb pencil{0.13f, 0.13f, 0.16f};
+    const Color32 blank = toPixel(paper, 255);
     mapEdges(src, dst, [&](Color32 c, uint16_t e) {
+        if (e <= 60) return Color32{blank.r, blank.g, blank.b, c.a};
         return toPixel(lerp(paper, pencil, std::clamp((e - 60.f) / 220.f, 0.f, 1.f)), c.a);
     });
 }
@@ -186,6 +220,7 @@ void neon(const Texture2D& src, RenderTexture& dst, const Material&, int) {
     // Edges lit in the picture's own hue at full saturation; grey edges glow cyan.
     const Rgb cyan{0.f, 1.f, 1.f};
     mapEdges(src, dst, [&](Color32 c, uint16_t e) {
+        if (e <= 40) return Color32{0, 0, 0, c.a};  // most of a frame is not an edge
         const Rgb p = toRgb(c);
         const float mx = std::max({p.r, p.g, p.b}), mn = std::min({p.r, p.g, p.b});
         const float span = mx - mn;
@@ -200,12 +235,23 @@ void neon(const Texture2D& src, RenderTexture& dst, const Material&, int) {
 
 void bloom(const Texture2D& src, RenderTexture& dst, const Material& m, int pass) {
     switch (pass) {
-        case 0:  // threshold: what is bright fades in between luma 0.6 and 0.9
+        case 0: {  // threshold: what is bright fades in between luma 0.6 and 0.9
+            static const std::array<uint16_t, 256> keep = [] {
+                std::array<uint16_t, 256> t{};
+                for (int l = 0; l < 256; ++l)
+                    t[l] =
+                        static_cast<uint16_t>(std::lround(SmoothStep(0.6f, 0.9f, l / 255.f) * 256));
+                return t;
+            }();
             mapPixels(src, dst, [](Color32 c, int, int) {
-                const float k = SmoothStep(0.6f, 0.9f, Luma(c) / 255.f);
-                return Color32{ClampByte(c.r * k), ClampByte(c.g * k), ClampByte(c.b * k), c.a};
+                const uint32_t k = keep[Luma(c)];
+                if (k == 0) return Color32{0, 0, 0, c.a};
+                return Color32{static_cast<uint8_t>((c.r * k + 128) >> 8),
+                               static_cast<uint8_t>((c.g * k + 128) >> 8),
+                               static_cast<uint8_t>((c.b * k + 128) >> 8), c.a};
             });
             return;
+        }
         case 1:
         case 2:
             blurPass(src, dst, m, pass - 1, m.GetFloat("_Spread") > 0 ? m.GetFloat("_Spread") : 1);
@@ -303,50 +349,100 @@ void crtScreen(const Texture2D& src, RenderTexture& dst, const Material& m, int)
     const float gain = m.HasProperty("_Contrast") ? m.GetFloat("_Contrast") : 2.1f;
     const float lift = (m.HasProperty("_Brightness") ? m.GetFloat("_Brightness") : 27.f) / 255.f;
     static constexpr float kLine[3] = {1.f, 0.7f, 0.25f};
-    static constexpr Rgb kPhosphor[3] = {{1.f, 0.6f, 0.6f}, {0.6f, 1.f, 0.6f}, {0.6f, 0.6f, 1.f}};
+    static constexpr uint32_t kPhosphor[3][3] = {{256, 154, 154}, {154, 256, 154}, {154, 154, 256}};
     const int w = dst.width(), h = dst.height();
+    // Fixed point: row gain and vignette in 1/256 each, the stripes in 1/256.
+    uint32_t lineGain[3];
+    for (int i = 0; i < 3; ++i)
+        lineGain[i] = static_cast<uint32_t>(std::lround(kLine[i] * gain * 256));
+    const Radial vignette(w, h, [](float r2) { return 1.f - 0.55f * r2 * r2; });
+    const int glass = static_cast<int>(std::lround(lift * 255));
     mapPixels(src, dst, [&](Color32 c, int x, int y) {
-        const float dx = (x + 0.5f) / w - 0.5f, dy = (y + 0.5f) / h - 0.5f;
-        const float r2 = (dx * dx + dy * dy) * 2.f;  // 1 in the corners
-        const float k = kLine[(h - 1 - y) % 3] * (1.f - 0.55f * r2 * r2) * gain;
-        const Rgb mask = kPhosphor[x % 3];
-        const Rgb p = toRgb(c);
-        return toPixel({p.r * mask.r * k + lift, p.g * mask.g * k + lift, p.b * mask.b * k + lift},
-                       c.a);
+        const uint32_t k = lineGain[(h - 1 - y) % 3] * vignette.at(x, y);  // 1/65536
+        const uint32_t* stripe = kPhosphor[x % 3];
+        auto lit = [&](uint8_t v, uint32_t m) {
+            const uint32_t scaled = (v * ((k * m) >> 8)) >> 16;
+            return static_cast<uint8_t>(std::clamp(static_cast<int>(scaled) + glass, 0, 255));
+        };
+        return Color32{lit(c.r, stripe[0]), lit(c.g, stripe[1]), lit(c.b, stripe[2]), c.a};
     });
 }
 
 // Kuwahara: each pixel takes the mean colour of the calmest of the four squares that meet at it,
-// which flattens texture into strokes while edges stay put.
+// which flattens texture into strokes while edges stay put. The squares' sums come from box
+// sums made in two sliding passes, so the cost does not grow with the radius.
+struct Sums {
+    int32_t r = 0, g = 0, b = 0, l = 0, l2 = 0;
+    Sums& operator+=(const Sums& o) {
+        r += o.r, g += o.g, b += o.b, l += o.l, l2 += o.l2;
+        return *this;
+    }
+};
+
 void kuwahara(const Color32* in, Color32* out, int w, int h, int radius) {
+    const int n = radius + 1;  // a square's side
+    const size_t count = static_cast<size_t>(w) * h;
+    std::vector<Sums> across(count), box(count);
+    // across(x, y): the n pixels from x rightwards; box(x, y): the n x n square whose
+    // bottom-left pixel is (x, y). Squares that reach past an edge repeat the border pixel.
+    ForRows(h, w, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const Color32* row = in + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x) {
+                Sums s;
+                for (int i = 0; i < n; ++i) {
+                    const Color32 c = row[std::min(x + i, w - 1)];
+                    const int l = Luma(c);
+                    s += Sums{c.r, c.g, c.b, l, l * l};
+                }
+                across[static_cast<size_t>(y) * w + x] = s;
+            }
+        }
+    });
     ForRows(h, w, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             for (int x = 0; x < w; ++x) {
-                float best = 1e30f;
-                Color32 pick = in[static_cast<size_t>(y) * w + x];
-                for (int q = 0; q < 4; ++q) {
-                    const int xa = (q & 1) ? x : x - radius, ya = (q & 2) ? y : y - radius;
-                    int sr = 0, sg = 0, sb = 0, sl = 0, sl2 = 0, n = 0;
-                    for (int j = ya; j <= ya + radius; ++j) {
-                        const int yy = std::clamp(j, 0, h - 1);
-                        for (int i = xa; i <= xa + radius; ++i) {
-                            const Color32 c =
-                                in[static_cast<size_t>(yy) * w + std::clamp(i, 0, w - 1)];
-                            const int l = Luma(c);
-                            sr += c.r, sg += c.g, sb += c.b, sl += l, sl2 += l * l, ++n;
-                        }
-                    }
-                    const float mean = static_cast<float>(sl) / n;
-                    const float variance = static_cast<float>(sl2) / n - mean * mean;
-                    if (variance < best) {
-                        best = variance;
-                        pick = {static_cast<uint8_t>(sr / n), static_cast<uint8_t>(sg / n),
-                                static_cast<uint8_t>(sb / n), pick.a};
-                    }
-                }
-                out[static_cast<size_t>(y) * w + x] = pick;
+                Sums s;
+                for (int j = 0; j < n; ++j)
+                    s += across[static_cast<size_t>(std::min(y + j, h - 1)) * w + x];
+                box[static_cast<size_t>(y) * w + x] = s;
             }
     });
+    const int64_t area = static_cast<int64_t>(n) * n;
+    ForRows(h, w, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int xs[2] = {std::max(x - radius, 0), x},
+                          ys[2] = {std::max(y - radius, 0), y};
+                const Sums* best = nullptr;
+                int64_t calmest = INT64_MAX;
+                for (int q = 0; q < 4; ++q) {
+                    const Sums& s = box[static_cast<size_t>(ys[q >> 1]) * w + xs[q & 1]];
+                    // The luma variance times area^2, compared without dividing.
+                    const int64_t spread = area * s.l2 - static_cast<int64_t>(s.l) * s.l;
+                    if (spread < calmest) calmest = spread, best = &s;
+                }
+                const size_t i = static_cast<size_t>(y) * w + x;
+                out[i] = {static_cast<uint8_t>(best->r / area),
+                          static_cast<uint8_t>(best->g / area),
+                          static_cast<uint8_t>(best->b / area), in[i].a};
+            }
+    });
+}
+
+// The weave of a canvas, as a gain in 1/256 repeating every six pixels: paint shows it in the
+// flat strokes.
+const std::array<uint16_t, 36>& canvasWeave() {
+    static const std::array<uint16_t, 36> weave = [] {
+        std::array<uint16_t, 36> t{};
+        constexpr float kTau = 6.2831853f;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x)
+                t[y * 6 + x] = static_cast<uint16_t>(
+                    std::lround(256 + 14 * std::cos(kTau * x / 6) * std::cos(kTau * y / 6)));
+        return t;
+    }();
+    return weave;
 }
 
 void painting(const Texture2D& src, RenderTexture& dst, const Material&, int) {
@@ -357,19 +453,34 @@ void painting(const Texture2D& src, RenderTexture& dst, const Material&, int) {
     const int pw = std::max(1, w / f), ph = std::max(1, h / f);
     TemporaryImage small(pw, ph), painted(pw, ph);
     Resample(src, *small);
-    kuwahara(small.data(), painted.data(), pw, ph, 2);
+    kuwahara(small.data(), painted.data(), pw, ph, 3);
     // A touch more colour, as oils have.
     Color32* p = painted.data();
     ForRows(ph, pw, [&](int y0, int y1) {
         for (size_t i = static_cast<size_t>(y0) * pw; i < static_cast<size_t>(y1) * pw; ++i) {
             const Color32 c = p[i];
             const float l = static_cast<float>(Luma(c));
-            p[i] = {ClampByte(l + (c.r - l) * 1.25f), ClampByte(l + (c.g - l) * 1.25f),
-                    ClampByte(l + (c.b - l) * 1.25f), c.a};
+            p[i] = {ClampByte(l + (c.r - l) * 1.3f), ClampByte(l + (c.g - l) * 1.3f),
+                    ClampByte(l + (c.b - l) * 1.3f), c.a};
         }
     });
     painted->setFilterMode(engine::FilterMode::Bilinear);
     Resample(*painted->texture(), dst);
+    const auto& weave = canvasWeave();
+    Color32* out = dst.pixels32().data();
+    ForRows(h, w, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint16_t* gains = weave.data() + (y % 6) * 6;
+            Color32* row = out + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x) {
+                const uint32_t g = gains[x % 6];
+                auto lit = [g](uint8_t v) {
+                    return static_cast<uint8_t>(std::min<uint32_t>(255, (v * g + 128) >> 8));
+                };
+                row[x] = {lit(row[x].r), lit(row[x].g), lit(row[x].b), row[x].a};
+            }
+        }
+    });
 }
 
 void pride(const Texture2D& src, RenderTexture& dst, const Material&, int) {
