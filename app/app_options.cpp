@@ -37,6 +37,14 @@ std::string AppUsage() {
            "  --touch             headless: act as a touch screen device\n"
            "  --picture FILE      play a puzzle of this picture file (PNG or JPEG)\n"
            "  --server URL        game server endpoint: https://..., or http:// on this machine\n"
+#ifdef TESSELLAR_EMBEDDED_SERVER
+           "                      (also TESSELLAR_SERVER). With none, the game runs its own\n"
+           "                      server on 127.0.0.1, its data in DATA_DIR/server, with a\n"
+           "                      demo catalogue; it cannot send mail (no password recovery)\n"
+           "  --no-embedded-server  play offline instead of running the game's own server\n"
+#else
+           "                      (also TESSELLAR_SERVER)\n"
+#endif
            "  --help              this text\n";
 }
 
@@ -60,6 +68,8 @@ ParseResult ParseAppOptions(const std::vector<std::string>& args) {
             o.software = true;
         } else if (a == "--touch") {
             o.touch = true;
+        } else if (a == "--no-embedded-server") {
+            o.noEmbeddedServer = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--frames") {

@@ -12,6 +12,8 @@
 //   --touch             headless: a touch screen device (phone, tablet)
 //   --picture FILE      play a puzzle of this picture (stored as "Path", opens the game scene)
 //   --server URL        the game server's API endpoint (https://, or http:// on loopback)
+//   --no-embedded-server  with no server configured, play offline instead of starting the
+//                       reference server inside the game (app/embedded_server.h)
 //   --help
 #include <optional>
 #include <string>
@@ -32,6 +34,7 @@ struct AppOptions {
     bool touch = false;
     std::string picture;
     std::string server;
+    bool noEmbeddedServer = false;
     bool help = false;
 };
 

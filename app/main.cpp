@@ -1,10 +1,14 @@
 // tessellar: the game. See app_options.h for the command line.
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/app_options.h"
+#ifdef TESSELLAR_EMBEDDED_SERVER
+#include "app/embedded_server.h"
+#endif
 #include "app/game_start.h"
 #include "app/scene_list.h"
 #include "engine/core/log.h"
@@ -78,6 +82,24 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+#ifdef TESSELLAR_EMBEDDED_SERVER
+    // Started once the command line is known to be good, and before the first frame can send
+    // a request; a configured server replaces it.
+    std::unique_ptr<app::EmbeddedServer> embedded;
+    if (app::WantsEmbeddedServer(o)) {
+        std::string why;
+        embedded = app::EmbeddedServer::Start(engine::Files::persistentDataPath(), &why);
+        if (embedded && Server::ServerProperties::SetAddress(embedded->address())) {
+            engine::Log::Info("Game server inside the game at " + embedded->address() +
+                              ", its data in " + embedded->directory());
+        } else {
+            embedded.reset();
+            engine::Log::Warning("The game's own server did not start (" + why +
+                                 "): playing offline with what earlier runs fetched");
+        }
+    }
+#endif
+
     engine::PlatformOptions po;
     po.backend = o.headless ? engine::BackendKind::Headless : engine::BackendKind::Sdl;
     po.width = o.width;
@@ -111,5 +133,8 @@ int main(int argc, char** argv) {
     engine::Platform::Shutdown();
     engine::Prefs::Save();
     engine::World::Reset();
+#ifdef TESSELLAR_EMBEDDED_SERVER
+    embedded.reset();
+#endif
     return rc;
 }

@@ -6,6 +6,7 @@
 
 #include "app/demo_scene.h"
 #include "engine/scene/scene_manager.h"
+#include "scenes/menu_scene.h"
 #include "scenes/test_scene.h"
 #include "scenes/ui_gallery.h"
 
@@ -22,6 +23,7 @@ struct Entry {
 const std::vector<Entry>& sceneList() {
     static const std::vector<Entry> list = {
         {kDemoSceneName, &BuildDemoScene},
+        {scenes::kMenuSceneName, &scenes::BuildMenuScene},
         {scenes::kTestSceneName, &scenes::BuildTestScene},
         {scenes::kUiGallerySceneName, &scenes::BuildUiGallery},
     };

@@ -4,6 +4,7 @@
 // half of it. Bad input (an unknown id, a negative price) throws std::runtime_error with a
 // message meant for the operator.
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -61,7 +62,9 @@ class Admin {
     bool withdrawTrack(const std::string& name);
     void listTracks(std::ostream& out);
 
-    void installDemo(std::ostream& log);
+    // False when stopRequested said so part-way: what was added stays, so a caller that may
+    // stop (a game quitting during its first start) installs into a copy it can throw away.
+    bool installDemo(std::ostream& log, const std::function<bool()>& stopRequested = {});
 
     // Accounts are named by e-mail or by id (accounts of Google, Apple or Facebook sign-in
     // have no e-mail; "users list" shows their ids).

@@ -157,6 +157,9 @@ Json Api::reg(const Json& b, const ApiRequest& req) {
 
 Json Api::recovery(const Json& b, const ApiRequest& req) {
     const std::string l = lang(b);
+    // Refused before a code exists: a code nobody can receive would only use up the
+    // account's daily allowance of codes.
+    if (!mailer_.canDeliver()) return failure("mail_not_sent", message(Msg::MailUnavailable, l));
     const std::string email = normaliseEmail(stringMember(b, "email"));
     if (!plausibleEmail(email)) return failure("no_such_mail", message(Msg::NoSuchMail, l));
     // Counted for known and unknown e-mails alike: one address cannot sweep many accounts.

@@ -83,7 +83,11 @@ struct Config {
     std::int64_t ledgerKeepSeconds = std::int64_t{400} * 86400;
     std::int64_t outboxKeepSeconds = std::int64_t{30} * 86400;
 
-    // Mail: always into the outbox table; through SMTP as well when smtpUrl is set.
+    // Mail: always into the outbox table; through SMTP as well when smtpUrl is set. Without
+    // SMTP the outbox is the delivery (an operator reads or forwards it) unless outboxIsRead is
+    // off, as in a server run inside the game, where nobody does: recovery then says that no
+    // mail can be sent instead of claiming a code went out.
+    bool outboxIsRead = true;
     std::string smtpUrl;
     std::string smtpFrom = "no-reply@tessellar.invalid";
     std::string smtpUser;

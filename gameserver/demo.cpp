@@ -98,7 +98,8 @@ std::string melody(int seed) {
 
 }  // namespace
 
-void Admin::installDemo(std::ostream& log) {
+bool Admin::installDemo(std::ostream& log, const std::function<bool()>& stopRequested) {
+    auto stopped = [&] { return stopRequested && stopRequested(); };
     struct Cat {
         const char* en;
         const char* ru;
@@ -123,7 +124,7 @@ void Admin::installDemo(std::ostream& log) {
     });
     if (installed) {
         log << "the demo catalogue is installed already\n";
-        return;
+        return true;
     }
     std::vector<std::int64_t> ids;
     for (int c = 0; c < 4; ++c) {
@@ -132,9 +133,11 @@ void Admin::installDemo(std::ostream& log) {
         setCategoryName(id, "ru", cats[c].ru);
         setCategoryName(id, "ko", cats[c].ko);
         setCategoryName(id, "ja", cats[c].ja);
-        for (int p = 0; p < 5; ++p)
+        for (int p = 0; p < 5; ++p) {
+            if (stopped()) return false;
             addPicture(id, std::string(cats[c].en) + " " + pictureNames[p], render(c, p + c),
                        "png");
+        }
         log << "demo category " << id << " " << cats[c].en << " (price " << cats[c].price << ")\n";
     }
     // The two priced categories as the offer of the day, ending at the next midnight UTC and
@@ -145,8 +148,12 @@ void Admin::installDemo(std::ostream& log) {
     setOffer({ids[2], ids[3]}, 60, now - now % 86400 + 86400, 86400);
     log << "demo offer: categories " << ids[2] << ", " << ids[3] << " for 60 coins\n";
     const char* tracks[] = {"morning.wav", "river.wav", "evening.wav"};
-    for (int t = 0; t < 3; ++t) addTrack(tracks[t], melody(t));
+    for (int t = 0; t < 3; ++t) {
+        if (stopped()) return false;
+        addTrack(tracks[t], melody(t));
+    }
     log << "demo music: 3 tracks\n";
+    return true;
 }
 
 }  // namespace gs

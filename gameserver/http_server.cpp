@@ -3,6 +3,8 @@
 #include <openssl/ssl.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -106,6 +108,7 @@ struct HttpServer::Impl {
     std::vector<std::thread> threads;
     std::size_t next = 0;
     int port = 0;
+    int adopted = -1;  // a listening socket handed in, until the acceptor takes it
 };
 
 bool HttpServer::Impl::start() {
@@ -133,33 +136,48 @@ bool HttpServer::Impl::start() {
     }
 
     error_code ec;
-    auto address = net::ip::make_address(config.host, ec);
-    tcp::endpoint endpoint;
-    if (!ec) {
-        endpoint = tcp::endpoint(address, static_cast<unsigned short>(config.port));
-    } else {
-        tcp::resolver resolver(*contexts[0]);
-        auto found =
-            resolver.resolve(config.host, std::to_string(config.port), tcp::resolver::passive, ec);
-        if (ec || found.empty()) {
-            logError("cannot resolve the host " + config.host);
+    acceptor = std::make_unique<tcp::acceptor>(*contexts[0]);
+    if (adopted >= 0) {
+        sockaddr_storage bound{};
+        socklen_t length = sizeof bound;
+        const bool v6 = ::getsockname(adopted, reinterpret_cast<sockaddr*>(&bound), &length) == 0 &&
+                        bound.ss_family == AF_INET6;
+        acceptor->assign(v6 ? tcp::v6() : tcp::v4(), adopted, ec);
+        if (ec) {
+            logError("cannot serve on the socket handed in: " + ec.message());
+            acceptor.reset();
             return false;
         }
-        endpoint = found.begin()->endpoint();
-    }
-    // SO_REUSEADDR only: a restart may bind while old connections linger in TIME_WAIT, but a
-    // port that another server listens on stays taken (no SO_REUSEPORT, which would let two
-    // servers split the traffic without a word).
-    acceptor = std::make_unique<tcp::acceptor>(*contexts[0]);
-    acceptor->open(endpoint.protocol(), ec);
-    if (!ec) acceptor->set_option(net::socket_base::reuse_address(true), ec);
-    if (!ec) acceptor->bind(endpoint, ec);
-    if (!ec) acceptor->listen(net::socket_base::max_listen_connections, ec);
-    if (ec) {
-        logError("cannot listen on " + config.host + ":" + std::to_string(config.port) + ": " +
-                 ec.message());
-        acceptor.reset();
-        return false;
+        adopted = -1;
+    } else {
+        auto address = net::ip::make_address(config.host, ec);
+        tcp::endpoint endpoint;
+        if (!ec) {
+            endpoint = tcp::endpoint(address, static_cast<unsigned short>(config.port));
+        } else {
+            tcp::resolver resolver(*contexts[0]);
+            auto found = resolver.resolve(config.host, std::to_string(config.port),
+                                          tcp::resolver::passive, ec);
+            if (ec || found.empty()) {
+                logError("cannot resolve the host " + config.host);
+                acceptor.reset();
+                return false;
+            }
+            endpoint = found.begin()->endpoint();
+        }
+        // SO_REUSEADDR only: a restart may bind while old connections linger in TIME_WAIT, but
+        // a port that another server listens on stays taken (no SO_REUSEPORT, which would let
+        // two servers split the traffic without a word).
+        acceptor->open(endpoint.protocol(), ec);
+        if (!ec) acceptor->set_option(net::socket_base::reuse_address(true), ec);
+        if (!ec) acceptor->bind(endpoint, ec);
+        if (!ec) acceptor->listen(net::socket_base::max_listen_connections, ec);
+        if (ec) {
+            logError("cannot listen on " + config.host + ":" + std::to_string(config.port) + ": " +
+                     ec.message());
+            acceptor.reset();
+            return false;
+        }
     }
     port = acceptor->local_endpoint().port();
     if (api->publicUrl().empty()) {
@@ -245,6 +263,10 @@ void HttpServer::Impl::stop() {
     shared.reset();
     workers.reset();
     signInWorkers.reset();
+    if (adopted >= 0) {
+        ::close(adopted);
+        adopted = -1;
+    }
 }
 
 HttpServer::HttpServer(const Config& config, Database& db)
@@ -252,6 +274,11 @@ HttpServer::HttpServer(const Config& config, Database& db)
 
 HttpServer::~HttpServer() {
     stop();
+}
+
+void HttpServer::adoptListeningSocket(int fd) {
+    if (impl_->adopted >= 0) ::close(impl_->adopted);
+    impl_->adopted = fd;
 }
 
 bool HttpServer::start() {

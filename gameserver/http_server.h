@@ -22,6 +22,11 @@ class HttpServer {
     // Binds (port 0 picks a free one) and serves on background threads. False, with the
     // reason logged, when the address is taken, a setting is unusable or TLS cannot start.
     bool start();
+    // Serves on a socket the caller has bound and put to listen instead of binding
+    // config.host:port: a server inside another program hands out its address, and clients
+    // queue in the socket's backlog, before the database is ready. Call before start(); the
+    // server owns the descriptor from here on and closes it when it stops, started or not.
+    void adoptListeningSocket(int fd);
     void stop();
     int port() const;
     Api& api();

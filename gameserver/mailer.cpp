@@ -31,7 +31,12 @@ std::int64_t Mailer::queue(Tx& tx, const std::string& to, const std::string& sub
     return row ? row->integer(0) : 0;
 }
 
+bool Mailer::canDeliver() const {
+    return !config_.smtpUrl.empty() || config_.outboxIsRead;
+}
+
 bool Mailer::deliver(Database& db, std::int64_t id, std::int64_t now) {
+    if (!canDeliver()) return false;
     if (config_.smtpUrl.empty()) return true;
     std::string to, subject, body;
     db.transaction(TxKind::Read, [&](Tx& tx) {

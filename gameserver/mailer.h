@@ -15,6 +15,8 @@ class Mailer {
     explicit Mailer(const Config& config) : config_(config) {}
     std::int64_t queue(Tx& tx, const std::string& to, const std::string& subject,
                        const std::string& body, std::int64_t now);
+    // False when a queued mail would reach nobody: no SMTP and nobody reading the outbox.
+    bool canDeliver() const;
     // True when nothing more is needed (no SMTP configured, or the server accepted the mail).
     bool deliver(Database& db, std::int64_t id, std::int64_t now);
 

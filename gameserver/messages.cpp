@@ -13,7 +13,7 @@ struct Texts {
 };
 
 const Texts& texts(Msg m) {
-    static const std::array<Texts, 14> table{{
+    static const std::array<Texts, 15> table{{
         {"Wrong e-mail or password.", "Неверный e-mail или пароль.",
          "이메일 또는 비밀번호가 올바르지 않습니다.", "メールアドレスまたはパスワードが違います。"},
         {"Too many attempts. Please try again later.", "Слишком много попыток. Попробуйте позже.",
@@ -52,6 +52,10 @@ const Texts& texts(Msg m) {
          "Ошибка на сервере. Попробуйте позже.",
          "서버에 문제가 발생했습니다. 나중에 다시 시도하세요.",
          "サーバーでエラーが発生しました。しばらくしてからもう一度お試しください。"},
+        {"This server cannot send e-mail, so a password cannot be reset here.",
+         "Этот сервер не может отправлять письма, поэтому сбросить пароль здесь нельзя.",
+         "이 서버는 이메일을 보낼 수 없어 여기서는 비밀번호를 재설정할 수 없습니다.",
+         "このサーバーはメールを送信できないため、ここではパスワードを再設定できません。"},
     }};
     return table.at(static_cast<std::size_t>(m));
 }

@@ -18,6 +18,7 @@ enum class Msg {
     SignInFailed,
     ProviderUnavailable,
     ServerError,
+    MailUnavailable,
 };
 
 // The text shown to the player, in the request's language ("en", "ru", "ko", "ja"; English

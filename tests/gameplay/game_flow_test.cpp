@@ -42,7 +42,7 @@ class GameFlow : public GameSceneTest {
         Frames(150);
     }
     static bool PauseFaceShowsPlay() {
-        auto* face = Ui("Game/ToolBar/Strip/PauseButton")->GetComponent<PauseButton>();
+        auto* face = Ui("Game/ToolBar/Strip/PauseButton")->GetComponentInChildren<PauseButton>();
         return face->GetComponent<engine::Image>()->sprite == face->playSprite;
     }
     static CameraController* Zoom() { return Cam()->GetComponent<CameraController>(); }
