@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@
 #include "snapshot/snapshot_mode.h"
 #include "snapshot/snapshot_shaders.h"
 #include "tests/support/engine_reset.h"
+
+namespace snapshot {
+// Sizes read as 333x233 in a failure, not as raw bytes.
+void PrintTo(const ImageSize& s, std::ostream* os) {
+    *os << s.width << "x" << s.height;
+}
+}  // namespace snapshot
 
 namespace snapshot::testing {
 namespace {
