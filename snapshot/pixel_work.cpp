@@ -265,24 +265,27 @@ void Resample(const engine::Texture2D& src, engine::RenderTexture& dst) {
         return v;
     };
     const std::vector<Tap> tx = taps(w, sw), ty = taps(h, sh);
+    const size_t sn = static_cast<size_t>(sw) * 4;
     ForRows(h, w, [&](int y0, int y1) {
+        // The two source rows mixed first, over contiguous bytes (in 1/256, which 16 bits
+        // hold), then each output pixel mixes two neighbours of that row.
+        std::vector<uint16_t> mixed(sn);
         for (int y = y0; y < y1; ++y) {
             const uint8_t* r0 =
                 reinterpret_cast<const uint8_t*>(in + static_cast<size_t>(ty[y].i0) * sw);
             const uint8_t* r1 =
                 reinterpret_cast<const uint8_t*>(in + static_cast<size_t>(ty[y].i1) * sw);
-            const int v = ty[y].t, iv = 256 - v;
+            const uint16_t v = static_cast<uint16_t>(ty[y].t), iv = static_cast<uint16_t>(256 - v);
+            for (size_t i = 0; i < sn; ++i)
+                mixed[i] = static_cast<uint16_t>(r0[i] * iv + r1[i] * v);
             uint8_t* o = reinterpret_cast<uint8_t*>(out + static_cast<size_t>(y) * w);
             for (int x = 0; x < w; ++x) {
                 const Tap& t = tx[x];
-                const int u = t.t, iu = 256 - u;
-                const uint8_t* a = r0 + t.i0 * 4;
-                const uint8_t* b = r0 + t.i1 * 4;
-                const uint8_t* c = r1 + t.i0 * 4;
-                const uint8_t* d = r1 + t.i1 * 4;
+                const uint32_t u = static_cast<uint32_t>(t.t), iu = 256 - u;
+                const uint16_t* a = mixed.data() + t.i0 * 4;
+                const uint16_t* b = mixed.data() + t.i1 * 4;
                 for (int k = 0; k < 4; ++k)
-                    o[x * 4 + k] = static_cast<uint8_t>(
-                        ((a[k] * iu + b[k] * u) * iv + (c[k] * iu + d[k] * u) * v + 32768) >> 16);
+                    o[x * 4 + k] = static_cast<uint8_t>((a[k] * iu + b[k] * u + 32768) >> 16);
             }
         }
     });
@@ -299,34 +302,22 @@ void Blur(const Color32* src, Color32* dst, int w, int h, Axis axis, int taps, i
         blurColumns(src, dst, w, h, weights, spacing, scratch);
 }
 
-void LumaPlane(const Color32* px, int w, int h, uint8_t* out) {
-    ForRows(h, w, [&](int y0, int y1) {
-        const size_t b = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w;
-        for (size_t i = b; i < e; ++i) out[i] = static_cast<uint8_t>(Luma(px[i]));
-    });
+void LumaRow(const Color32* px, int w, uint8_t* out) {
+    for (int x = 0; x < w; ++x) out[x] = static_cast<uint8_t>(Luma(px[x]));
 }
 
-void SobelMagnitude(const uint8_t* luma, int w, int h, int reach, uint16_t* out) {
+void SobelRow(const uint8_t* down, const uint8_t* mid, const uint8_t* up, int w, int reach,
+              uint16_t* out) {
     reach = std::max(reach, 1);
-    ForRows(h, w, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uint8_t* down = luma + static_cast<size_t>(clampIndex(y - reach, h)) * w;
-            const uint8_t* mid = luma + static_cast<size_t>(y) * w;
-            const uint8_t* up = luma + static_cast<size_t>(clampIndex(y + reach, h)) * w;
-            uint16_t* o = out + static_cast<size_t>(y) * w;
-            auto at = [&](int x, int l, int r) {
-                const int gx = (up[r] + 2 * mid[r] + down[r]) - (up[l] + 2 * mid[l] + down[l]);
-                const int gy = (up[l] + 2 * up[x] + up[r]) - (down[l] + 2 * down[x] + down[r]);
-                o[x] = static_cast<uint16_t>(std::abs(gx) + std::abs(gy));
-            };
-            const int inner0 = std::min(reach, w), inner1 = std::max(inner0, w - reach);
-            for (int x = 0; x < inner0; ++x)
-                at(x, clampIndex(x - reach, w), clampIndex(x + reach, w));
-            for (int x = inner0; x < inner1; ++x) at(x, x - reach, x + reach);
-            for (int x = inner1; x < w; ++x)
-                at(x, clampIndex(x - reach, w), clampIndex(x + reach, w));
-        }
-    });
+    auto at = [&](int x, int l, int r) {
+        const int gx = (up[r] + 2 * mid[r] + down[r]) - (up[l] + 2 * mid[l] + down[l]);
+        const int gy = (up[l] + 2 * up[x] + up[r]) - (down[l] + 2 * down[x] + down[r]);
+        out[x] = static_cast<uint16_t>(std::abs(gx) + std::abs(gy));
+    };
+    const int inner0 = std::min(reach, w), inner1 = std::max(inner0, w - reach);
+    for (int x = 0; x < inner0; ++x) at(x, clampIndex(x - reach, w), clampIndex(x + reach, w));
+    for (int x = inner0; x < inner1; ++x) at(x, x - reach, x + reach);
+    for (int x = inner1; x < w; ++x) at(x, clampIndex(x - reach, w), clampIndex(x + reach, w));
 }
 
 }  // namespace snapshot

@@ -74,12 +74,14 @@ void Blur(const engine::Color32* src, engine::Color32* dst, int w, int h, Axis a
 // taps still count but nothing is cut off sharply).
 [[nodiscard]] std::vector<uint16_t> GaussianWeights(int taps);
 
-// Rec. 601 luma of each pixel, 0..255.
-void LumaPlane(const engine::Color32* px, int w, int h, uint8_t* out);
+// Rec. 601 luma of each pixel of a row, 0..255.
+void LumaRow(const engine::Color32* px, int w, uint8_t* out);
 
-// Edge strength at every pixel: the Sobel operator over the luma plane with neighbours
-// `reach` pixels away (the sum of the absolute gradients, 0..2040), edges repeating the border.
-void SobelMagnitude(const uint8_t* luma, int w, int h, int reach, uint16_t* out);
+// Edge strength along a row of luma: the Sobel operator with neighbours `reach` pixels away
+// (the rows `reach` below and above are given; columns past the ends repeat the border), as
+// the sum of the absolute gradients, 0..2040.
+void SobelRow(const uint8_t* down, const uint8_t* mid, const uint8_t* up, int w, int reach,
+              uint16_t* out);
 
 // Channel arithmetic shared by the looks.
 [[nodiscard]] inline uint8_t ClampByte(float v) {

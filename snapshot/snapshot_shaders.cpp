@@ -159,6 +159,7 @@ void edgeBlur(const Texture2D& src, RenderTexture& dst, const Material& m, int p
                         out[row + x] = in[row + x];
                         continue;
                     }
+                    if (k >= 256) continue;  // the blur alone
                     const Color32 a = in[row + x], b = out[row + x];
                     auto mix = [k](int p, int q) {
                         return static_cast<uint8_t>((p * (256 - k) + q * k + 128) >> 8);
@@ -189,19 +190,30 @@ int edgeReach(int w, int h) {
     return std::max(1, static_cast<int>(std::lround(std::min(w, h) / 540.f)));
 }
 
+// f(pixel, edge strength) over every pixel. Each band of rows works out the luma of its rows
+// and of the `reach` rows on either side itself, so nothing frame-sized is made per frame.
 template <class F>
 void mapEdges(const Texture2D& src, RenderTexture& dst, F&& f) {
     const int w = dst.width(), h = dst.height();
-    const size_t n = static_cast<size_t>(w) * h;
-    std::vector<uint8_t> luma(n);
-    std::vector<uint16_t> edges(n);
+    const int reach = edgeReach(w, h);
     Color32* out = dst.pixels32().data();
     atDestinationSize(src, dst, [&](const Color32* in) {
-        LumaPlane(in, w, h, luma.data());
-        SobelMagnitude(luma.data(), w, h, edgeReach(w, h), edges.data());
         ForRows(h, w, [&](int y0, int y1) {
-            for (size_t i = static_cast<size_t>(y0) * w; i < static_cast<size_t>(y1) * w; ++i)
-                out[i] = f(in[i], edges[i]);
+            const int first = std::max(0, y0 - reach), last = std::min(h, y1 + reach);
+            std::vector<uint8_t> luma(static_cast<size_t>(last - first) * w);
+            std::vector<uint16_t> edges(static_cast<size_t>(w));
+            for (int y = first; y < last; ++y)
+                LumaRow(in + static_cast<size_t>(y) * w, w,
+                        luma.data() + static_cast<size_t>(y - first) * w);
+            auto lumaRow = [&](int y) {
+                return luma.data() + static_cast<size_t>(std::clamp(y, 0, h - 1) - first) * w;
+            };
+            for (int y = y0; y < y1; ++y) {
+                SobelRow(lumaRow(y - reach), lumaRow(y), lumaRow(y + reach), w, reach,
+                         edges.data());
+                const size_t row = static_cast<size_t>(y) * w;
+                for (int x = 0; x < w; ++x) out[row + x] = f(in[row + x], edges[x]);
+            }
         });
     });
 }
@@ -381,13 +393,18 @@ struct Sums {
 
 void kuwahara(const Color32* in, Color32* out, int w, int h, int radius) {
     const int n = radius + 1;  // a square's side
-    const size_t count = static_cast<size_t>(w) * h;
-    std::vector<Sums> across(count), box(count);
-    // across(x, y): the n pixels from x rightwards; box(x, y): the n x n square whose
-    // bottom-left pixel is (x, y). Squares that reach past an edge repeat the border pixel.
+    const int64_t area = static_cast<int64_t>(n) * n;
     ForRows(h, w, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
+        // across(x, y): the n pixels from x rightwards; box(x, y): the n x n square whose
+        // bottom-left pixel is (x, y). Squares reaching past an edge repeat the border pixel.
+        // A band needs the boxes from `radius` rows below it, and those the rows of its own
+        // and `radius` above.
+        const int first = std::max(0, y0 - radius), last = std::min(h, y1 + radius);
+        std::vector<Sums> across(static_cast<size_t>(last - first) * w);
+        std::vector<Sums> box(static_cast<size_t>(y1 - first) * w);
+        for (int y = first; y < last; ++y) {
             const Color32* row = in + static_cast<size_t>(y) * w;
+            Sums* a = across.data() + static_cast<size_t>(y - first) * w;
             for (int x = 0; x < w; ++x) {
                 Sums s;
                 for (int i = 0; i < n; ++i) {
@@ -395,21 +412,18 @@ void kuwahara(const Color32* in, Color32* out, int w, int h, int radius) {
                     const int l = Luma(c);
                     s += Sums{c.r, c.g, c.b, l, l * l};
                 }
-                across[static_cast<size_t>(y) * w + x] = s;
+                a[x] = s;
             }
         }
-    });
-    ForRows(h, w, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            for (int x = 0; x < w; ++x) {
-                Sums s;
-                for (int j = 0; j < n; ++j)
-                    s += across[static_cast<size_t>(std::min(y + j, h - 1)) * w + x];
-                box[static_cast<size_t>(y) * w + x] = s;
+        for (int y = first; y < y1; ++y) {
+            Sums* b = box.data() + static_cast<size_t>(y - first) * w;
+            for (int x = 0; x < w; ++x) b[x] = Sums{};
+            for (int j = 0; j < n; ++j) {
+                const Sums* a =
+                    across.data() + static_cast<size_t>(std::min(y + j, h - 1) - first) * w;
+                for (int x = 0; x < w; ++x) b[x] += a[x];
             }
-    });
-    const int64_t area = static_cast<int64_t>(n) * n;
-    ForRows(h, w, [&](int y0, int y1) {
+        }
         for (int y = y0; y < y1; ++y)
             for (int x = 0; x < w; ++x) {
                 const int xs[2] = {std::max(x - radius, 0), x},
@@ -417,7 +431,7 @@ void kuwahara(const Color32* in, Color32* out, int w, int h, int radius) {
                 const Sums* best = nullptr;
                 int64_t calmest = INT64_MAX;
                 for (int q = 0; q < 4; ++q) {
-                    const Sums& s = box[static_cast<size_t>(ys[q >> 1]) * w + xs[q & 1]];
+                    const Sums& s = box[static_cast<size_t>(ys[q >> 1] - first) * w + xs[q & 1]];
                     // The luma variance times area^2, compared without dividing.
                     const int64_t spread = area * s.l2 - static_cast<int64_t>(s.l) * s.l;
                     if (spread < calmest) calmest = spread, best = &s;
