@@ -241,7 +241,12 @@ void neon(const Texture2D& src, RenderTexture& dst, const Material&, int) {
         const float saturation = mx > 0 ? span / mx : 0;
         const Rgb lit = lerp(cyan, hue, std::min(1.f, saturation * 3));
         const float glow = std::clamp((e - 40.f) / 160.f, 0.f, 1.f);
-        return toPixel({lit.r * glow, lit.g * glow, lit.b * glow}, c.a);
+        // A strong edge burns toward white in its core, as a lit tube does; that core is what
+        // the bloom after it spreads into a halo of the tube's colour.
+        const float core = 0.6f * glow * glow;
+        return toPixel({(lit.r + (1 - lit.r) * core) * glow, (lit.g + (1 - lit.g) * core) * glow,
+                        (lit.b + (1 - lit.b) * core) * glow},
+                       c.a);
     });
 }
 
