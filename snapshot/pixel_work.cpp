@@ -20,6 +20,10 @@ struct Average {
     uint32_t recip;
 };
 
+void AverageInto(const uint32_t* sum, Average average, uint8_t* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) out[i] = average(sum[i]);
+}
+
 inline int clampIndex(int i, int n) {
     return i < 0 ? 0 : (i >= n ? n - 1 : i);
 }
@@ -117,9 +121,8 @@ void blurRows(const Color32* src, Color32* dst, int w, int h, const std::vector<
                 const Phase& ph = phases[m];
                 const uint8_t* p = inner + ph.first * 4;
                 const uint8_t* q = p + 4;
-                const uint16_t t = ph.t, u = static_cast<uint16_t>(256 - ph.t);
-                for (size_t i = 0; i < n; ++i)
-                    lane[i] = static_cast<uint8_t>((p[i] * u + q[i] * t + 128) >> 8);
+                const uint16_t t = ph.t;
+                Lerp(p, q, t, lane.data(), n);
                 for (int j = 0, x = m; x < w; ++j, x += factor)
                     std::memcpy(out + static_cast<size_t>(x) * 4,
                                 lane.data() + static_cast<size_t>(j) * 4, 4);
@@ -157,17 +160,19 @@ void blurColumns(const Color32* src, Color32* dst, int w, int h,
     // Each sample row averages `factor` rows (the last what is left).
     const Average full(factor), last(h - (samples - 1) * factor);
     ForRows(samples, w, [&](int j0, int j1) {
-        std::vector<uint32_t> sum(n);
+        std::vector<uint32_t> sums(n);
+        uint32_t* sum = sums.data();
+        const size_t bytes = n;
         for (int j = j0; j < j1; ++j) {
             const int y0 = j * factor, y1 = std::min(h, y0 + factor);
-            std::fill(sum.begin(), sum.end(), 0u);
+            std::fill(sum, sum + bytes, 0u);
             for (int y = y0; y < y1; ++y) {
                 const uint8_t* p = rowOf(src, y);
-                for (size_t i = 0; i < n; ++i) sum[i] += p[i];
+                for (size_t i = 0; i < bytes; ++i) sum[i] += p[i];
             }
             const Average& average = j + 1 < samples ? full : last;
-            uint8_t* out = reinterpret_cast<uint8_t*>(small) + static_cast<size_t>(j) * n;
-            for (size_t i = 0; i < n; ++i) out[i] = average(sum[i]);
+            AverageInto(sum, average,
+                        reinterpret_cast<uint8_t*>(small) + static_cast<size_t>(j) * bytes, bytes);
         }
     });
     blurInto(small, samples, blurred);
@@ -176,15 +181,27 @@ void blurColumns(const Color32* src, Color32* dst, int w, int h,
         for (int y = y0; y < y1; ++y) {
             const uint8_t* p = rowOf(blurred, up[y].i0);
             const uint8_t* q = rowOf(blurred, up[y].i1);
-            const uint16_t t = up[y].t, s = static_cast<uint16_t>(256 - t);
-            uint8_t* out = reinterpret_cast<uint8_t*>(dst) + static_cast<size_t>(y) * n;
-            for (size_t i = 0; i < n; ++i)
-                out[i] = static_cast<uint8_t>((p[i] * s + q[i] * t + 128) >> 8);
+            Lerp(p, q, up[y].t, reinterpret_cast<uint8_t*>(dst) + static_cast<size_t>(y) * n, n);
         }
     });
 }
 
 }  // namespace
+
+void Lerp(const uint8_t* p, const uint8_t* q, uint16_t t, uint8_t* out, size_t n) {
+    const uint32_t u = 256u - t;
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((p[i] * u + q[i] * t + 128) >> 8);
+}
+
+void MixInto(const uint8_t* a, uint8_t* b, const uint16_t* k, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<uint8_t>((a[i] * (256u - k[i]) + b[i] * k[i] + 128) >> 8);
+}
+
+void Gain(const uint8_t* in, const uint32_t* g, uint32_t lift, uint8_t* out, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<uint8_t>(std::min<uint32_t>(255, ((in[i] * g[i]) >> 16) + lift));
+}
 
 int BlurScratchRows(int height, int spacing) {
     return spacing > 1 ? 2 * ((std::max(height, 1) + spacing - 1) / spacing) : 1;

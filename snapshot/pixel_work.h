@@ -83,6 +83,16 @@ void LumaRow(const engine::Color32* px, int w, uint8_t* out);
 void SobelRow(const uint8_t* down, const uint8_t* mid, const uint8_t* up, int w, int reach,
               uint16_t* out);
 
+// Byte sweeps. Stores through a byte pointer may alias anything, so a loop whose bound or
+// pointers live in a captured variable or a vector reloads them each step and is not
+// vectorised; these take everything by value, so their loops are.
+//   Lerp:     out[i] = (p[i] (256 - t) + q[i] t + 128) / 256
+//   MixInto:  b[i] = (a[i] (256 - k[i]) + b[i] k[i] + 128) / 256
+//   Gain:     out[i] = min(255, in[i] g[i] / 65536 + lift)
+void Lerp(const uint8_t* p, const uint8_t* q, uint16_t t, uint8_t* out, size_t n);
+void MixInto(const uint8_t* a, uint8_t* b, const uint16_t* k, size_t n);
+void Gain(const uint8_t* in, const uint32_t* g, uint32_t lift, uint8_t* out, size_t n);
+
 // Channel arithmetic shared by the looks.
 [[nodiscard]] inline uint8_t ClampByte(float v) {
     return static_cast<uint8_t>(std::clamp(v, 0.f, 255.f) + 0.5f);

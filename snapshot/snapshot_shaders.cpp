@@ -46,6 +46,22 @@ void mapPixels(const Texture2D& src, RenderTexture& dst, F&& f) {
     });
 }
 
+// rowFn(in, out, y) over every row of dst, for looks whose per-row set-up (a colour, a gain)
+// lets the pixel loop itself stay plain integer arithmetic.
+template <class F>
+void mapRows(const Texture2D& src, RenderTexture& dst, F&& rowFn) {
+    const int w = dst.width(), h = dst.height();
+    Color32* out = dst.pixels32().data();
+    atDestinationSize(src, dst, [&](const Color32* in) {
+        ForRows(h, w, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const size_t row = static_cast<size_t>(y) * w;
+                rowFn(in + row, out + row, y);
+            }
+        });
+    });
+}
+
 struct Rgb {
     float r, g, b;
 };
@@ -99,12 +115,16 @@ void greyscale(const Texture2D& src, RenderTexture& dst, const Material&, int) {
 }
 
 void sepia(const Texture2D& src, RenderTexture& dst, const Material&, int) {
-    // The classic toning matrix: warm browns, highlights a little yellow.
-    mapPixels(src, dst, [](Color32 c, int, int) {
-        const float r = c.r, g = c.g, b = c.b;
-        return Color32{ClampByte(0.393f * r + 0.769f * g + 0.189f * b),
-                       ClampByte(0.349f * r + 0.686f * g + 0.168f * b),
-                       ClampByte(0.272f * r + 0.534f * g + 0.131f * b), c.a};
+    // The classic toning matrix (warm browns, highlights a little yellow) in 1/256.
+    const int w = dst.width();
+    mapRows(src, dst, [w](const Color32* in, Color32* out, int) {
+        for (int x = 0; x < w; ++x) {
+            const int r = in[x].r, g = in[x].g, b = in[x].b;
+            out[x] = {static_cast<uint8_t>(std::min(255, (101 * r + 197 * g + 48 * b + 128) >> 8)),
+                      static_cast<uint8_t>(std::min(255, (89 * r + 176 * g + 43 * b + 128) >> 8)),
+                      static_cast<uint8_t>(std::min(255, (70 * r + 137 * g + 34 * b + 128) >> 8)),
+                      in[x].a};
+        }
     });
 }
 
@@ -134,6 +154,14 @@ class Radial {
     [[nodiscard]] uint16_t at(int x, int y) const {
         return lut_[std::min(kSteps, static_cast<int>(cx_[x] + cy_[y] + 0.5f))];
     }
+    // The weights of row y, all at once (the loop the per-pixel work of a row starts with).
+    void Row(int y, uint16_t* out) const {
+        const float cy = cy_[static_cast<size_t>(y)] + 0.5f;
+        const float* cx = cx_.data();
+        const uint16_t* lut = lut_.data();
+        const size_t w = cx_.size();
+        for (size_t x = 0; x < w; ++x) out[x] = lut[std::min(kSteps, static_cast<int>(cx[x] + cy))];
+    }
 
   private:
     static constexpr int kSteps = 1024;
@@ -148,39 +176,47 @@ void edgeBlur(const Texture2D& src, RenderTexture& dst, const Material& m, int p
     // it in the corners, eased between (the centre of interest stays sharp, like a shallow
     // focus).
     const Radial mask(w, h, [](float r2) { return SmoothStep(0.3f, 0.85f, std::sqrt(r2)); });
+    // Each row spells its weights out per byte first, so the mix is one plain sweep.
+    const size_t n = static_cast<size_t>(w) * 4;
     atDestinationSize(src, dst, [&](const Color32* in) {
-        Color32* out = dst.pixels32().data();
         ForRows(h, w, [&](int y0, int y1) {
+            std::vector<uint16_t> k(n), kx(static_cast<size_t>(w));
             for (int y = y0; y < y1; ++y) {
-                const size_t row = static_cast<size_t>(y) * w;
-                for (int x = 0; x < w; ++x) {
-                    const int k = mask.at(x, y);
-                    if (k == 0) {
-                        out[row + x] = in[row + x];
-                        continue;
-                    }
-                    if (k >= 256) continue;  // the blur alone
-                    const Color32 a = in[row + x], b = out[row + x];
-                    auto mix = [k](int p, int q) {
-                        return static_cast<uint8_t>((p * (256 - k) + q * k + 128) >> 8);
-                    };
-                    out[row + x] = {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
-                }
+                mask.Row(y, kx.data());
+                for (int x = 0; x < w; ++x)
+                    k[x * 4] = k[x * 4 + 1] = k[x * 4 + 2] = k[x * 4 + 3] = kx[x];
+                const uint8_t* a =
+                    reinterpret_cast<const uint8_t*>(in + static_cast<size_t>(y) * w);
+                uint8_t* b =
+                    reinterpret_cast<uint8_t*>(dst.pixels32().data() + static_cast<size_t>(y) * w);
+                MixInto(a, b, k.data(), n);
             }
         });
     });
 }
 
 void silhouette(const Texture2D& src, RenderTexture& dst, const Material&, int) {
-    const int h = dst.height();
+    const int w = dst.width(), h = dst.height();
     // Dark shapes stay ink; everything lighter becomes a sky that glows at the horizon.
     const Rgb ink{0.07f, 0.04f, 0.05f};
     const Rgb horizon{1.f, 0.72f, 0.36f};
     const Rgb zenith{0.78f, 0.33f, 0.28f};
-    mapPixels(src, dst, [&](Color32 c, int, int y) {
-        const float v = (y + 0.5f) / h;  // 0 at the bottom
-        const float t = SmoothStep(0.30f, 0.42f, Luma(c) / 255.f);
-        return toPixel(lerp(ink, lerp(horizon, zenith, v), t), c.a);
+    static const std::array<uint16_t, 256> sky = [] {  // how much sky, by luma, in 1/256
+        std::array<uint16_t, 256> t{};
+        for (int l = 0; l < 256; ++l)
+            t[l] = static_cast<uint16_t>(std::lround(SmoothStep(0.30f, 0.42f, l / 255.f) * 256));
+        return t;
+    }();
+    const Color32 inkPx = toPixel(ink, 255);
+    mapRows(src, dst, [&](const Color32* in, Color32* out, int y) {
+        const Color32 s = toPixel(lerp(horizon, zenith, (y + 0.5f) / h), 255);  // 0 at the bottom
+        for (int x = 0; x < w; ++x) {
+            const int t = sky[Luma(in[x])];
+            auto mix = [t](int a, int b) {
+                return static_cast<uint8_t>(a + (((b - a) * t + 128) >> 8));
+            };
+            out[x] = {mix(inkPx.r, s.r), mix(inkPx.g, s.g), mix(inkPx.b, s.b), in[x].a};
+        }
     });
 }
 
@@ -374,14 +410,25 @@ void crtScreen(const Texture2D& src, RenderTexture& dst, const Material& m, int)
         lineGain[i] = static_cast<uint32_t>(std::lround(kLine[i] * gain * 256));
     const Radial vignette(w, h, [](float r2) { return 1.f - 0.55f * r2 * r2; });
     const int glass = static_cast<int>(std::lround(lift * 255));
-    mapPixels(src, dst, [&](Color32 c, int x, int y) {
-        const uint32_t k = lineGain[(h - 1 - y) % 3] * vignette.at(x, y);  // 1/65536
-        const uint32_t* stripe = kPhosphor[x % 3];
-        auto lit = [&](uint8_t v, uint32_t m) {
-            const uint32_t scaled = (v * ((k * m) >> 8)) >> 16;
-            return static_cast<uint8_t>(std::clamp(static_cast<int>(scaled) + glass, 0, 255));
-        };
-        return Color32{lit(c.r, stripe[0]), lit(c.g, stripe[1]), lit(c.b, stripe[2]), c.a};
+    // Per row, the gain of every byte (line x vignette x stripe, in 1/65536); then one sweep.
+    const size_t n = static_cast<size_t>(w) * 4;
+    mapRows(src, dst, [&, n](const Color32* in, Color32* out, int y) {
+        thread_local std::vector<uint32_t> gainOf;
+        thread_local std::vector<uint16_t> vig;
+        gainOf.resize(n);
+        vig.resize(static_cast<size_t>(w));
+        vignette.Row(y, vig.data());
+        const uint32_t line = lineGain[(h - 1 - y) % 3];
+        for (int x = 0; x < w; ++x) {
+            const uint32_t k = line * vig[x];
+            const uint32_t* stripe = kPhosphor[x % 3];
+            for (int c = 0; c < 3; ++c) gainOf[x * 4 + c] = (k * stripe[c]) >> 8;
+            gainOf[x * 4 + 3] = 0;
+        }
+        const uint8_t* a = reinterpret_cast<const uint8_t*>(in);
+        uint8_t* o = reinterpret_cast<uint8_t*>(out);
+        Gain(a, gainOf.data(), static_cast<uint32_t>(glass), o, n);
+        for (size_t i = 3; i < n; i += 4) o[i] = a[i];  // the frame keeps its alpha
     });
 }
 
@@ -503,14 +550,19 @@ void painting(const Texture2D& src, RenderTexture& dst, const Material&, int) {
 }
 
 void pride(const Texture2D& src, RenderTexture& dst, const Material&, int) {
-    // Six stripes, red at the top, laid over the picture so it still shows through.
+    // Six stripes, red at the top, laid over the picture at 42 % so it still shows through.
     static constexpr Rgb kStripes[6] = {{0.89f, 0.01f, 0.01f}, {1.f, 0.55f, 0.f},
                                         {1.f, 0.93f, 0.f},     {0.f, 0.56f, 0.15f},
                                         {0.f, 0.3f, 1.f},      {0.46f, 0.03f, 0.53f}};
-    const int h = dst.height();
-    mapPixels(src, dst, [&](Color32 c, int, int y) {
-        const int stripe = std::clamp((h - 1 - y) * 6 / h, 0, 5);
-        return toPixel(lerp(toRgb(c), kStripes[stripe], 0.42f), c.a);
+    constexpr int kOver = 108;  // 0.42 in 1/256
+    const int w = dst.width(), h = dst.height();
+    mapRows(src, dst, [&](const Color32* in, Color32* out, int y) {
+        const Color32 s = toPixel(kStripes[std::clamp((h - 1 - y) * 6 / h, 0, 5)], 255);
+        const int sr = s.r * kOver + 128, sg = s.g * kOver + 128, sb = s.b * kOver + 128;
+        for (int x = 0; x < w; ++x)
+            out[x] = {static_cast<uint8_t>((in[x].r * (256 - kOver) + sr) >> 8),
+                      static_cast<uint8_t>((in[x].g * (256 - kOver) + sg) >> 8),
+                      static_cast<uint8_t>((in[x].b * (256 - kOver) + sb) >> 8), in[x].a};
     });
 }
 
