@@ -296,6 +296,7 @@ struct PngHeader {
     png_uint_32 width;
     png_uint_32 height;
     bool interlaced;
+    int passes;
 };
 
 bool pngHeader(png_structp p, png_infop info, PngHeader* out) {
@@ -311,6 +312,10 @@ bool pngHeader(png_structp p, png_infop info, PngHeader* out) {
     if (depth == 16) png_set_strip_16(p);
     if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(p);
     if (!(type & PNG_COLOR_MASK_ALPHA) && !trns) png_set_filler(p, 0xFF, PNG_FILLER_AFTER);
+    // An interlaced picture comes in seven passes over every row. libpng sizes its row work
+    // when the info is updated: asked for the passes any later, it reads them as whole rows and
+    // refuses every interlaced file.
+    out->passes = png_set_interlace_handling(p);
     png_read_update_info(p, info);
     if (png_get_rowbytes(p, info) != static_cast<size_t>(out->width) * 4)
         png_error(p, "unexpected row layout");
@@ -318,11 +323,9 @@ bool pngHeader(png_structp p, png_infop info, PngHeader* out) {
 }
 
 // `rows` holds a pointer per picture row, top row first (into the texture's rows, flipped).
-Stage pngPixels(png_structp p, png_bytepp rows, png_uint_32 height,
+Stage pngPixels(png_structp p, png_bytepp rows, png_uint_32 height, int passes,
                 const std::atomic<bool>* cancel) {
     if (setjmp(png_jmpbuf(p))) return Stage::Failed;
-    // An interlaced picture comes in seven passes over every row; the others in one.
-    const int passes = png_set_interlace_handling(p);
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < height; y += kRowBatch) {
             if (cancelled(cancel)) return Stage::Cancelled;
@@ -403,8 +406,8 @@ std::shared_ptr<Texture2D> decodePng(const uint8_t* bytes, size_t size, std::str
         std::vector<png_bytep> rows(static_cast<size_t>(h));
         for (int y = 0; y < h; ++y)
             rows[static_cast<size_t>(y)] = base + static_cast<size_t>(h - 1 - y) * stride;
-        return Outcome(pngPixels(p, rows.data(), header.height, cancel), std::move(tex), error,
-                       failed);
+        return Outcome(pngPixels(p, rows.data(), header.height, header.passes, cancel),
+                       std::move(tex), error, failed);
     }
     auto tex = std::make_shared<Texture2D>(out.width, out.height);
     AreaShrink shrink(w, h, *tex);
@@ -418,7 +421,7 @@ std::shared_ptr<Texture2D> decodePng(const uint8_t* bytes, size_t size, std::str
     std::vector<uint8_t> whole(stride * static_cast<size_t>(h));
     std::vector<png_bytep> rows(static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) rows[static_cast<size_t>(y)] = whole.data() + y * stride;
-    const Stage stage = pngPixels(p, rows.data(), header.height, cancel);
+    const Stage stage = pngPixels(p, rows.data(), header.height, header.passes, cancel);
     if (stage == Stage::Done)
         for (int y = 0; y < h; ++y) shrink.AddRow(rows[static_cast<size_t>(y)]);
     return Outcome(stage, std::move(tex), error, failed);
