@@ -43,6 +43,7 @@
 #include "gameplay/game_controller.h"
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/runtime_generation.h"
+#include "app/scene_list.h"
 #include "scenes/test_scene.h"
 
 extern char** environ;
@@ -111,7 +112,7 @@ std::filesystem::path PrepareSavedGame() {
     o.dpi = 400;
     o.touchScreen = true;
     if (!engine::Platform::Init(o)) return fail();
-    scenes::RegisterTestScene();
+    app::RegisterScenes();
     engine::SceneManager::LoadSceneImmediate(scenes::kTestSceneName);
     engine::Platform::RunFrames(3);
     bool saved = false;
