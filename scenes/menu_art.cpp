@@ -11,6 +11,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text_layout.h"
+#include "scenes/scene_kit.h"
 
 namespace scenes {
 
@@ -415,6 +416,27 @@ void CrispArt::LateUpdate() {
     width_ = w;
     height_ = h;
     image->sprite = draw(w, h);
+}
+
+std::shared_ptr<engine::Sprite> ChevronSprite(int side, bool pointsLeft) {
+    // A chevron: two strokes meeting at the tip.
+    return DrawnSprite(side, side, [side, pointsLeft](float u, float v) {
+        const float s = static_cast<float>(side);
+        float x = u * s, y = v * s;
+        if (pointsLeft) x = s - x;
+        const float tipX = s * 0.64f, mid = s / 2, reach = s * 0.26f;
+        const float px = x - (tipX - reach), py = y - mid;
+        // Distance to the two segments from (0, +-reach) to (reach, 0), in pixels.
+        auto seg = [&](float sy) {
+            const float ax = 0, ay = sy * reach, bx = reach, by = 0;
+            const float t = std::clamp(((px - ax) * (bx - ax) + (py - ay) * (by - ay)) /
+                                           ((bx - ax) * (bx - ax) + (by - ay) * (by - ay)),
+                                       0.f, 1.f);
+            return std::hypot(px - (ax + t * (bx - ax)), py - (ay + t * (by - ay)));
+        };
+        const float d = std::min(seg(1), seg(-1));
+        return engine::Color(1, 1, 1, std::clamp(s * 0.06f - d + 0.5f, 0.f, 1.f));
+    });
 }
 
 }  // namespace scenes

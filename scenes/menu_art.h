@@ -23,6 +23,9 @@ enum class MenuIcon { Settings, Quit, Music, Sound, Play, MyPuzzles, Import, Gif
 float MenuIconCoverage(MenuIcon icon, float u, float v, int px, bool struck = false);
 std::shared_ptr<engine::Sprite> MenuIconSprite(MenuIcon icon, int px, bool struck = false);
 
+// A chevron, white, `side` pixels square: the back and forward marks of lists and headers.
+std::shared_ptr<engine::Sprite> ChevronSprite(int side, bool pointsLeft);
+
 // A gold coin, `px` pixels across.
 std::shared_ptr<engine::Sprite> CoinSprite(int px);
 

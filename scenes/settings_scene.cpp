@@ -7,6 +7,7 @@
 #include "engine/io/prefs.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui.h"
+#include "scenes/menu_art.h"
 #include "scenes/scene_kit.h"
 #include "scenes/start_scene.h"
 #include "services/fullscreen.h"
@@ -120,26 +121,6 @@ Color KoreanFlag(float x, float y, float w, float h) {
         }
     }
     return c;
-}
-
-std::shared_ptr<engine::Sprite> IconSprite(int side, bool pointsLeft) {
-    // A chevron: two strokes meeting at the tip.
-    return DrawnSprite(side, side, [side, pointsLeft](float u, float v) {
-        const float s = static_cast<float>(side);
-        float x = u * s, y = v * s;
-        if (pointsLeft) x = s - x;
-        const float tipX = s * 0.64f, mid = s / 2, reach = s * 0.26f;
-        const float px = x - (tipX - reach), py = y - mid;
-        // Distance to the two segments from (0, +-reach) to (reach, 0), in pixels.
-        auto seg = [&](float sy) {
-            const float ax = 0, ay = sy * reach, bx = reach, by = 0;
-            const float t = Clamp01(((px - ax) * (bx - ax) + (py - ay) * (by - ay)) /
-                                    ((bx - ax) * (bx - ax) + (by - ay) * (by - ay)));
-            return std::hypot(px - (ax + t * (bx - ax)), py - (ay + t * (by - ay)));
-        };
-        const float d = std::min(seg(1), seg(-1));
-        return Color(1, 1, 1, Clamp01(s * 0.06f - d + 0.5f));
-    });
 }
 
 // Keeps a switch's track in the colours of the look shown now.
@@ -337,7 +318,7 @@ void BuildSettingsScene() {
     auto* settings = screen->AddComponent<shell::Settings>();
     engine::Ref<shell::Settings> settingsRef(settings);
     engine::Ref<shell::SceneLoader> loaderRef(loader);
-    const auto left = IconSprite(96, true), right = IconSprite(96, false);
+    const auto left = ChevronSprite(96, true), right = ChevronSprite(96, false);
 
     // ---- the header: back and the title ----
     GameObject* header = Node("Header", canvas);

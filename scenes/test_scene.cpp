@@ -28,6 +28,7 @@
 #include "gameplay/pause_button.h"
 #include "gameplay/piece_feedback.h"
 #include "gameplay/runtime_generation.h"
+#include "scenes/menu_art.h"
 #include "scenes/scene_kit.h"
 #include "scenes/start_scene.h"
 #include "scenes/test_scene_finish.h"
@@ -409,6 +410,18 @@ void BuildTestScene() {
     Centred(start, {0, -680}, {520, 150});
     DressButton(start, ThemeRole::Accent, ThemeRole::OnAccent);
 
+    // Back to where the picture was chosen, in the screen's top left corner on every layout.
+    engine::Button* setupBack =
+        MakeButton("BackButton", setupCanvas, "", Color::white(), {}, Rounded(36));
+    Place(setupBack->gameObject(), {0, 1}, {0, 1}, {0, 1}, {30, -30}, {120, 120});
+    DressButton(setupBack);
+    GameObject* setupBackIcon = Node("Icon", setupBack->gameObject());
+    Centred(setupBackIcon, {0, 0}, {64, 64});
+    auto* setupBackImg = setupBackIcon->AddComponent<engine::Image>();
+    setupBackImg->sprite = ChevronSprite(96, true);
+    setupBackImg->raycastTarget = false;
+    Themed(setupBackImg, ThemeRole::OnChoice);
+
     // The title, counts and picture from the title's top (760) to the mount's foot (-264); the
     // shape buttons, the switch and Start from -275 to -755.
     auto* setupLayout = setupCanvas->AddComponent<SetupLayout>();
@@ -447,8 +460,17 @@ void BuildTestScene() {
     engine::Ref<GameObject> failedRef(failed);
     GameObject* flow = GameObject::Create("SceneLoader");
     auto* loader = flow->AddComponent<shell::SceneLoader>();
-    loader->backKey = false;  // the back key pauses the game instead
+    // The back key goes back from the set-up screen; once the game runs it pauses the game
+    // instead, and it waits while the puzzle is being made.
+    engine::Ref<GameObject> loadingRef(loading);
+    loader->backKeyWhile = [loadingRef] {
+        return gameplay::GenerateUIController::IsShown("Setup") &&
+               !(loadingRef && loadingRef->activeInHierarchy());
+    };
     engine::Ref<shell::SceneLoader> loaderRef(loader);
+    setupBack->onClick.AddPersistentListener([loaderRef] {
+        if (loaderRef) loaderRef->LoadPreviousOr(kHomeSceneName);
+    });
     back->onClick.AddPersistentListener(
         [failedRef, loaderRef] { LeaveFailedPicture(failedRef.get(), loaderRef.get()); });
     failed->SetActive(false);

@@ -57,6 +57,7 @@ void SceneLoader::Start() {
 
 void SceneLoader::Update() {
     if (!backKey || !engine::Input::GetKeyDown(engine::KeyCode::Escape)) return;
+    if (backKeyWhile && !backKeyWhile()) return;
     // The back key answers an open dialog first; the screen stays.
     if (ModalDialog::HoldsBackKey()) return;
     // Several loaders may share a screen; one back press is one step back.

@@ -4,6 +4,7 @@
 // run; every load that replaces the screen puts its scene on top (a reload of the top scene
 // leaves one entry), additive loads do not enter it.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,9 @@ class SceneLoader : public engine::Component {
     // The back key (Escape, and the phone's back key, which the platform reports as Escape)
     // walks the history. A screen that gives the key another meaning turns this off.
     bool backKey = true;
+    // When set, the back key acts only while this holds: a screen whose key means something
+    // else part of the time (the game pauses on it once it runs, its set-up goes back).
+    std::function<bool()> backKeyWhile;
     // A one-way screen (the start screen after the splash): the history starts at it, so back
     // from it only closes its panels.
     bool firstScreen = false;

@@ -257,5 +257,45 @@ TEST_F(AppFlowTest, LeaveSavesTheGameAndGoesBackWhereItCameFrom) {
     EXPECT_FALSE(engine::Application::quitRequested());
 }
 
+// A picture chosen on the menu opens the set-up screen, and a player who changes their mind
+// goes back from there: by its back button, by the back key, and by the button also when the
+// game was opened straight. Once the game runs, the back key pauses it and stays.
+TEST_F(AppFlowTest, TheSetUpScreenGoesBackToWhereThePictureWasChosen) {
+    std::string error;
+    ASSERT_TRUE(engine::Platform::Init(DeviceOptions(gameplay::e2e::kPortraitPhone, true), &error))
+        << error;
+    engine::SceneManager::LoadSceneImmediate(kHomeSceneName);
+    ASSERT_TRUE(WaitFor(kHomeSceneName));
+
+    TapUi("OfflinePicture0");
+    ASSERT_TRUE(WaitFor(kTestSceneName));
+    ASSERT_TRUE(Shown("Setup/BackButton"));
+    TapUi("Setup/BackButton");
+    EXPECT_TRUE(WaitFor(kHomeSceneName));
+
+    TapUi("OfflinePicture1");
+    ASSERT_TRUE(WaitFor(kTestSceneName));
+    BackKey();
+    EXPECT_TRUE(WaitFor(kHomeSceneName));
+    EXPECT_EQ(shell::SceneLoader::sceneHistory(), std::vector<std::string>{kHomeSceneName});
+
+    // Opened straight: the button still finds home.
+    shell::SceneLoader::ClearHistory();
+    engine::SceneManager::LoadSceneImmediate(kTestSceneName);
+    Frames(40);
+    TapUi("Setup/BackButton");
+    EXPECT_TRUE(WaitFor(kHomeSceneName));
+
+    // In the game the key pauses instead of leaving.
+    TapUi("OfflinePicture0");
+    ASSERT_TRUE(WaitFor(kTestSceneName));
+    ASSERT_NE(SetUpGame(6, false), nullptr);
+    BackKey();
+    Frames(5);
+    EXPECT_EQ(Active(), kTestSceneName);
+    EXPECT_TRUE(gameplay::GenerateUIController::IsShown("Pause"));
+    EXPECT_FALSE(engine::Application::quitRequested());
+}
+
 }  // namespace
 }  // namespace scenes
