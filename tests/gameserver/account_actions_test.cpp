@@ -75,7 +75,7 @@ TEST_F(AccountActions, LogoutEndsThePresentedSessionOnly) {
         Reply again = logout(token);
         EXPECT_EQ(again.status, 200) << token;
         EXPECT_EQ(again.result()["result"], false) << token;
-        EXPECT_EQ(again.result()["errorType"], "token_is_incorrect") << token;
+        EXPECT_EQ(again.result().value("errorType", ""), "token_is_incorrect") << token;
     }
 }
 
@@ -109,8 +109,9 @@ TEST_F(AccountActions, TokensTheServerNoLongerKnowsAreToldApart) {
         EXPECT_EQ(post("addMoney", {{"token", token}, {"action", "add"}, {"count", 1}}).result(),
                   false)
             << c.how;
-        EXPECT_EQ(logout(token).result()["errorType"], "token_is_incorrect") << c.how;
-        EXPECT_EQ(remove(token, "secret-1").result()["errorType"], "token_is_incorrect") << c.how;
+        EXPECT_EQ(logout(token).result().value("errorType", ""), "token_is_incorrect") << c.how;
+        EXPECT_EQ(remove(token, "secret-1").result().value("errorType", ""), "token_is_incorrect")
+            << c.how;
     }
 }
 
@@ -134,7 +135,7 @@ TEST_F(AccountActions, DeletingAPasswordAccountNeedsItsPasswordAndRemovesEveryTr
 
     for (const Json& wrong : {Json("pw-stay"), Json(""), Json(nullptr), Json(7)}) {
         Reply r = remove(token, wrong);
-        EXPECT_EQ(r.result()["errorType"], "wrong_credentials") << wrong;
+        EXPECT_EQ(r.result().value("errorType", ""), "wrong_credentials") << wrong;
     }
     EXPECT_EQ(userId("leave@example.com"), uid) << "a wrong password deletes nothing";
 
@@ -149,7 +150,8 @@ TEST_F(AccountActions, DeletingAPasswordAccountNeedsItsPasswordAndRemovesEveryTr
     EXPECT_EQ(rows("SELECT COUNT(*) FROM users WHERE id = ?", {uid}), 0);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM push_subscriptions"), 0);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM outbox WHERE recipient = 'leave@example.com'"), 0);
-    EXPECT_EQ(login("leave@example.com", "pw-leave").result()["errorType"], "wrong_credentials");
+    EXPECT_EQ(login("leave@example.com", "pw-leave").result().value("errorType", ""),
+              "wrong_credentials");
     // The other player keeps everything; the freed e-mail can be registered anew.
     EXPECT_EQ(balanceOf(other), 400);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM owned_categories"), 1);
@@ -159,8 +161,9 @@ TEST_F(AccountActions, DeletingAPasswordAccountNeedsItsPasswordAndRemovesEveryTr
 TEST_F(AccountActions, PasswordGuessesThroughDeletionAreCountedAsSignIns) {
     std::string token = registerPlayer("guess@example.com", "right");
     for (int i = 0; i < config.loginFailuresPerAccount; ++i)
-        EXPECT_EQ(remove(token, numbered("wrong-", i)).result()["errorType"], "wrong_credentials");
-    EXPECT_EQ(remove(token, "right").result()["errorType"], "too_many_attempts");
+        EXPECT_EQ(remove(token, numbered("wrong-", i)).result().value("errorType", ""),
+                  "wrong_credentials");
+    EXPECT_EQ(remove(token, "right").result().value("errorType", ""), "too_many_attempts");
     EXPECT_NE(userId("guess@example.com"), 0);
 }
 
@@ -170,7 +173,7 @@ TEST_F(AccountActions, ASocialAccountIsDeletedWithItsTokenAlone) {
     ASSERT_EQ(r.result()["result"], true) << r.body;
     EXPECT_EQ(rows("SELECT COUNT(*) FROM identities"), 0);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM users"), 0);
-    EXPECT_EQ(remove(token, nullptr).result()["errorType"], "token_is_incorrect");
+    EXPECT_EQ(remove(token, nullptr).result().value("errorType", ""), "token_is_incorrect");
 }
 
 TEST_F(AccountActions, WithoutAMailServerRecoverySaysSoAndNamesTheOutboxCommand) {
@@ -179,8 +182,8 @@ TEST_F(AccountActions, WithoutAMailServerRecoverySaysSoAndNamesTheOutboxCommand)
         clock += 3601;  // past the hourly cap of codes
         Reply r = post("recovery", {{"email", "nomail@example.com"}, {"languages", language}});
         EXPECT_EQ(r.result()["result"], false) << language << " " << r.body;
-        EXPECT_EQ(r.result()["errorType"], "mail_not_sent") << language;
-        EXPECT_NE(r.result()["message"].get<std::string>().find("tessellar-server outbox"),
+        EXPECT_EQ(r.result().value("errorType", ""), "mail_not_sent") << language;
+        EXPECT_NE(r.result().value("message", "").find("tessellar-server outbox"),
                   std::string::npos)
             << language;
     }

@@ -73,7 +73,7 @@ TEST_F(Push, MessagesReachTheDevicesInTheTopicFromTheirJoiningOn) {
     // Asking past the newest message does not skip messages not sent yet.
     poll(early, 1000000);
     send("after a bad ack");
-    EXPECT_EQ(texts(poll(early, 0)).back(), "after a bad ack");
+    EXPECT_EQ(texts(poll(early, 0)), (Texts{"after a bad ack"}));
 }
 
 TEST_F(Push, RefusedDevicesAndTopics) {
@@ -81,14 +81,15 @@ TEST_F(Push, RefusedDevicesAndTopics) {
     const Json badTopics[] = {
         "", "a b", "../x", "x*", "pushEnabled\n", std::string(65, 't'), "caf\xc3\xa9", 5, nullptr};
     for (const auto& t : badTopics) {
-        EXPECT_EQ(join(dev, t).result()["errorType"], "topic_is_incorrect") << t;
-        EXPECT_EQ(leave(dev, t).result()["errorType"], "topic_is_incorrect") << t;
+        EXPECT_EQ(join(dev, t).result().value("errorType", ""), "topic_is_incorrect") << t;
+        EXPECT_EQ(leave(dev, t).result().value("errorType", ""), "topic_is_incorrect") << t;
     }
     EXPECT_EQ(join(dev, std::string(64, 't')).result()["result"], true);
     const Json badDevices[] = {std::string(64, '0'), "short", "", 7, dev + "x"};
     for (const auto& d : badDevices) {
-        EXPECT_EQ(join(d).result()["errorType"], "device_is_unknown") << d;
-        EXPECT_EQ(post("pushPoll", {{"device", d}}).result()["errorType"], "device_is_unknown")
+        EXPECT_EQ(join(d).result().value("errorType", ""), "device_is_unknown") << d;
+        EXPECT_EQ(post("pushPoll", {{"device", d}}).result().value("errorType", ""),
+                  "device_is_unknown")
             << d;
     }
     // Registering again with a known device keeps its token and its topics.
@@ -129,15 +130,16 @@ TEST_F(Push, LimitsKeepQueuesAndRequestsBounded) {
 
     for (int i = 1; i < config.pushTopicsPerDevice; ++i)
         ASSERT_EQ(join(dev, numbered("topic", i)).result()["result"], true) << i;
-    EXPECT_EQ(join(dev, "one-too-many").result()["errorType"], "too_many_topics");
+    EXPECT_EQ(join(dev, "one-too-many").result().value("errorType", ""), "too_many_topics");
 
     for (int i = 0; i < config.pushPollsPerMinute - 1; ++i) poll(dev);
-    EXPECT_EQ(poll(dev).result()["errorType"], "too_many_requests");
+    EXPECT_EQ(poll(dev).result().value("errorType", ""), "too_many_requests");
 
     // One device registered above.
     for (int i = 1; i < config.pushRegistrationsPerAddressPerHour; ++i)
         ASSERT_EQ(post("pushRegister", Json::object()).result()["result"], true) << i;
-    EXPECT_EQ(post("pushRegister", Json::object()).result()["errorType"], "too_many_requests");
+    EXPECT_EQ(post("pushRegister", Json::object()).result().value("errorType", ""),
+              "too_many_requests");
     clock += 3601;
     EXPECT_EQ(post("pushRegister", Json::object()).result()["result"], true);
 }
@@ -155,7 +157,7 @@ TEST_F(Push, ExpiredMessagesAndIdleDevicesArePruned) {
         for (const char* table : {"push_messages", "push_devices", "push_subscriptions"})
             EXPECT_EQ(tx.one(std::string("SELECT COUNT(*) FROM ") + table)->integer(0), 0) << table;
     });
-    EXPECT_EQ(poll(dev).result()["errorType"], "device_is_unknown");
+    EXPECT_EQ(poll(dev).result().value("errorType", ""), "device_is_unknown");
 }
 
 class PushWaiting : public Push {
@@ -223,6 +225,31 @@ TEST_F(PushWaiting, AnEmptyPollOutlastsTheConnectionTimeoutsAndANewPollEndsAnOld
     server->stop();
     last.wait();
     EXPECT_LT(secondsSince(started), 10);
+}
+
+class PushWaitingFewWorkers : public PushWaiting {
+  protected:
+    void configure() override {
+        PushWaiting::configure();
+        config.threads = 2;
+        config.pushThreads = 4;
+    }
+};
+
+TEST_F(PushWaitingFewWorkers, WaitingPollsDoNotHoldUpTheCatalogue) {
+    std::vector<std::string> devices;
+    for (int i = 0; i < 3; ++i) {
+        devices.push_back(device());
+        join(devices.back());
+    }
+    std::vector<std::future<Reply>> waiting;
+    for (const auto& dev : devices) waiting.push_back(pollLater(dev, 20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto started = SteadyClock::now();
+    Reply catalogue = post("getListCatalog", {{"language", "en"}, {"token", "token"}});
+    EXPECT_EQ(catalogue.status, 200);
+    EXPECT_LT(secondsSince(started), 10) << "the catalogue waited behind the polls";
+    server->stop();
 }
 
 }  // namespace

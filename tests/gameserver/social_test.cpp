@@ -292,7 +292,7 @@ TEST_F(SocialUnconfigured, ProvidersWithoutKeysRefuseEveryToken) {
          {"authorizationGoogle", "authorizationApple", "authorizationFacebook"}) {
         Reply r = post(action, {{"id_token", "x.y.z"}, {"token", "t"}, {"languages", "en"}});
         EXPECT_EQ(r.result()["result"], false) << action;
-        EXPECT_EQ(r.result()["errorType"], "provider_not_configured") << action;
+        EXPECT_EQ(r.result().value("errorType", ""), "provider_not_configured") << action;
     }
 }
 
