@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "gameplay/unfinished_game.h"
+
 namespace app {
 
 // The picture file as the "file://" URL of its absolute path, the form "Path" holds. Empty, with
@@ -19,12 +21,8 @@ std::string DemoPictureDir();
 std::string EnsureDemoPicture(unsigned choice, std::string* error);
 
 // A game left unfinished in the save file: its picture's location and its entry's name.
-struct UnfinishedGame {
-    std::string path;
-    std::string name;
-};
-// The most recently saved game that is not finished and whose picture can still be played (a
-// "file://" picture that is gone, damaged or too small cannot); nullopt when there is none.
+using UnfinishedGame = gameplay::UnfinishedGame;
+// The most recently saved game that is not finished and whose picture can still be played.
 std::optional<UnfinishedGame> LastUnfinishedGame();
 
 // Stores "Path" for the game scene: the URL of `pictureFile` when given; else the last

@@ -396,6 +396,9 @@ void PuzzleMoveController::DecomposePuzzle(bool allowForUnassembled, const std::
         // own sizes.
         const float cell = cellAlong();
         const float sign = sideStrip() ? -1.f : 1.f;  // a knobless picture lies after its pivot
+        float reachLo = 0, reachHi = 0;
+        acrossReach(reachLo, reachHi);
+        const bool reachKnown = reachHi > reachLo;
         bool first = true;
         float previousEnd = 0;  // along the strip, camera-local
         float previousCentre = 0, previousSize = 0;
@@ -447,6 +450,27 @@ void PuzzleMoveController::DecomposePuzzle(bool allowForUnassembled, const std::
                 previousCentre = centre;
                 previousSize = size;
             }
+            // The tables' places were made for pieces about as wide as tall: a wider piece (a
+            // wide picture in few pieces, a knob towards the edge) hung over the screen's edge.
+            // The row moves in from the edge just as far as its widest reach needs; a row that
+            // fits keeps the tables' line.
+            if (reachKnown) {
+                const float k = p.transform->localScale().x;
+                switch (Anchoring) {
+                    case ScreenAnchoring::Right:
+                        target.x = std::min(target.x, br.x - k * reachHi);
+                        break;
+                    case ScreenAnchoring::Left:
+                        target.x = std::max(target.x, bl.x - k * reachLo);
+                        break;
+                    case ScreenAnchoring::Down:
+                        target.y = std::max(target.y, bl.y - k * reachLo);
+                        break;
+                    case ScreenAnchoring::Up:
+                        target.y = std::min(target.y, tl.y - k * reachHi);
+                        break;
+                }
+            }
             first = false;
             board.parkedPieces.push_back(id);
             target.z = ownZ - 1 - 0.001f * static_cast<float>(id + 1);
@@ -467,7 +491,12 @@ void PuzzleMoveController::attachObject(int id) {
     engine::Camera* cam = mainCamera();
     if (!p.transform || !cam) return;
     const float s0 = controller->pieces[0]->size.y;
-    const float k = s0 > 0 ? cam->orthographicSize * parkedSize / s0 : parkedSize;
+    float k = s0 > 0 ? cam->orthographicSize * parkedSize / s0 : parkedSize;
+    // A piece too wide for the strip's depth (a wide picture in few pieces on a side strip)
+    // is shown smaller, all alike, instead of hanging off the screen or past the strip's line.
+    float lo = 0, hi = 0;
+    acrossReach(lo, hi);
+    if (const float room = acrossRoom(); hi > lo && room > 0) k = std::min(k, room / (hi - lo));
     if (p.transform->parent() != cam->transform()) p.transform->SetParent(cam->transform(), true);
     p.transform->setLocalScale(Vector3(k, k, 1));
     if (p.renderer) p.renderer->sortingLayerName = "Foreground";
@@ -482,6 +511,41 @@ void PuzzleMoveController::detachObject(int id) {
     p.transform->SetParent(root, true);
     p.transform->setLocalScale(Vector3::one());
     if (p.renderer) p.renderer->sortingLayerName = "Default";
+}
+
+void PuzzleMoveController::acrossReach(float& lo, float& hi) const {
+    lo = hi = 0;
+    if (!controller) return;
+    const bool side = sideStrip();
+    if (reachBoard_ == controller.get() && reachPieces_ == controller->pieces.size() &&
+        reachSide_ == static_cast<int>(side)) {
+        lo = reachLo_;
+        hi = reachHi_;
+        return;
+    }
+    bool any = false;
+    for (const PuzzlePiecePtr& p : controller->pieces) {
+        const engine::SpriteRenderer* r = p ? p->renderer.get() : nullptr;
+        if (!r || !r->sprite) continue;
+        const engine::Vector2 size = r->sprite->size();
+        const engine::Vector2 pivot = r->sprite->pivot();
+        const float from = side ? -pivot.x * size.x : -pivot.y * size.y;
+        const float to = side ? (1 - pivot.x) * size.x : (1 - pivot.y) * size.y;
+        lo = any ? std::min(lo, from) : from;
+        hi = any ? std::max(hi, to) : to;
+        any = true;
+    }
+    reachBoard_ = controller.get();
+    reachPieces_ = controller->pieces.size();
+    reachSide_ = static_cast<int>(side);
+    reachLo_ = lo;
+    reachHi_ = hi;
+}
+
+float PuzzleMoveController::acrossRoom() const {
+    const float d = unit();
+    const float depth = sideStrip() ? offsetFromBorderX : offsetFromBorderY;
+    return d * (depth + ejectOffset);
 }
 
 float PuzzleMoveController::stripLine() const {

@@ -137,12 +137,23 @@ class PuzzleMoveController : public engine::Component {
     // Where a tray piece's slot is along the row (camera-local): its picture's middle less half
     // a knobless cell, where the tables' pivot would be.
     float slotAlong(const PuzzlePiece& p) const;
+    // Across the strip, from a piece's pivot to the near and far ends of its picture, knobs
+    // included, upright and unscaled, the widest over every piece of the board: every layout
+    // reads the same reach, so the row keeps one line whichever pieces it holds.
+    void acrossReach(float& lo, float& hi) const;
+    // The depth of the strip across (world units) that a tray piece's picture may fill.
+    float acrossRoom() const;
     // Moves the row one frame along its glide.
     void glide(float dt);
     float scrollGlide_ = 0;     // the way the row still glides, in units of d
     float scrollVelocity_ = 0;  // of the finger scrolling the row, d a second
     bool fingerScrolling_ = false;
     std::vector<int> laidOut_;  // the tray's pieces at its last layout
+    // acrossReach for one board and one side: the pieces' pictures never change once cut.
+    mutable const void* reachBoard_ = nullptr;
+    mutable size_t reachPieces_ = 0;
+    mutable int reachSide_ = -1;
+    mutable float reachLo_ = 0, reachHi_ = 0;
 };
 
 }  // namespace board

@@ -177,7 +177,8 @@ void Admin::listCategories(std::ostream& out) {
 }
 
 std::int64_t Admin::addPicture(std::int64_t categoryId, const std::string& name,
-                               const std::string& bytes, const std::string& ext) {
+                               const std::string& bytes, const std::string& ext,
+                               const PictureCredit& credit) {
     if (ext != "png" && ext != "jpg") throw std::runtime_error("a picture is a PNG or JPEG");
     std::int64_t id = 0;
     // The row first, so the served file name can be built from its id alone; the game stores
@@ -188,9 +189,10 @@ std::int64_t Admin::addPicture(std::int64_t categoryId, const std::string& name,
             tx.one("SELECT COALESCE(MAX(position), 0) + 1 FROM pictures WHERE category_id = ?",
                    {categoryId});
         id = tx.one(
-                   "INSERT INTO pictures (category_id, name, image, position) VALUES (?, ?, '', ?) "
-                   "RETURNING id",
-                   {categoryId, name, pos->integer(0)})
+                   "INSERT INTO pictures (category_id, name, image, position, author, license) "
+                   "VALUES (?, ?, '', ?, ?, ?) RETURNING id",
+                   {categoryId, name, pos->integer(0), credit.author.substr(0, 200),
+                    credit.license.substr(0, 200)})
                  ->integer(0);
     });
     std::string type = ext == "png" ? "image/png" : "image/jpeg";
@@ -210,6 +212,28 @@ std::int64_t Admin::addPicture(std::int64_t categoryId, const std::string& name,
         tx.exec("UPDATE categories SET image = ? WHERE id = ? AND image = ''", {url, categoryId});
     });
     return id;
+}
+
+void Admin::setCategoryCover(std::int64_t categoryId, const std::string& bytes,
+                             const std::string& ext) {
+    if (ext != "png" && ext != "jpg") throw std::runtime_error("a cover is a PNG or JPEG");
+    db_.transaction(TxKind::Read, [&](Tx& tx) { require(tx, "categories", categoryId); });
+    std::string file = "pictures/cover-" + std::to_string(categoryId) + "-" +
+                       Secrets::sha256Hex(bytes).substr(0, 8) + "." + ext;
+    std::string url = media_.publish(file, bytes, ext == "png" ? "image/png" : "image/jpeg");
+    std::string previous;
+    db_.transaction(TxKind::Write, [&](Tx& tx) {
+        previous = tx.one("SELECT image FROM categories WHERE id = ?", {categoryId})->text(0);
+        tx.exec("UPDATE categories SET image = ? WHERE id = ?", {url, categoryId});
+    });
+    if (previous.empty() || previous == url) return;
+    bool used = false;
+    db_.transaction(TxKind::Read, [&](Tx& tx) {
+        used = tx.one("SELECT 1 FROM pictures WHERE image = ?", {previous}) ||
+               tx.one("SELECT 1 FROM categories WHERE image = ?", {previous});
+    });
+    std::string old = media_.urlPathOf(previous);
+    if (!used && !old.empty()) media_.withdraw(old);
 }
 
 std::pair<std::string, std::string> Admin::readPicture(const std::string& file) {
@@ -275,7 +299,7 @@ void Admin::listPictures(std::int64_t categoryId, std::ostream& out) {
 }
 
 int Admin::importPictures(const std::string& dir, const std::string& category, std::int64_t price,
-                          std::ostream& log) {
+                          std::ostream& log, const PictureCredit& credit) {
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(dir)) {
         if (!e.is_regular_file()) continue;
@@ -294,7 +318,7 @@ int Admin::importPictures(const std::string& dir, const std::string& category, s
             continue;
         }
         std::string caption = f.stem().string().substr(0, 80);
-        addPicture(cat, caption, picture.first, picture.second);
+        addPicture(cat, caption, picture.first, picture.second, credit);
         ++added;
     }
     log << "imported " << added << " pictures into category " << cat << " (" << category << ")\n";

@@ -27,11 +27,15 @@ void usage(std::ostream& out) {
     out << R"(usage: tessellar-server COMMAND [options]
 commands:
   serve                              answer the game's API and serve the pictures and music
-  demo                               install a demo catalogue, offer and music
-  import DIR --category NAME [--price N]   add the pictures of DIR to a category
+  demo [--wallpapers DIR [--copyright FILE]]   install a demo catalogue, offer and music: the
+                                     photographs of /usr/share/wallpapers when installed
+                                     (plasma-workspace-wallpapers), else generated pictures
+  import DIR --category NAME [--price N] [--author NAME --license TEXT]
+                                     add the pictures of DIR to a category
   category list | add NAME [--price N] | rename ID NAME [--language L] | price ID N
            | move ID POSITION | remove ID [--force]
-  picture  list CATEGORY | add CATEGORY FILE [--name NAME] | rename ID NAME
+  picture  list CATEGORY | add CATEGORY FILE [--name NAME] [--author NAME --license TEXT]
+           | rename ID NAME
            | move ID POSITION | remove ID
   offer    show | end | set --categories ID,ID --price N [--hours H | --ends EPOCH] [--period S]
   set-offer ...                      the same as "offer set ..."
@@ -106,10 +110,10 @@ const std::map<std::string, CommandSpec>& commands() {
            "--apple-audience", "--facebook-app-id", "--facebook-debug-url", "--smtp-url",
            "--smtp-from", "--smtp-user"},
           {"--quiet"}}},
-        {"demo", {}},
-        {"import", {{"--category", "--price"}, {}}},
+        {"demo", {{"--wallpapers", "--copyright"}, {}}},
+        {"import", {{"--category", "--price", "--author", "--license"}, {}}},
         {"category", {{"--price", "--language"}, {"--force"}}},
-        {"picture", {{"--name"}, {}}},
+        {"picture", {{"--name", "--author", "--license"}, {}}},
         {"offer", {kOfferOptions, {}}},
         {"set-offer", {kOfferOptions, {}}},
         {"track", {{"--name"}, {}}},
@@ -329,6 +333,17 @@ std::string sub(const Args& a, const char* fallback, const std::set<std::string>
 
 using Action = std::function<void(gs::Admin&, gs::Database&, const gs::Config&)>;
 
+// Shown beside the pictures: a picture passed on to players names who made it and under which
+// licence, so one without the other is refused.
+gs::PictureCredit creditOf(const Args& a) {
+    gs::PictureCredit c{a.get("--author"), a.get("--license")};
+    if (a.has("--author") != a.has("--license"))
+        throw UsageError("--author and --license go together");
+    if (c.author.size() > 200 || c.license.size() > 200)
+        throw UsageError("--author and --license are at most 200 bytes");
+    return c;
+}
+
 // Checks a content or account command's form and values and returns what it will do, so a
 // mistake is refused before the database is opened.
 Action plan(const Args& a) {
@@ -337,14 +352,21 @@ Action plan(const Args& a) {
         expectPositional(a, 1, "import DIR --category NAME [--price N]");
         if (a.get("--category").empty()) throw UsageError("import needs --category NAME");
         auto price = number(a.get("--price", "0"), "--price");
+        const gs::PictureCredit credit = creditOf(a);
         return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
-            admin.importPictures(p[0], a.get("--category"), price, std::cout);
+            admin.importPictures(p[0], a.get("--category"), price, std::cout, credit);
         };
     }
     if (a.command == "demo") {
-        expectPositional(a, 0, "demo");
-        return [](gs::Admin& admin, gs::Database&, const gs::Config&) {
-            admin.installDemo(std::cout);
+        expectPositional(a, 0, "demo [--wallpapers DIR [--copyright FILE]]");
+        if (a.has("--copyright") && !a.has("--wallpapers"))
+            throw UsageError("demo --copyright goes with --wallpapers DIR");
+        if (!a.has("--wallpapers"))
+            return [](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.installDemo(std::cout);
+            };
+        return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            admin.installDemoFrom(a.get("--wallpapers"), a.get("--copyright"), std::cout);
         };
     }
     if (a.command == "outbox") {
@@ -472,9 +494,10 @@ Action plan(const Args& a) {
             auto picture = gs::Admin::readPicture(p[2]);
             std::string name =
                 a.get("--name", std::filesystem::path(p[2]).stem().string().substr(0, 80));
+            const gs::PictureCredit credit = creditOf(a);
             return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
                 std::cout << "picture "
-                          << admin.addPicture(category, name, picture.first, picture.second)
+                          << admin.addPicture(category, name, picture.first, picture.second, credit)
                           << " added\n";
             };
         }

@@ -172,10 +172,16 @@ ALTER TABLE files ADD COLUMN size {INT} NOT NULL DEFAULT 0;
 CREATE INDEX outbox_created ON outbox(created_at);
 )";
 
+// Who made a picture and under which licence it may be passed on, shown beside it.
+const char* kStep4 = R"(
+ALTER TABLE pictures ADD COLUMN author TEXT NOT NULL DEFAULT '';
+ALTER TABLE pictures ADD COLUMN license TEXT NOT NULL DEFAULT '';
+)";
+
 // A mail that carries a code lives no longer than the code (expires_at); devices of the push
 // service hold a registration token (hashed, as auth tokens are) and topics, and read the
 // messages of their topics sent after they joined, up to what they acknowledged.
-const char* kStep4 = R"(
+const char* kStep5 = R"(
 ALTER TABLE outbox ADD COLUMN expires_at {INT};
 CREATE TABLE push_devices (
   id {ID},
@@ -209,7 +215,7 @@ CREATE INDEX push_messages_expires ON push_messages(expires_at);
 
 std::vector<std::string> schemaSteps(bool postgres) {
     return {dialect(kStep1, postgres), dialect(kStep2, postgres), dialect(kStep3, postgres),
-            dialect(kStep4, postgres)};
+            dialect(kStep4, postgres), dialect(kStep5, postgres)};
 }
 
 }  // namespace gs

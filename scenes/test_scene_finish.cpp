@@ -21,6 +21,7 @@
 #include "gameplay/game_controller.h"
 #include "gameplay/game_menu.h"
 #include "scenes/scene_kit.h"
+#include "scenes/test_scene_look.h"
 #include "shell/language_parser.h"
 
 namespace scenes {
@@ -31,9 +32,7 @@ using engine::GameObject;
 using engine::RectTransform;
 using engine::Vector2;
 using engine::Vector3;
-
-const Color kLight{0.9f, 0.91f, 0.95f, 1};
-const Color kCaption{0.62f, 0.66f, 0.75f, 1};
+using shell::ThemeRole;
 
 // The card's size in canvas units and its distance from the screen's edges; the same in both
 // orientations, so its inside never changes.
@@ -43,17 +42,20 @@ constexpr float kCardMargin = 36;
 
 // The card's parts hang from its top edge.
 engine::Text* CardText(GameObject* card, const std::string& name, const std::string& text,
-                       const TextLook& look, Vector2 pos, Vector2 box) {
+                       const TextLook& look, Vector2 pos, Vector2 box, ThemeRole role) {
     engine::Text* t = Label(card, text, look, name);
     At(t->gameObject(), {0.5f, 1}, {0.5f, 0.5f}, pos, box);
+    Themed(t, role);
     return t;
 }
 
 engine::Button* CardButton(GameObject* card, const std::string& name, const std::string& text,
-                           float y, Color color, const Shape& shape) {
-    engine::Button* b =
-        MakeButton(name, card, text, color, {.size = 48, .color = kInk, .style = kBold}, shape);
+                           float y, bool accent, const Shape& shape) {
+    engine::Button* b = MakeButton(name, card, text, accent ? kAccent : kChoice,
+                                   {.size = 48, .color = kInk, .style = kBold}, shape);
     At(b->gameObject(), {0.5f, 1}, {0.5f, 0.5f}, {0, y}, {760, 132});
+    DressButton(b, accent ? ThemeRole::Accent : ThemeRole::Choice,
+                accent ? ThemeRole::OnAccent : ThemeRole::OnChoice);
     return b;
 }
 
@@ -131,32 +133,33 @@ void BuildFinishScreen(const FinishInputs& in) {
     GameObject* card = Node("Card", in.finishCanvas);
     At(card, {0.5f, 0}, {0.5f, 0}, {0, kCardMargin}, {kCardWidth, kCardHeight});
     DressCard(card);
+    ThemeCard(card);
 
-    CardText(card, "Title", shell::Say("PuzzleComplete"),
-             {.size = 76, .color = kAccent, .style = kBold}, {0, -100}, {900, 120});
+    CardText(card, "Title", shell::Say("PuzzleComplete"), {.size = 76, .style = kBold}, {0, -100},
+             {900, 120}, ThemeRole::Accent);
 
     // Four figures in a row, each under its caption.
     struct Figure {
         const char* name;
         const char* caption;
-        Color color;
-    } figures[] = {{"TimeText", "FinishTime", kLight},
-                   {"CoinsText", "FinishCoinsWon", kAccent},
-                   {"BagCoinsText", "FinishBonus", kAccent},
-                   {"BalanceText", "FinishBalance", kLight}};
+        ThemeRole role;
+    } figures[] = {{"TimeText", "FinishTime", ThemeRole::Ink},
+                   {"CoinsText", "FinishCoinsWon", ThemeRole::Accent},
+                   {"BagCoinsText", "FinishBonus", ThemeRole::Accent},
+                   {"BalanceText", "FinishBalance", ThemeRole::Ink}};
     std::vector<engine::Text*> values;
     for (int i = 0; i < 4; ++i) {
         const float x = -375.f + 250.f * static_cast<float>(i);
         CardText(card, std::string(figures[i].name) + "Caption", shell::Say(figures[i].caption),
-                 {30, kCaption}, {x, -230}, {240, 50});
-        values.push_back(CardText(card, figures[i].name, "-",
-                                  {.size = 66, .color = figures[i].color, .style = kBold},
-                                  {x, -305}, {240, 96}));
+                 {30}, {x, -230}, {240, 50}, ThemeRole::SoftInk);
+        values.push_back(CardText(card, figures[i].name, "-", {.size = 66, .style = kBold},
+                                  {x, -305}, {240, 96}, figures[i].role));
     }
     // A hairline between the figures and the buttons.
     GameObject* rule = Node("Rule", card);
     At(rule, {0.5f, 1}, {0.5f, 0.5f}, {0, -400}, {880, 3});
-    Paint(rule, Color(1, 1, 1, 0.08f))->raycastTarget = false;
+    Paint(rule, Color::white())->raycastTarget = false;
+    Themed(rule, ThemeRole::Edge);
 
     auto* manager = in.finishCanvas->AddComponent<gameplay::FinishGameManager>();
     manager->generator = in.generator;
@@ -168,7 +171,7 @@ void BuildFinishScreen(const FinishInputs& in) {
     engine::Ref<gameplay::FinishGameManager> fm(manager);
 
     engine::Button* bag =
-        CardButton(card, "BonusBag", shell::Say("OpenBonusBag"), -520, kAccent, buttonShape);
+        CardButton(card, "BonusBag", shell::Say("OpenBonusBag"), -520, true, buttonShape);
     engine::Ref<engine::Button> bagRef(bag);
     engine::Ref<engine::Text> bagValue(values[2]);
     bag->onClick.AddPersistentListener([fm, bagRef] {
@@ -176,15 +179,15 @@ void BuildFinishScreen(const FinishInputs& in) {
         if (bagRef) bagRef->setInteractable(false);  // one bag per puzzle
     });
     engine::Button* again =
-        CardButton(card, "PlayAgainButton", shell::Say("PlayAgain"), -700, kLight, buttonShape);
+        CardButton(card, "PlayAgainButton", shell::Say("PlayAgain"), -700, false, buttonShape);
     if (in.menu) {
         engine::Ref<gameplay::GameMenu> menu(in.menu);
         again->onClick.AddPersistentListener([menu] {
             if (menu) menu->Restart();
         });
     }
-    engine::Button* leave = CardButton(card, "LeaveButton", shell::Say("Leave"), -880,
-                                       Color(0.62f, 0.65f, 0.72f, 1), buttonShape);
+    engine::Button* leave =
+        CardButton(card, "LeaveButton", shell::Say("Leave"), -880, false, buttonShape);
     leave->onClick.AddPersistentListener([go = in.leaveGame] {
         if (go) go();
     });

@@ -23,9 +23,11 @@
 #include "gameplay/panels_controller.h"
 #include "gameplay/pause_button.h"
 #include "scenes/scene_kit.h"
+#include "scenes/test_scene_look.h"
 #include "scenes/toolbar_glyphs.h"
 #include "server/server_properties.h"
 #include "shell/language_parser.h"
+#include "shell/theme.h"
 
 namespace scenes {
 namespace {
@@ -34,17 +36,16 @@ using engine::Color;
 using engine::GameObject;
 using engine::RectTransform;
 using engine::Vector2;
-
-const Color kBar{0.1f, 0.11f, 0.15f, 0.88f};
+using shell::ThemeRole;
 
 // A toolbar button: its picture above, its name below, clear of each other. iconMax is the
 // top-right anchor of the picture's area, so that a badge can keep a corner free. The name
 // stands off the bottom edge: on the short tools of a 720 pixel high window, descenders and
 // CJK glyphs (which fill their em box) otherwise met the edge and merged with the dark bar.
 engine::Button* ToolButton(const std::string& name, GameObject* parent, const std::string& text,
-                           Glyph glyph, int fontSize, Color color = kChoice,
+                           Glyph glyph, int fontSize, bool accent = false,
                            Vector2 iconMax = {0.96f, 0.95f}) {
-    engine::Button* b = MakeButton(name, parent, "", color);
+    engine::Button* b = MakeButton(name, parent, "", accent ? kAccent : kChoice, {}, Rounded(14));
     GameObject* icon = Node("Icon", b->gameObject());
     Span(icon, {0.04f, 0.4f}, iconMax);
     engine::Image* img = Paint(icon, kInk);
@@ -54,6 +55,8 @@ engine::Button* ToolButton(const std::string& name, GameObject* parent, const st
     engine::Text* t = Label(b->gameObject(), text, {fontSize, kInk}, "Caption");
     Span(t->gameObject(), {0, 0.09f}, {1, 0.37f});
     t->horizontalOverflow = engine::HorizontalWrapMode::Overflow;
+    DressButton(b, accent ? ThemeRole::Accent : ThemeRole::Choice,
+                accent ? ThemeRole::OnAccent : ThemeRole::OnChoice);
     return b;
 }
 
@@ -216,7 +219,7 @@ class ToolState : public engine::Component {
         const int state = read ? read() : 0;
         if (state == shown_) return;
         shown_ = state;
-        if (auto* img = GetComponent<engine::Image>()) img->color = state != 0 ? kAccent : kChoice;
+        ShowChosen(gameObject(), state != 0);
         if (state >= 0 && static_cast<size_t>(state) < captions.size())
             if (engine::Transform* c = transform()->Find("Caption"))
                 if (auto* t = c->GetComponent<engine::Text>())
@@ -227,20 +230,50 @@ class ToolState : public engine::Component {
     int shown_ = -1;
 };
 
-// The Undo button is usable exactly when its toolbar's Undo would take something back: greyed,
-// with its picture and name faded, while there is nothing to undo, the game is paused or over.
+// The Undo button is usable exactly when its toolbar's Undo would take something back: greyed
+// (its ButtonLook fades it whole) while there is nothing to undo, the game is paused or over.
 class UndoButtonState : public engine::Component {
   public:
     engine::Ref<gameplay::GameMenu> menu;
     engine::Ref<engine::Button> button;
-    std::vector<engine::Ref<engine::Graphic>> marks;  // the picture and the name
 
     void Update() override {
         const bool can = menu && menu->CanUndo();
         if (button && button->interactable() != can) button->setInteractable(can);
-        for (const auto& g : marks)
-            if (g) g->color.a = can ? 1.f : 0.35f;
     }
+};
+
+// The bar behind the tray shows the first bar colour, which follows the look, for as long as the
+// player has not picked another: a bar still showing that swatch's colour follows its fades.
+class FollowFirstSwatch : public engine::Component {
+  public:
+    engine::Ref<engine::Image> swatch;
+    Color shown;  // the swatch's colour the bar was last given
+
+    void LateUpdate() override {
+        auto* bar = GetComponent<engine::Image>();
+        engine::Image* s = swatch.get();
+        if (!bar || !s) return;
+        if (bar->color == shown && s->color != shown) bar->color = s->color;
+        shown = s->color;
+    }
+};
+
+// Marks which look the player has, and switches it: the chosen one in the accent.
+class LookChoice : public engine::Component {
+  public:
+    engine::Ref<GameObject> dark, light;
+
+    void LateUpdate() override {
+        const int isDark = shell::ThemeAnimationProperties::IsDark() ? 1 : 0;
+        if (isDark == shown_) return;
+        shown_ = isDark;
+        ShowChosen(dark.get(), isDark == 1);
+        ShowChosen(light.get(), isDark == 0);
+    }
+
+  private:
+    int shown_ = -1;
 };
 
 struct Metrics {
@@ -324,13 +357,14 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
 
     // ---- The themes panel ----
     GameObject* themes = Node("ThemesPanel", in.gameCanvas);
-    Centred(themes, {0, 0}, {900, 760});
-    themes->AddComponent<engine::Image>()->color = Color(0.13f, 0.15f, 0.2f, 0.96f);
+    Centred(themes, {0, 0}, {900, 900});
+    DressCard(themes);
+    ThemeCard(themes);
     themes->AddComponent<gameplay::Panel>();
     themes->AddComponent<KeepToolbarScale>()->stretch = false;
     GameObject* title = Node("Title", themes);
     Place(title, {0, 1}, {1, 1}, {0.5f, 1}, {0, -20}, {0, 90});
-    Label(title, shell::Say("Themes"), {.size = 56});
+    Themed(Label(title, shell::Say("Themes"), {.size = 56, .style = kBold}), ThemeRole::Ink);
     // The parent of the theme buttons is tagged too: the buttons start at index 1.
     GameObject* content = Node("Backgrounds", themes);
     content->setTag("ThemePanel");
@@ -355,10 +389,31 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         }
     }
     engine::Destroy(templ);
+
+    // The light or dark look, switched here too: every themed element fades to it in 0.4 s.
+    GameObject* lookRow = Node("LookRow", themes);
+    Place(lookRow, {0, 1}, {1, 1}, {0.5f, 1}, {0, -490}, {-60, 100});
+    engine::Text* lookCaption =
+        Label(lookRow, shell::Say("LookTitle"),
+              {.size = 40, .align = engine::TextAnchor::MiddleLeft}, {{0, 0}, {0.4f, 1}});
+    Themed(lookCaption, ThemeRole::SoftInk);
+    auto* lookChoice = lookRow->AddComponent<LookChoice>();
+    for (int dark = 1; dark >= 0; --dark) {
+        engine::Button* b = MakeButton(dark ? "DarkLook" : "LightLook", lookRow,
+                                       shell::Say(dark ? "LookDark" : "LookLight"), kChoice,
+                                       {40, kInk}, Rounded(24));
+        Span(b->gameObject(), {dark ? 0.4f : 0.7f, 0}, {dark ? 0.68f : 0.98f, 1});
+        DressButton(b);
+        b->onClick.AddPersistentListener([dark] {
+            if (shell::ThemeAnimationProperties::IsDark() != (dark == 1))
+                shell::ThemeAnimationProperties::StartAnimation(dark == 1);
+        });
+        (dark ? lookChoice->dark : lookChoice->light) = b->gameObject();
+    }
     // Bottom-bar colours, under their caption.
     GameObject* caption = Node("BarColourTitle", themes);
     Place(caption, {0, 0}, {1, 0}, {0.5f, 0}, {0, 195}, {0, 60});
-    Label(caption, shell::Say("BarColour"), {.size = 40, .color = Color(0.8f, 0.82f, 0.88f)});
+    Themed(Label(caption, shell::Say("BarColour"), {.size = 40}), ThemeRole::SoftInk);
     GameObject* swatches = Node("BottomColors", themes);
     Place(swatches, {0, 0}, {1, 0}, {0.5f, 0}, {0, 40}, {-60, 140});
     auto* row = swatches->AddComponent<engine::HorizontalLayoutGroup>();
@@ -373,6 +428,7 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
     const char* names[3] = {"ToolBar", "ToolBarHorizontal", "ToolBarHorizontalTablet"};
     const Metrics metrics[3] = {{130, 16, 30}, {110, 8, 26}, {140, 14, 32}};
     std::vector<gameplay::GameMenu*> menus;
+    std::vector<GameObject*> bottoms;
     for (int L = 0; L < 3; ++L) {
         const Metrics m = metrics[L];
         const bool portrait = L == kPortraitPhone;
@@ -397,7 +453,17 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
             Place(strip, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 2 * across - m.gap});
         else
             Place(strip, {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {across, 0});
-        strip->AddComponent<engine::Image>()->color = kBar;
+        strip->AddComponent<engine::Image>();
+        Themed(strip, GameLook::Bar());
+        // A hairline where the bar meets the board: a paper bar by day needs it to frame the
+        // board, and at night it lifts the bar off a dark board.
+        GameObject* edge = Node("Edge", strip);
+        if (portrait)
+            Place(edge, {0, 0}, {1, 0}, {0.5f, 1}, {0, 0}, {0, 3});
+        else
+            Place(edge, {1, 0}, {1, 1}, {0, 0.5f}, {0, 0}, {3, 0});
+        edge->AddComponent<engine::Image>()->raycastTarget = false;
+        Themed(edge, ThemeRole::Edge);
 
         // The bottom bar behind the tray (bottom edge in portrait, right edge otherwise).
         GameObject* bottom = Node("Bottom", bar);
@@ -410,6 +476,7 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         bottomImage->color = colors[0];
         bottomImage->raycastTarget = false;
         bottom->AddComponent<BarUnderTray>();
+        bottoms.push_back(bottom);
         bottom->transform()->SetAsFirstSibling();
         menu->bottom = bottomImage;
         out.bottoms[static_cast<size_t>(L)] = bottomImage;
@@ -440,14 +507,18 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
             }
         };
 
-        engine::Button* pause = MakeButton("PauseButton", strip, "");
-        auto* face = pause->gameObject()->AddComponent<gameplay::PauseButton>();
+        engine::Button* pause = MakeButton("PauseButton", strip, "", kChoice, {}, Rounded(14));
+        // The face is a picture on the themed ground, in the look's ink.
+        GameObject* faceObj = Node("Icon", pause->gameObject());
+        Span(faceObj, {0.1f, 0.1f}, {0.9f, 0.9f});
+        auto* faceImage = Paint(faceObj, kInk);
+        faceImage->preserveAspect = true;
+        faceImage->raycastTarget = false;
+        auto* face = faceObj->AddComponent<gameplay::PauseButton>();
         face->pauseSprite = PauseFace();
         face->playSprite = PlayFace();
-        // The face carries its own ground colour: shown untinted.
-        auto* pauseImage = pause->GetComponent<engine::Image>();
-        pauseImage->sprite = face->pauseSprite;
-        pauseImage->color = Color::white();
+        faceImage->sprite = face->pauseSprite;
+        DressButton(pause);
         slot(pause->gameObject(), 0, 0, {m.button, m.button});
         // Its face follows the game's pause state (the back key resumes too).
         Bind(pause, menu, &gameplay::GameMenu::Pause);
@@ -456,6 +527,7 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         GameObject* timer = Node("Timer", strip);
         engine::Text* clock =
             Label(timer, "0:00", {.size = portrait ? 56 : static_cast<int>(m.button * 0.3f)});
+        Themed(clock, ThemeRole::Ink);
         if (portrait) {
             Place(timer, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -m.gap}, {300, m.button});
         } else {
@@ -489,9 +561,6 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         auto* undoState = undo->gameObject()->AddComponent<UndoButtonState>();
         undoState->menu = menu;
         undoState->button = undo;
-        for (const char* part : {"Icon", "Caption"})
-            if (engine::Transform* t = undo->transform()->Find(part))
-                undoState->marks.emplace_back(t->gameObject()->GetComponent<engine::Graphic>());
         out.undoButtons[static_cast<size_t>(L)] = undo;
 
         int index = 0;
@@ -556,7 +625,7 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         // The picture keeps left of the top-right corner, where the badge with the count sits
         // inside the button (a badge across the edge would be cut by the screen's edge).
         engine::Button* hint = ToolButton("HintButton", strip, shell::Say("ToolHint"), Glyph::Hint,
-                                          m.font, kAccent, {0.58f, 0.95f});
+                                          m.font, true, {0.58f, 0.95f});
         if (portrait) {
             Place(hint->gameObject(), {1, 1}, {1, 1}, {1, 1}, {-m.gap, -m.gap},
                   {m.button * 1.4f, m.button});
@@ -567,8 +636,8 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
         GameObject* badge = Node("Badge", hint->gameObject());
         const float badgeSide = std::round(m.button * 0.36f);
         Place(badge, {1, 1}, {1, 1}, {1, 1}, {-4, -4}, {badgeSide, badgeSide});
-        auto* badgeImage = badge->AddComponent<engine::Image>();
-        badgeImage->color = Color(0.85f, 0.15f, 0.2f);
+        // The count reads white on red in both looks, as a notification does.
+        auto* badgeImage = Paint(badge, Color(0.85f, 0.15f, 0.2f), Rounded(12));
         badgeImage->raycastTarget = false;
         out.hintCounters[static_cast<size_t>(L)] =
             Label(badge, "0", {.size = static_cast<int>(badgeSide * 0.62f)});
@@ -577,8 +646,17 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
     // The swatches and theme buttons act on every toolbar, so each layout's bar follows.
     std::vector<engine::Ref<gameplay::GameMenu>> refs(menus.begin(), menus.end());
     for (const Color& c : colors) {
-        engine::Button* s = MakeButton("Color", swatches, "", c);
+        engine::Button* s = MakeButton("Color", swatches, "", c, {}, Rounded(16));
+        s->gameObject()->AddComponent<ButtonLook>();
         engine::Ref<GameObject> swatch(s->gameObject());
+        if (&c == &colors[0]) {
+            Themed(s->gameObject(), GameLook::TrayBar());
+            for (GameObject* bottom : bottoms) {
+                auto* follow = bottom->AddComponent<FollowFirstSwatch>();
+                follow->swatch = s->GetComponent<engine::Image>();
+                follow->shown = c;
+            }
+        }
         s->onClick.AddPersistentListener([refs, swatch] {
             for (const auto& r : refs)
                 if (r && swatch) r->ChangeColorBottom(swatch.get());
@@ -587,6 +665,7 @@ ToolbarParts BuildToolbars(const ToolbarInputs& in) {
     for (int i = 0; i < content->transform()->childCount(); ++i) {
         GameObject* t = content->transform()->GetChild(i)->gameObject();
         auto* b = t->AddComponent<engine::Button>();
+        t->AddComponent<ButtonLook>();
         b->onClick.AddPersistentListener([refs, i] {
             // The bar of the layout on screen found the theme buttons at this press.
             for (const auto& r : refs)
@@ -622,8 +701,12 @@ void BuildPauseButtons(GameObject* pausePanel, gameplay::GameMenu* menu,
     engine::Button* buttons[3];
     for (int i = 0; i < 3; ++i) {
         buttons[i] = MakeButton(rows[i].name, pausePanel, shell::Say(rows[i].text),
-                                i == 0 ? kAccent : kChoice);
+                                i == 0 ? kAccent : kChoice, {48, kInk}, Rounded(34));
         Centred(buttons[i], {0, rows[i].y}, {520, 150});
+        if (i == 0)
+            DressButton(buttons[i], ThemeRole::Accent, ThemeRole::OnAccent);
+        else
+            DressButton(buttons[i]);
     }
     Bind(buttons[0], menu, &gameplay::GameMenu::Continue);
     Bind(buttons[1], menu, &gameplay::GameMenu::Restart);
@@ -638,16 +721,21 @@ void BuildHintsPanelButtons(GameObject* hintsPanel, GameObject* notMoneyPanel,
     // The offer is said once, above the button that takes it.
     GameObject* offer = Node("Offer", hintsPanel);
     Centred(offer, {0, 120}, {900, 100});
-    Label(offer,
-          shell::Fill(shell::Say("HintOffer"),
-                      {{"count", std::to_string(Server::ServerProperties::HintBuyCount)},
-                       {"price", std::to_string(Server::ServerProperties::HintPrice)}}),
-          {.size = 52});
-    engine::Button* buy = MakeButton("BuyButton", hintsPanel, shell::Say("Buy"), kAccent);
+    Themed(Label(offer,
+                 shell::Fill(shell::Say("HintOffer"),
+                             {{"count", std::to_string(Server::ServerProperties::HintBuyCount)},
+                              {"price", std::to_string(Server::ServerProperties::HintPrice)}}),
+                 {.size = 52}),
+           ThemeRole::Ink);
+    engine::Button* buy =
+        MakeButton("BuyButton", hintsPanel, shell::Say("Buy"), kAccent, {48, kInk}, Rounded(34));
     Centred(buy, {0, -40}, {620, 150});
+    DressButton(buy, ThemeRole::Accent, ThemeRole::OnAccent);
     Bind(buy, menu, &gameplay::GameMenu::BuyHints);
-    engine::Button* close = MakeButton("CloseButton", hintsPanel, shell::Say("Close"));
+    engine::Button* close = MakeButton("CloseButton", hintsPanel, shell::Say("Close"), kChoice,
+                                       {48, kInk}, Rounded(34));
     Centred(close, {0, -230}, {520, 150});
+    DressButton(close);
     engine::Ref<gameplay::GameMenu> ref(menu);
     close->onClick.AddPersistentListener([ref] {
         if (ref) ref->HideNotMoneyPanel();
@@ -655,8 +743,9 @@ void BuildHintsPanelButtons(GameObject* hintsPanel, GameObject* notMoneyPanel,
     });
     if (notMoneyPanel) {
         menu->notMoneyPanel = notMoneyPanel;
-        engine::Button* ok =
-            MakeButton("OkButton", notMoneyPanel, shell::Say("OK"), kChoice, {40, kInk});
+        engine::Button* ok = MakeButton("OkButton", notMoneyPanel, shell::Say("OK"), kChoice,
+                                        {40, kInk}, Rounded(20));
+        DressButton(ok);
         Place(ok->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-10, 0}, {160, 100});
         Bind(ok, menu, &gameplay::GameMenu::HideNotMoneyPanel);
     }

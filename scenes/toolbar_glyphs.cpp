@@ -10,18 +10,26 @@ namespace scenes {
 
 using engine::Color;
 
+// The faces are white on a clear ground, as the glyphs: the button's themed ground shows
+// through and the picture takes the ink of the look. One pixel of soft edge at 96 pixels.
 std::shared_ptr<engine::Sprite> PauseFace() {
-    return DrawnSprite(64, 64, [](float u, float v) {
-        const bool bar =
-            v > 0.2f && v < 0.8f && ((u > 0.25f && u < 0.42f) || (u > 0.58f && u < 0.75f));
-        return bar ? kInk : kChoice;
+    return DrawnSprite(kGlyphPx, kGlyphPx, [](float u, float v) {
+        const float px = 1.f / kGlyphPx;
+        auto box = [&](float x0, float x1) {
+            const float dx = std::max(x0 - u, u - x1), dy = std::max(0.2f - v, v - 0.8f);
+            return std::clamp(0.5f - std::max(dx, dy) / px, 0.f, 1.f);
+        };
+        return Color(1, 1, 1, std::max(box(0.27f, 0.42f), box(0.58f, 0.73f)));
     });
 }
 
 std::shared_ptr<engine::Sprite> PlayFace() {
-    return DrawnSprite(64, 64, [](float u, float v) {
-        const bool tri = u > 0.3f && u < 0.78f && std::fabs(v - 0.5f) < (0.78f - u) * 0.62f;
-        return tri ? kInk : kChoice;
+    return DrawnSprite(kGlyphPx, kGlyphPx, [](float u, float v) {
+        const float px = 1.f / kGlyphPx;
+        // Inside the triangle with its tip at (0.78, 0.5): distance to its slanted edges.
+        const float slant = (std::fabs(v - 0.5f) - (0.78f - u) * 0.62f) / std::sqrt(1 + 0.3844f);
+        const float d = std::max(0.3f - u, slant);
+        return Color(1, 1, 1, std::clamp(0.5f - d / px, 0.f, 1.f));
     });
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // The toolbar's pictures, drawn in code so they stay crisp at every dpi: white line drawings on a
-// clear ground, tinted by the Image that shows them, and the pause button's two faces, which
-// carry their own ground.
+// clear ground, tinted by the Image that shows them, the pause button's two faces among them.
 #include <memory>
 
 #include "engine/render/sprite.h"

@@ -31,6 +31,7 @@
 #include "gameplay/game_menu.h"
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/panels_controller.h"
+#include "gameplay/pause_button.h"
 #include "tests/support/engine_reset.h"
 #include "tests/support/temp_data_dir.h"
 
@@ -170,11 +171,13 @@ TEST_P(ToolbarSceneTest, EveryButtonShowsAPictureAndALabelAndTheHintBadgeIsReada
     for (Button* b : bar->GetComponentsInChildren<Button>()) {
         const std::string name = b->gameObject()->name();
         if (name == "PauseButton") {
-            // Its own picture is the face PauseButton swaps, shown untinted.
-            auto* img = b->GetComponent<Image>();
-            ASSERT_NE(img->sprite, nullptr);
-            EXPECT_FLOAT_EQ(img->color.r, 1);
-            EXPECT_FLOAT_EQ(img->color.g, 1);
+            // Its picture is the face PauseButton swaps, over the button's themed ground.
+            Transform* face = b->transform()->Find("Icon");
+            ASSERT_NE(face, nullptr);
+            auto* swap = face->GetComponent<gameplay::PauseButton>();
+            ASSERT_NE(swap, nullptr);
+            EXPECT_EQ(face->GetComponent<Image>()->sprite, swap->pauseSprite);
+            EXPECT_NE(face->GetComponent<Image>()->color, b->GetComponent<Image>()->color);
             continue;
         }
         Transform* icon = b->transform()->Find("Icon");
@@ -264,9 +267,11 @@ TEST_P(ToolbarSceneTest, UndoIsGreyedUntilThereIsAMoveToTakeBackAndThenTakesItBa
     Button* undo = gParts.undoButtons[static_cast<size_t>(GetParam().layout)];
     ASSERT_NE(undo, nullptr);
     auto* icon = undo->transform()->Find("Icon")->GetComponent<Image>();
+    // The alpha the picture is drawn with: its own and the button's group's.
+    auto drawnAlpha = [icon] { return icon->color.a * CanvasGroup::AlphaAt(icon->gameObject()); };
     Platform::RunFrames(2);
     EXPECT_FALSE(undo->interactable()) << "nothing to undo yet";
-    EXPECT_LT(icon->color.a, 0.5f);
+    EXPECT_LT(drawnAlpha(), 0.5f);
 
     // A move of piece 1 away from where it lay.
     const Vector3 start = pc->pieces[1]->transform->position();
@@ -277,7 +282,7 @@ TEST_P(ToolbarSceneTest, UndoIsGreyedUntilThereIsAMoveToTakeBackAndThenTakesItBa
     ASSERT_GT((moved - start).magnitude(), 3.f);
     Platform::RunFrames(1);
     EXPECT_TRUE(undo->interactable());
-    EXPECT_FLOAT_EQ(icon->color.a, 1);
+    EXPECT_FLOAT_EQ(drawnAlpha(), 1);
 
     // Paused, it is greyed and a tap takes nothing back.
     Tap(Centre("PauseButton"));
