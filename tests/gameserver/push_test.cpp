@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "admin_maintenance.h"
+#include "pg_cluster.h"
 #include "server_fixture.h"
 #include "server_process.h"
 
@@ -250,6 +251,40 @@ TEST_F(PushWaitingFewWorkers, WaitingPollsDoNotHoldUpTheCatalogue) {
     EXPECT_EQ(catalogue.status, 200);
     EXPECT_LT(secondsSince(started), 10) << "the catalogue waited behind the polls";
     server->stop();
+}
+
+// The same statements on PostgreSQL, whose typing of parameters differs from SQLite's.
+TEST_F(OnPostgres, PushAndAccountActions) {
+    std::string token = registerPlayer("pgpush@example.com", "pw");
+    Reply reg = post("pushRegister", {{"token", token}});
+    ASSERT_EQ(reg.result()["result"], true) << reg.body;
+    std::string dev = reg.result()["value"];
+    ASSERT_EQ(post("pushSubscribe", {{"device", dev}, {"topic", "pushEnabled"}}).result()["result"],
+              true);
+    std::int64_t id = admin->pushMessage("pushEnabled", "on postgres", 3600, clock).id;
+    Reply got = post("pushPoll", {{"device", dev}, {"wait", 0}});
+    ASSERT_EQ(got.result()["messages"].size(), 1u) << got.body;
+    EXPECT_TRUE(post("pushPoll", {{"device", dev}, {"after", id}, {"wait", 0}})
+                    .result()["messages"]
+                    .empty());
+    EXPECT_EQ(
+        post("pushUnsubscribe", {{"device", dev}, {"topic", "pushEnabled"}}).result()["result"],
+        true);
+
+    Reply mail = post("recovery", {{"email", "pgpush@example.com"}, {"languages", "en"}});
+    EXPECT_EQ(mail.result().value("errorType", ""), "mail_not_sent") << mail.body;
+    clock += config.recoveryCodeSeconds + 1;
+    EXPECT_EQ(gs::Maintenance(config, *db).prune(clock).outbox, 1);
+
+    std::string second =
+        post("login", {{"email", "pgpush@example.com"}, {"password", "pw"}}).result()["value"];
+    EXPECT_EQ(post("logout", {{"token", second}}).result()["result"], true);
+    Reply gone = post("deleteAccount", {{"token", token}, {"password", "pw"}});
+    EXPECT_EQ(gone.result()["result"], true) << gone.body;
+    db->transaction(gs::TxKind::Read, [&](gs::Tx& tx) {
+        EXPECT_EQ(tx.one("SELECT COUNT(*) FROM users")->integer(0), 0);
+        EXPECT_EQ(tx.one("SELECT COUNT(*) FROM push_devices")->integer(0), 0);
+    });
 }
 
 }  // namespace
