@@ -85,6 +85,9 @@ class Api {
     Json recovery(const Json& b, const ApiRequest& req);
     Json changePassword(const Json& b);
     Json socialSignIn(const std::string& provider, const Json& b);
+    // Counts a password check against the account's and the address's sign-in allowance;
+    // false (nothing counted) when either is used up.
+    bool countPasswordAttempt(const std::string& email, const ApiRequest& req);
     Json logout(const Json& b);
     Json deleteAccount(const Json& b, const ApiRequest& req);
 

@@ -81,10 +81,7 @@ bool plausibleEmail(const std::string& email) {
     });
 }
 
-Json Api::login(const Json& b, const ApiRequest& req) {
-    const std::string l = lang(b);
-    const std::string email = normaliseEmail(stringMember(b, "email"));
-    const std::string password = stringMember(b, "password");
+bool Api::countPasswordAttempt(const std::string& email, const ApiRequest& req) {
     const std::string accountKey = "login-account:" + email;
     const std::string addressKey = "login-address:" + clientAddress(req);
     const std::int64_t window = config_.loginFailureWindowSeconds;
@@ -103,7 +100,15 @@ Json Api::login(const Json& b, const ApiRequest& req) {
         RateLimiter::record(tx, accountKey, t);
         RateLimiter::record(tx, addressKey, t);
     });
-    if (throttled) {
+    return !throttled;
+}
+
+Json Api::login(const Json& b, const ApiRequest& req) {
+    const std::string l = lang(b);
+    const std::string email = normaliseEmail(stringMember(b, "email"));
+    const std::string password = stringMember(b, "password");
+    const std::string accountKey = "login-account:" + email;
+    if (!countPasswordAttempt(email, req)) {
         logWarning("login throttled");
         return failure("too_many_attempts", message(Msg::TooManyAttempts, l));
     }
@@ -396,22 +401,8 @@ Json Api::deleteAccount(const Json& b, const ApiRequest& req) {
     // A password account asks for its password as well: a token left on a shared device
     // must not be enough to destroy what the player paid for. Counted as sign-ins are.
     if (!hash.empty()) {
-        const std::string accountKey = "login-account:" + email;
-        const std::string addressKey = "login-address:" + clientAddress(req);
-        bool throttled = false;
-        db_.transaction(TxKind::Counter, [&](Tx& tx) {
-            std::int64_t t = now();
-            tx.lockKey(std::min(accountKey, addressKey));
-            tx.lockKey(std::max(accountKey, addressKey));
-            const std::int64_t window = config_.loginFailureWindowSeconds;
-            throttled =
-                RateLimiter::used(tx, accountKey, window, t) >= config_.loginFailuresPerAccount ||
-                RateLimiter::used(tx, addressKey, window, t) >= config_.loginFailuresPerAddress;
-            if (throttled) return;
-            RateLimiter::record(tx, accountKey, t);
-            RateLimiter::record(tx, addressKey, t);
-        });
-        if (throttled) return failure("too_many_attempts", message(Msg::TooManyAttempts, l));
+        if (!countPasswordAttempt(email, req))
+            return failure("too_many_attempts", message(Msg::TooManyAttempts, l));
         const std::string password = stringMember(b, "password");
         if (password.size() > 256 || !secrets_.verifyPassword(hash, password))
             return failure("wrong_credentials", message(Msg::BadCredentials, l));
