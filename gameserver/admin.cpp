@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "secrets.h"
+#include "vorbis_comments.h"
 
 namespace gs {
 namespace fs = std::filesystem;
@@ -325,10 +326,16 @@ int Admin::importPictures(const std::string& dir, const std::string& category, s
     return added;
 }
 
-void Admin::addTrack(const std::string& name, const std::string& bytes) {
+void Admin::addTrack(const std::string& name, const std::string& bytes, const std::string& author,
+                     const std::string& license) {
     if (name.empty() || name.size() > 255 || name == "." || name == ".." ||
         name.find_first_of("/\\") != std::string::npos)
         throw std::runtime_error("a track name is a plain file name");
+    if (author.size() > 200 || license.size() > 200)
+        throw std::runtime_error("a track's author and licence are at most 200 bytes each");
+    // Every answer is JSON: one name that is not UTF-8 would break the music list for everyone.
+    if (!validUtf8(name) || !validUtf8(author) || !validUtf8(license))
+        throw std::runtime_error("a track's name, author and licence are UTF-8 text");
     std::string ext = lower(fs::path(name).extension().string());
     if (ext != ".ogg" && ext != ".mp3" && ext != ".wav")
         throw std::runtime_error("a track is an .ogg, .mp3 or .wav file");
@@ -344,9 +351,10 @@ void Admin::addTrack(const std::string& name, const std::string& bytes) {
         previous = old ? old->text(0) : "";
         auto pos = tx.one("SELECT COALESCE(MAX(position), 0) + 1 FROM tracks");
         tx.exec(
-            "INSERT INTO tracks (name, file, position) VALUES (?, ?, ?) "
-            "ON CONFLICT (name) DO UPDATE SET file = excluded.file",
-            {name, url, pos->integer(0)});
+            "INSERT INTO tracks (name, file, position, author, license) VALUES (?, ?, ?, ?, ?) "
+            "ON CONFLICT (name) DO UPDATE SET file = excluded.file, author = excluded.author, "
+            "license = excluded.license",
+            {name, url, pos->integer(0), author, license});
     });
     if (!previous.empty() && previous != url) media_.withdraw(media_.urlPathOf(previous));
 }
@@ -366,10 +374,11 @@ bool Admin::withdrawTrack(const std::string& name) {
 
 void Admin::listTracks(std::ostream& out) {
     db_.transaction(TxKind::Read, [&](Tx& tx) {
-        out << "position\tname\tlink\n";
-        for (const auto& r :
-             tx.query("SELECT position, name, file FROM tracks ORDER BY position, name"))
-            out << r.text(0) << "\t" << r.text(1) << "\t" << r.text(2) << "\n";
+        out << "position\tname\tauthor\tlicense\tlink\n";
+        for (const auto& r : tx.query("SELECT position, name, author, license, file FROM tracks "
+                                      "ORDER BY position, name"))
+            out << r.text(0) << "\t" << r.text(1) << "\t" << r.text(2) << "\t" << r.text(3) << "\t"
+                << r.text(4) << "\n";
     });
 }
 

@@ -67,7 +67,9 @@ class Admin {
     void endOffer() { setOffer({}, 0, 0, 0); }
     void showOffer(std::ostream& out);
 
-    void addTrack(const std::string& name, const std::string& bytes);
+    // A track added again under its name replaces the sound, its author and its licence.
+    void addTrack(const std::string& name, const std::string& bytes, const std::string& author = "",
+                  const std::string& license = "");
     // False when there is no such track.
     bool withdrawTrack(const std::string& name);
     void listTracks(std::ostream& out);

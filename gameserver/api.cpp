@@ -576,8 +576,12 @@ Json Api::getSaleAvailability(const Json& b) {
 Json Api::getMusic() {
     Json list = Json::array();
     db_.transaction(TxKind::Read, [&](Tx& tx) {
-        for (const auto& r : tx.query("SELECT name, file FROM tracks ORDER BY position, name"))
-            list.push_back(Json{{"name", r.text(0)}, {"link", link(r.text(1))}});
+        for (const auto& r :
+             tx.query("SELECT name, file, author, license FROM tracks ORDER BY position, name"))
+            list.push_back(Json{{"name", r.text(0)},
+                                {"link", link(r.text(1))},
+                                {"author", r.text(2)},
+                                {"license", r.text(3)}});
     });
     return list;
 }

@@ -1,6 +1,6 @@
 // The demo catalogue: the photographs of the wallpaper collection when the machine has it
 // (scripts/setup installs it), else pictures made here, so a fresh server always has something
-// to play; an offer of the day and music made here.
+// to play; an offer of the day and our own music (demo_music.cpp).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "admin.h"
+#include "demo_music.h"
 #include "media_writer.h"
 #include "wallpapers.h"
 
@@ -79,27 +80,6 @@ std::string render(int style, int variant) {
         }
     }
     return encodePng(kSize, kSize, px);
-}
-
-std::string melody(int seed) {
-    const int rate = 22050;
-    const double notes[8] = {261.63, 293.66, 329.63, 392.00, 440.00, 523.25, 587.33, 659.25};
-    const int beats = 24;
-    const double beat = 0.4;
-    std::vector<std::int16_t> s(static_cast<std::size_t>(rate * beat * beats));
-    for (int k = 0; k < beats; ++k) {
-        double f = notes[(k * (seed + 3) + seed * 5 + (k / 4)) % 8] * (seed == 2 ? 0.5 : 1.0);
-        std::size_t start = static_cast<std::size_t>(k * beat * rate);
-        std::size_t len = static_cast<std::size_t>(beat * rate);
-        for (std::size_t i = 0; i < len && start + i < s.size(); ++i) {
-            double t = double(i) / rate;
-            double env = std::exp(-3.0 * t) * std::min(1.0, t * 200);
-            double v = std::sin(2 * std::numbers::pi * f * t) +
-                       0.3 * std::sin(4 * std::numbers::pi * f * t);
-            s[start + i] = static_cast<std::int16_t>(v * env * 9000);
-        }
-    }
-    return encodeWav(rate, s);
 }
 
 struct DemoCategory {
@@ -327,13 +307,7 @@ bool Admin::installDemoFrom(const std::string& root, const std::string& copyrigh
         setOffer(ids, price, now - now % 86400 + 86400, 86400);
         log << "demo offer: " << ids.size() << " categories for " << price << " coins\n";
     }
-    const char* tracks[] = {"morning.wav", "river.wav", "evening.wav"};
-    for (int t = 0; t < 3; ++t) {
-        if (stopped()) return false;
-        addTrack(tracks[t], melody(t));
-    }
-    log << "demo music: 3 tracks\n";
-    return true;
+    return installDemoMusic(*this, log, stopRequested);
 }
 
 }  // namespace gs

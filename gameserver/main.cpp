@@ -20,6 +20,7 @@
 #include "database.h"
 #include "http_server.h"
 #include "log.h"
+#include "vorbis_comments.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ commands:
            | move ID POSITION | remove ID
   offer    show | end | set --categories ID,ID --price N [--hours H | --ends EPOCH] [--period S]
   set-offer ...                      the same as "offer set ..."
-  track    list | add FILE [--name NAME] | remove NAME
+  track    list | add FILE [--name NAME] [--author A] [--license L] | remove NAME
   users    list | revoke ACCOUNT | adjust ACCOUNT DELTA --reason TEXT | delete ACCOUNT --yes
            (ACCOUNT: an e-mail, or the id "users list" shows)
   outbox   [EMAIL]                   show the mails waiting (recovery codes while valid)
@@ -116,7 +117,7 @@ const std::map<std::string, CommandSpec>& commands() {
         {"picture", {{"--name", "--author", "--license"}, {}}},
         {"offer", {kOfferOptions, {}}},
         {"set-offer", {kOfferOptions, {}}},
-        {"track", {{"--name"}, {}}},
+        {"track", {{"--name", "--author", "--license"}, {}}},
         {"users", {{"--reason"}, {"--yes"}}},
         {"outbox", {}},
         {"push", {{"--topic", "--hours"}, {}}},
@@ -534,11 +535,19 @@ Action plan(const Args& a) {
             };
         }
         if (what == "add") {
-            expectPositional(a, 2, "track add FILE [--name NAME]");
+            expectPositional(a, 2, "track add FILE [--name NAME] [--author A] [--license L]");
             std::string bytes = readFile(p[1]);
             std::string name = a.get("--name", std::filesystem::path(p[1]).filename().string());
+            // Credits the operator leaves out come from the file's own tags, when it has them.
+            const auto tags = gs::vorbisComments(bytes);
+            auto tag = [&](const char* key) {
+                auto it = tags.find(key);
+                return it == tags.end() || it->second.size() > 200 ? std::string() : it->second;
+            };
+            std::string author = a.has("--author") ? a.get("--author") : tag("ARTIST");
+            std::string license = a.has("--license") ? a.get("--license") : tag("LICENSE");
             return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
-                admin.addTrack(name, bytes);
+                admin.addTrack(name, bytes, author, license);
                 std::cout << "track added\n";
             };
         }

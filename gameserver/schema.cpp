@@ -178,10 +178,16 @@ ALTER TABLE pictures ADD COLUMN author TEXT NOT NULL DEFAULT '';
 ALTER TABLE pictures ADD COLUMN license TEXT NOT NULL DEFAULT '';
 )";
 
+// Tracks name who made them and under which licence, for the music panel to show.
+const char* kStep5 = R"(
+ALTER TABLE tracks ADD COLUMN author TEXT NOT NULL DEFAULT '';
+ALTER TABLE tracks ADD COLUMN license TEXT NOT NULL DEFAULT '';
+)";
+
 // A mail that carries a code lives no longer than the code (expires_at); devices of the push
 // service hold a registration token (hashed, as auth tokens are) and topics, and read the
 // messages of their topics sent after they joined, up to what they acknowledged.
-const char* kStep5 = R"(
+const char* kStep6 = R"(
 ALTER TABLE outbox ADD COLUMN expires_at {INT};
 CREATE TABLE push_devices (
   id {ID},
@@ -215,7 +221,7 @@ CREATE INDEX push_messages_expires ON push_messages(expires_at);
 
 std::vector<std::string> schemaSteps(bool postgres) {
     return {dialect(kStep1, postgres), dialect(kStep2, postgres), dialect(kStep3, postgres),
-            dialect(kStep4, postgres), dialect(kStep5, postgres)};
+            dialect(kStep4, postgres), dialect(kStep5, postgres), dialect(kStep6, postgres)};
 }
 
 }  // namespace gs

@@ -551,9 +551,9 @@ void BuildTestScene() {
     gc->hintCounterUI = bars.hintCounters[kPortraitPhone];
     gc->hintCounterUIHorizontal = bars.hintCounters[kLandscapePhone];
     gc->hintCounterUIHorizontalTablet = bars.hintCounters[kLandscapeTablet];
-    gc->soundGrab = engine::AudioClip::Load("Audio/Sounds/Grab");
-    gc->soundDrop = engine::AudioClip::Load("Audio/Sounds/Drop");
-    gc->soundAssemble = engine::AudioClip::Load("Audio/Sounds/Assemble");
+    gc->soundGrab = engine::AudioClip::Load("Audio/Effects/Grab");
+    gc->soundDrop = engine::AudioClip::Load("Audio/Effects/Drop");
+    gc->soundAssemble = engine::AudioClip::Load("Audio/Effects/Assemble");
     gc->musicMain = engine::AudioClip::Load("Audio/Music/GameMusic");
     gc->hintLimit = 3;
     gc->timer = 0;

@@ -22,7 +22,7 @@ class Commands : public ::testing::Test {
 
 // Both demo catalogues: the generated one (a collection folder with nothing in it) and the
 // photographs of the machine's wallpaper collection, where scripts/setup installed it.
-TEST_F(Commands, DemoCatalogueIsServedAndItsPicturesAndTracksDecode) {
+TEST_F(Commands, DemoCatalogueIsServedAndItsPicturesDecode) {
     struct Source {
         std::string options;
         bool photographs;
@@ -86,21 +86,7 @@ TEST_F(Commands, DemoCatalogueIsServedAndItsPicturesAndTracksDecode) {
             }
             SDL_FreeSurface(s);
         }
-        Json tracks = post("getMusic", Json::object())["result"];
-        ASSERT_EQ(tracks.size(), 3u);
-        for (const auto& t : tracks) {
-            std::string link = t["link"];
-            auto got = c.Get(link.substr(link.find("/files/")).c_str());
-            ASSERT_TRUE(got);
-            SDL_AudioSpec wav;
-            Uint8* buf = nullptr;
-            Uint32 len = 0;
-            SDL_RWops* rw =
-                SDL_RWFromConstMem(got->body.data(), static_cast<int>(got->body.size()));
-            ASSERT_NE(SDL_LoadWAV_RW(rw, 1, &wav, &buf, &len), nullptr) << SDL_GetError();
-            EXPECT_GT(len, 22050u * 2);  // more than a second of sound
-            SDL_FreeWAV(buf);
-        }
+        // The demo's tracks are decoded in music_commands_test.cpp.
         SDL_Quit();
     }
 }
