@@ -97,6 +97,19 @@ class Admin {
     // Removes the account and everything kept about it.
     void deleteAccount(const std::string& account);
 
+    // Mails waiting in the outbox (a code's mail only while the code is valid), newest last;
+    // mails past their use are deleted first. recipient empty: every recipient.
+    void showOutbox(const std::string& recipient, std::int64_t now, std::ostream& out);
+
+    struct PushSent {
+        std::int64_t id = 0;
+        std::int64_t devices = 0;  // subscribed when it was sent
+    };
+    // Sends text to every device in the topic; kept for ttlSeconds or until the topic has its
+    // newest Config::pushMessagesPerTopic messages without it.
+    PushSent pushMessage(const std::string& topic, const std::string& text, std::int64_t ttlSeconds,
+                         std::int64_t now);
+
     MediaStore& media() { return media_; }
 
   private:

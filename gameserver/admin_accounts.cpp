@@ -76,19 +76,7 @@ std::int64_t Admin::adjustBalance(const std::string& account, std::int64_t delta
 }
 
 void Admin::deleteAccount(const std::string& account) {
-    db_.transaction(TxKind::Write, [&](Tx& tx) {
-        std::int64_t uid = accountId(tx, account);
-        auto email = tx.one("SELECT email FROM users WHERE id = ?", {uid});
-        if (email && !email->isNull(0)) {
-            tx.exec("DELETE FROM outbox WHERE recipient = ?", {email->text(0)});
-            RateLimiter::clear(tx, "login-account:" + email->text(0));
-        }
-        RateLimiter::clear(tx, "replay-value:" + std::to_string(uid));
-        for (const char* table : {"sessions", "identities", "owned_categories", "unlocked_pictures",
-                                  "ledger", "pending_debits", "recovery_codes"})
-            tx.exec(std::string("DELETE FROM ") + table + " WHERE user_id = ?", {uid});
-        tx.exec("DELETE FROM users WHERE id = ?", {uid});
-    });
+    db_.transaction(TxKind::Write, [&](Tx& tx) { eraseAccount(tx, accountId(tx, account)); });
 }
 
 }  // namespace gs

@@ -139,13 +139,25 @@ PruneReport Maintenance::prune(std::int64_t now) {
             count("SELECT COUNT(*) FROM sessions WHERE revoked = 1 OR last_seen <= ?", {idle});
         tx.exec("DELETE FROM sessions WHERE revoked = 1 OR last_seen <= ?", {idle});
         const std::int64_t mailCut = now - config_.outboxKeepSeconds;
-        report.outbox = count("SELECT COUNT(*) FROM outbox WHERE created_at <= ?", {mailCut});
-        tx.exec("DELETE FROM outbox WHERE created_at <= ?", {mailCut});
+        // A code's mail goes with the code: nobody should read a code after it expired.
+        const char* oldMail =
+            "FROM outbox WHERE created_at <= ? OR (expires_at IS NOT NULL AND expires_at <= ?)";
+        report.outbox = count(std::string("SELECT COUNT(*) ") + oldMail, {mailCut, now});
+        tx.exec(std::string("DELETE ") + oldMail, {mailCut, now});
         const std::int64_t windowCut = now - longestWindow - 86400;
         report.other =
             count("SELECT COUNT(*) FROM rate_events WHERE at <= ?", {windowCut}) +
             count("SELECT COUNT(*) FROM recovery_codes WHERE created_at <= ?", {windowCut}) +
             count("SELECT COUNT(*) FROM pending_debits WHERE expires_at < ?", {now});
+        // Devices unused as long as a session may be, and messages past their time to live.
+        const char* idleDevices = "SELECT id FROM push_devices WHERE last_seen <= ?";
+        report.other += count("SELECT COUNT(*) FROM push_messages WHERE expires_at <= ?", {now}) +
+                        count(std::string("SELECT COUNT(*) FROM (") + idleDevices + ") d", {idle});
+        tx.exec("DELETE FROM push_messages WHERE expires_at <= ?", {now});
+        tx.exec(
+            std::string("DELETE FROM push_subscriptions WHERE device_id IN (") + idleDevices + ")",
+            {idle});
+        tx.exec("DELETE FROM push_devices WHERE last_seen <= ?", {idle});
         RateLimiter::prune(tx, windowCut);
         tx.exec("DELETE FROM recovery_codes WHERE created_at <= ?", {windowCut});
         tx.exec("DELETE FROM pending_debits WHERE expires_at < ?", {now});

@@ -83,6 +83,7 @@ Api::Api(const Config& config, Database& db)
                                              .count());
     };
     publicUrl_ = config.publicUrl;
+    initPush();
 }
 
 Json Api::failure(const char* errorType, const std::string& message) const {
@@ -146,6 +147,12 @@ Json Api::dispatch(const std::string& action, const Json& b, const ApiRequest& r
     if (action == "authorizationGoogle") return socialSignIn("google", b);
     if (action == "authorizationApple") return socialSignIn("apple", b);
     if (action == "authorizationFacebook") return socialSignIn("facebook", b);
+    if (action == "logout") return logout(b);
+    if (action == "deleteAccount") return deleteAccount(b, req);
+    if (action == "pushRegister") return pushRegister(b, req);
+    if (action == "pushSubscribe") return pushTopic(b, true);
+    if (action == "pushUnsubscribe") return pushTopic(b, false);
+    if (action == "pushPoll") return pushPoll(b);
     status = 404;
     return nullptr;
 }

@@ -41,10 +41,16 @@ struct Session {
     bool replayUsed = false;
 };
 
+class PushHub;
+
 class Api {
   public:
     Api(const Config& config, Database& db);
+    ~Api();
     ApiResponse handle(const ApiRequest& req);
+    // Ends the push polls that wait for messages, at once and from now on: a stopping server
+    // does not sit out their timeouts.
+    void stopWaiting();
 
     // Links in answers start with this (scheme, host and port, no trailing "/").
     void setPublicUrl(std::string url) { publicUrl_ = std::move(url); }
@@ -79,6 +85,23 @@ class Api {
     Json recovery(const Json& b, const ApiRequest& req);
     Json changePassword(const Json& b);
     Json socialSignIn(const std::string& provider, const Json& b);
+    // Counts a password check against the account's and the address's sign-in allowance;
+    // false (nothing counted) when either is used up.
+    bool countPasswordAttempt(const std::string& email, const ApiRequest& req);
+    Json logout(const Json& b);
+    Json deleteAccount(const Json& b, const ApiRequest& req);
+
+    // Push messages: devices, their topics, and the long poll that delivers.
+    Json pushRegister(const Json& b, const ApiRequest& req);
+    Json pushTopic(const Json& b, bool join);
+    Json pushPoll(const Json& b);
+    struct PushDevice {
+        std::int64_t id = 0;
+        std::int64_t acked = 0;
+        std::int64_t lastSeen = 0;
+    };
+    std::optional<PushDevice> findDevice(Tx& tx, const Json& b);
+    void initPush();
 
     // The address limits count: the one place that decides which address a request came from.
     static const std::string& clientAddress(const ApiRequest& req) { return req.remoteAddr; }
@@ -111,9 +134,14 @@ class Api {
     std::string publicUrl_;
     MediaStore media_;
     std::atomic<std::uint64_t> adTurn_{0};
+    std::shared_ptr<PushHub> push_;  // shared: its type is complete in api_push.cpp only
 };
 
 std::string normaliseEmail(const std::string& raw);
+// Removes an account and everything kept about it, in the caller's transaction.
+void eraseAccount(Tx& tx, std::int64_t userId);
+// Letters, digits, "-" and "_", 1 to 64 of them: a topic is a name, never a pattern or a path.
+bool plainTopicName(const std::string& topic);
 bool plausibleEmail(const std::string& email);
 
 }  // namespace gs

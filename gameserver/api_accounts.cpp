@@ -5,6 +5,7 @@
 
 #include "api.h"
 #include "http_fetch.h"
+#include "jwt_verifier.h"
 #include "log.h"
 #include "messages.h"
 #include "rate_limiter.h"
@@ -40,6 +41,22 @@ std::string codeHash(const std::string& salt, const std::string& code) {
     return salt + ":" + Secrets::sha256Hex(salt + code);
 }
 
+// Mobile clients hand on Apple's identity token as the credential carries it: the JWT text
+// in standard base64. A token that is a JWT already is used as it is.
+std::string appleIdentityToken(const std::string& raw) {
+    if (raw.find('.') != std::string::npos || raw.size() > 16384) return raw;
+    std::string url;
+    for (char c : raw) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+        url.push_back(c == '+' ? '-' : c == '/' ? '_' : c);
+    }
+    auto decoded = base64UrlDecode(url);
+    if (!decoded || std::count(decoded->begin(), decoded->end(), '.') != 2) return raw;
+    bool text = std::all_of(decoded->begin(), decoded->end(),
+                            [](char c) { return c > ' ' && static_cast<unsigned char>(c) < 127; });
+    return text ? *decoded : raw;
+}
+
 }  // namespace
 
 std::string normaliseEmail(const std::string& raw) {
@@ -64,10 +81,7 @@ bool plausibleEmail(const std::string& email) {
     });
 }
 
-Json Api::login(const Json& b, const ApiRequest& req) {
-    const std::string l = lang(b);
-    const std::string email = normaliseEmail(stringMember(b, "email"));
-    const std::string password = stringMember(b, "password");
+bool Api::countPasswordAttempt(const std::string& email, const ApiRequest& req) {
     const std::string accountKey = "login-account:" + email;
     const std::string addressKey = "login-address:" + clientAddress(req);
     const std::int64_t window = config_.loginFailureWindowSeconds;
@@ -86,7 +100,15 @@ Json Api::login(const Json& b, const ApiRequest& req) {
         RateLimiter::record(tx, accountKey, t);
         RateLimiter::record(tx, addressKey, t);
     });
-    if (throttled) {
+    return !throttled;
+}
+
+Json Api::login(const Json& b, const ApiRequest& req) {
+    const std::string l = lang(b);
+    const std::string email = normaliseEmail(stringMember(b, "email"));
+    const std::string password = stringMember(b, "password");
+    const std::string accountKey = "login-account:" + email;
+    if (!countPasswordAttempt(email, req)) {
         logWarning("login throttled");
         return failure("too_many_attempts", message(Msg::TooManyAttempts, l));
     }
@@ -188,8 +210,9 @@ Json Api::recovery(const Json& b, const ApiRequest& req) {
             outcome = Outcome::TooMany;
             return;
         }
-        // Only the newest code counts; earlier ones stop working.
+        // Only the newest code counts; earlier ones stop working, and so do their mails.
         tx.exec("UPDATE recovery_codes SET used = 1 WHERE user_id = ? AND used = 0", {uid});
+        tx.exec("DELETE FROM outbox WHERE recipient = ? AND expires_at IS NOT NULL", {email});
         std::string code = Secrets::randomDigits(4);
         tx.exec(
             "INSERT INTO recovery_codes (user_id, code_hash, created_at, expires_at) VALUES (?, ?, "
@@ -198,12 +221,16 @@ Json Api::recovery(const Json& b, const ApiRequest& req) {
         std::string body = "Your Tessellar password reset code is " + code + ".\nIt is valid for " +
                            std::to_string(config_.recoveryCodeSeconds / 60) +
                            " minutes. If you did not ask for it, ignore this mail.";
-        mailId = mailer_.queue(tx, email, "Your Tessellar code", body, t);
+        mailId = mailer_.queue(tx, email, "Your Tessellar code", body, t,
+                               t + config_.recoveryCodeSeconds);
         outcome = Outcome::Queued;
     });
     if (outcome == Outcome::NoUser) return failure("no_such_mail", message(Msg::NoSuchMail, l));
     if (outcome == Outcome::TooMany)
         return failure("too_many_requests", message(Msg::TooManyCodes, l));
+    // Without a mail transport the code waits in the outbox for the operator: saying it was
+    // mailed would send the player to a mailbox that never gets it.
+    if (!mailer_.hasTransport()) return failure("mail_not_sent", message(Msg::MailInOutbox, l));
     if (!mailer_.deliver(db_, mailId, now()))
         return failure("mail_not_sent", message(Msg::MailNotSent, l));
     // Deliberately not the code: the player proves access to the mailbox by typing it.
@@ -266,6 +293,7 @@ Json Api::changePassword(const Json& b) {
         tx.exec("UPDATE users SET password_hash = ? WHERE id = ?", {hash, uid});
         // Whoever knew the old password is signed out everywhere.
         tx.exec("UPDATE sessions SET revoked = 1 WHERE user_id = ?", {uid});
+        tx.exec("DELETE FROM outbox WHERE recipient = ? AND expires_at IS NOT NULL", {email});
     });
     return Json{{"result", true}, {"message", message(Msg::PasswordChanged, l)}};
 }
@@ -278,7 +306,9 @@ Json Api::socialSignIn(const std::string& provider, const Json& b) {
         const JwtVerifier& v = provider == "google" ? google_ : apple_;
         if (!v.configured())
             return failure("provider_not_configured", message(Msg::ProviderUnavailable, l));
-        auto id = v.verify(stringMember(b, "id_token"), &reason, now());
+        std::string idToken = stringMember(b, "id_token");
+        if (provider == "apple") idToken = appleIdentityToken(idToken);
+        auto id = v.verify(idToken, &reason, now());
         if (id) subject = id->subject;
     } else {
         if (config_.facebookAppId.empty() || config_.facebookAppSecret.empty() ||
@@ -337,6 +367,73 @@ Json Api::socialSignIn(const std::string& provider, const Json& b) {
     });
     if (provider == "apple") return Json{{"result", true}, {"value", token}};
     return Json{{"result", true}, {"token", token}};
+}
+
+Json Api::logout(const Json& b) {
+    const std::string l = lang(b);
+    bool ended = false;
+    db_.transaction(TxKind::Write, [&](Tx& tx) {
+        auto s = findSession(tx, stringMember(b, "token"));
+        ended = s.has_value();
+        if (s) tx.exec("UPDATE sessions SET revoked = 1 WHERE token_hash = ?", {s->tokenHash});
+    });
+    // The game signs out locally whatever comes back; an answer it can tell apart is enough.
+    if (!ended) return failure("token_is_incorrect", message(Msg::SessionEnded, l));
+    return Json{{"result", true}, {"message", message(Msg::SignedOut, l)}};
+}
+
+Json Api::deleteAccount(const Json& b, const ApiRequest& req) {
+    const std::string l = lang(b);
+    const std::string token = stringMember(b, "token");
+    std::int64_t uid = 0;
+    std::string email;
+    std::string hash;
+    db_.transaction(TxKind::Read, [&](Tx& tx) {
+        auto s = findSession(tx, token);
+        if (!s) return;
+        auto r = tx.one("SELECT id, email, password_hash FROM users WHERE id = ?", {s->userId});
+        if (!r) return;
+        uid = r->integer(0);
+        email = r->text(1);
+        hash = r->text(2);
+    });
+    if (uid == 0) return failure("token_is_incorrect", message(Msg::SessionEnded, l));
+    // A password account asks for its password as well: a token left on a shared device
+    // must not be enough to destroy what the player paid for. Counted as sign-ins are.
+    if (!hash.empty()) {
+        if (!countPasswordAttempt(email, req))
+            return failure("too_many_attempts", message(Msg::TooManyAttempts, l));
+        const std::string password = stringMember(b, "password");
+        if (password.size() > 256 || !secrets_.verifyPassword(hash, password))
+            return failure("wrong_credentials", message(Msg::BadCredentials, l));
+    }
+    bool erased = false;
+    db_.transaction(TxKind::Write, [&](Tx& tx) {
+        // The session may have ended while the password was checked (a password change).
+        auto s = findSession(tx, token);
+        erased = s && s->userId == uid;
+        if (erased) eraseAccount(tx, uid);
+    });
+    if (!erased) return failure("token_is_incorrect", message(Msg::SessionEnded, l));
+    logInfo("account " + std::to_string(uid) + " deleted by its player");
+    return Json{{"result", true}, {"message", message(Msg::AccountDeleted, l)}};
+}
+
+void eraseAccount(Tx& tx, std::int64_t uid) {
+    auto email = tx.one("SELECT email FROM users WHERE id = ?", {uid});
+    if (email && !email->isNull(0)) {
+        tx.exec("DELETE FROM outbox WHERE recipient = ?", {email->text(0)});
+        RateLimiter::clear(tx, "login-account:" + email->text(0));
+    }
+    RateLimiter::clear(tx, "replay-value:" + std::to_string(uid));
+    tx.exec(
+        "DELETE FROM push_subscriptions WHERE device_id IN (SELECT id FROM push_devices WHERE "
+        "user_id = ?)",
+        {uid});
+    for (const char* table : {"push_devices", "sessions", "identities", "owned_categories",
+                              "unlocked_pictures", "ledger", "pending_debits", "recovery_codes"})
+        tx.exec(std::string("DELETE FROM ") + table + " WHERE user_id = ?", {uid});
+    tx.exec("DELETE FROM users WHERE id = ?", {uid});
 }
 
 }  // namespace gs

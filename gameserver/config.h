@@ -93,6 +93,19 @@ struct Config {
     std::string smtpUser;
     std::string smtpPassword;  // from the environment only, never the command line
 
+    // Push messages. A poll waits at most pushMaxWaitSeconds for news, on pushThreads workers
+    // of its own (so waiting devices never hold up the catalogue); a topic keeps its newest
+    // pushMessagesPerTopic messages, each for its time to live, so no device's queue grows
+    // without bound.
+    int pushThreads = 64;
+    int pushMaxWaitSeconds = 25;
+    int pushPollsPerMinute = 30;
+    int pushRegistrationsPerAddressPerHour = 30;
+    int pushTopicChangesPerHour = 60;
+    int pushTopicsPerDevice = 16;
+    int pushMessagesPerTopic = 100;
+    std::int64_t pushMessageSeconds = std::int64_t{7} * 86400;
+
     // Social sign-in.
     std::string googleJwks;  // file path or http(s) URL
     std::vector<std::string> googleClientIds;

@@ -105,11 +105,16 @@ bool HttpRoutes::takesLong(const HttpRequest& req) const {
                                         "changepassword",
                                         "authorizationGoogle",
                                         "authorizationApple",
-                                        "authorizationFacebook"};
+                                        "authorizationFacebook",
+                                        "deleteAccount"};
     std::string action = queryValue(req.query, "action");
     for (const char* a : kSlow)
         if (action == a) return true;
     return false;
+}
+
+bool HttpRoutes::waits(const HttpRequest& req) const {
+    return req.path == config_.apiPath && queryValue(req.query, "action") == "pushPoll";
 }
 
 HttpReply HttpRoutes::api(const HttpRequest& req) {

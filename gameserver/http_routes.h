@@ -20,6 +20,8 @@ class HttpRoutes {
     // Requests that may take tens of milliseconds or wait on another server: the sign-in
     // actions (password hashing, token checks, mail).
     bool takesLong(const HttpRequest& req) const;
+    // Requests that wait for news (the push poll).
+    bool waits(const HttpRequest& req) const;
 
   private:
     HttpReply api(const HttpRequest& req);

@@ -100,6 +100,7 @@ struct HttpServer::Impl {
 
     std::unique_ptr<net::thread_pool> workers;
     std::unique_ptr<net::thread_pool> signInWorkers;
+    std::unique_ptr<net::thread_pool> pushWorkers;
     std::unique_ptr<SessionShared> shared;
     std::vector<std::unique_ptr<net::io_context>> contexts;
     std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
@@ -190,8 +191,10 @@ bool HttpServer::Impl::start() {
         std::make_unique<net::thread_pool>(static_cast<std::size_t>(std::max(config.threads, 2)));
     signInWorkers = std::make_unique<net::thread_pool>(
         static_cast<std::size_t>(std::max(config.signInThreads, 1)));
+    pushWorkers = std::make_unique<net::thread_pool>(
+        static_cast<std::size_t>(std::max(config.pushThreads, 1)));
     shared = std::make_unique<SessionShared>(
-        SessionShared{config, *routes, proxies, slots, *workers, *signInWorkers});
+        SessionShared{config, *routes, proxies, slots, *workers, *signInWorkers, *pushWorkers});
     retry = std::make_unique<net::steady_timer>(*contexts[0]);
     accept();
     for (auto& ctx : contexts) threads.emplace_back([c = ctx.get()] { c->run(); });
@@ -252,8 +255,10 @@ void HttpServer::Impl::stop() {
     for (auto& t : threads) t.join();
     threads.clear();
     // Handlers already running finish their transaction; their replies go nowhere.
+    api->stopWaiting();
     if (workers) workers->join();
     if (signInWorkers) signInWorkers->join();
+    if (pushWorkers) pushWorkers->join();
     retry.reset();
     acceptor.reset();
     guards.clear();
@@ -263,6 +268,7 @@ void HttpServer::Impl::stop() {
     shared.reset();
     workers.reset();
     signInWorkers.reset();
+    pushWorkers.reset();
     if (adopted >= 0) {
         ::close(adopted);
         adopted = -1;

@@ -213,7 +213,9 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
         version_ = req.version();
         HttpRequest r = requestOf(std::move(req), peer_, shared_.proxies);
         parser_.reset();
-        auto& pool = shared_.routes.takesLong(r) ? shared_.signInWorkers : shared_.workers;
+        auto& pool = shared_.routes.waits(r)       ? shared_.pushWorkers
+                     : shared_.routes.takesLong(r) ? shared_.signInWorkers
+                                                   : shared_.workers;
         net::post(pool, [self = this->shared_from_this(), r = std::move(r)]() mutable {
             HttpReply reply;
             try {

@@ -41,6 +41,8 @@ struct SessionShared {
     // Sign-ins hash passwords and ask other servers; a burst of them (a password-guessing run)
     // waits here instead of in front of every catalogue request.
     boost::asio::thread_pool& signInWorkers;
+    // Push polls wait for messages for up to half a minute each; they wait here.
+    boost::asio::thread_pool& pushWorkers;
 };
 
 // A request header larger than this is refused: the game's are a few hundred bytes.

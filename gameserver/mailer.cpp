@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "config.h"
@@ -23,16 +24,20 @@ size_t readPayload(char* out, size_t size, size_t n, void* user) {
 }  // namespace
 
 std::int64_t Mailer::queue(Tx& tx, const std::string& to, const std::string& subject,
-                           const std::string& body, std::int64_t now) {
+                           const std::string& body, std::int64_t now, std::int64_t expiresAt) {
     auto row = tx.one(
-        "INSERT INTO outbox (recipient, subject, body, created_at) VALUES (?, ?, ?, ?) RETURNING "
-        "id",
-        {to, subject, body, now});
+        "INSERT INTO outbox (recipient, subject, body, created_at, expires_at) VALUES (?, ?, ?, "
+        "?, NULLIF(CAST(? AS BIGINT), 0)) RETURNING id",
+        {to, subject, body, now, std::max<std::int64_t>(expiresAt, 0)});
     return row ? row->integer(0) : 0;
 }
 
 bool Mailer::canDeliver() const {
     return !config_.smtpUrl.empty() || config_.outboxIsRead;
+}
+
+bool Mailer::hasTransport() const {
+    return !config_.smtpUrl.empty();
 }
 
 bool Mailer::deliver(Database& db, std::int64_t id, std::int64_t now) {

@@ -15,6 +15,7 @@
 
 #include "admin.h"
 #include "admin_maintenance.h"
+#include "api.h"
 #include "client_address.h"
 #include "database.h"
 #include "http_server.h"
@@ -42,6 +43,9 @@ commands:
   track    list | add FILE [--name NAME] [--author A] [--license L] | remove NAME
   users    list | revoke ACCOUNT | adjust ACCOUNT DELTA --reason TEXT | delete ACCOUNT --yes
            (ACCOUNT: an e-mail, or the id "users list" shows)
+  outbox   [EMAIL]                   show the mails waiting (recovery codes while valid)
+  push     --topic TOPIC TEXT [--hours H]   send a message to the topic's devices (kept H
+                                     hours, default 168)
   prune                              drop expired sessions, old mail and counters; fold old ledger rows
   backup DIR                         copy the database (and files) into the empty directory DIR
   restore DIR --yes                  replace the data with a backup (stop the servers first)
@@ -115,6 +119,8 @@ const std::map<std::string, CommandSpec>& commands() {
         {"set-offer", {kOfferOptions, {}}},
         {"track", {{"--name", "--author", "--license"}, {}}},
         {"users", {{"--reason"}, {"--yes"}}},
+        {"outbox", {}},
+        {"push", {{"--topic", "--hours"}, {}}},
         {"prune", {}},
         {"backup", {}},
         {"restore", {{}, {"--yes"}}},
@@ -362,6 +368,24 @@ Action plan(const Args& a) {
             };
         return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
             admin.installDemoFrom(a.get("--wallpapers"), a.get("--copyright"), std::cout);
+        };
+    }
+    if (a.command == "outbox") {
+        if (a.positional.size() > 1) throw UsageError("usage: tessellar-server outbox [EMAIL]");
+        std::string to = a.positional.empty() ? "" : a.positional[0];
+        return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            admin.showOutbox(to, nowSeconds(), std::cout);
+        };
+    }
+    if (a.command == "push") {
+        expectPositional(a, 1, "push --topic TOPIC TEXT [--hours H]");
+        if (a.get("--topic").empty()) throw UsageError("push needs --topic TOPIC");
+        if (!gs::plainTopicName(a.get("--topic")))
+            throw UsageError("a topic is 1 to 64 letters, digits, \"-\" or \"_\"");
+        long long hours = bounded(a.get("--hours", "168"), "--hours", 1, 720, "1 to 720");
+        return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            auto sent = admin.pushMessage(a.get("--topic"), p[0], hours * 3600, nowSeconds());
+            std::cout << "message " << sent.id << " sent to " << sent.devices << " devices\n";
         };
     }
     if (a.command == "prune") {

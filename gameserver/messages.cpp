@@ -13,7 +13,7 @@ struct Texts {
 };
 
 const Texts& texts(Msg m) {
-    static const std::array<Texts, 15> table{{
+    static const std::array<Texts, 22> table{{
         {"Wrong e-mail or password.", "Неверный e-mail или пароль.",
          "이메일 또는 비밀번호가 올바르지 않습니다.", "メールアドレスまたはパスワードが違います。"},
         {"Too many attempts. Please try again later.", "Слишком много попыток. Попробуйте позже.",
@@ -56,6 +56,31 @@ const Texts& texts(Msg m) {
          "Этот сервер не может отправлять письма, поэтому сбросить пароль здесь нельзя.",
          "이 서버는 이메일을 보낼 수 없어 여기서는 비밀번호를 재설정할 수 없습니다.",
          "このサーバーはメールを送信できないため、ここではパスワードを再設定できません。"},
+        {"This server has no mail service, so no e-mail was sent. The code is kept in the "
+         "server's outbox: its operator reads it with the command \"tessellar-server outbox\".",
+         "У этого сервера нет почтовой службы, письмо не отправлено. Код хранится в исходящих "
+         "сервера: его администратор читает их командой \"tessellar-server outbox\".",
+         "이 서버에는 메일 서비스가 없어 이메일을 보내지 않았습니다. 코드는 서버의 보낼 편지함에 "
+         "있으며, 운영자가 \"tessellar-server outbox\" 명령으로 확인할 수 있습니다.",
+         "このサーバーにはメールサービスがないため、メールは送信されませんでした。コードはサーバー"
+         "の"
+         "送信トレイにあり、管理者が \"tessellar-server outbox\" コマンドで確認できます。"},
+        {"You have signed out.", "Вы вышли из аккаунта.", "로그아웃했습니다.",
+         "サインアウトしました。"},
+        {"Your account and its data have been deleted.", "Аккаунт и его данные удалены.",
+         "계정과 데이터가 삭제되었습니다.", "アカウントとそのデータを削除しました。"},
+        {"Your session has ended. Please sign in again.", "Сеанс завершён. Войдите снова.",
+         "세션이 종료되었습니다. 다시 로그인하세요.",
+         "セッションが終了しました。もう一度サインインしてください。"},
+        {"Too many requests. Please try again later.", "Слишком много запросов. Попробуйте позже.",
+         "요청이 너무 많습니다. 나중에 다시 시도하세요.",
+         "リクエストが多すぎます。しばらくしてからもう一度お試しください。"},
+        {"This device is not registered for messages.",
+         "Это устройство не зарегистрировано для сообщений.",
+         "이 기기는 메시지 수신에 등록되어 있지 않습니다.",
+         "このデバイスはメッセージの受信に登録されていません。"},
+        {"This topic name is not accepted.", "Такое имя темы не принимается.",
+         "이 주제 이름은 사용할 수 없습니다.", "このトピック名は使用できません。"},
     }};
     return table.at(static_cast<std::size_t>(m));
 }

@@ -19,6 +19,13 @@ enum class Msg {
     ProviderUnavailable,
     ServerError,
     MailUnavailable,
+    MailInOutbox,
+    SignedOut,
+    AccountDeleted,
+    SessionEnded,
+    TooManyRequests,
+    DeviceUnknown,
+    TopicInvalid,
 };
 
 // The text shown to the player, in the request's language ("en", "ru", "ko", "ja"; English

@@ -184,11 +184,44 @@ ALTER TABLE tracks ADD COLUMN author TEXT NOT NULL DEFAULT '';
 ALTER TABLE tracks ADD COLUMN license TEXT NOT NULL DEFAULT '';
 )";
 
+// A mail that carries a code lives no longer than the code (expires_at); devices of the push
+// service hold a registration token (hashed, as auth tokens are) and topics, and read the
+// messages of their topics sent after they joined, up to what they acknowledged.
+const char* kStep6 = R"(
+ALTER TABLE outbox ADD COLUMN expires_at {INT};
+CREATE TABLE push_devices (
+  id {ID},
+  token_hash TEXT NOT NULL UNIQUE,
+  user_id {INT} REFERENCES users(id),
+  created_at {INT} NOT NULL,
+  last_seen {INT} NOT NULL,
+  acked_id {INT} NOT NULL DEFAULT 0
+);
+CREATE INDEX push_devices_user ON push_devices(user_id);
+CREATE INDEX push_devices_last_seen ON push_devices(last_seen);
+CREATE TABLE push_subscriptions (
+  device_id {INT} NOT NULL REFERENCES push_devices(id),
+  topic TEXT NOT NULL,
+  since_id {INT} NOT NULL,
+  PRIMARY KEY (device_id, topic)
+);
+CREATE INDEX push_subscriptions_topic ON push_subscriptions(topic);
+CREATE TABLE push_messages (
+  id {ID},
+  topic TEXT NOT NULL,
+  body TEXT NOT NULL,
+  created_at {INT} NOT NULL,
+  expires_at {INT} NOT NULL
+);
+CREATE INDEX push_messages_topic ON push_messages(topic, id);
+CREATE INDEX push_messages_expires ON push_messages(expires_at);
+)";
+
 }  // namespace
 
 std::vector<std::string> schemaSteps(bool postgres) {
     return {dialect(kStep1, postgres), dialect(kStep2, postgres), dialect(kStep3, postgres),
-            dialect(kStep4, postgres), dialect(kStep5, postgres)};
+            dialect(kStep4, postgres), dialect(kStep5, postgres), dialect(kStep6, postgres)};
 }
 
 }  // namespace gs

@@ -18,6 +18,11 @@ class Accounts : public ServerFixture {
     Reply recovery(const std::string& email) {
         return post("recovery", {{"email", email}, {"languages", "en"}});
     }
+    // Without a mail server a code is made and kept in the outbox, and the answer says so.
+    static bool issued(const Reply& r) {
+        return r.result().value("errorType", "") == "mail_not_sent" &&
+               r.result().value("message", "").find("tessellar-server outbox") != std::string::npos;
+    }
     Reply change(const std::string& email, const std::string& password, const Json& code) {
         return post(
             "changepassword",
@@ -104,7 +109,7 @@ TEST_F(Accounts, RecoveryNeverReturnsTheCodeAndChangesThePasswordWithIt) {
     Reply r = recovery("lost@example.com");
     ASSERT_EQ(r.status, 200);
     ASSERT_TRUE(r.result().is_object()) << r.body;
-    EXPECT_EQ(r.result()["result"], true);
+    EXPECT_TRUE(issued(r)) << r.body;
     std::string code = mailedCode("lost@example.com");
     EXPECT_EQ(r.body.find(code), std::string::npos) << "the answer must not carry the code";
     db->transaction(gs::TxKind::Read, [&](gs::Tx& tx) {
@@ -159,7 +164,7 @@ TEST_F(Accounts, OnlyAFewCodesPerHourAndOnlyTheNewestCounts) {
     recovery("many@example.com");
     EXPECT_EQ(recovery("many@example.com").result()["errorType"], "too_many_requests");
     clock += 3601;
-    EXPECT_EQ(recovery("many@example.com").result()["result"], true);
+    EXPECT_TRUE(issued(recovery("many@example.com")));
 }
 
 TEST_F(Accounts, PasswordChangeSignsOutOldSessions) {
@@ -257,13 +262,13 @@ TEST_F(Accounts, RecoveryCodesAreCappedPerDay) {
     int sent = 0;
     for (int hour = 0; hour < 3; ++hour) {
         for (int i = 0; i < config.recoveryCodesPerHour; ++i)
-            if (recovery("daily@example.com").result()["result"] == true) ++sent;
+            if (issued(recovery("daily@example.com"))) ++sent;
         clock += 3601;
     }
     EXPECT_EQ(sent, config.recoveryCodesPerDay);
     EXPECT_EQ(recovery("daily@example.com").result()["errorType"], "too_many_requests");
     clock += 86400;
-    EXPECT_EQ(recovery("daily@example.com").result()["result"], true);
+    EXPECT_TRUE(issued(recovery("daily@example.com")));
 }
 
 // Fresh codes bring no fresh guesses: the day's wrong codes count over every code.
@@ -271,7 +276,7 @@ TEST_F(Accounts, WrongCodesAreCappedPerDayOverEveryCode) {
     registerPlayer("guessed@example.com", "old");
     int wrongSent = 0;
     while (wrongSent < config.recoveryWrongCodesPerDay) {
-        ASSERT_EQ(recovery("guessed@example.com").result()["result"], true);
+        ASSERT_TRUE(issued(recovery("guessed@example.com")));
         std::string wrong = mailedCode("guessed@example.com") == "0000" ? "1111" : "0000";
         for (int i = 0; i < config.recoveryMaxTries && wrongSent < config.recoveryWrongCodesPerDay;
              ++i, ++wrongSent)
@@ -279,13 +284,13 @@ TEST_F(Accounts, WrongCodesAreCappedPerDayOverEveryCode) {
                       "code_is_incorrect");
         clock += 3601;  // past the hourly code limit
     }
-    ASSERT_EQ(recovery("guessed@example.com").result()["result"], true);
+    ASSERT_TRUE(issued(recovery("guessed@example.com")));
     std::string code = mailedCode("guessed@example.com");
     EXPECT_EQ(change("guessed@example.com", "new", code).result()["errorType"],
               "too_many_attempts");
     EXPECT_EQ(login("guessed@example.com", "old").result()["result"], true);
     clock += 86400;
-    ASSERT_EQ(recovery("guessed@example.com").result()["result"], true);
+    ASSERT_TRUE(issued(recovery("guessed@example.com")));
     EXPECT_EQ(
         change("guessed@example.com", "new", mailedCode("guessed@example.com")).result()["result"],
         true);
@@ -298,7 +303,7 @@ TEST_F(Accounts, RecoveryRequestsAreLimitedPerAddress) {
                   "no_such_mail");
     EXPECT_EQ(recovery("real@example.com").result()["errorType"], "too_many_requests");
     clock += 3601;
-    EXPECT_EQ(recovery("real@example.com").result()["result"], true);
+    EXPECT_TRUE(issued(recovery("real@example.com")));
 }
 
 TEST_F(Accounts, SessionsEndAfterTheIdleTimeUnlessUsed) {

@@ -204,6 +204,52 @@ TEST_F(SocialSignIn, AppleAnswersTheTokenAsValue) {
     EXPECT_EQ(wrong.result()["result"], false);
 }
 
+// As the Apple credential of mobile clients carries it: the JWT text in standard base64.
+std::string base64(const std::string& text) {
+    std::string out(4 * ((text.size() + 2) / 3) + 1, '\0');
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                            reinterpret_cast<const unsigned char*>(text.data()),
+                            static_cast<int>(text.size()));
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+TEST_F(SocialSignIn, AppleTokenIsAcceptedAsTheJwtAndBase64Encoded) {
+    const Json appleClaims = claims("com.example.tessellar", "https://appleid.apple.com");
+    const std::string idToken = jwt({{"alg", "RS256"}, {"kid", "k1"}}, appleClaims, key_);
+    std::string wrapped = base64(idToken);
+    for (std::size_t at = 76; at < wrapped.size(); at += 78) wrapped.insert(at, "\r\n");
+    Key stranger;
+    struct Case {
+        const char* what;
+        std::string token;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"the JWT", idToken, true},
+        {"base64", base64(idToken), true},
+        {"base64 in lines", wrapped, true},
+        {"base64 without padding", base64(idToken).substr(0, base64(idToken).find('=')), true},
+        {"base64 of a forged token",
+         base64(jwt({{"alg", "RS256"}, {"kid", "k1"}}, appleClaims, stranger)), false},
+        {"base64 of no token", base64("hello world"), false},
+        {"not base64", "%%%", false},
+    };
+    for (const auto& c : cases) {
+        Reply r = post("authorizationApple", {{"id_token", c.token}});
+        EXPECT_EQ(r.result()["result"], c.accepted) << c.what << ": " << r.body;
+        if (!c.accepted) continue;
+        std::string token = r.result()["value"];
+        // Every form signs in the same account.
+        Reply who = post("getInfoTokenGlobal", {{"token", token}});
+        ASSERT_TRUE(who.result().is_object()) << c.what;
+        db->transaction(gs::TxKind::Read, [&](gs::Tx& tx) {
+            auto row = tx.one("SELECT COUNT(*) FROM identities WHERE provider = 'apple'");
+            EXPECT_EQ(row->integer(0), 1) << c.what;
+        });
+    }
+}
+
 TEST_F(SocialSignIn, FacebookTokensAreCheckedWithTheDebugEndpoint) {
     Reply ok = post("authorizationFacebook", {{"token", "alice"}, {"languages", "en"}});
     ASSERT_EQ(ok.result()["result"], true) << ok.body;
@@ -246,7 +292,7 @@ TEST_F(SocialUnconfigured, ProvidersWithoutKeysRefuseEveryToken) {
          {"authorizationGoogle", "authorizationApple", "authorizationFacebook"}) {
         Reply r = post(action, {{"id_token", "x.y.z"}, {"token", "t"}, {"languages", "en"}});
         EXPECT_EQ(r.result()["result"], false) << action;
-        EXPECT_EQ(r.result()["errorType"], "provider_not_configured") << action;
+        EXPECT_EQ(r.result().value("errorType", ""), "provider_not_configured") << action;
     }
 }
 
