@@ -220,7 +220,8 @@ GameObject* BuildLanguagePanel(GameObject* canvas, shell::Settings* settings,
                                const std::shared_ptr<engine::Sprite>& check) {
     GameObject* panel = Backdrop("LanguagesPanel", canvas, Color(0, 0, 0, 0.6f))->gameObject();
     GameObject* sheet = Node("Sheet", panel);
-    Centred(sheet, {0, 0}, {880, 860});
+    // Four rows (the last ends 760 below the top) and the Close button with a gap above it.
+    Centred(sheet, {0, 0}, {880, 940});
     Themed(Paint(sheet, Color::white(), Rounded(40)), ThemeRole::Card);
     Themed(Label(sheet, shell::Say("SettingsChooseLanguage"), {.size = 54, .style = kBold},
                  Anchors{{0, 1}, {1, 1}, {40, -150}, {-40, -40}}, "Title"),

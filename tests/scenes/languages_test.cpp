@@ -14,6 +14,7 @@
 #include "app/scene_list.h"
 #include "engine/ui/font_library.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/ui/utf8.h"
 #include "gameplay/generate_ui_controller.h"
@@ -118,6 +119,22 @@ class SceneLanguagesTest : public gameplay::e2e::GameSceneTest,
             << path << ": letters cut off at the top of " << frame->gameObject()->name();
         EXPECT_GE(top - inkBottom * toWorld, outer.y + 1)
             << path << ": letters cut off at the bottom of " << frame->gameObject()->name();
+    }
+    // No button of an open panel lies under another: a tap must reach the one the player sees.
+    static void CheckButtonsApart(engine::GameObject* panel) {
+        if (!panel) return;
+        std::vector<engine::Button*> shown;
+        for (engine::Button* b : panel->GetComponentsInChildren<engine::Button>())
+            if (b->isActiveAndEnabled()) shown.push_back(b);
+        for (size_t i = 0; i < shown.size(); ++i)
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+                const engine::Rect a =
+                    engine::RectTransform::Of(shown[i]->gameObject())->worldRect();
+                const engine::Rect b =
+                    engine::RectTransform::Of(shown[j]->gameObject())->worldRect();
+                EXPECT_FALSE(a.Overlaps(b)) << PathOf(shown[i]->gameObject()) << " overlaps "
+                                            << PathOf(shown[j]->gameObject());
+            }
     }
     static std::string PathOf(engine::GameObject* go) {
         std::string path = go->name();
@@ -269,8 +286,9 @@ TEST_P(SceneLanguagesTest, EveryShellScreenSpeaksTheLanguageInWholeRealGlyphs) {
     Shot("settings");
     for (const char* panel :
          {"Settings/LanguagesPanel", "Settings/PrivacyPanel", "Settings/TermsPanel"}) {
-        Panel(panel, true);
+        engine::GameObject* open = Panel(panel, true);
         CheckTexts(panel);
+        CheckButtonsApart(open);
         Panel(panel, false);
     }
     EXPECT_TRUE(Parser::Instance()->missingKeys().empty())
