@@ -6,6 +6,7 @@
 
 #include "app/demo_scene.h"
 #include "engine/scene/scene_manager.h"
+#include "scenes/category_scene.h"
 #include "scenes/menu_scene.h"
 #include "scenes/test_scene.h"
 #include "scenes/ui_gallery.h"
@@ -24,6 +25,7 @@ const std::vector<Entry>& sceneList() {
     static const std::vector<Entry> list = {
         {kDemoSceneName, &BuildDemoScene},
         {scenes::kMenuSceneName, &scenes::BuildMenuScene},
+        {scenes::kCategorySceneName, &scenes::BuildCategoryScene},
         {scenes::kTestSceneName, &scenes::BuildTestScene},
         {scenes::kUiGallerySceneName, &scenes::BuildUiGallery},
     };
