@@ -131,15 +131,21 @@ void CardStrip::LateUpdate() {
     }
     if (cards.empty() || r.width <= 0 || r.height <= 0) return;
     const int n = static_cast<int>(cards.size());
-    // The fewest rows that keep every card at least minWidth wide.
+    // The number of rows that gives the largest cards.
     int rows = 1;
     float w = 0, h = 0;
-    for (;; ++rows) {
-        const int perRow = (n + rows - 1) / rows;
-        h = (r.height - gap * static_cast<float>(rows - 1)) / static_cast<float>(rows);
-        w = std::min(h * cardAspect,
+    for (int tryRows = 1; tryRows <= n; ++tryRows) {
+        const int perRow = (n + tryRows - 1) / tryRows;
+        const float th =
+            (r.height - gap * static_cast<float>(tryRows - 1)) / static_cast<float>(tryRows);
+        const float tw =
+            std::min(th * cardAspect,
                      (r.width - gap * static_cast<float>(perRow - 1)) / static_cast<float>(perRow));
-        if (w >= minWidth || rows >= n) break;
+        if (tw > w) {
+            w = tw;
+            h = th;
+            rows = tryRows;
+        }
     }
     h = std::min(h, w / cardAspect);
     const int perRow = (n + rows - 1) / rows;

@@ -35,12 +35,11 @@ shell::Theme* ThemedRole(engine::GameObject* go, shell::ThemeRole role, const ch
 // padlock: the picture is not open yet) and its "Credit" line.
 engine::GameObject* CataloguePanel(engine::Transform* parent, bool categoryCard);
 
-// Lays the cards of its object out in rows that fit its rectangle: as wide as `cardAspect`
-// allows at the rectangle's height, in as many rows as keep a card at least `minWidth` wide.
+// Lays the cards of its object out in rows that fit its rectangle, centred, in the number of
+// rows that gives the largest cards of `cardAspect` (width / height).
 class CardStrip : public engine::Component {
   public:
     float cardAspect = 0.8f;
-    float minWidth = 220;
     float gap = 28;
     void LateUpdate() override;
 };
