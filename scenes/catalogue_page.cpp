@@ -217,9 +217,6 @@ void MakeCataloguePage(GameObject* page) {
 }
 
 void AddCataloguePage() {
-    static bool added = false;
-    if (added) return;
-    added = true;
     AddMenuPage(kCataloguePageName, &MakeCataloguePage);
 }
 

@@ -23,7 +23,7 @@ inline constexpr const char* kCataloguePageName = "Catalogue";
 
 // Fills the menu's page (a full-size rectangle) with the category list.
 void MakeCataloguePage(engine::GameObject* page);
-// Adds the page to the menu (once per run; the menu builds it each time it opens).
+// Adds the page to the menu, which builds it each time it opens.
 void AddCataloguePage();
 
 // The colours of a palette role on the object, following the light and dark looks.
