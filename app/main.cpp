@@ -18,7 +18,6 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "scenes/test_scene.h"
-#include "scenes/ui_gallery.h"
 #include "server/server_properties.h"
 #include "shell/fullscreen_key.h"
 
@@ -54,23 +53,28 @@ int main(int argc, char** argv) {
     }
 
     app::RegisterScenes();
-    // The game starts in the game scene; --scene picks another one (the UI gallery, the demo).
-    const std::string scene = o.scene.empty() ? std::string(scenes::kTestSceneName) : o.scene;
+    // The game opens at the splash; --picture plays that picture at once, --scene opens any
+    // scene (the game scene, the UI gallery, the demo).
+    const std::string scene = !o.scene.empty()     ? o.scene
+                              : !o.picture.empty() ? std::string(scenes::kTestSceneName)
+                                                   : app::DefaultSceneName();
     if (!engine::SceneManager::Exists(scene)) {
         std::fprintf(stderr, "tessellar: there is no scene named \"%s\"\n", scene.c_str());
         return 2;
     }
+    // A picture the game cannot play leads back to one that it can: a demo picture, a
+    // different one from run to run.
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const unsigned choice =
+        static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+    scenes::SetFallbackPicture([choice] {
+        std::string ignored;
+        const std::string file = app::EnsureDemoPicture(choice, &ignored);
+        return file.empty() ? std::string() : app::PictureUrlOf(file, &ignored);
+    });
     if (scene == scenes::kTestSceneName) {
-        // Without --picture the game resumes the game left unfinished, or plays one of the demo
-        // pictures, a different one from run to run.
-        const auto now = std::chrono::system_clock::now().time_since_epoch();
-        const unsigned choice =
-            static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
-        scenes::SetFallbackPicture([choice] {
-            std::string ignored;
-            const std::string file = app::EnsureDemoPicture(choice, &ignored);
-            return file.empty() ? std::string() : app::PictureUrlOf(file, &ignored);
-        });
+        // Straight into the game: the picture given, else the game left unfinished, else a
+        // demo picture.
         std::string error;
         if (!app::PreparePicture(o.picture, choice, &error)) {
             std::fprintf(stderr, "tessellar: %s\n", error.c_str());
@@ -80,6 +84,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tessellar: --picture plays in the scene \"%s\"; leave out --scene\n",
                      scenes::kTestSceneName);
         return 2;
+    } else {
+        // The menus choose the game; a resume left by a run that ended before the game scene
+        // used it must not take over the next picture chosen.
+        engine::Prefs::DeleteKey("StartGame");
     }
 
 #ifdef TESSELLAR_EMBEDDED_SERVER

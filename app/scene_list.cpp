@@ -8,6 +8,9 @@
 #include "engine/scene/scene_manager.h"
 #include "scenes/category_scene.h"
 #include "scenes/menu_scene.h"
+#include "scenes/settings_scene.h"
+#include "scenes/splash_scene.h"
+#include "scenes/start_scene.h"
 #include "scenes/test_scene.h"
 #include "scenes/ui_gallery.h"
 
@@ -20,13 +23,17 @@ struct Entry {
     void (*build)();
 };
 
-// Build order. A new screen is one line here (and its builder in scenes/).
+// Build order. A new screen is one line here (and its builder in scenes/). The splash is first
+// (the game opens there) and hands over to the scene after it.
 const std::vector<Entry>& sceneList() {
     static const std::vector<Entry> list = {
-        {kDemoSceneName, &BuildDemoScene},
+        {scenes::kSplashSceneName, &scenes::BuildSplashScene},
+        {scenes::kStartSceneName, &scenes::BuildStartScene},
         {scenes::kMenuSceneName, &scenes::BuildMenuScene},
+        {scenes::kSettingsSceneName, &scenes::BuildSettingsScene},
         {scenes::kCategorySceneName, &scenes::BuildCategoryScene},
         {scenes::kTestSceneName, &scenes::BuildTestScene},
+        {kDemoSceneName, &BuildDemoScene},
         {scenes::kUiGallerySceneName, &scenes::BuildUiGallery},
     };
     return list;

@@ -1,6 +1,7 @@
 #pragma once
 // Every scene of the game, written once in build order and registered from this list by the app,
-// the tests and the benches alike. The game opens the game scene unless --scene names another.
+// the tests and the benches alike. The game opens at build index 0, the splash, unless --scene
+// or --picture jumps straight to a scene.
 #include <string>
 
 namespace app {

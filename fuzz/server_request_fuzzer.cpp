@@ -58,7 +58,9 @@ Server& Instance() {
         gs::migrate(*s->db);
         // A catalogue, pictures and music to ask for, and files to ask ranges of.
         std::ostringstream quiet;
-        gs::Admin(s->config, *s->db).installDemo(quiet);
+        // The generated pictures (no photograph collection): made in a moment, the same on every
+        // machine.
+        gs::Admin(s->config, *s->db).installDemoFrom("", "", quiet);
         s->api = std::make_unique<gs::Api>(s->config, *s->db);
         s->api->now = [] { return std::int64_t{1798000000}; };
         // A file under a name the corpus can spell (published names carry a hash).

@@ -161,6 +161,7 @@ void RuntimeGeneration::GeneratePuzzle(bool cutAtOnceIfDecoded) {
 
     ++generation_;
     generating_ = true;
+    begun_ = engine::Time::realtimeSinceStartup();
     if (image) {
         gc->puzzle = puzzleGenerator->CreatePuzzleFromImage(image);
     } else {
@@ -172,6 +173,7 @@ void RuntimeGeneration::GeneratePuzzle(bool cutAtOnceIfDecoded) {
 
 engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
     const int mine = generation_;
+    const double begun = begun_;
     const std::string wanted = pathToImage;
     const double deadline = engine::Time::realtimeSinceStartup() + loadTimeout;
 
@@ -240,13 +242,16 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
     }
     generating_ = false;
     if (loadingPanel) loadingPanel->SetActive(false);
-    // The time a player waits for a board, from the process's start: the figure the start-up
-    // benchmarks read off the log.
+    // The time a player waits for a board: from the moment this game began (Start pressed,
+    // Play again, or a saved game resumed as the scene loaded), and from the process's start,
+    // the figure the start-up benchmarks read off the log.
     co_await engine::EndOfFrame{};
-    engine::Log::Info("The puzzle is playable: " +
-                      std::to_string(static_cast<long>(
-                          std::lround(engine::Time::realtimeSinceStartup() * 1000.0))) +
-                      " ms after the start");
+    const double now = engine::Time::realtimeSinceStartup();
+    const auto ms = [](double seconds) {
+        return std::to_string(static_cast<long>(std::lround(seconds * 1000.0)));
+    };
+    engine::Log::Info("The puzzle is playable: " + ms(now - begun) + " ms after the game began, " +
+                      ms(now) + " ms after the process started");
 }
 
 void RuntimeGeneration::failLoading(const Wording& shown, const std::string& why) {

@@ -114,6 +114,7 @@ class RuntimeGeneration : public engine::Component {
     std::string startUrl_;    // its decode began when the scene started
     bool generating_ = false;
     int generation_ = 0;  // a second GeneratePuzzle retires the routine of the first
+    double begun_ = 0;    // when the last GeneratePuzzle was called, real seconds
 };
 
 class CountPieceController : public engine::Component {

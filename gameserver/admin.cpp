@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "secrets.h"
+#include "vorbis_comments.h"
 
 namespace gs {
 namespace fs = std::filesystem;
@@ -177,7 +178,8 @@ void Admin::listCategories(std::ostream& out) {
 }
 
 std::int64_t Admin::addPicture(std::int64_t categoryId, const std::string& name,
-                               const std::string& bytes, const std::string& ext) {
+                               const std::string& bytes, const std::string& ext,
+                               const PictureCredit& credit) {
     if (ext != "png" && ext != "jpg") throw std::runtime_error("a picture is a PNG or JPEG");
     std::int64_t id = 0;
     // The row first, so the served file name can be built from its id alone; the game stores
@@ -188,9 +190,10 @@ std::int64_t Admin::addPicture(std::int64_t categoryId, const std::string& name,
             tx.one("SELECT COALESCE(MAX(position), 0) + 1 FROM pictures WHERE category_id = ?",
                    {categoryId});
         id = tx.one(
-                   "INSERT INTO pictures (category_id, name, image, position) VALUES (?, ?, '', ?) "
-                   "RETURNING id",
-                   {categoryId, name, pos->integer(0)})
+                   "INSERT INTO pictures (category_id, name, image, position, author, license) "
+                   "VALUES (?, ?, '', ?, ?, ?) RETURNING id",
+                   {categoryId, name, pos->integer(0), credit.author.substr(0, 200),
+                    credit.license.substr(0, 200)})
                  ->integer(0);
     });
     std::string type = ext == "png" ? "image/png" : "image/jpeg";
@@ -210,6 +213,28 @@ std::int64_t Admin::addPicture(std::int64_t categoryId, const std::string& name,
         tx.exec("UPDATE categories SET image = ? WHERE id = ? AND image = ''", {url, categoryId});
     });
     return id;
+}
+
+void Admin::setCategoryCover(std::int64_t categoryId, const std::string& bytes,
+                             const std::string& ext) {
+    if (ext != "png" && ext != "jpg") throw std::runtime_error("a cover is a PNG or JPEG");
+    db_.transaction(TxKind::Read, [&](Tx& tx) { require(tx, "categories", categoryId); });
+    std::string file = "pictures/cover-" + std::to_string(categoryId) + "-" +
+                       Secrets::sha256Hex(bytes).substr(0, 8) + "." + ext;
+    std::string url = media_.publish(file, bytes, ext == "png" ? "image/png" : "image/jpeg");
+    std::string previous;
+    db_.transaction(TxKind::Write, [&](Tx& tx) {
+        previous = tx.one("SELECT image FROM categories WHERE id = ?", {categoryId})->text(0);
+        tx.exec("UPDATE categories SET image = ? WHERE id = ?", {url, categoryId});
+    });
+    if (previous.empty() || previous == url) return;
+    bool used = false;
+    db_.transaction(TxKind::Read, [&](Tx& tx) {
+        used = tx.one("SELECT 1 FROM pictures WHERE image = ?", {previous}) ||
+               tx.one("SELECT 1 FROM categories WHERE image = ?", {previous});
+    });
+    std::string old = media_.urlPathOf(previous);
+    if (!used && !old.empty()) media_.withdraw(old);
 }
 
 std::pair<std::string, std::string> Admin::readPicture(const std::string& file) {
@@ -275,7 +300,7 @@ void Admin::listPictures(std::int64_t categoryId, std::ostream& out) {
 }
 
 int Admin::importPictures(const std::string& dir, const std::string& category, std::int64_t price,
-                          std::ostream& log) {
+                          std::ostream& log, const PictureCredit& credit) {
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(dir)) {
         if (!e.is_regular_file()) continue;
@@ -294,17 +319,23 @@ int Admin::importPictures(const std::string& dir, const std::string& category, s
             continue;
         }
         std::string caption = f.stem().string().substr(0, 80);
-        addPicture(cat, caption, picture.first, picture.second);
+        addPicture(cat, caption, picture.first, picture.second, credit);
         ++added;
     }
     log << "imported " << added << " pictures into category " << cat << " (" << category << ")\n";
     return added;
 }
 
-void Admin::addTrack(const std::string& name, const std::string& bytes) {
+void Admin::addTrack(const std::string& name, const std::string& bytes, const std::string& author,
+                     const std::string& license) {
     if (name.empty() || name.size() > 255 || name == "." || name == ".." ||
         name.find_first_of("/\\") != std::string::npos)
         throw std::runtime_error("a track name is a plain file name");
+    if (author.size() > 200 || license.size() > 200)
+        throw std::runtime_error("a track's author and licence are at most 200 bytes each");
+    // Every answer is JSON: one name that is not UTF-8 would break the music list for everyone.
+    if (!validUtf8(name) || !validUtf8(author) || !validUtf8(license))
+        throw std::runtime_error("a track's name, author and licence are UTF-8 text");
     std::string ext = lower(fs::path(name).extension().string());
     if (ext != ".ogg" && ext != ".mp3" && ext != ".wav")
         throw std::runtime_error("a track is an .ogg, .mp3 or .wav file");
@@ -320,9 +351,10 @@ void Admin::addTrack(const std::string& name, const std::string& bytes) {
         previous = old ? old->text(0) : "";
         auto pos = tx.one("SELECT COALESCE(MAX(position), 0) + 1 FROM tracks");
         tx.exec(
-            "INSERT INTO tracks (name, file, position) VALUES (?, ?, ?) "
-            "ON CONFLICT (name) DO UPDATE SET file = excluded.file",
-            {name, url, pos->integer(0)});
+            "INSERT INTO tracks (name, file, position, author, license) VALUES (?, ?, ?, ?, ?) "
+            "ON CONFLICT (name) DO UPDATE SET file = excluded.file, author = excluded.author, "
+            "license = excluded.license",
+            {name, url, pos->integer(0), author, license});
     });
     if (!previous.empty() && previous != url) media_.withdraw(media_.urlPathOf(previous));
 }
@@ -342,10 +374,11 @@ bool Admin::withdrawTrack(const std::string& name) {
 
 void Admin::listTracks(std::ostream& out) {
     db_.transaction(TxKind::Read, [&](Tx& tx) {
-        out << "position\tname\tlink\n";
-        for (const auto& r :
-             tx.query("SELECT position, name, file FROM tracks ORDER BY position, name"))
-            out << r.text(0) << "\t" << r.text(1) << "\t" << r.text(2) << "\n";
+        out << "position\tname\tauthor\tlicense\tlink\n";
+        for (const auto& r : tx.query("SELECT position, name, author, license, file FROM tracks "
+                                      "ORDER BY position, name"))
+            out << r.text(0) << "\t" << r.text(1) << "\t" << r.text(2) << "\t" << r.text(3) << "\t"
+                << r.text(4) << "\n";
     });
 }
 

@@ -15,6 +15,12 @@
 
 namespace gs {
 
+// Shown beside a picture; empty for the operator's own pictures unless given.
+struct PictureCredit {
+    std::string author;
+    std::string license;
+};
+
 class Admin {
   public:
     Admin(const Config& config, Database& db) : config_(config), db_(db), media_(config, db) {}
@@ -22,10 +28,14 @@ class Admin {
     // Copies the pictures (PNG/JPEG) of a folder into a category, made when missing. Returns
     // the number of pictures added; the folder's file names never become served names.
     int importPictures(const std::string& dir, const std::string& category, std::int64_t price,
-                       std::ostream& log);
+                       std::ostream& log, const PictureCredit& credit = {});
     // Adds a picture from bytes; returns its id. ext is "png" or "jpg".
     std::int64_t addPicture(std::int64_t categoryId, const std::string& name,
-                            const std::string& bytes, const std::string& ext);
+                            const std::string& bytes, const std::string& ext,
+                            const PictureCredit& credit = {});
+    // A cover of its own (a smaller copy of one of its pictures) instead of the first picture.
+    void setCategoryCover(std::int64_t categoryId, const std::string& bytes,
+                          const std::string& ext);
     // Reads a PNG or JPEG file; returns its bytes and extension, or throws.
     static std::pair<std::string, std::string> readPicture(const std::string& file);
 
@@ -57,14 +67,25 @@ class Admin {
     void endOffer() { setOffer({}, 0, 0, 0); }
     void showOffer(std::ostream& out);
 
-    void addTrack(const std::string& name, const std::string& bytes);
+    // A track added again under its name replaces the sound, its author and its licence.
+    void addTrack(const std::string& name, const std::string& bytes, const std::string& author = "",
+                  const std::string& license = "");
     // False when there is no such track.
     bool withdrawTrack(const std::string& name);
     void listTracks(std::ostream& out);
 
-    // False when stopRequested said so part-way: what was added stays, so a caller that may
-    // stop (a game quitting during its first start) installs into a copy it can throw away.
+    // The photographs of the wallpaper collection when it is installed, else generated
+    // patterns, plus an offer and music. False when stopRequested said so part-way: what was
+    // added stays, so a caller that may stop installs into a copy it can throw away. It is
+    // asked from the install's worker threads too.
     bool installDemo(std::ostream& log, const std::function<bool()>& stopRequested = {});
+    // The same from a collection at root (tests point it at a folder of their own).
+    bool installDemoFrom(const std::string& root, const std::string& copyrightFile,
+                         std::ostream& log, const std::function<bool()>& stopRequested = {});
+    // The categories (English names, in order) and picture counts an install from root makes,
+    // found without reading a picture: for a caller that shows or checks what is coming.
+    static std::vector<std::pair<std::string, std::size_t>> demoPlan(
+        const std::string& root, const std::string& copyrightFile);
 
     // Accounts are named by e-mail or by id (accounts of Google, Apple or Facebook sign-in
     // have no e-mail; "users list" shows their ids).

@@ -7,6 +7,7 @@
 
 #include "log.h"
 #include "messages.h"
+#include "picture_codec.h"
 
 namespace gs {
 namespace {
@@ -74,7 +75,8 @@ Api::Api(const Config& config, Database& db)
       mailer_(config),
       google_(config.googleJwks, JwtRules{{"https://accounts.google.com", "accounts.google.com"},
                                           config.googleClientIds}),
-      apple_(config.appleJwks, JwtRules{{"https://appleid.apple.com"}, config.appleAudiences}) {
+      apple_(config.appleJwks, JwtRules{{"https://appleid.apple.com"}, config.appleAudiences}),
+      media_(config, db) {
     now = [] {
         return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
                                              std::chrono::system_clock::now().time_since_epoch())
@@ -136,6 +138,7 @@ Json Api::dispatch(const std::string& action, const Json& b, const ApiRequest& r
     if (action == "getMusic") return getMusic();
     if (action == "getOneMusic") return getOneMusic(b);
     if (action == "setTokenGlobal") return setTokenGlobal(b);
+    if (action == "getAd") return getAd(b);
     if (action == "login") return login(b, req);
     if (action == "reg") return reg(b, req);
     if (action == "recovery") return recovery(b, req);
@@ -253,8 +256,9 @@ Json Api::getImagesOneCatalog(const Json& b) {
         if (!open) return;
         bool whole = open->integer(0) == 0 || open->integer(1) != 0;
         auto rows = tx.query(
-            "SELECT p.id, p.image, p.name, CASE WHEN u.user_id IS NULL THEN 0 ELSE 1 END "
-            "FROM pictures p LEFT JOIN unlocked_pictures u ON u.picture_id = p.id AND u.user_id = "
+            "SELECT p.id, p.image, p.name, CASE WHEN u.user_id IS NULL THEN 0 ELSE 1 END, "
+            "p.author, p.license FROM pictures p LEFT JOIN unlocked_pictures u ON u.picture_id = "
+            "p.id AND u.user_id = "
             "? "
             "WHERE p.category_id = ? ORDER BY p.position, p.id",
             {uid, *category});
@@ -262,7 +266,9 @@ Json Api::getImagesOneCatalog(const Json& b) {
             list.push_back(Json{{"id", r.integer(0)},
                                 {"image", link(r.text(1))},
                                 {"unlocked", whole || r.integer(3) != 0},
-                                {"name", r.text(2)}});
+                                {"name", r.text(2)},
+                                {"author", r.text(4)},
+                                {"license", r.text(5)}});
         }
     });
     touchLater(seen);
@@ -563,8 +569,12 @@ Json Api::getSaleAvailability(const Json& b) {
 Json Api::getMusic() {
     Json list = Json::array();
     db_.transaction(TxKind::Read, [&](Tx& tx) {
-        for (const auto& r : tx.query("SELECT name, file FROM tracks ORDER BY position, name"))
-            list.push_back(Json{{"name", r.text(0)}, {"link", link(r.text(1))}});
+        for (const auto& r :
+             tx.query("SELECT name, file, author, license FROM tracks ORDER BY position, name"))
+            list.push_back(Json{{"name", r.text(0)},
+                                {"link", link(r.text(1))},
+                                {"author", r.text(2)},
+                                {"license", r.text(3)}});
     });
     return list;
 }
@@ -589,6 +599,79 @@ Json Api::setTokenGlobal(const Json& b) {
         if (s) touch(tx, *s);
     });
     return known ? "registered" : "unknown token";
+}
+
+}  // namespace gs
+
+namespace gs {
+namespace {
+// Long enough for the puzzle on the cover to put itself together with time to look at it;
+// the close button pays only after it.
+constexpr std::int64_t kAdWatchSeconds = 15;
+constexpr std::int64_t kAdAnimationSeconds = 12;
+constexpr int kAdPieces = 12;
+}  // namespace
+
+Json Api::getAd(const Json& b) {
+    std::string lang = language(b, "language");
+    std::string token = textMember(b, "token");
+    struct Candidate {
+        std::string id, name, image;
+        std::int64_t price = 0;
+        bool open = false;
+    };
+    std::vector<Candidate> candidates;
+    std::optional<Session> seen;
+    db_.transaction(TxKind::Read, [&](Tx& tx) {
+        candidates.clear();
+        auto s = seen = findSession(tx, token);
+        std::int64_t uid = s ? s->userId : -1;
+        // Only a category the game can show: a cover to draw and pictures behind it.
+        auto rows = tx.query(
+            "SELECT c.id, COALESCE(n.name, c.name), c.image, c.price, "
+            "CASE WHEN o.user_id IS NULL THEN 0 ELSE 1 END "
+            "FROM categories c "
+            "LEFT JOIN category_names n ON n.category_id = c.id AND n.language = ? "
+            "LEFT JOIN owned_categories o ON o.category_id = c.id AND o.user_id = ? "
+            "WHERE c.image <> '' AND EXISTS (SELECT 1 FROM pictures p WHERE p.category_id = c.id) "
+            "ORDER BY c.position, c.id",
+            {lang, uid});
+        for (const auto& r : rows)
+            candidates.push_back({r.text(0), r.text(1), r.text(2), r.integer(3),
+                                  r.integer(4) != 0 || r.integer(3) == 0});
+    });
+    touchLater(seen);
+    // A signed-in player is not shown what is already theirs while something else is left.
+    std::vector<Candidate> fresh;
+    if (seen)
+        for (const auto& c : candidates)
+            if (!c.open) fresh.push_back(c);
+    const auto& pool = fresh.empty() ? candidates : fresh;
+    if (pool.empty()) return false;
+    const Candidate& c = pool[adTurn_++ % pool.size()];
+
+    // The pieces are cut to the cover's shape, so they come out near square.
+    int cols = 4, rows = 3;
+    std::string path = media_.urlPathOf(c.image);
+    if (auto object = path.empty() ? std::nullopt : media_.find(path)) {
+        if (auto size = pictureSize(media_.read(*object, 0, 256 * 1024));
+            size && size->width > 0 && size->height > 0) {
+            double aspect = static_cast<double>(size->width) / size->height;
+            cols = std::clamp(static_cast<int>(std::lround(std::sqrt(kAdPieces * aspect))), 2, 6);
+            rows = std::clamp(static_cast<int>(std::lround(kAdPieces / static_cast<double>(cols))),
+                              2, 6);
+        }
+    }
+    return Json{{"creative", Json{{"id", c.id},
+                                  {"name", c.name},
+                                  {"image", link(c.image)},
+                                  {"price", c.price},
+                                  {"isBuy", c.open},
+                                  {"animation", "assemble"},
+                                  {"cols", cols},
+                                  {"rows", rows},
+                                  {"seconds", kAdAnimationSeconds}}},
+                {"minWatchSeconds", kAdWatchSeconds}};
 }
 
 }  // namespace gs

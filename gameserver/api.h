@@ -1,6 +1,7 @@
 #pragma once
 // The game's API: one endpoint, the action in the query string, JSON bodies, answers
 // {"result": ...} shaped exactly as the game reads them.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "database.h"
 #include "jwt_verifier.h"
 #include "mailer.h"
+#include "media_store.h"
 #include "rate_limiter.h"
 #include "secrets.h"
 
@@ -68,6 +70,8 @@ class Api {
     Json getMusic();
     Json getOneMusic(const Json& b);
     Json setTokenGlobal(const Json& b);
+    // House ads: a category of this server, in turn, as a creative the game animates.
+    Json getAd(const Json& b);
 
     // Accounts.
     Json login(const Json& b, const ApiRequest& req);
@@ -105,6 +109,8 @@ class Api {
     JwtVerifier google_;
     JwtVerifier apple_;
     std::string publicUrl_;
+    MediaStore media_;
+    std::atomic<std::uint64_t> adTurn_{0};
 };
 
 std::string normaliseEmail(const std::string& raw);

@@ -1,11 +1,18 @@
-// The demo catalogue: pictures and music made here, so a fresh server has something to play
-// without any outside files.
+// The demo catalogue: the photographs of the wallpaper collection when the machine has it
+// (scripts/setup installs it), else pictures made here, so a fresh server always has something
+// to play; an offer of the day and our own music (demo_music.cpp).
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <thread>
 
 #include "admin.h"
+#include "demo_music.h"
 #include "media_writer.h"
+#include "wallpapers.h"
 
 namespace gs {
 namespace {
@@ -75,85 +82,232 @@ std::string render(int style, int variant) {
     return encodePng(kSize, kSize, px);
 }
 
-std::string melody(int seed) {
-    const int rate = 22050;
-    const double notes[8] = {261.63, 293.66, 329.63, 392.00, 440.00, 523.25, 587.33, 659.25};
-    const int beats = 24;
-    const double beat = 0.4;
-    std::vector<std::int16_t> s(static_cast<std::size_t>(rate * beat * beats));
-    for (int k = 0; k < beats; ++k) {
-        double f = notes[(k * (seed + 3) + seed * 5 + (k / 4)) % 8] * (seed == 2 ? 0.5 : 1.0);
-        std::size_t start = static_cast<std::size_t>(k * beat * rate);
-        std::size_t len = static_cast<std::size_t>(beat * rate);
-        for (std::size_t i = 0; i < len && start + i < s.size(); ++i) {
-            double t = double(i) / rate;
-            double env = std::exp(-3.0 * t) * std::min(1.0, t * 200);
-            double v = std::sin(2 * std::numbers::pi * f * t) +
-                       0.3 * std::sin(4 * std::numbers::pi * f * t);
-            s[start + i] = static_cast<std::int16_t>(v * env * 9000);
-        }
-    }
-    return encodeWav(rate, s);
+struct DemoCategory {
+    const char* en;
+    const char* ru;
+    const char* ko;
+    const char* ja;
+    std::int64_t price;
+    bool offered;
+    // The collection's folders that belong here, the cover first.
+    std::vector<const char*> folders;
+};
+
+// Grouped by what each picture shows. A folder no group names (a newer collection) joins the
+// last group.
+const std::vector<DemoCategory>& photoCategories() {
+    static const std::vector<DemoCategory> table = {
+        {"Water and boats",
+         "Вода и лодки",
+         "물과 배",
+         "水辺とボート",
+         0,
+         false,
+         {"EveningGlow", "BytheWater", "ColdRipple", "DarkestHour"}},
+        {"Leaves and forests",
+         "Листья и леса",
+         "나뭇잎과 숲",
+         "木の葉と森",
+         0,
+         false,
+         {"FallenLeaf", "Path", "OneStandsOut", "Autumn"}},
+        {"Skies", "Небо", "하늘", "空", 30, true, {"Kite", "summer_1am", "MilkyWay", "Altai"}},
+        {"Still life and drawings",
+         "Натюрморты и рисунки",
+         "정물과 그림",
+         "静物とイラスト",
+         40,
+         false,
+         {"ColorfulCups", "Grey", "FlyingKonqui", "SafeLanding"}},
+        {"Shapes and colours",
+         "Формы и цвета",
+         "모양과 색",
+         "形と色",
+         50,
+         true,
+         {"Kokkini", "Opal", "Volna", "IceCold", "Canopee", "Cascade", "Cluster", "Elarun", "Flow",
+          "Honeywave", "Kay", "PastelHills", "Patak", "Shell"}},
+    };
+    return table;
 }
+
+const std::vector<DemoCategory>& patternCategories() {
+    static const std::vector<DemoCategory> table = {
+        {"Rings", "Кольца", "고리", "リング", 0, false, {}},
+        {"Waves", "Волны", "물결", "波", 0, false, {}},
+        {"Mosaic", "Мозаика", "모자이크", "モザイク", 30, true, {}},
+        {"Clouds", "Облака", "구름", "雲", 50, true, {}},
+    };
+    return table;
+}
+
+// Reading, checking and scaling photographs is most of the install's time: spread over the
+// cores, while the rows still go in in catalogue order.
+template <typename T, typename F>
+std::vector<std::optional<T>> parallelMap(std::size_t count, F work,
+                                          const std::function<bool()>& stopped) {
+    std::vector<std::optional<T>> out(count);
+    std::atomic<std::size_t> next{0};
+    auto run = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            if (stopped()) return;
+            // An exception must not leave a worker thread: that would end the process.
+            try {
+                out[i] = work(i);
+            } catch (const std::exception&) {
+                out[i].reset();
+            }
+        }
+    };
+    unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<std::thread> threads;
+    for (unsigned t = 1; t < n; ++t) threads.emplace_back(run);
+    run();
+    for (auto& t : threads) t.join();
+    return out;
+}
+
+constexpr int kCoverWidth = 1024;
+
+// Each wallpaper's group, in the order the groups list them; unknown ones last, by name.
+std::vector<std::vector<const Wallpaper*>> grouped(const std::vector<Wallpaper>& found) {
+    const auto& groups = photoCategories();
+    std::vector<std::vector<const Wallpaper*>> members(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        for (const char* folder : groups[g].folders)
+            for (const auto& w : found)
+                if (w.folder == folder) members[g].push_back(&w);
+    for (const auto& w : found) {
+        bool listed = false;
+        for (const auto& g : groups)
+            for (const char* folder : g.folders) listed = listed || w.folder == folder;
+        if (!listed) members.back().push_back(&w);
+    }
+    return members;
+}
+
+constexpr int kPatternPictures = 5;
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::size_t>> Admin::demoPlan(const std::string& root,
+                                                                 const std::string& copyrightFile) {
+    std::vector<std::pair<std::string, std::size_t>> plan;
+    const auto found = findWallpapers(root, copyrightFile);
+    const auto members = grouped(found);
+    for (std::size_t g = 0; g < members.size(); ++g)
+        if (!members[g].empty()) plan.emplace_back(photoCategories()[g].en, members[g].size());
+    if (plan.empty())
+        for (const auto& c : patternCategories()) plan.emplace_back(c.en, kPatternPictures);
+    return plan;
+}
+
 bool Admin::installDemo(std::ostream& log, const std::function<bool()>& stopRequested) {
+    return installDemoFrom(kWallpaperRoot, kWallpaperCopyright, log, stopRequested);
+}
+
+bool Admin::installDemoFrom(const std::string& root, const std::string& copyrightFile,
+                            std::ostream& log, const std::function<bool()>& stopRequested) {
     auto stopped = [&] { return stopRequested && stopRequested(); };
-    struct Cat {
-        const char* en;
-        const char* ru;
-        const char* ko;
-        const char* ja;
-        std::int64_t price;
-    };
-    const Cat cats[] = {
-        {"Rings", "Кольца", "고리", "リング", 0},
-        {"Waves", "Волны", "물결", "波", 0},
-        {"Mosaic", "Мозаика", "모자이크", "モザイク", 30},
-        {"Clouds", "Облака", "구름", "雲", 50},
-    };
-    const char* pictureNames[] = {"Dawn", "Lagoon", "Ember", "Meadow", "Amber", "Dusk"};
     bool installed = false;
     db_.transaction(TxKind::Read, [&](Tx& tx) {
-        installed = tx.one(
-                          "SELECT 1 FROM categories c JOIN pictures p ON p.category_id = c.id "
-                          "WHERE c.name = ?",
-                          {std::string(cats[0].en)})
-                        .has_value();
+        for (const auto* table : {&photoCategories(), &patternCategories()})
+            for (const auto& c : *table)
+                if (tx.one("SELECT 1 FROM categories c JOIN pictures p ON p.category_id = c.id "
+                           "WHERE c.name = ?",
+                           {std::string(c.en)}))
+                    installed = true;
     });
     if (installed) {
         log << "the demo catalogue is installed already\n";
         return true;
     }
-    std::vector<std::int64_t> ids;
-    for (int c = 0; c < 4; ++c) {
-        std::int64_t id = ensureCategory(cats[c].en, cats[c].price);
-        ids.push_back(id);
-        setCategoryName(id, "ru", cats[c].ru);
-        setCategoryName(id, "ko", cats[c].ko);
-        setCategoryName(id, "ja", cats[c].ja);
-        for (int p = 0; p < 5; ++p) {
+    auto made = [&](const DemoCategory& c) {
+        std::int64_t id = ensureCategory(c.en, c.price);
+        setCategoryName(id, "ru", c.ru);
+        setCategoryName(id, "ko", c.ko);
+        setCategoryName(id, "ja", c.ja);
+        return id;
+    };
+    std::vector<std::pair<std::int64_t, std::int64_t>> offered;  // id, price
+
+    std::vector<std::string> skipped;
+    const std::vector<Wallpaper> found = findWallpapers(root, copyrightFile, &skipped);
+    for (const auto& s : skipped) log << "demo: left out " << s << "\n";
+    const auto& groups = photoCategories();
+    const auto members = grouped(found);
+    std::vector<const Wallpaper*> order;
+    for (const auto& m : members) order.insert(order.end(), m.begin(), m.end());
+    auto pictures = parallelMap<std::pair<std::string, std::string>>(
+        order.size(),
+        [&](std::size_t i) { return wallpaperPicture(*order[i], kWallpaperMaxWidth); }, stopped);
+    if (stopped()) return false;
+
+    std::size_t at = 0, photos = 0;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        std::int64_t id = 0;
+        std::optional<std::string> cover;
+        for (const Wallpaper* w : members[g]) {
+            const auto& picture = pictures[at++];
+            if (!picture) {
+                log << "demo: left out " << w->folder << ": " << w->file
+                    << " is not a readable picture\n";
+                continue;
+            }
             if (stopped()) return false;
-            addPicture(id, std::string(cats[c].en) + " " + pictureNames[p], render(c, p + c),
-                       "png");
+            if (id == 0) {
+                id = made(groups[g]);
+                cover = coverPicture(picture->first, kCoverWidth);
+            }
+            addPicture(id, w->name, picture->first, picture->second, {w->author, w->license});
+            ++photos;
         }
-        log << "demo category " << id << " " << cats[c].en << " (price " << cats[c].price << ")\n";
+        if (id == 0) continue;
+        if (cover) setCategoryCover(id, *cover, "jpg");
+        if (groups[g].offered) offered.emplace_back(id, groups[g].price);
+        log << "demo category " << id << " " << groups[g].en << " (price " << groups[g].price
+            << ")\n";
     }
-    // The two priced categories as the offer of the day, ending at the next midnight UTC and
-    // rolling on daily.
-    auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-                   .count();
-    setOffer({ids[2], ids[3]}, 60, now - now % 86400 + 86400, 86400);
-    log << "demo offer: categories " << ids[2] << ", " << ids[3] << " for 60 coins\n";
-    const char* tracks[] = {"morning.wav", "river.wav", "evening.wav"};
-    for (int t = 0; t < 3; ++t) {
-        if (stopped()) return false;
-        addTrack(tracks[t], melody(t));
+
+    if (photos == 0) {
+        log << "demo: no wallpaper photographs under " << root
+            << " (scripts/setup installs them): generated pictures instead\n";
+        const char* pictureNames[] = {"Dawn", "Lagoon", "Ember", "Meadow", "Amber", "Dusk"};
+        const auto& cats = patternCategories();
+        for (int c = 0; c < static_cast<int>(cats.size()); ++c) {
+            std::int64_t id = made(cats[static_cast<std::size_t>(c)]);
+            for (int p = 0; p < kPatternPictures; ++p) {
+                if (stopped()) return false;
+                addPicture(
+                    id, std::string(cats[static_cast<std::size_t>(c)].en) + " " + pictureNames[p],
+                    render(c, p + c), "png");
+            }
+            if (cats[static_cast<std::size_t>(c)].offered)
+                offered.emplace_back(id, cats[static_cast<std::size_t>(c)].price);
+            log << "demo category " << id << " " << cats[static_cast<std::size_t>(c)].en
+                << " (price " << cats[static_cast<std::size_t>(c)].price << ")\n";
+        }
+    } else {
+        log << "demo: " << photos << " photographs from " << root << "\n";
     }
-    log << "demo music: 3 tracks\n";
-    return true;
+
+    // The offered categories for a quarter off, ending at the next midnight UTC and rolling on
+    // daily.
+    if (!offered.empty()) {
+        std::vector<std::int64_t> ids;
+        std::int64_t sum = 0;
+        for (const auto& [id, price] : offered) {
+            ids.push_back(id);
+            sum += price;
+        }
+        std::int64_t price = (sum * 3 + 2) / 4;
+        auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+        setOffer(ids, price, now - now % 86400 + 86400, 86400);
+        log << "demo offer: " << ids.size() << " categories for " << price << " coins\n";
+    }
+    return installDemoMusic(*this, log, stopRequested);
 }
 
 }  // namespace gs

@@ -19,6 +19,7 @@
 #include "database.h"
 #include "http_server.h"
 #include "log.h"
+#include "vorbis_comments.h"
 
 namespace {
 
@@ -26,15 +27,19 @@ void usage(std::ostream& out) {
     out << R"(usage: tessellar-server COMMAND [options]
 commands:
   serve                              answer the game's API and serve the pictures and music
-  demo                               install a demo catalogue, offer and music
-  import DIR --category NAME [--price N]   add the pictures of DIR to a category
+  demo [--wallpapers DIR [--copyright FILE]]   install a demo catalogue, offer and music: the
+                                     photographs of /usr/share/wallpapers when installed
+                                     (plasma-workspace-wallpapers), else generated pictures
+  import DIR --category NAME [--price N] [--author NAME --license TEXT]
+                                     add the pictures of DIR to a category
   category list | add NAME [--price N] | rename ID NAME [--language L] | price ID N
            | move ID POSITION | remove ID [--force]
-  picture  list CATEGORY | add CATEGORY FILE [--name NAME] | rename ID NAME
+  picture  list CATEGORY | add CATEGORY FILE [--name NAME] [--author NAME --license TEXT]
+           | rename ID NAME
            | move ID POSITION | remove ID
   offer    show | end | set --categories ID,ID --price N [--hours H | --ends EPOCH] [--period S]
   set-offer ...                      the same as "offer set ..."
-  track    list | add FILE [--name NAME] | remove NAME
+  track    list | add FILE [--name NAME] [--author A] [--license L] | remove NAME
   users    list | revoke ACCOUNT | adjust ACCOUNT DELTA --reason TEXT | delete ACCOUNT --yes
            (ACCOUNT: an e-mail, or the id "users list" shows)
   prune                              drop expired sessions, old mail and counters; fold old ledger rows
@@ -102,13 +107,13 @@ const std::map<std::string, CommandSpec>& commands() {
            "--apple-audience", "--facebook-app-id", "--facebook-debug-url", "--smtp-url",
            "--smtp-from", "--smtp-user"},
           {"--quiet"}}},
-        {"demo", {}},
-        {"import", {{"--category", "--price"}, {}}},
+        {"demo", {{"--wallpapers", "--copyright"}, {}}},
+        {"import", {{"--category", "--price", "--author", "--license"}, {}}},
         {"category", {{"--price", "--language"}, {"--force"}}},
-        {"picture", {{"--name"}, {}}},
+        {"picture", {{"--name", "--author", "--license"}, {}}},
         {"offer", {kOfferOptions, {}}},
         {"set-offer", {kOfferOptions, {}}},
-        {"track", {{"--name"}, {}}},
+        {"track", {{"--name", "--author", "--license"}, {}}},
         {"users", {{"--reason"}, {"--yes"}}},
         {"prune", {}},
         {"backup", {}},
@@ -323,6 +328,17 @@ std::string sub(const Args& a, const char* fallback, const std::set<std::string>
 
 using Action = std::function<void(gs::Admin&, gs::Database&, const gs::Config&)>;
 
+// Shown beside the pictures: a picture passed on to players names who made it and under which
+// licence, so one without the other is refused.
+gs::PictureCredit creditOf(const Args& a) {
+    gs::PictureCredit c{a.get("--author"), a.get("--license")};
+    if (a.has("--author") != a.has("--license"))
+        throw UsageError("--author and --license go together");
+    if (c.author.size() > 200 || c.license.size() > 200)
+        throw UsageError("--author and --license are at most 200 bytes");
+    return c;
+}
+
 // Checks a content or account command's form and values and returns what it will do, so a
 // mistake is refused before the database is opened.
 Action plan(const Args& a) {
@@ -331,14 +347,21 @@ Action plan(const Args& a) {
         expectPositional(a, 1, "import DIR --category NAME [--price N]");
         if (a.get("--category").empty()) throw UsageError("import needs --category NAME");
         auto price = number(a.get("--price", "0"), "--price");
+        const gs::PictureCredit credit = creditOf(a);
         return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
-            admin.importPictures(p[0], a.get("--category"), price, std::cout);
+            admin.importPictures(p[0], a.get("--category"), price, std::cout, credit);
         };
     }
     if (a.command == "demo") {
-        expectPositional(a, 0, "demo");
-        return [](gs::Admin& admin, gs::Database&, const gs::Config&) {
-            admin.installDemo(std::cout);
+        expectPositional(a, 0, "demo [--wallpapers DIR [--copyright FILE]]");
+        if (a.has("--copyright") && !a.has("--wallpapers"))
+            throw UsageError("demo --copyright goes with --wallpapers DIR");
+        if (!a.has("--wallpapers"))
+            return [](gs::Admin& admin, gs::Database&, const gs::Config&) {
+                admin.installDemo(std::cout);
+            };
+        return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
+            admin.installDemoFrom(a.get("--wallpapers"), a.get("--copyright"), std::cout);
         };
     }
     if (a.command == "prune") {
@@ -448,9 +471,10 @@ Action plan(const Args& a) {
             auto picture = gs::Admin::readPicture(p[2]);
             std::string name =
                 a.get("--name", std::filesystem::path(p[2]).stem().string().substr(0, 80));
+            const gs::PictureCredit credit = creditOf(a);
             return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
                 std::cout << "picture "
-                          << admin.addPicture(category, name, picture.first, picture.second)
+                          << admin.addPicture(category, name, picture.first, picture.second, credit)
                           << " added\n";
             };
         }
@@ -487,11 +511,19 @@ Action plan(const Args& a) {
             };
         }
         if (what == "add") {
-            expectPositional(a, 2, "track add FILE [--name NAME]");
+            expectPositional(a, 2, "track add FILE [--name NAME] [--author A] [--license L]");
             std::string bytes = readFile(p[1]);
             std::string name = a.get("--name", std::filesystem::path(p[1]).filename().string());
+            // Credits the operator leaves out come from the file's own tags, when it has them.
+            const auto tags = gs::vorbisComments(bytes);
+            auto tag = [&](const char* key) {
+                auto it = tags.find(key);
+                return it == tags.end() || it->second.size() > 200 ? std::string() : it->second;
+            };
+            std::string author = a.has("--author") ? a.get("--author") : tag("ARTIST");
+            std::string license = a.has("--license") ? a.get("--license") : tag("LICENSE");
             return [=](gs::Admin& admin, gs::Database&, const gs::Config&) {
-                admin.addTrack(name, bytes);
+                admin.addTrack(name, bytes, author, license);
                 std::cout << "track added\n";
             };
         }

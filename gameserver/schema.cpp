@@ -172,10 +172,23 @@ ALTER TABLE files ADD COLUMN size {INT} NOT NULL DEFAULT 0;
 CREATE INDEX outbox_created ON outbox(created_at);
 )";
 
+// Who made a picture and under which licence it may be passed on, shown beside it.
+const char* kStep4 = R"(
+ALTER TABLE pictures ADD COLUMN author TEXT NOT NULL DEFAULT '';
+ALTER TABLE pictures ADD COLUMN license TEXT NOT NULL DEFAULT '';
+)";
+
+// Tracks name who made them and under which licence, for the music panel to show.
+const char* kStep5 = R"(
+ALTER TABLE tracks ADD COLUMN author TEXT NOT NULL DEFAULT '';
+ALTER TABLE tracks ADD COLUMN license TEXT NOT NULL DEFAULT '';
+)";
+
 }  // namespace
 
 std::vector<std::string> schemaSteps(bool postgres) {
-    return {dialect(kStep1, postgres), dialect(kStep2, postgres), dialect(kStep3, postgres)};
+    return {dialect(kStep1, postgres), dialect(kStep2, postgres), dialect(kStep3, postgres),
+            dialect(kStep4, postgres), dialect(kStep5, postgres)};
 }
 
 }  // namespace gs

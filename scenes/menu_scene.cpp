@@ -784,7 +784,7 @@ void BuildMenuScene() {
     menu.loader = logic->AddComponent<shell::SceneLoader>();
     menu.mainMenu = logic->AddComponent<shell::MainMenu>();
     menu.mainMenu->musicMain = engine::AudioClip::Load("Audio/Music/GameMusic");
-    menu.mainMenu->soundClick = engine::AudioClip::Load("Audio/Sounds/Drop");
+    menu.mainMenu->soundClick = engine::AudioClip::Load("Audio/Effects/Drop");
 
     engine::Canvas* canvas = MakeCanvas("Menu", {1080, 1080});
     menu.canvas = canvas->gameObject();

@@ -29,10 +29,12 @@
 #include "gameplay/piece_feedback.h"
 #include "gameplay/runtime_generation.h"
 #include "scenes/scene_kit.h"
+#include "scenes/start_scene.h"
 #include "scenes/test_scene_finish.h"
 #include "scenes/test_scene_look.h"
 #include "scenes/test_scene_toolbar.h"
 #include "shell/language_parser.h"
+#include "shell/scene_loader.h"
 
 namespace scenes {
 namespace {
@@ -195,10 +197,12 @@ std::function<std::string()>& fallbackPicture() {
     return provider;
 }
 
-// Back on the failure panel: the game goes on with a picture that can be played, or returns to
-// the set-up screen (a picture that did not arrive may arrive on a second try). Never a quit:
-// the player asked to go back, not to leave.
-void LeaveFailedPicture(GameObject* failedPanel) {
+// Back on the failure panel: to the screen the game was opened from, or home. With neither, the
+// game goes on with a picture that can be played, or returns to the set-up screen (a picture
+// that did not arrive may arrive on a second try). Never a quit: the player asked to go back,
+// not to leave.
+void LeaveFailedPicture(GameObject* failedPanel, shell::SceneLoader* loader) {
+    if (loader && loader->LoadPreviousOr(kHomeSceneName)) return;
     const std::string current = engine::Prefs::GetString("Path");
     const std::string fallback = fallbackPicture() ? fallbackPicture()() : std::string();
     if (!fallback.empty() && fallback != current &&
@@ -441,7 +445,12 @@ void BuildTestScene() {
     Centred(back, {0, -210}, {520, 140});
     DressButton(back, ThemeRole::Accent, ThemeRole::OnAccent);
     engine::Ref<GameObject> failedRef(failed);
-    back->onClick.AddPersistentListener([failedRef] { LeaveFailedPicture(failedRef.get()); });
+    GameObject* flow = GameObject::Create("SceneLoader");
+    auto* loader = flow->AddComponent<shell::SceneLoader>();
+    loader->backKey = false;  // the back key pauses the game instead
+    engine::Ref<shell::SceneLoader> loaderRef(loader);
+    back->onClick.AddPersistentListener(
+        [failedRef, loaderRef] { LeaveFailedPicture(failedRef.get(), loaderRef.get()); });
     failed->SetActive(false);
 
     // ---- Game controller and set-up, configured before they wake ----
@@ -452,10 +461,13 @@ void BuildTestScene() {
     gc->setEnabled(false);
     engine::Ref<gameplay::GameController> gcRef(gc);
     engine::Ref<gameplay::RuntimeGeneration> setupRef(setup);
-    auto leave = [gcRef] {
-        // Leaving keeps the game in progress, as quitting does.
+    auto leave = [gcRef, loaderRef] {
+        // Leaving keeps the game in progress, as quitting does, and goes back to where the game
+        // was opened from (home when it was opened straight); only a game without a home
+        // screen quits.
         if (gcRef && !gcRef->gameFinished) gcRef->Save();
-        engine::Application::Quit();
+        engine::Prefs::Save();
+        if (!loaderRef || !loaderRef->LoadPreviousOr(kHomeSceneName)) engine::Application::Quit();
     };
 
     // ---- Game canvas: the three toolbars and the hints panel ----
@@ -539,9 +551,9 @@ void BuildTestScene() {
     gc->hintCounterUI = bars.hintCounters[kPortraitPhone];
     gc->hintCounterUIHorizontal = bars.hintCounters[kLandscapePhone];
     gc->hintCounterUIHorizontalTablet = bars.hintCounters[kLandscapeTablet];
-    gc->soundGrab = engine::AudioClip::Load("Audio/Sounds/Grab");
-    gc->soundDrop = engine::AudioClip::Load("Audio/Sounds/Drop");
-    gc->soundAssemble = engine::AudioClip::Load("Audio/Sounds/Assemble");
+    gc->soundGrab = engine::AudioClip::Load("Audio/Effects/Grab");
+    gc->soundDrop = engine::AudioClip::Load("Audio/Effects/Drop");
+    gc->soundAssemble = engine::AudioClip::Load("Audio/Effects/Assemble");
     gc->musicMain = engine::AudioClip::Load("Audio/Music/GameMusic");
     gc->hintLimit = 3;
     gc->timer = 0;

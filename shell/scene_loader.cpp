@@ -48,6 +48,13 @@ void SceneLoader::Awake() {
             history_.push_back(s->name());
 }
 
+void SceneLoader::Start() {
+    // Set by the builder after Awake; by now the scene's own load has entered the history.
+    if (!firstScreen) return;
+    history_.clear();
+    if (engine::Scene* s = gameObject()->scene()) history_.push_back(s->name());
+}
+
 void SceneLoader::Update() {
     if (!backKey || !engine::Input::GetKeyDown(engine::KeyCode::Escape)) return;
     // The back key answers an open dialog first; the screen stays.
@@ -55,6 +62,11 @@ void SceneLoader::Update() {
     // Several loaders may share a screen; one back press is one step back.
     if (backFrame_ == engine::Time::frameCount) return;
     backFrame_ = engine::Time::frameCount;
+    for (auto it = closeFirst.rbegin(); it != closeFirst.rend(); ++it)
+        if (*it && (*it)->activeSelf()) {
+            (*it)->SetActive(false);
+            return;
+        }
     LoadLastScene();
 }
 
@@ -84,6 +96,22 @@ void SceneLoader::LoadLastScene() {
     history_.pop_back();
     engine::Time::timeScale = 1;
     engine::SceneManager::LoadScene(history_.back());
+}
+
+void SceneLoader::LoadSceneAsFirst(const std::string& name) {
+    if (!Known(name)) return;
+    history_.clear();
+    LoadScene(name);
+}
+
+bool SceneLoader::LoadPreviousOr(const std::string& home) {
+    if (history_.size() >= 2) {
+        LoadSceneRemoveLast(history_[history_.size() - 2]);
+        return true;
+    }
+    if (!engine::SceneManager::Exists(home)) return false;
+    LoadSceneRemoveLast(home);
+    return true;
 }
 
 engine::Coroutine SceneLoader::AddScene(const std::string& name) {

@@ -40,6 +40,7 @@
 #include "engine/scene/world.h"
 #include "engine/ui/rect_transform.h"
 #include "gameplay/game_controller.h"
+#include "app/scene_list.h"
 #include "scenes/test_scene.h"
 #include "server/local_server.h"
 
@@ -97,7 +98,7 @@ class GameInProgress {
             return false;
         }
         engine::Prefs::SetString("Path", "file://" + picture);
-        scenes::RegisterTestScene();
+        app::RegisterScenes();
 
         engine::PlatformOptions o;
         o.backend = window ? engine::BackendKind::Sdl : engine::BackendKind::Headless;

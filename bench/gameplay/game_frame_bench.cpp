@@ -30,6 +30,7 @@
 #include "gameplay/game_controller.h"
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/runtime_generation.h"
+#include "app/scene_list.h"
 #include "scenes/test_scene.h"
 
 namespace {
@@ -66,7 +67,7 @@ Scene OpenGame() {
     o.dpi = 400;
     o.touchScreen = true;
     if (!engine::Platform::Init(o)) return s;
-    scenes::RegisterTestScene();
+    app::RegisterScenes();
     engine::SceneManager::LoadSceneImmediate(scenes::kTestSceneName);
     engine::Platform::RunFrames(3);
 

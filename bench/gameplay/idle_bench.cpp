@@ -36,6 +36,7 @@
 #include "gameplay/game_controller.h"
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/runtime_generation.h"
+#include "app/scene_list.h"
 #include "scenes/test_scene.h"
 #include "server/local_server.h"
 
@@ -106,7 +107,7 @@ class IdleGame {
         o.drawEveryFrame = what == Idle::DrawnEveryFrame;
         o.forceSoftware = software;
         if (!engine::Platform::Init(o, error)) return false;
-        scenes::RegisterTestScene();
+        app::RegisterScenes();
         engine::SceneManager::LoadSceneImmediate(scenes::kTestSceneName);
         RunFor(0.5);
         if (what == Idle::SetUpScreen) return true;

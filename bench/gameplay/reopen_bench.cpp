@@ -43,6 +43,7 @@
 #include "gameplay/game_controller.h"
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/runtime_generation.h"
+#include "app/scene_list.h"
 #include "scenes/test_scene.h"
 
 extern char** environ;
@@ -111,7 +112,7 @@ std::filesystem::path PrepareSavedGame() {
     o.dpi = 400;
     o.touchScreen = true;
     if (!engine::Platform::Init(o)) return fail();
-    scenes::RegisterTestScene();
+    app::RegisterScenes();
     engine::SceneManager::LoadSceneImmediate(scenes::kTestSceneName);
     engine::Platform::RunFrames(3);
     bool saved = false;
@@ -205,7 +206,12 @@ Run ReopenOnce(const std::filesystem::path& dir) {
         if (at != std::string::npos && seen.find('\n', at) != std::string::npos) {
             run.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            run.appMs = std::stod(seen.substr(at + marker.size()));
+            // "G ms after the game began, P ms after the process started": the process's figure
+            // (an older build wrote that one alone).
+            const size_t end = seen.find('\n', at);
+            const size_t comma = seen.find(", ", at);
+            const size_t from = comma < end ? comma + 2 : at + marker.size();
+            run.appMs = std::stod(seen.substr(from));
             found = true;
             break;
         }

@@ -153,7 +153,8 @@ void BM_CatalogueRequestsPerCore(benchmark::State& state) {
         gs::migrate(*db);
         gs::Admin admin(config, *db);
         std::ostringstream log;
-        admin.installDemo(log);
+        // The generated pictures: the same catalogue whether or not the machine has photographs.
+        admin.installDemoFrom("", "", log);
     }
     PinnedServer server(dir);
     httplib::Client c("127.0.0.1", server.port());

@@ -32,51 +32,34 @@ class CpuDevice final : public RenderDevice {
     const uint32_t* pixels() const override { return screen_.data(); }
     bool keepsFrame() const override { return true; }
 
+    // The device keeps no pixels of its own: a draw samples the texture's buffer when it runs.
+    // Recorded draws then see the pixels as they are when the frame is drawn, not as they
+    // were when recorded; nothing changes a texture between the two (a read or a change of
+    // target draws what is recorded first), and the buffer is looked up afresh each time, so a
+    // texture resized or given a new buffer is never read through a stale pointer.
     void* upload(void* handle, const Texture2D& t, std::string&) override {
-        auto* tex = static_cast<SoftTexture*>(handle);
-        if (tex && !cmds_.empty()) {
-            // Recorded draws must see the old texels: they keep the old texture until they are
-            // drawn, and the new pixels go to a new one. Drawing now instead would cost the
-            // frame its changed-pixels-only redraw.
-            auto it = textures_.find(tex);
-            if (it != textures_.end()) {
-                retired_.push_back(std::move(it->second));
-                textures_.erase(it);
-            }
-            tex = nullptr;
-        }
-        if (!tex) {
-            auto owned = std::make_unique<SoftTexture>();
-            tex = owned.get();
-            textures_[tex] = std::move(owned);
-        }
-        // Converted straight into the texels: no picture-sized scratch copy on the way, nor one
-        // kept afterwards.
-        const int w = t.width(), h = t.height();
-        const std::vector<Color32>& px = t.GetPixels32();
-        tex->Resize(w, h);
-        for (int y = 0; y < h; ++y) {
-            const Color32* src = px.data() + static_cast<size_t>(h - 1 - y) * w;
-            uint32_t* dst = tex->row(y);
-            for (int x = 0; x < w; ++x) dst[x] = ArgbOf(src[x]);
-        }
-        tex->WriteBorder(t.wrapMode == TextureWrapMode::Repeat);
+        if (handle) return handle;
+        auto owned = std::make_unique<Source>();
+        Source* tex = owned.get();
+        tex->texture = &t;
+        textures_[tex] = std::move(owned);
         return tex;
     }
     void setFilter(void* handle, const Texture2D& t) override {
-        auto* tex = static_cast<SoftTexture*>(handle);
+        auto* tex = static_cast<Source*>(handle);
         const bool bilinear = t.filterMode != FilterMode::Point;
         const bool repeat = t.wrapMode == TextureWrapMode::Repeat;
         if (tex->bilinear == bilinear && tex->repeat == repeat) return;
-        execute();
+        execute();  // what is recorded draws with the filter it was recorded with
         tex->bilinear = bilinear;
-        tex->SetRepeat(repeat);
+        tex->repeat = repeat;
     }
     // Textures still alive when the device goes are freed with it (their handles then belong
-    // to a dead context and are never used again).
+    // to a dead context and are never used again). A texture going away frees its handle
+    // first, so recorded draws never outlive the pixels they read.
     void destroy(void* handle) override {
         execute();
-        textures_.erase(static_cast<SoftTexture*>(handle));
+        textures_.erase(static_cast<Source*>(handle));
     }
     bool read(const DeviceRect& r, std::vector<uint32_t>& out) override {
         execute();
@@ -101,6 +84,27 @@ class CpuDevice final : public RenderDevice {
     }
 
   private:
+    struct Source {
+        const Texture2D* texture = nullptr;
+        bool bilinear = true;
+        bool repeat = false;
+        // Empty when the buffer does not hold width x height pixels (changed behind the
+        // texture's back): nothing is drawn from it then.
+        SoftTexture view() const {
+            SoftTexture v;
+            const std::vector<Color32>& px = texture->GetPixels32();
+            const int w = texture->width(), h = texture->height();
+            if (w > 0 && h > 0 && px.size() == static_cast<size_t>(w) * static_cast<size_t>(h)) {
+                v.pixels = px.data();
+                v.width = w;
+                v.height = h;
+            }
+            v.bilinear = bilinear;
+            v.repeat = repeat;
+            return v;
+        }
+    };
+
     void setTarget(uint32_t* px, int w, int h) {
         target_px_ = px;
         tw_ = w;
@@ -119,16 +123,20 @@ class CpuDevice final : public RenderDevice {
         };
         applyClip();
         for (const Cmd& c : cmds_) {
-            const auto* tex = static_cast<const SoftTexture*>(c.tex);
+            SoftTexture tex;
+            if (c.tex) tex = static_cast<const Source*>(c.tex)->view();
             switch (c.kind) {
                 case Cmd::Draw:
-                    r.DrawTriangles(verts_.data() + c.v0, idx_.data() + c.i0, c.count, tex);
+                    if (c.tex && !tex.pixels) break;
+                    r.DrawTriangles(verts_.data() + c.v0, idx_.data() + c.i0, c.count,
+                                    c.tex ? &tex : nullptr);
                     break;
                 case Cmd::Fill:
                     r.Fill(c.rect.x, c.rect.y, c.rect.x + c.rect.w, c.rect.y + c.rect.h, c.argb);
                     break;
                 case Cmd::Put:
-                    r.Put(*tex, c.rect.x, c.rect.y, c.rect.x + c.rect.w, c.rect.y + c.rect.h);
+                    if (tex.pixels)
+                        r.Put(tex, c.rect.x, c.rect.y, c.rect.x + c.rect.w, c.rect.y + c.rect.h);
                     break;
                 case Cmd::Clip:
                     clip = c.rect;
@@ -175,11 +183,9 @@ class CpuDevice final : public RenderDevice {
                 for (size_t b = begin; b < end; ++b) runArea(bands[b]);
             });
         }
-        retired_.clear();
     }
 
-    std::map<SoftTexture*, std::unique_ptr<SoftTexture>> textures_;
-    std::vector<std::unique_ptr<SoftTexture>> retired_;  // replaced, still drawn by cmds_
+    std::map<Source*, std::unique_ptr<Source>> textures_;
     std::vector<uint32_t> screen_;
     std::vector<uint32_t> target_;
     int w_ = 0, h_ = 0;

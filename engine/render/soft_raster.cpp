@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -95,7 +96,75 @@ struct Span {
     uint32_t mod;            // ARGB colour multiplied in (when Mod)
 };
 
-// One row of a textured triangle. Safe: every sample lies inside the texture and its border.
+// A texel's four bytes as they lie in memory (red lowest); lerp4 mixes them in any order.
+inline uint32_t rawTexel(const Color32* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Red lowest (Color32 in memory) -> ARGB (blue lowest): red and blue change places.
+inline uint32_t argbOfRaw(uint32_t v) {
+    return (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+}
+
+// Row y counted from the top; the rows below it on screen lie before it in memory.
+inline const Color32* topRow(const SoftTexture& t, int y) {
+    return t.pixels + static_cast<std::ptrdiff_t>(t.height - 1 - y) * t.width;
+}
+
+// One texel or bilinear mix at 16.16 coordinates (already half a texel back when bilinear),
+// every texel index wrapped or clamped; ARGB.
+template <bool Bilinear>
+uint32_t sampleClamped(const SoftTexture& t, int64_t fu, int64_t fv) {
+    const int tw = t.width, th = t.height;
+    const bool rep = t.repeat;
+    if (Bilinear) {
+        const int64_t bx = fu >> 16, by = fv >> 16;
+        const uint32_t wx = static_cast<uint32_t>((fu >> 8) & 0xFF);
+        const uint32_t wy = static_cast<uint32_t>((fv >> 8) & 0xFF);
+        const int x0 = wrapOrClamp(bx, tw, rep), x1 = wrapOrClamp(bx + 1, tw, rep);
+        const Color32* r0 = topRow(t, wrapOrClamp(by, th, rep));
+        const Color32* r1 = topRow(t, wrapOrClamp(by + 1, th, rep));
+        return argbOfRaw(lerp4(rawTexel(r0 + x0), rawTexel(r0 + x1), rawTexel(r1 + x0),
+                               rawTexel(r1 + x1), wx, wy));
+    }
+    return t.at(wrapOrClamp(fu >> 16, tw, rep), wrapOrClamp(fv >> 16, th, rep));
+}
+
+// Any span: every sample wrapped or clamped on its own.
+template <bool Bilinear, bool Mod>
+void spanClamped(const Span& s, const SoftTexture& t) {
+    const uint32_t mr = (s.mod >> 16) & 0xFF, mg = (s.mod >> 8) & 0xFF, mb = s.mod & 0xFF,
+                   ma = s.mod >> 24;
+    int64_t fu = s.fu, fv = s.fv;
+    if (Bilinear) {
+        fu -= 32768;  // texel centres sit at half-texel offsets
+        fv -= 32768;
+    }
+    for (int x = s.x0; x < s.x1; ++x, fu += s.du, fv += s.dv) {
+        uint32_t c = sampleClamped<Bilinear>(t, fu, fv);
+        if (Mod) c = modulate(c, mr, mg, mb, ma);
+        s.row[x] = blend(c, s.row[x]);
+    }
+}
+
+// A span along one texel row (dv == 0) of a clamped texture, wholly left or wholly right of
+// its texel centres: every sample clamps to the same edge texels with the same weights, so
+// one colour for all (a small texture stretched wide, such as a gradient, is mostly this).
+template <bool Bilinear, bool Mod>
+void spanBeyondEdge(const Span& s, const SoftTexture& t) {
+    if (s.x0 >= s.x1) return;
+    uint32_t c =
+        sampleClamped<Bilinear>(t, Bilinear ? s.fu - 32768 : s.fu, Bilinear ? s.fv - 32768 : s.fv);
+    if (Mod) c = modulate(c, (s.mod >> 16) & 0xFF, (s.mod >> 8) & 0xFF, s.mod & 0xFF, s.mod >> 24);
+    const uint32_t a = c >> 24;
+    if (a == 255)
+        std::fill(s.row + s.x0, s.row + s.x1, c);
+    else if (a != 0)
+        for (int x = s.x0; x < s.x1; ++x) s.row[x] = blend(c, s.row[x]);
+}
+
 #if defined(__SSE2__)
 // Four 16-bit lanes of lo, then four of hi, from one 32-bit move.
 inline __m128i weightPair(int lo, int hi) {
@@ -119,14 +188,15 @@ inline __m128i blendPair(__m128i c, __m128i d) {
     return _mm_srli_epi16(_mm_add_epi16(r, _mm_srli_epi16(r, 8)), 8);
 }
 
-// The common case, two pixels at a time: bilinear or nearest samples inside the texture,
-// blended over the row. Same arithmetic (and so the same bytes) as the scalar code. FixedRow:
-// the span runs along one texel row (dv == 0, every untilted sprite), so the row and its
-// vertical weights are worked out once.
+// The common case, two pixels at a time: bilinear or nearest samples whose texels all lie
+// inside the texture, blended over the row. Same arithmetic (and so the same bytes) as the
+// scalar code. FixedRow: the span runs along one texel row (dv == 0, every untilted sprite), so
+// its rows (wrapped or clamped, as the scalar code would) and vertical weights are worked out
+// once, and only u has to stay inside.
 template <bool Bilinear, bool Mod, bool FixedRow>
 void spanSse(const Span& s, const SoftTexture& t) {
-    const uint32_t* tx = t.texels.data();
-    const int stride = t.stride();
+    const Color32* top = topRow(t, 0);
+    const std::ptrdiff_t down = -static_cast<std::ptrdiff_t>(t.width);  // one row down
     const __m128i zero = _mm_setzero_si128();
     const __m128i mod = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(s.mod)), zero);
     int64_t fu = s.fu, fv = s.fv;
@@ -134,36 +204,39 @@ void spanSse(const Span& s, const SoftTexture& t) {
         fu -= 32768;
         fv -= 32768;
     }
-    const uint32_t* fixedRow = nullptr;
+    const Color32* fixedRow = nullptr;
+    const Color32* fixedBelow = nullptr;
     __m128i fixedWv = zero;
     if (FixedRow) {
-        fixedRow = tx + static_cast<std::ptrdiff_t>(static_cast<int>(fv >> 16) + 1) * stride + 1;
-        const int wy = static_cast<int>((fv >> 8) & 0xFF);
-        fixedWv = weightPair(256 - wy, wy);
+        const int64_t by = fv >> 16;
+        fixedRow = topRow(t, wrapOrClamp(by, t.height, t.repeat));
+        if (Bilinear) {
+            fixedBelow = topRow(t, wrapOrClamp(by + 1, t.height, t.repeat));
+            const int wy = static_cast<int>((fv >> 8) & 0xFF);
+            fixedWv = weightPair(256 - wy, wy);
+        }
     }
     // Nearest: the texel's bytes. Bilinear: the top row's mix (low half) and the bottom row's
     // (high half), already weighted for the vertical step; zero when all four texels are
     // transparent, as their mix would be.
     const auto sample = [&](int64_t u, int64_t v) -> __m128i {
         const int bx = static_cast<int>(u >> 16);
-        const uint32_t* p =
-            FixedRow ? fixedRow + bx
-                     : tx + static_cast<std::ptrdiff_t>(static_cast<int>(v >> 16) + 1) * stride +
-                           (bx + 1);
+        const Color32* p = FixedRow ? fixedRow + bx : top + static_cast<int>(v >> 16) * down + bx;
         if constexpr (!Bilinear) {
-            return _mm_cvtsi32_si128(static_cast<int>(p[0]));
+            return _mm_cvtsi32_si128(static_cast<int>(rawTexel(p)));
         } else {
+            const Color32* below = FixedRow ? fixedBelow + bx : p + down;
             // Two texels per row: p[0], p[1] (an unaligned 8-byte load).
             const __m128i top8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-            const __m128i bot8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride));
+            const __m128i bot8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(below));
             if ((_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(top8, bot8), zero)) & 0x88) == 0x88)
                 return zero;
             const int wx = static_cast<int>((u >> 8) & 0xFF);
             const __m128i wh = weightPair(256 - wx, wx);
-            const __m128i top = _mm_mullo_epi16(_mm_unpacklo_epi8(top8, zero), wh);
-            const __m128i bot = _mm_mullo_epi16(_mm_unpacklo_epi8(bot8, zero), wh);
+            const __m128i tw = _mm_mullo_epi16(_mm_unpacklo_epi8(top8, zero), wh);
+            const __m128i bw = _mm_mullo_epi16(_mm_unpacklo_epi8(bot8, zero), wh);
             const __m128i h = _mm_srli_epi16(
-                _mm_add_epi16(_mm_unpacklo_epi64(top, bot), _mm_unpackhi_epi64(top, bot)), 8);
+                _mm_add_epi16(_mm_unpacklo_epi64(tw, bw), _mm_unpackhi_epi64(tw, bw)), 8);
             __m128i wv = fixedWv;
             if (!FixedRow) {
                 const int wy = static_cast<int>((v >> 8) & 0xFF);
@@ -172,7 +245,8 @@ void spanSse(const Span& s, const SoftTexture& t) {
             return _mm_mullo_epi16(h, wv);
         }
     };
-    // The colours of two samples, one pixel per half.
+    // The colours of two samples, one pixel per half, red and blue swapped into the target's
+    // order.
     const auto colours = [&](__m128i first, __m128i second) {
         __m128i c;
         if (Bilinear) {
@@ -182,6 +256,8 @@ void spanSse(const Span& s, const SoftTexture& t) {
         } else {
             c = _mm_unpacklo_epi8(_mm_unpacklo_epi32(first, second), zero);
         }
+        c = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, _MM_SHUFFLE(3, 0, 1, 2)),
+                                _MM_SHUFFLE(3, 0, 1, 2));
         if (Mod) {
             const __m128i m = _mm_add_epi16(_mm_mullo_epi16(c, mod), _mm_set1_epi16(0x80));
             c = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_epi16(m, 8)), 8);
@@ -210,53 +286,72 @@ void spanSse(const Span& s, const SoftTexture& t) {
         }
     }
 }
+
 #endif
 
-template <bool Bilinear, bool Safe, bool Mod>
+// A span is mostly inside the texture and reaches out of it at its ends at most (the first and
+// last pixels of a sprite sample half a texel past its edge): the inside run takes the fast
+// path, the ends are wrapped or clamped per sample. Both give the same bytes.
+template <bool Bilinear, bool Mod>
 void span(const Span& s, const SoftTexture& t) {
 #if defined(__SSE2__)
-    if constexpr (Safe) {
-        if (s.dv == 0)
-            spanSse<Bilinear, Mod, true>(s, t);
-        else
-            spanSse<Bilinear, Mod, false>(s, t);
+    const int n = s.x1 - s.x0;
+    // Bilinear reads texel i and i + 1 with i = (c - half a texel) >> 16.
+    const int64_t lo = Bilinear ? 32768 : 0;
+    const int64_t hiU = (int64_t(t.width - (Bilinear ? 1 : 0)) << 16) + lo;
+    const int64_t hiV = (int64_t(t.height - (Bilinear ? 1 : 0)) << 16) + lo;
+    // A span's rows (dv == 0) are wrapped or clamped once by the fast path; u and v are linear
+    // along the span, so the pixels inside form one run, found from both ends: a step per pixel
+    // the slow path draws anyway, two tests for a span inside.
+    const auto inside = [&](int k) {
+        const int64_t u = s.fu + s.du * k;
+        if (u < lo || u >= hiU) return false;
+        if (s.dv == 0) return true;
+        const int64_t v = s.fv + s.dv * k;
+        return v >= lo && v < hiV;
+    };
+    int a = 0;
+    while (a < n && !inside(a)) ++a;
+    int b = n;
+    while (b > a && !inside(b - 1)) --b;
+    const auto part = [&](int k0, int k1) {
+        Span p = s;
+        p.x0 = s.x0 + k0;
+        p.x1 = s.x0 + k1;
+        p.fu = s.fu + s.du * k0;
+        p.fv = s.fv + s.dv * k0;
+        return p;
+    };
+    if (a >= b) {
+        if (s.dv == 0 && !t.repeat) {
+            // Nothing inside (a texture one texel wide, or a span past its edge): left of the
+            // centres, then right of them, each one colour.
+            const bool left = s.fu < lo;
+            int k = 0;
+            while (k < n && (s.fu + s.du * k < lo) == left) ++k;
+            spanBeyondEdge<Bilinear, Mod>(part(0, k), t);
+            spanBeyondEdge<Bilinear, Mod>(part(k, n), t);
+        } else {
+            spanClamped<Bilinear, Mod>(s, t);
+        }
         return;
     }
+    if (s.dv == 0 && !t.repeat) {
+        spanBeyondEdge<Bilinear, Mod>(part(0, a), t);
+        spanSse<Bilinear, Mod, true>(part(a, b), t);
+        spanBeyondEdge<Bilinear, Mod>(part(b, n), t);
+        return;
+    }
+    if (a > 0) spanClamped<Bilinear, Mod>(part(0, a), t);
+    if (s.dv == 0)
+        spanSse<Bilinear, Mod, true>(part(a, b), t);
+    else
+        spanSse<Bilinear, Mod, false>(part(a, b), t);
+    if (b < n) spanClamped<Bilinear, Mod>(part(b, n), t);
+#else
+    spanClamped<Bilinear, Mod>(s, t);
 #endif
-    const uint32_t* tx = t.texels.data();
-    const int stride = t.stride(), tw = t.width, th = t.height;
-    const bool rep = t.repeat;
-    const uint32_t mr = (s.mod >> 16) & 0xFF, mg = (s.mod >> 8) & 0xFF, mb = s.mod & 0xFF,
-                   ma = s.mod >> 24;
-    int64_t fu = s.fu, fv = s.fv;
-    if (Bilinear) {
-        fu -= 32768;  // texel centres sit at half-texel offsets
-        fv -= 32768;
-    }
-    for (int x = s.x0; x < s.x1; ++x, fu += s.du, fv += s.dv) {
-        uint32_t c;
-        if (Bilinear) {
-            const int64_t bx = fu >> 16, by = fv >> 16;
-            const uint32_t wx = static_cast<uint32_t>((fu >> 8) & 0xFF);
-            const uint32_t wy = static_cast<uint32_t>((fv >> 8) & 0xFF);
-            if (Safe) {
-                const uint32_t* p = tx + (by + 1) * stride + (bx + 1);
-                c = lerp4(p[0], p[1], p[stride], p[stride + 1], wx, wy);
-            } else {
-                const int x0 = wrapOrClamp(bx, tw, rep), x1 = wrapOrClamp(bx + 1, tw, rep);
-                const int y0 = wrapOrClamp(by, th, rep), y1 = wrapOrClamp(by + 1, th, rep);
-                c = lerp4(t.at(x0, y0), t.at(x1, y0), t.at(x0, y1), t.at(x1, y1), wx, wy);
-            }
-        } else {
-            const int64_t ix = fu >> 16, iy = fv >> 16;
-            c = Safe ? tx[(iy + 1) * stride + (ix + 1)]
-                     : t.at(wrapOrClamp(ix, tw, rep), wrapOrClamp(iy, th, rep));
-        }
-        if (Mod) c = modulate(c, mr, mg, mb, ma);
-        s.row[x] = blend(c, s.row[x]);
-    }
 }
-
 }  // namespace
 
 void SoftRaster::SetTarget(uint32_t* pixels, int width, int height, int pitch) {
@@ -372,69 +467,15 @@ void SoftRaster::triangle(const SoftVertex& a, const SoftVertex& b, const SoftVe
         sp.fu += sp.du * (x0 - xs);
         sp.fv += sp.dv * (x0 - xs);
         sp.mod = white ? 0 : (ca << 24) | (cr << 16) | (cg << 8) | cb;
-        // The span samples inside the texture (plus its border) at both ends, so everywhere
-        // between: no wrap or clamp per pixel.
-        const int64_t endU = sp.fu + sp.du * (x1 - 1 - x0), endV = sp.fv + sp.dv * (x1 - 1 - x0);
-        const int64_t loU = std::min(sp.fu, endU), hiU = std::max(sp.fu, endU);
-        const int64_t loV = std::min(sp.fv, endV), hiV = std::max(sp.fv, endV);
-        const int64_t limU = int64_t(tex->width) << 16, limV = int64_t(tex->height) << 16;
-        const bool safe =
-            loU >= -32768 && hiU < limU + 32768 - 1 && loV >= -32768 && hiV < limV + 32768 - 1;
-        const bool mod = !white;
-        if (tex->bilinear) {
-            if (safe)
-                mod ? span<true, true, true>(sp, *tex) : span<true, true, false>(sp, *tex);
-            else
-                mod ? span<true, false, true>(sp, *tex) : span<true, false, false>(sp, *tex);
-        } else {
-            if (safe)
-                mod ? span<false, true, true>(sp, *tex) : span<false, true, false>(sp, *tex);
-            else
-                mod ? span<false, false, true>(sp, *tex) : span<false, false, false>(sp, *tex);
-        }
+        if (tex->bilinear)
+            white ? span<true, false>(sp, *tex) : span<true, true>(sp, *tex);
+        else
+            white ? span<false, false>(sp, *tex) : span<false, true>(sp, *tex);
     }
 }
 
-void SoftTexture::Assign(const uint32_t* rows, int w, int h, bool repeatBorder) {
-    Resize(w, h);
-    for (int y = 0; y < h; ++y) std::copy_n(rows + static_cast<size_t>(y) * w, w, row(y));
-    WriteBorder(repeatBorder);
-}
-
-void SoftTexture::Resize(int w, int h) {
-    width = w;
-    height = h;
-    texels.resize(static_cast<size_t>(w + 2) * (h + 2));
-}
-
-void SoftTexture::WriteBorder(bool repeatBorder) {
-    repeat = !repeatBorder;  // force the border to be written
-    SetRepeat(repeatBorder);
-}
-
-void SoftTexture::SetRepeat(bool on) {
-    if (repeat == on && !texels.empty()) return;
-    repeat = on;
-    const int w = width, h = height, s = w + 2;
-    if (w == 0 || h == 0) return;
-    auto src = [&](int x, int y) {
-        if (on) {
-            x = (x + w) % w;
-            y = (y + h) % h;
-        } else {
-            x = std::clamp(x, 0, w - 1);
-            y = std::clamp(y, 0, h - 1);
-        }
-        return texels[static_cast<size_t>(y + 1) * s + x + 1];
-    };
-    for (int y = 0; y < h; ++y) {
-        texels[static_cast<size_t>(y + 1) * s] = src(-1, y);
-        texels[static_cast<size_t>(y + 1) * s + w + 1] = src(w, y);
-    }
-    for (int x = -1; x <= w; ++x) {
-        texels[static_cast<size_t>(x + 1)] = src(x, -1);
-        texels[static_cast<size_t>(h + 1) * s + x + 1] = src(x, h);
-    }
+uint32_t SoftTexture::at(int x, int y) const {
+    return argbOfRaw(rawTexel(topRow(*this, y) + x));
 }
 
 }  // namespace engine

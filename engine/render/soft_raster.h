@@ -13,27 +13,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/color.h"
+
 namespace engine {
 
-// ARGB texels, top row first, with a border of one texel on every side (a copy of the edge,
-// or of the opposite edge when repeating) so sampling inside the texture needs no bounds tests.
+// A texture as Texture2D keeps it, sampled in place: 8-bit RGBA, bottom row first, no
+// padding. A second copy per texture in the raster's own layout would double the memory of
+// every picture on screen and cost a conversion pass per upload; the layout is bridged per
+// sample instead (a row stride of -width, a red/blue swap). Texels come out as ARGB.
 struct SoftTexture {
+    const Color32* pixels = nullptr;  // width x height, not owned
     int width = 0, height = 0;
-    std::vector<uint32_t> texels;  // (width + 2) x (height + 2)
     bool bilinear = true;
     bool repeat = false;
-    int stride() const { return width + 2; }
-    uint32_t at(int x, int y) const {  // x in [-1, width], y in [-1, height]
-        return texels[static_cast<std::size_t>(y + 1) * static_cast<std::size_t>(stride()) +
-                      (x + 1)];
-    }
-    // Sets the texels from top-row-first ARGB rows (width x height) and fills the border.
-    void Assign(const uint32_t* rows, int w, int h, bool repeatBorder);
-    // Or row by row, straight from the picture: Resize, write each row(y), then WriteBorder.
-    void Resize(int w, int h);
-    uint32_t* row(int y) { return texels.data() + static_cast<std::size_t>(y + 1) * stride() + 1; }
-    void WriteBorder(bool repeatBorder);
-    void SetRepeat(bool on);  // rewrites the border when the addressing changes
+    // Texel (x, y) as ARGB, y counted from the top row; x in [0, width), y in [0, height).
+    uint32_t at(int x, int y) const;
 };
 
 struct SoftVertex {

@@ -1,6 +1,8 @@
 #pragma once
 // CPU-side 8-bit RGBA pixels, row-major with the bottom row first (index = y * width + x, y = 0
 // is the bottom row). Apply() marks the pixels for upload; the backend uploads lazily once.
+// The software renderer reads this buffer in place instead of uploading a copy: a change shows
+// wherever it redraws the texture, and Apply() is what makes it redraw.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -62,13 +62,14 @@ bool parseColor(std::string v, Color& out) {
     return namedColor(v, out);
 }
 
-enum class TagKind { Bold, Italic, Color, Size };
+enum class TagKind { Bold, Italic, Color, Size, NoBreak };
 
 struct OpenTag {
     TagKind kind;
     bool prevBold, prevItalic, prevColored;
     Color prevColor;
     float prevSize;
+    bool prevNoBreak;
 };
 
 bool noLineStart(char32_t c) {
@@ -86,7 +87,7 @@ bool noLineEnd(char32_t c) {
 std::vector<StyledChar> ParseRichText(const std::u32string& text, bool richText, float baseSize) {
     std::vector<StyledChar> out;
     out.reserve(text.size());
-    bool bold = false, italic = false, colored = false;
+    bool bold = false, italic = false, colored = false, noBreak = false;
     Color color = Color::white();
     float size = 1;
     std::vector<OpenTag> stack;
@@ -99,7 +100,7 @@ std::vector<StyledChar> ParseRichText(const std::u32string& text, bool richText,
                     utf8::Encode(std::u32string_view(text).substr(i + 1, close - i - 1));
                 bool handled = true;
                 auto push = [&](TagKind k) {
-                    stack.push_back({k, bold, italic, colored, color, size});
+                    stack.push_back({k, bold, italic, colored, color, size, noBreak});
                 };
                 auto pop = [&](TagKind k) {
                     if (stack.empty() || stack.back().kind != k) return false;
@@ -109,6 +110,7 @@ std::vector<StyledChar> ParseRichText(const std::u32string& text, bool richText,
                     colored = t.prevColored;
                     color = t.prevColor;
                     size = t.prevSize;
+                    noBreak = t.prevNoBreak;
                     stack.pop_back();
                     return true;
                 };
@@ -133,6 +135,11 @@ std::vector<StyledChar> ParseRichText(const std::u32string& text, bool richText,
                     } else {
                         handled = false;
                     }
+                } else if (tag == "nobr") {
+                    push(TagKind::NoBreak);
+                    noBreak = true;
+                } else if (tag == "/nobr") {
+                    handled = pop(TagKind::NoBreak);
                 } else if (tag == "/b") {
                     handled = pop(TagKind::Bold);
                 } else if (tag == "/i") {
@@ -150,7 +157,7 @@ std::vector<StyledChar> ParseRichText(const std::u32string& text, bool richText,
                 }
             }
         }
-        out.push_back({c, bold, italic, colored, color, size});
+        out.push_back({c, bold, italic, colored, color, size, noBreak});
     }
     return out;
 }
@@ -194,6 +201,7 @@ TextLayout LayoutText(const std::string& utf8Text, const TextSettings& s) {
         g.bold = s.bold || sc.bold;
         g.italic = s.italic || sc.italic;
         g.colored = sc.colored;
+        g.noBreak = sc.noBreak;
         g.color = sc.color;
         g.pixelSize = std::max(1, static_cast<int>(std::lround(s.pixelSize * sc.size)));
         const auto& chain = chainFor(g.bold, g.italic);
@@ -241,10 +249,28 @@ TextLayout LayoutText(const std::string& utf8Text, const TextSettings& s) {
     // last break opportunity (after a space, around CJK characters) or, in a single word wider
     // than the box, before that character.
     const int n = static_cast<int>(L.glyphs.size());
+    // The width of the <nobr> run each glyph belongs to: a run wider than the box breaks as
+    // ordinary text does, or it would be cut inside a word.
+    std::vector<float> runWidth(static_cast<size_t>(n), 0);
+    for (int i = 0; i < n;) {
+        if (!L.glyphs[i].noBreak) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        float w = 0;
+        for (; j < n && L.glyphs[j].noBreak; ++j) w += L.glyphs[j].advance;
+        for (int k = i; k < j; ++k) runWidth[static_cast<size_t>(k)] = w;
+        i = j;
+    }
     auto canBreakBefore = [&](int i) {
         char32_t a = L.glyphs[i - 1].cp, b = L.glyphs[i].cp;
-        // A no-break space ("5\u00A0монет") holds its neighbours on one line.
+        // A no-break space ("5\u00A0монет") holds its neighbours on one line, and so does a
+        // <nobr> run (a title inside a Japanese sentence).
         if (a == 0xA0 || b == 0xA0) return false;
+        if (L.glyphs[i - 1].noBreak && L.glyphs[i].noBreak &&
+            (s.width <= 0 || runWidth[static_cast<size_t>(i)] <= s.width))
+            return false;
         if (utf8::IsSpace(a)) return !utf8::IsSpace(b);
         return (utf8::IsCjk(a) || utf8::IsCjk(b)) && !noLineStart(b) && !noLineEnd(a) &&
                !utf8::IsSpace(b);

@@ -43,6 +43,7 @@ struct LaidGlyph {
     bool bold = false, italic = false;
     bool colored = false;  // from a <color> tag
     Color color;
+    bool noBreak = false;  // inside <nobr>: no line break between two such glyphs
 };
 
 struct TextLine {
@@ -81,13 +82,15 @@ struct TextLayout {
 };
 
 // Tags: <b>..</b>, <i>..</i>, <color=#RRGGBB[AA]|name>..</color>, <size=N>..</size> (N in the
-// text's own units). A tag that is not one of these, or a closing tag that does not match the
-// innermost open one, stays in the text as written; an unclosed tag lasts to the end.
+// text's own units), <nobr>..</nobr> (kept on one line while it fits one). A tag that is not one of
+// these, or a closing tag that does not match the innermost open one, stays in the text as written;
+// an unclosed tag lasts to the end.
 struct StyledChar {
     char32_t cp;
     bool bold, italic, colored;
     Color color;
     float size;  // pixel size factor (from <size>), 1 without
+    bool noBreak = false;
 };
 // baseSize: the text's own size in its units, to turn <size=N> into a factor.
 std::vector<StyledChar> ParseRichText(const std::u32string& text, bool richText, float baseSize);

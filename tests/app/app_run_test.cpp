@@ -98,11 +98,35 @@ TEST_F(AppRun, BadCommandLinesAreRefusedWithAReason) {
     }
 }
 
-// With no option the game scene opens on a demo picture made into the data directory; with
-// --picture it opens on that file. Either way "Path" holds the picture's file:// URL.
+// With no option the game opens at the splash: no game scene, so no picture is chosen or made
+// (the menus choose it later).
+TEST_F(AppRun, AStartWithNoOptionOpensTheSplashNotTheGame) {
+    const fs::path data = dir_ / "data";
+    const fs::path shot = dir_ / "splash.png";
+    ASSERT_EQ(Run("--headless --frames 60 --screenshot '" + shot.string() + "' --data-dir '" +
+                  data.string() + "'"),
+              0)
+        << err_;
+    EXPECT_FALSE(fs::exists(data / "DemoPictures"));
+    std::ifstream in(data / "prefs.json");
+    const std::string prefs(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(prefs.find("\"Path\""), std::string::npos) << prefs;
+    // The splash: the themed ground with the emblem, not a board.
+    auto tex = LoadPng(shot);
+    ASSERT_NE(tex, nullptr);
+    const engine::Color32 corner = tex->GetPixels32().front();
+    EXPECT_EQ(corner.r, 0x16);
+    EXPECT_EQ(corner.g, 0x1A);
+    EXPECT_EQ(corner.b, 0x23);
+}
+
+// Opened straight in the game scene, the game plays a demo picture made into the data
+// directory; with --picture it plays that file. Either way "Path" holds the picture's file://
+// URL.
 TEST_F(AppRun, GameSceneOpensOnADemoPictureOrTheGivenOne) {
     const fs::path data = dir_ / "data";
-    ASSERT_EQ(Run("--headless --frames 2 --data-dir '" + data.string() + "'"), 0) << err_;
+    ASSERT_EQ(Run("--headless --frames 2 --scene TestScene --data-dir '" + data.string() + "'"), 0)
+        << err_;
     size_t pictures = 0;
     for (const auto& e : fs::directory_iterator(data / "DemoPictures"))
         pictures += e.path().extension() == ".png";
@@ -124,8 +148,8 @@ TEST_F(AppRun, GameSceneOpensOnADemoPictureOrTheGivenOne) {
         << prefsText();
 }
 
-// With no menu yet, a start without --picture takes the game up where the player left it: the
-// most recently saved game that is not finished and whose picture is still there.
+// Opened straight in the game scene without --picture, the game takes up where the player left
+// it: the most recently saved game that is not finished and whose picture is still there.
 TEST_F(AppRun, AStartWithoutAPictureResumesTheLastUnfinishedGame) {
     const fs::path data = dir_ / "data";
     fs::create_directories(data);
@@ -161,7 +185,8 @@ TEST_F(AppRun, AStartWithoutAPictureResumesTheLastUnfinishedGame) {
         << entry("Puzzle_gone_3x2", "file://" + (dir_ / "gone.png").string(), 30) << ","
         << entry("Puzzle_damaged_3x2", "file://" + damaged.string(), 30) << ","
         << entry("Puzzle_tiny_3x2", "file://" + tiny.string(), 30) << "]}";
-    ASSERT_EQ(Run("--headless --frames 2 --data-dir '" + data.string() + "'"), 0) << err_;
+    ASSERT_EQ(Run("--headless --frames 2 --scene TestScene --data-dir '" + data.string() + "'"), 0)
+        << err_;
     std::ifstream in(data / "prefs.json");
     const std::string prefs(std::istreambuf_iterator<char>(in), {});
     EXPECT_NE(prefs.find(keptUrl), std::string::npos) << prefs;
@@ -177,7 +202,8 @@ TEST_F(AppRun, UnwritableScreenshotFailsTheRun) {
 }
 
 // Stored files nested 100 000 levels deep once crashed every start until the player deleted
-// them by hand: the game starts, keeps them aside untouched and writes files of its own.
+// them by hand: the game starts, keeps them aside untouched and writes files of its own. (The
+// game scene opened straight reads all three at once.)
 TEST_F(AppRun, StartsWhenEveryStoredFileNestsTooDeep) {
     const fs::path data = dir_ / "data";
     fs::create_directories(data);
@@ -189,7 +215,8 @@ TEST_F(AppRun, StartsWhenEveryStoredFileNestsTooDeep) {
         {"velmor.css", R"({"money":5,"deep":)" + deep + "}"},
     };
     for (const auto& [name, text] : files) std::ofstream(data / name) << text;
-    ASSERT_EQ(Run("--headless --frames 30 --data-dir '" + data.string() + "'"), 0) << err_;
+    ASSERT_EQ(Run("--headless --frames 30 --scene TestScene --data-dir '" + data.string() + "'"), 0)
+        << err_;
     for (const auto& [name, text] : files) {
         SCOPED_TRACE(name);
         std::ifstream in(data / (std::string(name) + ".unreadable-1"));

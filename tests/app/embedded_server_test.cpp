@@ -25,12 +25,14 @@
 #include <thread>
 #include <vector>
 
+#include "admin.h"
 #include "app/app_options.h"
 #include "engine/io/json.h"
 #include "engine/scene/game_object.h"
 #include "server/server_properties.h"
 #include "server/server_talker.h"
 #include "tests/server/test_support.h"
+#include "wallpapers.h"
 
 namespace {
 
@@ -77,7 +79,17 @@ std::vector<std::string> NamesOf(const Json& categories) {
     return names;
 }
 
-const std::vector<std::string> kDemoCategories{"Rings", "Waves", "Mosaic", "Clouds"};
+// What the install makes on this machine: the wallpaper photographs' groups where the
+// collection is installed, else the generated categories.
+const std::vector<std::pair<std::string, std::size_t>>& DemoPlan() {
+    static const auto plan = gs::Admin::demoPlan(gs::kWallpaperRoot, gs::kWallpaperCopyright);
+    return plan;
+}
+const std::vector<std::string> kDemoCategories = [] {
+    std::vector<std::string> names;
+    for (const auto& [name, pictures] : DemoPlan()) names.push_back(name);
+    return names;
+}();
 
 class EmbeddedServerTest : public testing_support::DataDirTest {
   protected:
@@ -197,7 +209,7 @@ TEST_F(EmbeddedServerTest, AStopDuringTheFirstInstallLeavesNothingHalfDone) {
         std::error_code ec;
         for (fs::recursive_directory_iterator it(serverDir, ec), end; !ec && it != end;
              it.increment(ec))
-            if (it->path().extension() == ".png") return true;
+            if (it->path().extension() == ".png" || it->path().extension() == ".jpg") return true;
         return false;
     };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -216,11 +228,12 @@ TEST_F(EmbeddedServerTest, AStopDuringTheFirstInstallLeavesNothingHalfDone) {
     EXPECT_TRUE(second->installedDemo());
     const Json categories = Categories();
     ASSERT_EQ(NamesOf(categories), kDemoCategories);
-    for (const Json& c : categories["result"]) {
+    for (std::size_t i = 0; i < DemoPlan().size(); ++i) {
+        const Json& c = categories["result"][i];
         const Json pictures = Post(ServerProperties::GetImagesFromCatalogAction,
                                    Json{{"catalogs_id", c["id"]}, {"token", "token"}});
         ASSERT_TRUE(pictures.value("result", Json()).is_array()) << pictures;
-        EXPECT_EQ(pictures["result"].size(), 5u) << c;
+        EXPECT_EQ(pictures["result"].size(), DemoPlan()[i].second) << c;
     }
 }
 

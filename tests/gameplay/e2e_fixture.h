@@ -37,6 +37,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/toggle.h"
 #include "gameplay/game_controller.h"
+#include "app/scene_list.h"
 #include "scenes/test_scene.h"
 #include "server/local_server.h"
 #include "tests/support/engine_reset.h"
@@ -77,7 +78,7 @@ class GameSceneTest : public testsupport::EngineTest {
         auto tex = content::MakeDemoPicture(1200, 800, content::DemoPattern::Mixed, 5, "picture");
         ASSERT_TRUE(engine::Files::WriteAllBytes(picture, tex->EncodeToPNG()));
         engine::Prefs::SetString("Path", "file://" + picture);
-        scenes::RegisterTestScene();
+        app::RegisterScenes();
     }
     void TearDown() override {
         board::PinClockSeed(std::nullopt);

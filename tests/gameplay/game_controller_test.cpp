@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "board/puzzle_controller.h"
 #include "board/puzzle_move_controller.h"
 #include "content/money_manager.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/render/sprite.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
@@ -502,6 +504,37 @@ TEST_F(FinishTest, RestartStartsAFreshGameOfTheSamePictureAndCount) {
         gc->Restart();
         Frames(3);
     }
+}
+
+// The wait a player has for a board after Play again is that game's own: counted from the
+// restart, not from the process's start (which the line gives beside it).
+TEST_F(FinishTest, ThePlayableLineAfterPlayAgainCountsFromThatGame) {
+    board::PuzzleController* pc = StartGame(3, 2);
+    ASSERT_NE(pc, nullptr);
+    Frames(3);
+    Finish(pc);
+    capture.Clear();
+    const double restartedMs = engine::Time::realtimeSinceStartup() * 1000.0;
+    ASSERT_GT(restartedMs, 2.0) << "the first game took its time: the two counts differ";
+    gc->Restart();
+    Frames(3);
+    const double nowMs = engine::Time::realtimeSinceStartup() * 1000.0;
+    const std::string marker = "The puzzle is playable: ";
+    const auto line =
+        std::find_if(capture.entries().begin(), capture.entries().end(),
+                     [&](const engine::LogEntry& e) { return e.message.rfind(marker, 0) == 0; });
+    ASSERT_NE(line, capture.entries().end());
+    const std::string& text = line->message;
+    const size_t game = text.find(" ms after the game began, ");
+    const size_t process = text.find(" ms after the process started");
+    ASSERT_NE(game, std::string::npos) << text;
+    ASSERT_NE(process, std::string::npos) << text;
+    const double gameMs = std::stod(text.substr(marker.size()));
+    const double processMs = std::stod(text.substr(text.find(", ") + 2));
+    EXPECT_GE(gameMs, 0) << text;
+    EXPECT_LE(gameMs, nowMs - restartedMs + 1) << text;
+    EXPECT_GE(processMs, restartedMs - 1) << text;
+    EXPECT_LE(processMs, nowMs + 1) << text;
 }
 
 TEST_F(GameControllerTest, NoBoardControllerWarnsAndDoesNotStart) {

@@ -6,6 +6,7 @@
 #include "board/puzzle_generator.h"
 #include "e2e_fixture.h"
 #include "engine/render/picture_loader.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -192,8 +193,15 @@ TEST_F(GameFlow, TheFinishedPictureStaysInViewBesideTheFinishCard) {
 }
 
 // A picture the game cannot play is reported on screen as soon as the scene opens, not after
-// the set-up screen and not after a wait; Back goes on with a picture that can be played, or
-// back to the set-up screen, and never quits. (A JPEG cut short is refused by the decoder, see
+namespace {
+std::string ActiveScene() {
+    engine::Scene* s = engine::SceneManager::GetActiveScene();
+    return s ? s->name() : "";
+}
+}  // namespace
+
+// the set-up screen and not after a wait; Back never quits: with the home screen in the scene
+// list (as the game has it) it goes home, and the picture that failed stays where it was. (A JPEG cut short is refused by the decoder, see
 // the engine's JPEG tests; here it would read as "damaged".)
 TEST_F(GameFlow, PicturesThatCannotBePlayedAreReportedAtOnceAndBackNeverQuits) {
     const std::vector<uint8_t> tinyPng = engine::Texture2D(1, 1).EncodeToPNG();
@@ -210,6 +218,7 @@ TEST_F(GameFlow, PicturesThatCannotBePlayedAreReportedAtOnceAndBackNeverQuits) {
         {"a file that is gone", {}, "not there", false},
     };
     const std::string good = "file://" + dataDir_ / "picture.png";
+    ASSERT_TRUE(engine::SceneManager::Exists("Menu"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string file = dataDir_ / "bad.png";
@@ -227,12 +236,11 @@ TEST_F(GameFlow, PicturesThatCannotBePlayedAreReportedAtOnceAndBackNeverQuits) {
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
 
         TapUi("Overlay/FailedPanel/Card/BackButton");
-        Frames(5);
+        // The change of scene waits for the cover: 0.4 s.
+        for (int i = 0; i < 60 && ActiveScene() != "Menu"; ++i) Frames(1);
         EXPECT_FALSE(engine::Application::quitRequested());
-        failed = engine::GameObject::Find("Overlay/FailedPanel");
-        EXPECT_TRUE(failed == nullptr || !failed->activeInHierarchy());
-        EXPECT_TRUE(GenerateUIController::IsShown("Setup"));
-        EXPECT_EQ(engine::Prefs::GetString("Path"), c.fallback ? good : "file://" + file);
+        EXPECT_EQ(ActiveScene(), "Menu");
+        EXPECT_EQ(engine::Prefs::GetString("Path"), "file://" + file);
         Quit();
     }
 }

@@ -17,8 +17,8 @@ TEST(GeneratedAssets, SoundsAndMusicDecode) {
         float minSeconds, maxSeconds;
     };
     for (const Case c :
-         {Case{"Audio/Sounds/Grab", 0.03f, 0.2f}, Case{"Audio/Sounds/Drop", 0.05f, 0.3f},
-          Case{"Audio/Sounds/Assemble", 0.2f, 0.8f}, Case{"Audio/Music/GameMusic", 7.5f, 8.5f}}) {
+         {Case{"Audio/Effects/Grab", 0.03f, 0.2f}, Case{"Audio/Effects/Drop", 0.05f, 0.3f},
+          Case{"Audio/Effects/Assemble", 0.2f, 0.8f}, Case{"Audio/Music/GameMusic", 7.5f, 8.5f}}) {
         auto clip = engine::AudioClip::Load(c.path);
         ASSERT_TRUE(clip) << c.path;
         if (clip->length() > 0) {  // known when an audio device decoded it

@@ -76,7 +76,8 @@ TEST_P(AdminCommands, ContentIsAddedChangedAndRemoved) {
     EXPECT_NE(ok("category add Cats --price 30").find("category 1 added"), std::string::npos);
     ok("category add Dogs");
     EXPECT_EQ(run("category add Cats").first, 1) << "names are unique";
-    ok("picture add 1 " + file("kitten.png", png(10)) + " --name Kitten");
+    ok("picture add 1 " + file("kitten.png", png(10)) +
+       " --name Kitten --author 'Ann Lee' --license CC-BY-4.0");
     ok("picture add 1 " + file("tabby.png", png(20)));
     ok("picture add 2 " + file("puppy.png", png(30)));
     EXPECT_EQ(run("picture add 9 " + file("x.png", png(1))).first, 1) << "no category 9";
@@ -109,6 +110,9 @@ TEST_P(AdminCommands, ContentIsAddedChangedAndRemoved) {
         ASSERT_EQ(pics.size(), 2u);
         EXPECT_EQ(pics[0]["name"], "Tom");
         EXPECT_EQ(pics[1]["name"], "Kitten");
+        EXPECT_EQ(pics[1]["author"], "Ann Lee");
+        EXPECT_EQ(pics[1]["license"], "CC-BY-4.0");
+        EXPECT_EQ(pics[0]["author"], "") << "no credit given, none shown";
         kittenLink = pics[1]["image"];
         EXPECT_EQ(fetch(c, kittenLink), std::make_pair(200, png(10)));
         EXPECT_EQ(fetch(c, ru[1]["image"]).first, 200) << "the cover";
@@ -233,7 +237,8 @@ TEST_P(AdminCommands, AccountsAreListedAdjustedRevokedAndDeleted) {
 }
 
 TEST_P(AdminCommands, BackupAndRestoreRoundTrip) {
-    ok("demo");
+    // The generated catalogue (no photograph collection there): the same on every machine.
+    ok("demo --wallpapers '" + (dir_ / "no-wallpapers").string() + "'");
     std::string token;
     std::string pictureLink;
     {
@@ -298,6 +303,8 @@ TEST(CommandLine, UnknownOptionsMissingValuesAndBadFormsExitWithTwo) {
         {"serve extra" + data, "usage"},
         {"import pics" + data, "--category"},
         {"import --category X" + data, "usage"},
+        {"import pics --category X --author Me" + data, "go together"},
+        {"demo --copyright c" + data, "goes with --wallpapers"},
         {"category frob" + data, "category takes one of"},
         {"category add" + data, "usage"},
         {"category price 1 cheap" + data, "not a number"},

@@ -54,6 +54,8 @@ TEST_F(ApiShapes, PicturesOfACategory) {
         EXPECT_TRUE(p.at("image").is_string());
         EXPECT_EQ(p.at("unlocked"), false);
         EXPECT_TRUE(p.at("name").is_string());
+        EXPECT_TRUE(p.at("author").is_string());
+        EXPECT_TRUE(p.at("license").is_string());
     }
     // Picture links end in names unique across categories: the game stores them by that name.
     Reply f =
@@ -134,6 +136,42 @@ TEST_F(ApiShapes, RecurringOfferRollsOnAndAOneOffOfferRunsOut) {
     admin->setOffer({}, 0, 0, 0);
     Reply none = post("getOfferDay", {{"language", "en"}});
     EXPECT_EQ(none.result()["catalogs"], Json::array());
+}
+
+TEST_F(ApiShapes, AnOfferWhoseEndHasPassedIsNotOffered) {
+    struct Case {
+        const char* what;
+        std::int64_t endsIn;
+        std::int64_t period;
+        bool offered;
+    } cases[] = {
+        {"ended a second ago", -1, 0, false},
+        {"ended a week ago", -7 * 86400, 0, false},
+        {"ends this very second", 0, 0, false},
+        {"ends in a second", 1, 0, true},
+        {"ended, but rolls on daily", -10, 86400, true},
+    };
+    for (const auto& c : cases) {
+        admin->setOffer({paid_, other_}, 60, clock + c.endsIn, c.period);
+        const Json o = post("getOfferDay", {{"language", "en"}}).result();
+        EXPECT_EQ(o.at("catalogs").size(), c.offered ? 2u : 0u) << c.what;
+        EXPECT_EQ(o.at("pricenew"), c.offered ? 60 : 0) << c.what;
+        if (c.offered) {
+            EXPECT_GT(o.at("final").get<double>(), static_cast<double>(clock)) << c.what;
+        } else {
+            EXPECT_EQ(o.at("final").get<double>(), 0.0) << c.what;
+        }
+        EXPECT_EQ(post("getSaleAvailability", {{"token", token_}}).result(), c.offered) << c.what;
+    }
+    // The ended offer's price is not honoured either: the bundle costs the categories' sum.
+    admin->setOffer({paid_, other_}, 60, clock - 1, 0);
+    setBalance("shape@example.com", 100);
+    EXPECT_EQ(
+        post("buyCatalog", {{"token", token_},
+                            {"catalog_id_array", {std::to_string(paid_), std::to_string(other_)}},
+                            {"catalog_price", 60}})
+            .result(),
+        false);
 }
 
 TEST_F(ApiShapes, MusicListAndTrackCheck) {

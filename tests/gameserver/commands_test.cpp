@@ -7,6 +7,7 @@
 
 #include "server_fixture.h"
 #include "server_process.h"
+#include "wallpapers.h"
 
 namespace gstest {
 namespace {
@@ -19,61 +20,75 @@ class Commands : public ::testing::Test {
     std::filesystem::path dir_;
 };
 
-TEST_F(Commands, DemoCatalogueIsServedAndItsPicturesAndTracksDecode) {
-    auto [rc, out] = runCommand("demo " + dataDir());
-    ASSERT_EQ(rc, 0) << out;
-    EXPECT_NE(runCommand("demo " + dataDir()).second.find("installed already"), std::string::npos)
-        << "a second demo adds nothing";
-
-    ServerProcess server({"--data-dir", dir_.string()});
-    httplib::Client c("127.0.0.1", server.port());
-    auto post = [&](const std::string& action, const Json& body) {
-        auto r = c.Post(("/api/Api.php?action=" + action + "&token=" + kAppToken).c_str(),
-                        body.dump(), "application/json");
-        return r ? Json::parse(r->body) : Json();
+// Both demo catalogues: the generated one (a collection folder with nothing in it) and the
+// photographs of the machine's wallpaper collection, where scripts/setup installed it.
+TEST_F(Commands, DemoCatalogueIsServedAndItsPicturesDecode) {
+    struct Source {
+        std::string options;
+        bool photographs;
     };
-    Json cats = post("getListCatalog", {{"language", "ja"}, {"token", "token"}})["result"];
-    ASSERT_GE(cats.size(), 3u);
-    bool someFree = false, somePriced = false;
-    for (const auto& cat : cats) {
-        someFree = someFree || cat["price"] == 0;
-        somePriced = somePriced || cat["price"].get<int>() > 0;
-    }
-    EXPECT_TRUE(someFree && somePriced);
-    Json offer = post("getOfferDay", {{"language", "en"}})["result"];
-    EXPECT_GE(offer["catalogs"].size(), 2u);
-    EXPECT_GT(offer["final"].get<double>(), static_cast<double>(std::time(nullptr)));
+    std::filesystem::create_directories(dir_ / "no-wallpapers");
+    std::vector<Source> sources = {{"--wallpapers " + (dir_ / "no-wallpapers").string(), false}};
+    if (std::filesystem::is_directory(gs::kWallpaperRoot)) sources.push_back({"", true});
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.photographs ? "photographs" : "generated");
+        std::filesystem::path data = dir_ / (source.photographs ? "photos" : "generated");
+        const std::string args = "demo --data-dir " + data.string() + " " + source.options;
+        auto [rc, out] = runCommand(args);
+        ASSERT_EQ(rc, 0) << out;
+        EXPECT_NE(runCommand(args).second.find("installed already"), std::string::npos)
+            << "a second demo adds nothing";
 
-    ASSERT_EQ(SDL_Init(0), 0);
-    Json pics =
-        post("getImagesOneCatalog", {{"catalogs_id", cats[0]["id"]}, {"token", "token"}})["result"];
-    ASSERT_GE(pics.size(), 1u);
-    for (const auto& p : pics) {
-        std::string link = p["image"];
-        auto got = c.Get(link.substr(link.find("/files/")).c_str());
-        ASSERT_TRUE(got);
-        SDL_RWops* rw = SDL_RWFromConstMem(got->body.data(), static_cast<int>(got->body.size()));
-        SDL_Surface* s = IMG_Load_RW(rw, 1);
-        ASSERT_NE(s, nullptr) << link << ": " << IMG_GetError();
-        EXPECT_EQ(s->w, 512);
-        EXPECT_EQ(s->h, 512);
-        SDL_FreeSurface(s);
+        ServerProcess server({"--data-dir", data.string()});
+        httplib::Client c("127.0.0.1", server.port());
+        auto post = [&](const std::string& action, const Json& body) {
+            auto r = c.Post(("/api/Api.php?action=" + action + "&token=" + kAppToken).c_str(),
+                            body.dump(), "application/json");
+            return r ? Json::parse(r->body) : Json();
+        };
+        Json cats = post("getListCatalog", {{"language", "ja"}, {"token", "token"}})["result"];
+        ASSERT_GE(cats.size(), 3u);
+        bool someFree = false, somePriced = false;
+        for (const auto& cat : cats) {
+            someFree = someFree || cat["price"] == 0;
+            somePriced = somePriced || cat["price"].get<int>() > 0;
+        }
+        EXPECT_TRUE(someFree && somePriced);
+        Json offer = post("getOfferDay", {{"language", "en"}})["result"];
+        EXPECT_GE(offer["catalogs"].size(), 2u);
+        EXPECT_GT(offer["final"].get<double>(), static_cast<double>(std::time(nullptr)));
+        EXPECT_TRUE(post("getAd", {{"language", "en"}, {"token", "token"}})["result"].is_object());
+
+        // What the game's own decoder makes of every picture and cover of the first category.
+        ASSERT_EQ(SDL_Init(0), 0);
+        Json pics = post("getImagesOneCatalog",
+                         {{"catalogs_id", cats[0]["id"]}, {"token", "token"}})["result"];
+        ASSERT_GE(pics.size(), 1u);
+        std::vector<std::string> links = {cats[0]["image"]};
+        for (const auto& p : pics) {
+            links.push_back(p["image"]);
+            EXPECT_EQ(p["license"].get<std::string>().empty(), !source.photographs) << p.dump();
+            EXPECT_EQ(p["author"].get<std::string>().empty(), !source.photographs) << p.dump();
+        }
+        for (const auto& link : links) {
+            auto got = c.Get(link.substr(link.find("/files/")).c_str());
+            ASSERT_TRUE(got);
+            SDL_RWops* rw =
+                SDL_RWFromConstMem(got->body.data(), static_cast<int>(got->body.size()));
+            SDL_Surface* s = IMG_Load_RW(rw, 1);
+            ASSERT_NE(s, nullptr) << link << ": " << IMG_GetError();
+            if (source.photographs) {
+                EXPECT_LE(s->w, gs::kWallpaperMaxWidth);
+                EXPECT_GE(s->w, s->h) << link;
+            } else {
+                EXPECT_EQ(s->w, 512);
+                EXPECT_EQ(s->h, 512);
+            }
+            SDL_FreeSurface(s);
+        }
+        // The demo's tracks are decoded in music_commands_test.cpp.
+        SDL_Quit();
     }
-    Json tracks = post("getMusic", Json::object())["result"];
-    ASSERT_EQ(tracks.size(), 3u);
-    for (const auto& t : tracks) {
-        std::string link = t["link"];
-        auto got = c.Get(link.substr(link.find("/files/")).c_str());
-        ASSERT_TRUE(got);
-        SDL_AudioSpec wav;
-        Uint8* buf = nullptr;
-        Uint32 len = 0;
-        SDL_RWops* rw = SDL_RWFromConstMem(got->body.data(), static_cast<int>(got->body.size()));
-        ASSERT_NE(SDL_LoadWAV_RW(rw, 1, &wav, &buf, &len), nullptr) << SDL_GetError();
-        EXPECT_GT(len, 22050u * 2);  // more than a second of sound
-        SDL_FreeWAV(buf);
-    }
-    SDL_Quit();
 }
 
 // Help and typos answer at once and leave nothing behind in the directory they ran in.

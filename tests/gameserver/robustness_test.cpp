@@ -23,6 +23,7 @@ TEST_F(Robustness, HostileMemberValuesForEveryAction) {
                                               "getMusic",
                                               "getOneMusic",
                                               "setTokenGlobal",
+                                              "getAd",
                                               "login",
                                               "reg",
                                               "recovery",

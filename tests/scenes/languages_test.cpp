@@ -1,21 +1,30 @@
-// The game scene in each interface language on a portrait phone, a landscape tablet and a
-// 1280 x 720 window: every screen of it (set-up, loading, failure card with each message,
-// toolbar with each caption, hints, themes, pause, finish) shows texts that come from the
-// language's file, drawn in real glyphs (no boxes) and whole inside their frames.
+// Every scene in each interface language on a portrait phone, a landscape tablet and a
+// 1280 x 720 window: every screen of the game scene (set-up, loading, failure card with each
+// message, toolbar with each caption, hints, themes, pause, finish) and of the shell (splash,
+// gate and documents, loading, home, settings) shows texts that come from the language's file,
+// drawn in real glyphs (no boxes) and whole inside their frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/scene_list.h"
 #include "engine/ui/font_library.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/utf8.h"
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/panels_controller.h"
+#include "scenes/settings_scene.h"
+#include "scenes/splash_scene.h"
+#include "scenes/start_scene.h"
 #include "shell/language_parser.h"
+#include "shell/privacy_policy.h"
+#include "shell/privacy_policy_tmp.h"
+#include "shell/scene_loader.h"
 #include "tests/gameplay/e2e_fixture.h"
 
 namespace scenes {
@@ -196,6 +205,79 @@ TEST_P(SceneLanguagesTest, EveryScreenSpeaksTheLanguageInWholeRealGlyphs) {
         << Parser::Instance()->missingKeys().begin()->second << " is missing";
 }
 
+// A word of the gate's text that opens `state`'s document, on the screen.
+std::optional<engine::Vector2> TitleWord(engine::Text& text, shell::PrivacyPolicyTMP::State state) {
+    for (const engine::TextWord& w : text.layout().words) {
+        if (w.boxes.empty() || shell::PrivacyPolicyTMP::StateOfWord(w.text) != state) continue;
+        const engine::Rect& b = w.boxes.front();
+        const engine::Vector2 local = text.LayoutToLocal({b.x + b.width / 2, b.y + b.height / 2});
+        return engine::RectTransform::Of(text.gameObject())->LocalToScreen(local);
+    }
+    return std::nullopt;
+}
+
+// The shell's screens, each in every state that shows other texts: the splash, the gate with
+// both documents and the loading screen, the home screen, the settings with the language panel
+// and both documents. The gate's text must hold a word of each title that a tap opens.
+TEST_P(SceneLanguagesTest, EveryShellScreenSpeaksTheLanguageInWholeRealGlyphs) {
+    engine::SceneManager::ClearRegistry();
+    app::RegisterScenes();
+    shell::SceneLoader::ClearHistory();
+    Open(GetParam().device);
+    auto load = [](const char* scene) {
+        engine::SceneManager::LoadSceneImmediate(scene);
+        Frames(3);
+    };
+    load(kSplashSceneName);
+    Frames(60);  // faded in
+    CheckTexts("splash");
+
+    load(kStartSceneName);
+    CheckTexts("gate");
+    Shot("gate");
+    engine::GameObject* gate = engine::GameObject::Find("PrivacyPolicy/Card/GateText");
+    ASSERT_NE(gate, nullptr);
+    engine::Text& words = *gate->GetComponent<engine::Text>();
+    const struct {
+        shell::PrivacyPolicyTMP::State state;
+        const char* panel;
+    } titles[] = {{shell::PrivacyPolicyTMP::PrivacyPolicy, "PrivacyPolicy/PrivacyPanel"},
+                  {shell::PrivacyPolicyTMP::TermsOfUse, "PrivacyPolicy/TermsPanel"}};
+    for (const auto& t : titles) {
+        SCOPED_TRACE(t.panel);
+        const std::optional<engine::Vector2> at = TitleWord(words, t.state);
+        ASSERT_TRUE(at.has_value()) << "no title word to tap in: " << words.text;
+        Tap(*at);
+        Frames(2);
+        engine::GameObject* panel = engine::GameObject::Find(t.panel);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->activeInHierarchy());
+        CheckTexts(t.panel);
+        panel->SetActive(false);
+        Frames(1);
+    }
+    shell::ShowCanvasByName("ScreenLoading");
+    Frames(2);
+    CheckTexts("loading");
+
+    load(kHomeSceneName);
+    CheckTexts("menu");
+    Shot("menu");
+
+    load(kSettingsSceneName);
+    CheckTexts("settings");
+    Shot("settings");
+    for (const char* panel :
+         {"Settings/LanguagesPanel", "Settings/PrivacyPanel", "Settings/TermsPanel"}) {
+        Panel(panel, true);
+        CheckTexts(panel);
+        Panel(panel, false);
+    }
+    EXPECT_TRUE(Parser::Instance()->missingKeys().empty())
+        << Parser::Instance()->missingKeys().begin()->second << " is missing";
+    engine::SceneManager::ClearRegistry();
+}
+
 std::vector<Case> Cases() {
     std::vector<Case> out;
     const struct {
@@ -204,8 +286,8 @@ std::vector<Case> Cases() {
     } devices[] = {{"portrait_phone", gameplay::e2e::kPortraitPhone},
                    {"tablet", gameplay::e2e::kLandscapeTablet},
                    {"window", gameplay::e2e::kDesktopWindow}};
-    static std::vector<std::string> names;
-    names.reserve(16);
+    // Kept for the whole run: the cases hold pointers into these names.
+    static std::deque<std::string> names;
     for (const char* lang : {"en", "ru", "ko", "ja"})
         for (const auto& d : devices) {
             names.push_back(std::string(lang) + "_" + d.name);

@@ -35,7 +35,7 @@ class SceneLoaderTest : public FlowTest {
 };
 
 struct Step {
-    std::string op;  // load, removeLast, back, add, key
+    std::string op;  // load, removeLast, back, add, key, first, previousOr
     std::string scene;
     std::string active;  // the scene on screen afterwards
     std::vector<std::string> history;
@@ -64,6 +64,10 @@ TEST_P(SceneHistoryTable, BackWalksWhatWasVisited) {
             Loader()->AddScene(s.scene);
         else if (s.op == "key")
             engine::Input::QueueKey(engine::KeyCode::Escape, true);
+        else if (s.op == "first")
+            Loader()->LoadSceneAsFirst(s.scene);
+        else if (s.op == "previousOr")
+            Loader()->LoadPreviousOr(s.scene);
         Settle();
         engine::Input::QueueKey(engine::KeyCode::Escape, false);
         Frame();
@@ -72,34 +76,93 @@ TEST_P(SceneHistoryTable, BackWalksWhatWasVisited) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Flow, SceneHistoryTable,
-                         ::testing::Values(HistoryCase{"ThereAndBackTwice",
-                                                       {{"load", "B", "B", {"A", "B"}},
-                                                        {"load", "C", "C", {"A", "B", "C"}},
-                                                        {"back", "", "B", {"A", "B"}},
-                                                        {"back", "", "A", {"A"}},
-                                                        {"back", "", "A", {"A"}}}},
-                                           HistoryCase{"RemoveLastTakesTheCurrentPlace",
-                                                       {{"load", "B", "B", {"A", "B"}},
-                                                        {"removeLast", "C", "C", {"A", "C"}},
-                                                        {"back", "", "A", {"A"}}}},
-                                           HistoryCase{"RestartKeepsOneEntry",
-                                                       {{"load", "B", "B", {"A", "B"}},
-                                                        {"load", "B", "B", {"A", "B"}},
-                                                        {"back", "", "A", {"A"}}}},
-                                           HistoryCase{"AdditiveStaysOutOfTheHistory",
-                                                       {{"load", "B", "B", {"A", "B"}},
-                                                        {"add", "C", "B", {"A", "B"}},
-                                                        {"back", "", "A", {"A"}}}},
-                                           HistoryCase{"BackKeyGoesBackOneStep",
-                                                       {{"load", "B", "B", {"A", "B"}},
-                                                        {"load", "C", "C", {"A", "B", "C"}},
-                                                        {"key", "", "B", {"A", "B"}}}},
-                                           HistoryCase{"UnknownSceneLeavesAllAlone",
-                                                       {{"load", "Nowhere", "A", {"A"}},
-                                                        {"removeLast", "Nowhere", "A", {"A"}},
-                                                        {"add", "Nowhere", "A", {"A"}}}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Flow, SceneHistoryTable,
+    ::testing::Values(
+        HistoryCase{"ThereAndBackTwice",
+                    {{"load", "B", "B", {"A", "B"}},
+                     {"load", "C", "C", {"A", "B", "C"}},
+                     {"back", "", "B", {"A", "B"}},
+                     {"back", "", "A", {"A"}},
+                     {"back", "", "A", {"A"}}}},
+        HistoryCase{"RemoveLastTakesTheCurrentPlace",
+                    {{"load", "B", "B", {"A", "B"}},
+                     {"removeLast", "C", "C", {"A", "C"}},
+                     {"back", "", "A", {"A"}}}},
+        HistoryCase{"RestartKeepsOneEntry",
+                    {{"load", "B", "B", {"A", "B"}},
+                     {"load", "B", "B", {"A", "B"}},
+                     {"back", "", "A", {"A"}}}},
+        HistoryCase{"AdditiveStaysOutOfTheHistory",
+                    {{"load", "B", "B", {"A", "B"}},
+                     {"add", "C", "B", {"A", "B"}},
+                     {"back", "", "A", {"A"}}}},
+        HistoryCase{"BackKeyGoesBackOneStep",
+                    {{"load", "B", "B", {"A", "B"}},
+                     {"load", "C", "C", {"A", "B", "C"}},
+                     {"key", "", "B", {"A", "B"}}}},
+        HistoryCase{"AOneWayScreenStartsTheHistoryAfresh",
+                    {{"load", "B", "B", {"A", "B"}},
+                     {"first", "C", "C", {"C"}},
+                     {"back", "", "C", {"C"}},
+                     {"key", "", "C", {"C"}}}},
+        HistoryCase{"LeavingGoesBackWhereItCameFrom",
+                    {{"load", "B", "B", {"A", "B"}}, {"previousOr", "C", "A", {"A"}}}},
+        HistoryCase{"LeavingAStraightStartGoesHome",
+                    {{"previousOr", "B", "B", {"B"}}, {"back", "", "B", {"B"}}}},
+        HistoryCase{"LeavingWithNoHomeStays",
+                    {{"previousOr", "Nowhere", "A", {"A"}}, {"first", "Nowhere", "A", {"A"}}}},
+        HistoryCase{"UnknownSceneLeavesAllAlone",
+                    {{"load", "Nowhere", "A", {"A"}},
+                     {"removeLast", "Nowhere", "A", {"A"}},
+                     {"add", "Nowhere", "A", {"A"}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The back key closes the screen's open panels first, the last of the list first, one per
+// press; only then does it leave the screen.
+TEST_F(SceneLoaderTest, BackClosesOpenPanelsBeforeLeaving) {
+    Loader()->LoadScene("B");
+    Settle();
+    engine::GameObject* first = engine::GameObject::Create("First");
+    engine::GameObject* second = engine::GameObject::Create("Second");
+    engine::GameObject* closed = engine::GameObject::Create("Closed");
+    closed->SetActive(false);
+    Loader()->closeFirst = {engine::Ref<engine::GameObject>(first),
+                            engine::Ref<engine::GameObject>(second),
+                            engine::Ref<engine::GameObject>(closed)};
+    auto press = [] {
+        engine::Input::QueueKey(engine::KeyCode::Escape, true);
+        Frame();
+        engine::Input::QueueKey(engine::KeyCode::Escape, false);
+        Settle();
+    };
+    press();
+    EXPECT_TRUE(first->activeSelf());
+    EXPECT_FALSE(second->activeSelf());
+    EXPECT_EQ(Active(), "B");
+    press();
+    EXPECT_FALSE(first->activeSelf());
+    EXPECT_EQ(Active(), "B");
+    press();
+    EXPECT_EQ(Active(), "A");
+}
+
+// The start screen after the splash is one-way: once it is shown, back from it (or from the
+// screen it leads to) never returns to the splash.
+TEST_F(SceneLoaderTest, AOneWayScreenIsTheBottomOfTheHistory) {
+    engine::SceneManager::Register("Gate", [] {
+        engine::GameObject::Create("Buttons")->AddComponent<SceneLoader>()->firstScreen = true;
+    });
+    Loader()->LoadScene("Gate");
+    Settle();
+    EXPECT_EQ(Active(), "Gate");
+    EXPECT_EQ(SceneLoader::sceneHistory(), std::vector<std::string>{"Gate"});
+    engine::Input::QueueKey(engine::KeyCode::Escape, true);
+    Frame();
+    engine::Input::QueueKey(engine::KeyCode::Escape, false);
+    Settle();
+    EXPECT_EQ(Active(), "Gate");
+}
 
 TEST_F(SceneLoaderTest, TheSceneChangesAfterTheCoverHasPlayed) {
     Loader()->LoadScene("B");

@@ -85,16 +85,16 @@ BENCHMARK(BM_Draw2000Sprites)
 // frame loop or the band threads (whose figure depends on how busy the machine is).
 void BM_Rasterise2000SpritesOneThread(benchmark::State& state) {
     const int w = 1920, h = 1080, n = kTextureSide;
+    std::vector<Color32> pixels[4];
     SoftTexture textures[4];
     for (int k = 0; k < 4; ++k) {
-        std::vector<uint32_t> argb(static_cast<size_t>(n) * n);
+        pixels[k].resize(static_cast<size_t>(n) * n);
         for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                const Color32 c = patternTexel(k, x, y);
-                argb[static_cast<size_t>(y) * n + x] =
-                    (uint32_t(c.a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
-            }
-        textures[k].Assign(argb.data(), n, n, false);
+            for (int x = 0; x < n; ++x)
+                pixels[k][static_cast<size_t>(n - 1 - y) * n + x] = patternTexel(k, x, y);
+        textures[k].pixels = pixels[k].data();
+        textures[k].width = n;
+        textures[k].height = n;
     }
     Random::InitState(7);
     const bool tilted = state.range(0) != 0;

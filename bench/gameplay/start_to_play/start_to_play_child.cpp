@@ -25,6 +25,7 @@
 #include "engine/scene/world.h"
 #include "engine/ui/rect_transform.h"
 #include "gameplay/game_controller.h"
+#include "app/scene_list.h"
 #include "scenes/test_scene.h"
 #include "server/local_server.h"
 
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     Server::LocalServer::ResetMemory();
     content::MoneyManager::_money = -1;
     engine::Prefs::SetString("Path", "file://" + picture);
-    scenes::RegisterTestScene();
+    app::RegisterScenes();
 
     // A tablet: its carousel offers 294 pieces.
     engine::PlatformOptions o;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -170,6 +171,54 @@ TEST(RenderContextTest, AFrameOnANewTargetIsDrawnInFull) {
     }
     ASSERT_EQ(ctx.frameDamage().size(), 1u);
     EXPECT_EQ(ctx.frameDamage()[0], (DeviceRect{0, 0, 32, 48}));
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// The CPU device samples a texture's own pixels when it draws, not a copy made at upload: a draw
+// recorded before the texture changes (new pixels, a new size, a new buffer) reads what the
+// texture holds when the frame is drawn, through no pointer the change left behind.
+TEST(RenderContextTest, RecordedDrawsReadTheTextureAsItIsWhenDrawn) {
+    const Color32 green{0, 255, 0, 255};
+    struct Case {
+        const char* name;
+        void (*change)(Texture2D&, Color32);
+    } cases[] = {
+        {"pixels written and applied",
+         [](Texture2D& t, Color32 c) {
+             for (Color32& p : t.pixels32()) p = c;
+             t.Apply();
+         }},
+        {"resized and applied",
+         [](Texture2D& t, Color32 c) {
+             t.Resize(3, 5);
+             for (Color32& p : t.pixels32()) p = c;
+             t.Apply();
+         }},
+        {"given a new buffer",
+         [](Texture2D& t, Color32 c) {
+             t.SetPixels32(std::vector<Color32>(t.GetPixels32().size(), c));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture2D tex(16, 16);
+        for (Color32& p : tex.pixels32()) p = Color32{255, 0, 0, 255};
+        tex.Apply();
+        RenderContext ctx(8, 6);
+        ctx.BeginFrame();
+        ctx.DrawTexture(&tex, Rect(0, 0, 8, 6), Rect(0, 0, 1, 1), Color::white());
+        ctx.Flush();
+        c.change(tex, green);
+        ctx.EndFrame();
+        const std::vector<Color32> px = ctx.ReadPixels(Rect(0, 0, 8, 6));
+        ASSERT_EQ(px.size(), 48u);
+        EXPECT_EQ(std::count(px.begin(), px.end(), green), 48);
+    }
 }
 
 }  // namespace

@@ -157,6 +157,30 @@ TEST_F(UiTextTest, WrappingKeepsLinesInsideTheBoxAndAlignmentPlacesThem) {
         EXPECT_NE(first, U'、');
         EXPECT_NE(J.glyphs[l.first + l.count - 1].cp, U'「');
     }
+    // A <nobr> run keeps a title whole on one line where Japanese would break inside it.
+    int splitWithout = 0;
+    for (float w = 150; w <= 420; w += 10) {
+        SCOPED_TRACE(w);
+        for (bool nobr : {false, true}) {
+            const std::string title = nobr ? "<nobr>個人情報保護方針</nobr>" : "個人情報保護方針";
+            Text* p =
+                MakeText("プレイを始めるには、「" + title + "」をお読みください。", {0, 0, w, 400});
+            p->language = "ja";
+            const TextLayout& P = p->layout();
+            const size_t from = P.plain.find(U'個');
+            ASSERT_NE(from, std::u32string::npos);
+            const int first = P.glyphs[from].line, last = P.glyphs[from + 7].line;
+            // A title wider than a line still breaks; the brackets hold on to it.
+            float titleWidth = 0;
+            for (size_t k = from - 1; k <= from + 8; ++k) titleWidth += P.glyphs[k].advance;
+            if (!nobr) {
+                splitWithout += first != last;
+            } else if (titleWidth <= w) {
+                EXPECT_EQ(first, last) << "the title is split";
+            }
+        }
+    }
+    EXPECT_GT(splitWithout, 0) << "no width split the title: the case shows nothing";
     // Overflow keeps one line; the preferred width is that line's.
     t->horizontalOverflow = HorizontalWrapMode::Overflow;
     EXPECT_EQ(t->layout().lines.size(), 1u);
