@@ -1,11 +1,10 @@
-// The catalogue against the real reference server on loopback (its demo catalogue: "Rings" and
-// "Waves" free, "Mosaic" 30 coins, "Clouds" 50), for a guest on the content cache and for a
-// signed-in player, and offline.
+// The catalogue against the real reference server on loopback (its demo catalogue holds free
+// and priced categories, read at the start of each test), for a guest on the content cache and
+// for a signed-in player, and offline.
 #include "content/catalogue.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,12 +90,34 @@ class CatalogueTest : public testing_support::DataDirTest {
         ASSERT_TRUE(ServerProperties::SetAddress(server->address()));
         asker = GameObject::Create("asker")->AddComponent<Asker>();
         ServerProperties::setAuthToken(ServerProperties::kGuestToken);
-        // The demo's category ids by name, from a fresh list.
+        // The demo's categories, from a fresh list: at least one free and two priced within a
+        // new guest's 100 coins.
         const Json list = Ask(ServerProperties::GetCategoriesAction,
                               Json{{"language", "en"}, {"token", "token"}});
+        cats.clear();
         for (const Json& c : list["result"])
-            ids[c["name"].get<std::string>()] = c["id"].get<std::string>();
-        ASSERT_EQ(ids.size(), 4u) << asker->talker.resp.dump();
+            cats.push_back(
+                {c["id"].get<std::string>(), c["name"].get<std::string>(), c["price"].get<int>()});
+        int free = 0, priced = 0;
+        for (const Category& c : cats) (c.price == 0 ? free : priced) += 1;
+        ASSERT_TRUE(free >= 1 && priced >= 2) << list.dump();
+        ASSERT_LE(Priced(0).price, 80);
+    }
+
+    struct Category {
+        std::string id, name;
+        int price;
+    };
+    const Category& Free() const {
+        for (const Category& c : cats)
+            if (c.price == 0) return c;
+        return cats.front();
+    }
+    // The i-th priced category in the server's order.
+    const Category& Priced(int i) const {
+        for (const Category& c : cats)
+            if (c.price > 0 && i-- == 0) return c;
+        return cats.back();
     }
 
     Json Ask(const std::string& action, const Json& body) {
@@ -173,9 +194,9 @@ class CatalogueTest : public testing_support::DataDirTest {
     }
 
     // What the category screen's "CategoryBought" etc. hold after a tap on the list's panel.
-    void OpenFromList(CategoryController* list, const std::string& name) {
-        GameObject* panel = PanelNamed(list, ids[name]);
-        ASSERT_NE(panel, nullptr) << name;
+    void OpenFromList(CategoryController* list, const std::string& id) {
+        GameObject* panel = PanelNamed(list, id);
+        ASSERT_NE(panel, nullptr) << id;
         auto* puzzle = panel->AddComponent<CategoryPuzzle>();
         std::string loaded;
         puzzle->loadScene = [&loaded](const std::string& s) { loaded = s; };
@@ -186,41 +207,37 @@ class CatalogueTest : public testing_support::DataDirTest {
     static inline app::EmbeddedServer* server = nullptr;
     static inline testsupport::TempDataDir* serverData = nullptr;
     Asker* asker = nullptr;
-    std::map<std::string, std::string> ids;
+    std::vector<Category> cats;
 };
 
 // The list: one panel per category in the server's order, named by id, captions in capitals;
 // open means owned by the server or bought by this guest on this device, whatever the server's
 // "isBuy"; opening a panel hands its state to the category screen.
 TEST_F(CatalogueTest, ListShowsEveryCategoryWithItsStateAndOpeningOneStoresIt) {
-    Server::LocalServer(dataDir).BuyCategory({ids["Clouds"]});
+    const std::string guestBought = Priced(1).id;
+    Server::LocalServer(dataDir).BuyCategory({guestBought});
     CategoryController* list = Built(Role::Category);
-    ASSERT_EQ(list->panelCount, 4);
-    struct Row {
-        const char* name;
-        bool forSale;
-        int price;
-    };
-    for (const Row& r : {Row{"Rings", false, 0}, Row{"Waves", false, 0}, Row{"Mosaic", true, 30},
-                         Row{"Clouds", false, 50}}) {
-        SCOPED_TRACE(r.name);
-        GameObject* panel = PanelNamed(list, ids[r.name]);
-        ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(list->panelCount, static_cast<int>(cats.size()));
+    for (int i = 0; i < static_cast<int>(cats.size()); ++i) {
+        const Category& c = cats[static_cast<size_t>(i)];
+        SCOPED_TRACE(c.name);
+        GameObject* panel = list->transform()->GetChild(i)->gameObject();
+        ASSERT_EQ(panel->name(), c.id) << "in the server's order";
+        const bool forSale = c.price > 0 && c.id != guestBought;
         const auto* props = panel->GetComponent<PanelProperties>();
-        EXPECT_EQ(props->isBought, r.forSale);
-        EXPECT_EQ(props->price, r.price);
+        EXPECT_EQ(props->isBought, forSale);
+        EXPECT_EQ(props->price, c.price);
+        std::string capitals = c.name;
+        for (char& ch : capitals) ch = static_cast<char>(std::toupper(ch));
         EXPECT_EQ(
             panel->transform()->Find("Text")->gameObject()->GetComponent<engine::Text>()->text,
-            [&] {
-                std::string s = r.name;
-                for (char& ch : s) ch = static_cast<char>(std::toupper(ch));
-                return s;
-            }());
-        OpenFromList(list, r.name);
-        EXPECT_EQ(Prefs::GetString("Category"), ids[r.name]);
-        EXPECT_EQ(Prefs::GetString("CategoryType"), ids[r.name]);
-        EXPECT_EQ(Prefs::GetString("CategoryBought"), r.forSale ? "True" : "False");
-        EXPECT_EQ(Prefs::GetInt("CategoryPrice", -1), r.price);
+            capitals);
+        OpenFromList(list, c.id);
+        EXPECT_EQ(Prefs::GetString("Category"), c.id);
+        EXPECT_EQ(Prefs::GetString("CategoryType"), c.id);
+        EXPECT_EQ(Prefs::GetString("CategoryName"), capitals);
+        EXPECT_EQ(Prefs::GetString("CategoryBought"), forSale ? "True" : "False");
+        EXPECT_EQ(Prefs::GetInt("CategoryPrice", -1), c.price);
     }
 }
 
@@ -228,29 +245,29 @@ TEST_F(CatalogueTest, ListShowsEveryCategoryWithItsStateAndOpeningOneStoresIt) {
 // with nothing stored; a price of 0 on a category still for sale goes through the same steps.
 TEST_F(CatalogueTest, GuestBuysWithExactlyThePriceAndNotWithOneCoinLess) {
     struct Case {
-        const char* name;
-        int price;
+        Category category;
         int balance;
         bool bought;
     };
+    const int price = Priced(0).price;
     for (const Case& c :
-         {Case{"Mosaic", 30, 29, false}, Case{"Mosaic", 30, 30, true}, Case{"Rings", 0, 0, true}}) {
-        SCOPED_TRACE(std::string(c.name) + " with " + std::to_string(c.balance));
+         {Case{Priced(0), price - 1, false}, Case{Priced(0), price, true}, Case{Free(), 0, true}}) {
+        SCOPED_TRACE(c.category.name + " with " + std::to_string(c.balance));
         TearDown();
         SetUp();
         Server::LocalServer(dataDir).SetMoney(c.balance);
         MoneyManager* money = MakeMoney();
-        Prefs::SetString("Category", ids[c.name]);
+        Prefs::SetString("Category", c.category.id);
         Prefs::SetBool("CategoryBought", true);
-        Prefs::SetInt("CategoryPrice", c.price);
+        Prefs::SetInt("CategoryPrice", c.category.price);
         const Outcome out = Buy(money);
         EXPECT_EQ(out.success, c.bought ? 1 : 0);
         EXPECT_EQ(out.poor, c.bought ? 0 : 1);
         EXPECT_EQ(out.fail, 0);
         Server::LocalServer::ResetMemory();
         Server::LocalServer reread(dataDir);
-        EXPECT_EQ(reread.IsBoughtCategory(ids[c.name]), c.bought);
-        EXPECT_EQ(reread.Money(), c.bought ? c.balance - c.price : c.balance);
+        EXPECT_EQ(reread.IsBoughtCategory(c.category.id), c.bought);
+        EXPECT_EQ(reread.Money(), c.bought ? c.balance - c.category.price : c.balance);
         EXPECT_EQ(Prefs::GetString("CategoryBought"), c.bought ? "False" : "True");
     }
 }
@@ -259,26 +276,28 @@ TEST_F(CatalogueTest, GuestBuysWithExactlyThePriceAndNotWithOneCoinLess) {
 // player whose identical purchase was answered "true" before (that answer is on disk).
 TEST_F(CatalogueTest, OfflinePurchaseFailsAndNothingIsPaidEvenWithAnEarlierAnswerOnDisk) {
     // The guest.
+    const Category& cat = Priced(0);
     MoneyManager* money = MakeMoney();
-    Prefs::SetString("Category", ids["Mosaic"]);
-    Prefs::SetInt("CategoryPrice", 30);
+    Prefs::SetString("Category", cat.id);
+    Prefs::SetInt("CategoryPrice", cat.price);
     engine::WebRequest::SetReachability(engine::NetworkReachability::NotReachable);
     Outcome out = Buy(money);
     EXPECT_EQ(out.fail, 1);
     EXPECT_EQ(out.success, 0);
     EXPECT_EQ(MoneyManager::Money(), 100);
-    EXPECT_FALSE(Server::LocalServer(dataDir).IsBoughtCategory(ids["Mosaic"]));
+    EXPECT_FALSE(Server::LocalServer(dataDir).IsBoughtCategory(cat.id));
     engine::WebRequest::SetReachability(engine::NetworkReachability::ViaLocalAreaNetwork);
 
     // The signed-in player buys once online, then the same purchase again offline.
-    SignIn(80);
+    // Enough for the purchase twice, so the second is refused for its answer, not for coins.
+    SignIn(2 * cat.price + 20);
     MoneyManager::_money = -1;
     money = MakeMoney();
-    ASSERT_EQ(MoneyManager::Money(), 80);
+    ASSERT_EQ(MoneyManager::Money(), 2 * cat.price + 20);
     out = Buy(money);
     ASSERT_EQ(out.success, 1);
-    EXPECT_TRUE(RunUntil([] { return MoneyManager::Money() == 50; }, 30));
-    EXPECT_FALSE(Server::LocalServer(dataDir).IsBoughtCategory(ids["Mosaic"]));
+    EXPECT_TRUE(RunUntil([&] { return MoneyManager::Money() == cat.price + 20; }, 30));
+    EXPECT_FALSE(Server::LocalServer(dataDir).IsBoughtCategory(cat.id));
 
     NewRun();
     Prefs::SetBool("CategoryBought", true);
@@ -286,14 +305,14 @@ TEST_F(CatalogueTest, OfflinePurchaseFailsAndNothingIsPaidEvenWithAnEarlierAnswe
     out = Buy(money);
     EXPECT_EQ(out.fail, 1);
     EXPECT_EQ(out.success, 0);
-    EXPECT_EQ(MoneyManager::Money(), 50);
+    EXPECT_EQ(MoneyManager::Money(), cat.price + 20);
     EXPECT_EQ(Prefs::GetString("CategoryBought"), "True");
 }
 
 // The picture grid: a guest's pictures unlocked on this device open for the guest; once signed
 // in only the server's "unlocked" counts, and an edited "CategoryBought" opens nothing either.
 TEST_F(CatalogueTest, SignedInPlayabilityComesFromTheServerNotFromTheDevice) {
-    Prefs::SetString("Category", ids["Mosaic"]);
+    Prefs::SetString("Category", Priced(0).id);
     CategoryController* grid = Built(Role::Image);
     ASSERT_GT(grid->panelCount, 1);
     const int first = grid->transform()->GetChild(0)->gameObject()->GetComponent<PuzzlePanel>()->id;
@@ -342,7 +361,7 @@ TEST_F(CatalogueTest, MissingCategoryShowsNoPicturesAndBuysNothing) {
 
 // A panel cannot be clicked until its picture is shown; then it plays the picture's local copy.
 TEST_F(CatalogueTest, PanelsWaitForTheirPictureThenPlayItsLocalCopy) {
-    Prefs::SetString("Category", ids["Rings"]);
+    Prefs::SetString("Category", Free().id);
     CategoryController* grid = MakeController(Role::Image);
     ASSERT_TRUE(RunUntil([&] { return grid->panelCount > 0; }, 60));
     GameObject* panel = grid->transform()->GetChild(0)->gameObject();

@@ -123,13 +123,15 @@ class CategorySceneTest : public testsupport::EngineTest {
         auto* d = GameObject::FindObjectOfType<shell::ModalDialog>();
         return d && d->isOpen() ? d : nullptr;
     }
-    // The panels under `path`, once every one of them can be clicked.
-    static Transform* ReadyPanels(const std::string& path, int count) {
+    // The panels under `path` once its controller has built them all and every one of them can
+    // be clicked.
+    static Transform* ReadyPanels(const std::string& path) {
         Transform* t = nullptr;
         EXPECT_TRUE(Until([&] {
             GameObject* go = GameObject::Find(path);
+            auto* c = go ? go->GetComponent<content::CategoryController>() : nullptr;
             t = go ? go->transform() : nullptr;
-            if (!t || t->childCount() < count) return false;
+            if (!c || !c->finished || c->panelCount == 0) return false;
             for (int i = 0; i < t->childCount(); ++i) {
                 auto* b = t->GetChild(i)->gameObject()->GetComponent<Button>();
                 if (b && !b->interactable()) return false;
@@ -146,23 +148,28 @@ class CategorySceneTest : public testsupport::EngineTest {
 
 TEST_F(CategorySceneTest, GuestOpensAPricedCategoryBuysItAfterConfirmingAndPlaysAPicture) {
     SceneManager::LoadSceneImmediate(kMenuSceneName);
-    Transform* cards =
-        ReadyPanels("Menu/SafeArea/Body/CataloguePages/Pages/Catalogue/Categories", 4);
+    Transform* cards = ReadyPanels("Menu/SafeArea/Body/CataloguePages/Pages/Catalogue/Categories");
     ASSERT_NE(cards, nullptr);
     Frames(30);  // past the cover's uncovering
-    GameObject* mosaic = nullptr;
-    for (int i = 0; i < cards->childCount(); ++i) {
+    // The first category for sale.
+    GameObject* priced = nullptr;
+    int price = 0;
+    for (int i = 0; i < cards->childCount() && !priced; ++i) {
         GameObject* c = cards->GetChild(i)->gameObject();
-        if (c->transform()->Find("Text")->gameObject()->GetComponent<Text>()->text == "MOSAIC")
-            mosaic = c;
+        auto* props = c->GetComponent<content::PanelProperties>();
+        if (props && props->isBought) {
+            priced = c;
+            price = props->price;
+        }
     }
-    ASSERT_NE(mosaic, nullptr);
-    Tap(mosaic);
+    ASSERT_NE(priced, nullptr);
+    ASSERT_TRUE(price > 0 && price <= 100) << price;
+    Tap(priced);
     ASSERT_TRUE(Until([] { return Active() == kCategorySceneName; }));
     EXPECT_EQ(Prefs::GetString("CategoryBought"), "True");
-    EXPECT_EQ(Prefs::GetInt("CategoryPrice"), 30);
+    EXPECT_EQ(Prefs::GetInt("CategoryPrice"), price);
 
-    Transform* pictures = ReadyPanels("Category/Pictures/Grid", 5);
+    Transform* pictures = ReadyPanels("Category/Pictures/Grid");
     ASSERT_NE(pictures, nullptr);
     Frames(30);
     ASSERT_TRUE(GameObject::Find("Category/BuyBar") != nullptr);
@@ -174,18 +181,19 @@ TEST_F(CategorySceneTest, GuestOpensAPricedCategoryBuysItAfterConfirmingAndPlays
     Tap(first);
     shell::ModalDialog* ask = OpenDialog();
     ASSERT_NE(ask, nullptr);
-    EXPECT_NE(ask->message()->text.find("30"), std::string::npos) << ask->message()->text;
+    EXPECT_NE(ask->message()->text.find(std::to_string(price)), std::string::npos)
+        << ask->message()->text;
     ask->Answer(0);
     Frames(5);
     EXPECT_EQ(Active(), kCategorySceneName);
     EXPECT_EQ(content::MoneyManager::Money(), 100);
 
-    // The buy button, confirmed: 70 coins left, every picture open, the button gone.
+    // The buy button, confirmed: the price paid, every picture open, the button gone.
     Tap(GameObject::Find("Category/BuyBar/Buy"));
     ask = OpenDialog();
     ASSERT_NE(ask, nullptr);
     ask->Answer(1);
-    ASSERT_TRUE(Until([] { return content::MoneyManager::Money() == 70; }));
+    ASSERT_TRUE(Until([&] { return content::MoneyManager::Money() == 100 - price; }));
     Frames(2);
     EXPECT_EQ(GameObject::Find("Category/BuyBar"), nullptr) << "the bar hides once bought";
     for (int i = 0; i < pictures->childCount(); ++i)
