@@ -4,9 +4,9 @@
 //
 // Start binds 127.0.0.1 on the calling thread, which takes well under a millisecond, and hands
 // back the address at once; opening the database, installing the demo catalogue on the first
-// start (a few seconds: the photographs are read and scaled) and serving all happen on threads of the server's own. Requests sent
-// meanwhile wait in the socket's backlog and are answered once it serves, so the frame loop
-// never waits and a client never sees half a catalogue. Its data lives in
+// start (a few seconds: the photographs are read and scaled) and serving all happen on threads of
+// the server's own. Requests sent meanwhile wait in the socket's backlog and are answered once it
+// serves, so the frame loop never waits and a client never sees half a catalogue. Its data lives in
 // <data dir>/server, a folder only its owner may open (it holds password hashes):
 //
 //   gameserver.db   SQLite; present only once the demo catalogue is whole in it

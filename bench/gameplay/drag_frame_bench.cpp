@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scene_list.h"
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
 #include "board/puzzle_piece.h"
@@ -40,7 +41,6 @@
 #include "engine/scene/world.h"
 #include "engine/ui/rect_transform.h"
 #include "gameplay/game_controller.h"
-#include "app/scene_list.h"
 #include "scenes/test_scene.h"
 #include "server/local_server.h"
 

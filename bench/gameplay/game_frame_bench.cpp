@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scene_list.h"
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
 #include "board/puzzle_move_controller.h"
@@ -30,7 +31,6 @@
 #include "gameplay/game_controller.h"
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/runtime_generation.h"
-#include "app/scene_list.h"
 #include "scenes/test_scene.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/scene_list.h"
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
 #include "content/demo_pictures.h"
@@ -36,7 +37,6 @@
 #include "gameplay/game_controller.h"
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/runtime_generation.h"
-#include "app/scene_list.h"
 #include "scenes/test_scene.h"
 #include "server/local_server.h"
 

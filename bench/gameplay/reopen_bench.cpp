@@ -29,6 +29,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/scene_list.h"
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
 #include "board/puzzle_move_controller.h"
@@ -43,7 +44,6 @@
 #include "gameplay/game_controller.h"
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/runtime_generation.h"
-#include "app/scene_list.h"
 #include "scenes/test_scene.h"
 
 extern char** environ;

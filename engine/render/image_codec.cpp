@@ -31,6 +31,17 @@ bool tooLarge(uint64_t w, uint64_t h) {
            w * h > uint64_t(Texture2D::kMaxImagePixels);
 }
 
+// The largest n of n/8 at which the picture fits the budget (8: as it is).
+int scaleEighths(int w, int h, uint64_t pixelBudget) {
+    if (pixelBudget == 0 || uint64_t(w) * uint64_t(h) <= pixelBudget) return 8;
+    int n = 7;
+    for (; n > 1; --n) {
+        const uint64_t sw = (uint64_t(w) * n + 7) / 8, sh = (uint64_t(h) * n + 7) / 8;
+        if (sw * sh <= pixelBudget) break;
+    }
+    return n;
+}
+
 std::string tooLargeText(uint64_t w, uint64_t h) {
     return "image too large: " + std::to_string(w) + "x" + std::to_string(h);
 }
@@ -42,6 +53,76 @@ bool cancelled(const std::atomic<bool>* cancel) {
 // Rows written per call: enough to keep the decoders' per-call cost small, few enough that a
 // cancel is seen within a few milliseconds.
 constexpr int kRowBatch = 16;
+
+// A picture averaged down as its rows arrive, top row first: each output pixel is the
+// area-weighted mean of the source pixels it covers, so only two output rows of sums are held
+// at any time. In source units scaled by the output size, source pixel x spans
+// [x * outW, (x + 1) * outW) and output pixel X spans [X * w, (X + 1) * w): the overlaps are
+// whole numbers, and a source pixel overlaps at most two output pixels on each axis.
+class AreaShrink {
+  public:
+    AreaShrink(int w, int h, Texture2D& out)
+        : w_(w),
+          h_(h),
+          ow_(out.width()),
+          oh_(out.height()),
+          bottomRow_(reinterpret_cast<uint8_t*>(out.pixels32().data())),
+          to_(static_cast<size_t>(w)),
+          split_(static_cast<size_t>(w)),
+          across_(static_cast<size_t>(ow_) * 4),
+          now_(across_.size()),
+          scale_(1.0 / (double(w) * double(h))) {
+        for (int x = 0; x < w_; ++x) {
+            const uint64_t from = uint64_t(x) * ow_;
+            const uint32_t X = static_cast<uint32_t>(from / w_);
+            to_[static_cast<size_t>(x)] = X;
+            split_[static_cast<size_t>(x)] =
+                static_cast<uint32_t>(std::min<uint64_t>(uint64_t(X + 1) * w_, from + ow_) - from);
+        }
+    }
+
+    void AddRow(const uint8_t* rgba) {
+        std::fill(across_.begin(), across_.end(), 0u);
+        for (int x = 0; x < w_; ++x, rgba += 4) {
+            const size_t X = to_[static_cast<size_t>(x)];
+            const uint32_t a = split_[static_cast<size_t>(x)];
+            const uint32_t b = static_cast<uint32_t>(ow_) - a;
+            uint32_t* s = &across_[X * 4];
+            for (int i = 0; i < 4; ++i) s[i] += rgba[i] * a;
+            if (b)
+                for (int i = 0; i < 4; ++i) s[4 + i] += rgba[i] * b;
+        }
+        const uint64_t from = uint64_t(y_) * oh_;
+        const uint64_t end = uint64_t(outY_ + 1) * h_;
+        const uint64_t a = std::min<uint64_t>(end, from + oh_) - from;
+        for (size_t i = 0; i < across_.size(); ++i) now_[i] += uint64_t(across_[i]) * a;
+        if (from + oh_ >= end) {
+            emit();
+            const uint64_t b = from + oh_ - end;
+            for (size_t i = 0; i < across_.size(); ++i) now_[i] = uint64_t(across_[i]) * b;
+        }
+        ++y_;
+    }
+
+  private:
+    void emit() {
+        if (outY_ >= oh_) return;
+        uint8_t* row = bottomRow_ + static_cast<size_t>(oh_ - 1 - outY_) * ow_ * 4;
+        for (size_t i = 0; i < now_.size(); ++i)
+            row[i] = static_cast<uint8_t>(std::min(255.0, double(now_[i]) * scale_ + 0.5));
+        ++outY_;
+    }
+
+    const int w_, h_, ow_, oh_;
+    uint8_t* bottomRow_;
+    std::vector<uint32_t> to_;      // the output column a source column starts in
+    std::vector<uint32_t> split_;   // how much of it lies there; the rest lies in the next
+    std::vector<uint32_t> across_;  // one source row's sums per output column
+    std::vector<uint64_t> now_;     // the output row being summed
+    const double scale_;
+    int y_ = 0;
+    int outY_ = 0;
+};
 
 // ---- JPEG ----
 
@@ -109,11 +190,14 @@ std::shared_ptr<Texture2D> Outcome(Stage stage, std::shared_ptr<Texture2D> tex, 
 // `rowOf(i)` is where the picture's i-th row from the top goes: textures keep the bottom row
 // first, so that is the texture's row height - 1 - i.
 Stage jpegPixels(jpeg_decompress_struct* c, JpegError* e, uint8_t* bottomRow, size_t stride,
-                 const std::atomic<bool>* cancel) {
+                 JDIMENSION height, const std::atomic<bool>* cancel) {
     if (setjmp(e->jump)) return Stage::Failed;
     const bool cmyk = c->out_color_space == JCS_CMYK;
     const bool inverted = c->saw_Adobe_marker;
     jpeg_start_decompress(c);
+    // The rows go into a texture of the size worked out before the start.
+    if (size_t(c->output_width) * 4 != stride || c->output_height != height)
+        ERREXIT(c, JERR_BAD_DCTSIZE);
     const JDIMENSION h = c->output_height;
     JSAMPROW rows[kRowBatch];
     while (c->output_scanline < h) {
@@ -132,8 +216,17 @@ Stage jpegPixels(jpeg_decompress_struct* c, JpegError* e, uint8_t* bottomRow, si
     return Stage::Done;
 }
 
+// Only the output size is worked out here; it can fail like any other call.
+bool jpegScale(jpeg_decompress_struct* c, JpegError* e, unsigned num) {
+    if (setjmp(e->jump)) return false;
+    c->scale_num = num;
+    c->scale_denom = 8;
+    jpeg_calc_output_dimensions(c);
+    return true;
+}
+
 std::shared_ptr<Texture2D> decodeJpeg(const uint8_t* bytes, size_t size, std::string& error,
-                                      const std::atomic<bool>* cancel) {
+                                      const std::atomic<bool>* cancel, uint64_t pixelBudget) {
     jpeg_decompress_struct c{};
     JpegError e{};
     c.err = jpeg_std_error(&e.mgr);
@@ -157,13 +250,17 @@ std::shared_ptr<Texture2D> decodeJpeg(const uint8_t* bytes, size_t size, std::st
     }
     const bool cmyk = c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
     c.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
-
-    const int w = static_cast<int>(c.image_width);
-    const int h = static_cast<int>(c.image_height);
+    const int fullW = static_cast<int>(c.image_width);
+    const int fullH = static_cast<int>(c.image_height);
+    // The decoder scales inside its inverse DCT, by n/8; a picture that fits is left as it was.
+    const int eighths = scaleEighths(fullW, fullH, pixelBudget);
+    if (eighths < 8 && !jpegScale(&c, &e, static_cast<unsigned>(eighths))) return failed();
+    const int w = eighths < 8 ? static_cast<int>(c.output_width) : fullW;
+    const int h = eighths < 8 ? static_cast<int>(c.output_height) : fullH;
     auto tex = std::make_shared<Texture2D>(w, h);
     const size_t stride = static_cast<size_t>(w) * 4;
     auto* base = reinterpret_cast<uint8_t*>(tex->pixels32().data());
-    const Stage stage = jpegPixels(&c, &e, base, stride, cancel);
+    const Stage stage = jpegPixels(&c, &e, base, stride, static_cast<JDIMENSION>(h), cancel);
     if (stage == Stage::Done && e.cutShort) return failed();
     return Outcome(stage, std::move(tex), error, failed);
 }
@@ -198,13 +295,16 @@ void pngRead(png_structp p, png_bytep out, size_t n) {
 struct PngHeader {
     png_uint_32 width;
     png_uint_32 height;
+    bool interlaced;
+    int passes;
 };
 
 bool pngHeader(png_structp p, png_infop info, PngHeader* out) {
     if (setjmp(png_jmpbuf(p))) return false;
     png_read_info(p, info);
-    int depth = 0, type = 0;
-    png_get_IHDR(p, info, &out->width, &out->height, &depth, &type, nullptr, nullptr, nullptr);
+    int depth = 0, type = 0, interlace = 0;
+    png_get_IHDR(p, info, &out->width, &out->height, &depth, &type, &interlace, nullptr, nullptr);
+    out->interlaced = interlace != PNG_INTERLACE_NONE;
     if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(p);
     if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(p);
     const bool trns = png_get_valid(p, info, PNG_INFO_tRNS) != 0;
@@ -212,6 +312,10 @@ bool pngHeader(png_structp p, png_infop info, PngHeader* out) {
     if (depth == 16) png_set_strip_16(p);
     if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(p);
     if (!(type & PNG_COLOR_MASK_ALPHA) && !trns) png_set_filler(p, 0xFF, PNG_FILLER_AFTER);
+    // An interlaced picture comes in seven passes over every row. libpng sizes its row work
+    // when the info is updated: asked for the passes any later, it reads them as whole rows and
+    // refuses every interlaced file.
+    out->passes = png_set_interlace_handling(p);
     png_read_update_info(p, info);
     if (png_get_rowbytes(p, info) != static_cast<size_t>(out->width) * 4)
         png_error(p, "unexpected row layout");
@@ -219,11 +323,9 @@ bool pngHeader(png_structp p, png_infop info, PngHeader* out) {
 }
 
 // `rows` holds a pointer per picture row, top row first (into the texture's rows, flipped).
-Stage pngPixels(png_structp p, png_bytepp rows, png_uint_32 height,
+Stage pngPixels(png_structp p, png_bytepp rows, png_uint_32 height, int passes,
                 const std::atomic<bool>* cancel) {
     if (setjmp(png_jmpbuf(p))) return Stage::Failed;
-    // An interlaced picture comes in seven passes over every row; the others in one.
-    const int passes = png_set_interlace_handling(p);
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < height; y += kRowBatch) {
             if (cancelled(cancel)) return Stage::Cancelled;
@@ -233,8 +335,24 @@ Stage pngPixels(png_structp p, png_bytepp rows, png_uint_32 height,
     return Stage::Done;
 }
 
+// A picture over the budget, not interlaced: each batch of rows is read into `batch` (room for
+// kRowBatch rows) and averaged into the smaller picture at once.
+Stage pngPixelsShrunk(png_structp p, uint8_t* batch, size_t stride, png_uint_32 height,
+                      AreaShrink* shrink, const std::atomic<bool>* cancel) {
+    if (setjmp(png_jmpbuf(p))) return Stage::Failed;
+    png_bytep rows[kRowBatch];
+    for (png_uint_32 y = 0; y < height; y += kRowBatch) {
+        if (cancelled(cancel)) return Stage::Cancelled;
+        const png_uint_32 n = std::min<png_uint_32>(kRowBatch, height - y);
+        for (png_uint_32 i = 0; i < n; ++i) rows[i] = batch + i * stride;
+        png_read_rows(p, rows, nullptr, n);
+        for (png_uint_32 i = 0; i < n; ++i) shrink->AddRow(rows[i]);
+    }
+    return Stage::Done;
+}
+
 std::shared_ptr<Texture2D> decodePng(const uint8_t* bytes, size_t size, std::string& error,
-                                     const std::atomic<bool>* cancel) {
+                                     const std::atomic<bool>* cancel, uint64_t pixelBudget) {
     // The header's size, read where every PNG keeps it, before libpng sees the picture: its own
     // limits would refuse with other words, or not at all below a million pixels a side.
     if (size >= 24 && std::memcmp(bytes + 12, "IHDR", 4) == 0) {
@@ -280,12 +398,33 @@ std::shared_ptr<Texture2D> decodePng(const uint8_t* bytes, size_t size, std::str
     }
     const int w = static_cast<int>(header.width);
     const int h = static_cast<int>(header.height);
-    auto tex = std::make_shared<Texture2D>(w, h);
-    auto* base = reinterpret_cast<uint8_t*>(tex->pixels32().data());
+    const size_t stride = static_cast<size_t>(w) * 4;
+    const Size out = ScaledSize(w, h, pixelBudget);
+    if (out.width == w && out.height == h) {
+        auto tex = std::make_shared<Texture2D>(w, h);
+        auto* base = reinterpret_cast<uint8_t*>(tex->pixels32().data());
+        std::vector<png_bytep> rows(static_cast<size_t>(h));
+        for (int y = 0; y < h; ++y)
+            rows[static_cast<size_t>(y)] = base + static_cast<size_t>(h - 1 - y) * stride;
+        return Outcome(pngPixels(p, rows.data(), header.height, header.passes, cancel),
+                       std::move(tex), error, failed);
+    }
+    auto tex = std::make_shared<Texture2D>(out.width, out.height);
+    AreaShrink shrink(w, h, *tex);
+    if (!header.interlaced) {
+        std::vector<uint8_t> batch(stride * kRowBatch);
+        return Outcome(pngPixelsShrunk(p, batch.data(), stride, header.height, &shrink, cancel),
+                       std::move(tex), error, failed);
+    }
+    // Seven passes each leave a part of every row: the whole picture is read before any row is
+    // complete.
+    std::vector<uint8_t> whole(stride * static_cast<size_t>(h));
     std::vector<png_bytep> rows(static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y)
-        rows[static_cast<size_t>(y)] = base + static_cast<size_t>(h - 1 - y) * w * 4;
-    return Outcome(pngPixels(p, rows.data(), header.height, cancel), std::move(tex), error, failed);
+    for (int y = 0; y < h; ++y) rows[static_cast<size_t>(y)] = whole.data() + y * stride;
+    const Stage stage = pngPixels(p, rows.data(), header.height, header.passes, cancel);
+    if (stage == Stage::Done)
+        for (int y = 0; y < h; ++y) shrink.AddRow(rows[static_cast<size_t>(y)]);
+    return Outcome(stage, std::move(tex), error, failed);
 }
 
 void pngWrite(png_structp p, png_bytep data, size_t n) {
@@ -330,17 +469,25 @@ bool jpegEncode(jpeg_compress_struct* c, JpegError* e, unsigned char** mem, unsi
 
 }  // namespace
 
+Size ScaledSize(int width, int height, uint64_t pixelBudget) {
+    const int n = scaleEighths(width, height, pixelBudget);
+    if (n == 8) return {width, height};
+    return {static_cast<int>((int64_t(width) * n + 7) / 8),
+            static_cast<int>((int64_t(height) * n + 7) / 8)};
+}
+
 std::shared_ptr<Texture2D> Decode(const uint8_t* bytes, size_t size, std::string& error,
-                                  const std::atomic<bool>* cancel) {
+                                  const std::atomic<bool>* cancel, uint64_t pixelBudget) {
     static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     error.clear();
     if (!bytes || size == 0) {
         error = "no image data";
         return nullptr;
     }
-    if (size >= 8 && std::memcmp(bytes, kPng, 8) == 0) return decodePng(bytes, size, error, cancel);
+    if (size >= 8 && std::memcmp(bytes, kPng, 8) == 0)
+        return decodePng(bytes, size, error, cancel, pixelBudget);
     if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8)
-        return decodeJpeg(bytes, size, error, cancel);
+        return decodeJpeg(bytes, size, error, cancel, pixelBudget);
     // Only the two formats the game's pictures come in are decoded: every other decoder is one
     // more way for a few bytes to claim gigabytes.
     error = "image does not decode: Unsupported image format";

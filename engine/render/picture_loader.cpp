@@ -52,6 +52,7 @@ Stamp stampOf(const std::string& path) {
 std::mutex g_mutex;
 std::shared_ptr<PictureLoad> g_kept;
 std::atomic<bool> g_inline{false};
+std::atomic<uint64_t> g_budget{PictureLoader::kPixelBudget};
 
 }  // namespace
 
@@ -64,7 +65,7 @@ void PictureLoad::Wait() {
     if (worker_.joinable()) worker_.join();
 }
 
-void PictureLoad::Run(std::string path) {
+void PictureLoad::Run(std::string path, uint64_t pixelBudget) {
     auto finish = [this](Failure f, std::string why) {
         failure_ = f;
         error_ = std::move(why);
@@ -81,7 +82,7 @@ void PictureLoad::Run(std::string path) {
     if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<long>(size)))
         return finish(Failure::Unreadable, "Cannot read file " + path);
     std::string error;
-    TexturePtr tex = image_codec::Decode(bytes.data(), bytes.size(), error, &cancel_);
+    TexturePtr tex = image_codec::Decode(bytes.data(), bytes.size(), error, &cancel_, pixelBudget);
     if (!tex) return finish(Failure::Undecodable, error);
     tex->setName(lastSegment(url_));
     tex->Apply();
@@ -117,10 +118,12 @@ std::shared_ptr<PictureLoad> PictureLoader::Begin(const std::string& url) {
     } else {
         load->fileSize_ = stamp.size;
         load->fileTime_ = stamp.time;
+        const uint64_t budget = g_budget;
         if (g_inline)
-            load->Run(path);
+            load->Run(path, budget);
         else  // the worker never outlives the load: its destructor joins it
-            load->worker_ = std::thread([raw = load.get(), path] { raw->Run(path); });
+            load->worker_ =
+                std::thread([raw = load.get(), path, budget] { raw->Run(path, budget); });
     }
     previous = std::move(g_kept);
     g_kept = load;
@@ -137,6 +140,10 @@ void PictureLoader::Forget(const std::string& url) {
 
 void PictureLoader::SetDecodeInline(bool inlineDecode) {
     g_inline = inlineDecode;
+}
+
+void PictureLoader::SetPixelBudget(uint64_t pixels) {
+    g_budget = pixels ? pixels : kPixelBudget;
 }
 
 }  // namespace engine

@@ -41,7 +41,7 @@ class PictureLoad {
   private:
     friend class PictureLoader;
     PictureLoad() = default;
-    void Run(std::string path);
+    void Run(std::string path, uint64_t pixelBudget);
 
     std::string url_;
     uintmax_t fileSize_ = 0;
@@ -63,6 +63,13 @@ class PictureLoader {
     // without any compression.
     static constexpr uintmax_t kMaxFileBytes =
         uintmax_t(Texture2D::kMaxImagePixels) * 4 + (1 << 20);
+    // The most pixels a picture is kept at; a larger one is decoded smaller (see
+    // image_codec::Decode). The cut holds its pieces (half as much again as the picture, for
+    // the knobs) and the picture together, so this bounds the game's memory for any photo: an
+    // 8000x6000 one comes out at 6000x4500. Photos of 24-megapixel cameras stay as they are, and
+    // the closest zoom on a tablet shows about one screen pixel per picture pixel of a board
+    // 6000 rows high: above the budget that zoom is only slightly softer.
+    static constexpr uint64_t kPixelBudget = 28'000'000;
 
     // The load of the picture file at `url` (a "file://" URL): the kept one when it is of that
     // file and the file is unchanged, else a new one, which is then kept.
@@ -72,6 +79,9 @@ class PictureLoader {
     // Begin decodes before it returns, on the calling thread: for runs whose frames do not
     // follow a clock (headless), so that what a frame shows does not depend on the machine.
     static void SetDecodeInline(bool inlineDecode);
+    // For tests, whose pictures are small: loads begun after this keep at most `pixels`
+    // (0: back to kPixelBudget).
+    static void SetPixelBudget(uint64_t pixels);
 };
 
 }  // namespace engine

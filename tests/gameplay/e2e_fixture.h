@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scene_list.h"
 #include "board/board_random.h"
 #include "board/puzzle_controller.h"
 #include "board/puzzle_piece.h"
@@ -37,7 +38,6 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/toggle.h"
 #include "gameplay/game_controller.h"
-#include "app/scene_list.h"
 #include "scenes/test_scene.h"
 #include "server/local_server.h"
 #include "tests/support/engine_reset.h"

@@ -6,8 +6,8 @@
 #include "board/puzzle_generator.h"
 #include "e2e_fixture.h"
 #include "engine/render/picture_loader.h"
-#include "engine/scene/scene_manager.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "gameplay/camera_controller.h"
@@ -201,8 +201,9 @@ std::string ActiveScene() {
 }  // namespace
 
 // the set-up screen and not after a wait; Back never quits: with the home screen in the scene
-// list (as the game has it) it goes home, and the picture that failed stays where it was. (A JPEG cut short is refused by the decoder, see
-// the engine's JPEG tests; here it would read as "damaged".)
+// list (as the game has it) it goes home, and the picture that failed stays where it was. (A JPEG
+// cut short is refused by the decoder, see the engine's JPEG tests; here it would read as
+// "damaged".)
 TEST_F(GameFlow, PicturesThatCannotBePlayedAreReportedAtOnceAndBackNeverQuits) {
     const std::vector<uint8_t> tinyPng = engine::Texture2D(1, 1).EncodeToPNG();
     const std::string text = "not a picture, only some words";

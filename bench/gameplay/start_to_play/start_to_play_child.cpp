@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "app/scene_list.h"
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
 #include "content/money_manager.h"
@@ -25,7 +26,6 @@
 #include "engine/scene/world.h"
 #include "engine/ui/rect_transform.h"
 #include "gameplay/game_controller.h"
-#include "app/scene_list.h"
 #include "scenes/test_scene.h"
 #include "server/local_server.h"
 
