@@ -6,6 +6,7 @@
 
 #include "app/demo_scene.h"
 #include "engine/scene/scene_manager.h"
+#include "scenes/category_scene.h"
 #include "scenes/menu_scene.h"
 #include "scenes/settings_scene.h"
 #include "scenes/splash_scene.h"
@@ -30,6 +31,7 @@ const std::vector<Entry>& sceneList() {
         {scenes::kStartSceneName, &scenes::BuildStartScene},
         {scenes::kMenuSceneName, &scenes::BuildMenuScene},
         {scenes::kSettingsSceneName, &scenes::BuildSettingsScene},
+        {scenes::kCategorySceneName, &scenes::BuildCategoryScene},
         {scenes::kTestSceneName, &scenes::BuildTestScene},
         {kDemoSceneName, &BuildDemoScene},
         {scenes::kUiGallerySceneName, &scenes::BuildUiGallery},

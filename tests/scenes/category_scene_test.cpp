@@ -1,0 +1,213 @@
+// The catalogue as a guest plays it, by taps only, against the reference server run inside the
+// test: the menu's category cards, a priced category's screen, a locked picture offering the
+// purchase, the purchase with its confirmation, and a picture starting the game.
+#include "scenes/category_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/embedded_server.h"
+#include "content/catalogue.h"
+#include "content/money_manager.h"
+#include "engine/input/input.h"
+#include "engine/io/files.h"
+#include "engine/io/prefs.h"
+#include "engine/io/web_request.h"
+#include "engine/platform/platform.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/world.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "scenes/catalogue_page.h"
+#include "scenes/menu_scene.h"
+#include "server/local_server.h"
+#include "server/server_properties.h"
+#include "server/server_talker.h"
+#include "shell/modal_dialog.h"
+#include "shell/scene_loader.h"
+#include "shell/theme.h"
+#include "tests/support/engine_reset.h"
+#include "tests/support/game_statics.h"
+#include "tests/support/temp_data_dir.h"
+
+namespace scenes {
+namespace {
+
+using namespace engine;
+
+void EmptyScene() {}
+
+class CategorySceneTest : public testsupport::EngineTest {
+  protected:
+    static void SetUpTestSuite() {
+        serverData = new testsupport::TempDataDir();
+        std::string error;
+        server = app::EmbeddedServer::Start(serverData->path(), &error).release();
+        ASSERT_NE(server, nullptr) << error;
+        ASSERT_EQ(server->WaitUntilSettled(std::chrono::seconds(60)),
+                  app::EmbeddedServer::State::Serving);
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        delete serverData;
+    }
+    void SetUp() override {
+        EngineTest::SetUp();
+        SceneManager::ClearRegistry();
+        shell::SceneLoader::ClearHistory();
+        shell::ThemeAnimationProperties::Reset();
+        Server::ServerTalker::invalidateAll();
+        Server::LocalServer::ResetMemory();
+        content::PuzzlePanel::ForgetSharedLocalServer();
+        ASSERT_TRUE(Server::ServerProperties::SetAddress(server->address()));
+        ClearMenuPages();
+        AddMenuPage(kCataloguePageName, &MakeCataloguePage);
+        RegisterMenuScene();
+        RegisterCategoryScene();
+        SceneManager::Register("TestScene", &EmptyScene);
+        PlatformOptions o;
+        o.backend = BackendKind::Headless;
+        o.width = 1080;
+        o.height = 2400;
+        o.dpi = 400;
+        o.touchScreen = true;
+        std::string error;
+        ASSERT_TRUE(Platform::Init(o, &error)) << error;
+    }
+    void TearDown() override {
+        Platform::Shutdown();
+        ClearMenuPages();
+        EngineTest::TearDown();
+        SceneManager::ClearRegistry();
+        shell::SceneLoader::ClearHistory();
+        Server::ServerTalker::invalidateAll();
+        Server::ServerProperties::ResetAddress();
+        engine::Prefs::DeleteAll();
+    }
+
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            World::RunFrame(1.0 / 60, FrameHooks{[] { Input::BeginFrame(); }, {}});
+            WebRequest::PumpAll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    static bool Until(const std::function<bool()>& pred) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            Frames(1);
+        }
+        return true;
+    }
+    static void Tap(GameObject* go) {
+        ASSERT_NE(go, nullptr);
+        const engine::Rect r = RectTransform::Of(go)->worldRect();
+        const Vector2 at{r.x + r.width / 2, r.y + r.height / 2};
+        Input::QueueTouch(0, at, TouchPhase::Began);
+        Frames(1);
+        Input::QueueTouch(0, at, TouchPhase::Ended);
+        Frames(1);
+    }
+    static std::string Active() {
+        Scene* s = SceneManager::GetActiveScene();
+        return s ? s->name() : "";
+    }
+    static shell::ModalDialog* OpenDialog() {
+        auto* d = GameObject::FindObjectOfType<shell::ModalDialog>();
+        return d && d->isOpen() ? d : nullptr;
+    }
+    // The panels under `path` once its controller has built them all and every one of them can
+    // be clicked.
+    static Transform* ReadyPanels(const std::string& path) {
+        Transform* t = nullptr;
+        EXPECT_TRUE(Until([&] {
+            GameObject* go = GameObject::Find(path);
+            auto* c = go ? go->GetComponent<content::CategoryController>() : nullptr;
+            t = go ? go->transform() : nullptr;
+            if (!c || !c->finished || c->panelCount == 0) return false;
+            for (int i = 0; i < t->childCount(); ++i) {
+                auto* b = t->GetChild(i)->gameObject()->GetComponent<Button>();
+                if (b && !b->interactable()) return false;
+            }
+            return true;
+        })) << path;
+        return t;
+    }
+
+    static inline app::EmbeddedServer* server = nullptr;
+    static inline testsupport::TempDataDir* serverData = nullptr;
+    testsupport::TempDataDir dataDir_;
+};
+
+TEST_F(CategorySceneTest, GuestOpensAPricedCategoryBuysItAfterConfirmingAndPlaysAPicture) {
+    SceneManager::LoadSceneImmediate(kMenuSceneName);
+    Transform* cards = ReadyPanels("Menu/SafeArea/Body/CataloguePages/Pages/Catalogue/Categories");
+    ASSERT_NE(cards, nullptr);
+    Frames(30);  // past the cover's uncovering
+    // The first category for sale.
+    GameObject* priced = nullptr;
+    int price = 0;
+    for (int i = 0; i < cards->childCount() && !priced; ++i) {
+        GameObject* c = cards->GetChild(i)->gameObject();
+        auto* props = c->GetComponent<content::PanelProperties>();
+        if (props && props->isBought) {
+            priced = c;
+            price = props->price;
+        }
+    }
+    ASSERT_NE(priced, nullptr);
+    ASSERT_TRUE(price > 0 && price <= 100) << price;
+    Tap(priced);
+    ASSERT_TRUE(Until([] { return Active() == kCategorySceneName; }));
+    EXPECT_EQ(Prefs::GetString("CategoryBought"), "True");
+    EXPECT_EQ(Prefs::GetInt("CategoryPrice"), price);
+
+    Transform* pictures = ReadyPanels("Category/Pictures/Grid");
+    ASSERT_NE(pictures, nullptr);
+    Frames(30);
+    ASSERT_TRUE(GameObject::Find("Category/BuyBar") != nullptr);
+    ASSERT_EQ(content::MoneyManager::Money(), 100);
+
+    // A locked picture offers the purchase; declined, nothing changes and no game starts.
+    GameObject* first = pictures->GetChild(0)->gameObject();
+    ASSERT_TRUE(first->transform()->Find("youtube")->gameObject()->activeSelf());
+    Tap(first);
+    shell::ModalDialog* ask = OpenDialog();
+    ASSERT_NE(ask, nullptr);
+    EXPECT_NE(ask->message()->text.find(std::to_string(price)), std::string::npos)
+        << ask->message()->text;
+    ask->Answer(0);
+    Frames(5);
+    EXPECT_EQ(Active(), kCategorySceneName);
+    EXPECT_EQ(content::MoneyManager::Money(), 100);
+
+    // The buy button, confirmed: the price paid, every picture open, the button gone.
+    Tap(GameObject::Find("Category/BuyBar/Buy"));
+    ask = OpenDialog();
+    ASSERT_NE(ask, nullptr);
+    ask->Answer(1);
+    ASSERT_TRUE(Until([&] { return content::MoneyManager::Money() == 100 - price; }));
+    Frames(2);
+    EXPECT_EQ(GameObject::Find("Category/BuyBar"), nullptr) << "the bar hides once bought";
+    for (int i = 0; i < pictures->childCount(); ++i)
+        EXPECT_FALSE(pictures->GetChild(i)->Find("youtube")->gameObject()->activeSelf()) << i;
+    EXPECT_TRUE(Server::LocalServer(engine::Files::persistentDataPath())
+                    .IsBoughtCategory(Prefs::GetString("Category")));
+
+    // Now a tap plays the picture's local copy.
+    Frames(10);
+    const std::string path = first->name();
+    Tap(first);
+    ASSERT_TRUE(Until([] { return Active() == "TestScene"; }));
+    EXPECT_EQ(Prefs::GetString("Path"), path);
+}
+
+}  // namespace
+}  // namespace scenes
