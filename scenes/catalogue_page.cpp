@@ -84,12 +84,16 @@ GameObject* CataloguePanel(engine::Transform* parent, bool categoryCard) {
     ThemedRole(loading->transform()->Find("Words")->gameObject(), ThemeRole::SoftInk, "Text");
 
     // A dark band keeps the caption readable over any picture, in both looks.
+    // A category's name may take two lines ("WATER AND BOATS" on a narrow card): its band is
+    // tall enough for both.
+    const float bandH = categoryCard ? 104.f : 92.f;
     GameObject* band = Node("Band", panel);
-    Span(band, {0, 0}, {1, 0}, {0, 0}, {0, categoryCard ? 76.f : 92.f});
+    Span(band, {0, 0}, {1, 0}, {0, 0}, {0, bandH});
     Paint(band, Color(0, 0, 0, 0.55f))->raycastTarget = false;
-    const float bandH = categoryCard ? 76.f : 92.f;
-    Label(panel, "", {.size = 36, .style = kBold},
-          Anchors{{0, 0}, {1, 0}, {16, categoryCard ? 0.f : 30.f}, {-16, bandH}}, "Text");
+    engine::Text* caption =
+        Label(panel, "", {.size = categoryCard ? 32 : 36, .style = kBold},
+              Anchors{{0, 0}, {1, 0}, {16, categoryCard ? 4.f : 30.f}, {-16, bandH - 4}}, "Text");
+    if (categoryCard) caption->lineSpacing = 0.9f;
 
     if (categoryCard) {
         GameObject* badge = Node("Badge", panel);
