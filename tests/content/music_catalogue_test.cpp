@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/embedded_server.h"
 #include "engine/io/files.h"
 #include "engine/io/json.h"
 #include "engine/scene/game_object.h"
 #include "server/server_properties.h"
 #include "tests/server/test_support.h"
+#include "tests/support/embedded_server_suite.h"
 #include "tests/support/game_statics.h"
 #include "tests/support/temp_data_dir.h"
 
@@ -87,24 +87,13 @@ TEST(MusicNames, PlainNamesDisplayNamesLinksAndAnswers) {
 
 class MusicCatalogueTest : public testing_support::DataDirTest {
   protected:
-    static void SetUpTestSuite() {
-        serverData = new testsupport::TempDataDir();
-        std::string error;
-        server = app::EmbeddedServer::Start(serverData->path(), &error).release();
-        ASSERT_NE(server, nullptr) << error;
-        ASSERT_EQ(server->WaitUntilSettled(std::chrono::seconds(60)),
-                  app::EmbeddedServer::State::Serving);
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-        delete serverData;
-        serverData = nullptr;
-    }
+    static void SetUpTestSuite() { testsupport::EmbeddedServerSuite::Start(); }
+    static void TearDownTestSuite() { testsupport::EmbeddedServerSuite::Stop(); }
 
     void SetUp() override {
         DataDirTest::SetUp();
-        ASSERT_TRUE(Server::ServerProperties::SetAddress(server->address()));
+        ASSERT_TRUE(
+            Server::ServerProperties::SetAddress(testsupport::EmbeddedServerSuite::address()));
     }
 
     static std::string Dir() { return content::MusicDirectory(); }
@@ -130,9 +119,6 @@ class MusicCatalogueTest : public testing_support::DataDirTest {
         Files::CreateDirectory(Dir());
         ASSERT_TRUE(Files::WriteAllText(Dir() + "/" + name, text));
     }
-
-    static inline app::EmbeddedServer* server = nullptr;
-    static inline testsupport::TempDataDir* serverData = nullptr;
 };
 
 TEST_F(MusicCatalogueTest, EmptyFolderAsksNothingAndDownloadsEveryTrack) {
