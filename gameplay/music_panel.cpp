@@ -1,6 +1,7 @@
 #include "gameplay/music_panel.h"
 
 #include "content/music_catalogue.h"
+#include "engine/audio/audio_source.h"
 #include "engine/io/files.h"
 #include "engine/io/prefs.h"
 #include "engine/scene/game_object.h"
@@ -23,6 +24,28 @@ engine::Text* IconOf(engine::Transform* entry) {
 std::string FileNameOf(const std::string& path) {
     const size_t sep = path.find_last_of("/\\");
     return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+// A new entry from the template: blank mark, its name shown, a click that runs onClick.
+engine::GameObject* MakeEntry(const std::function<engine::GameObject*(engine::Transform*)>& make,
+                              engine::GameObject* list, const std::string& shown,
+                              std::function<void()> onClick) {
+    if (!list || !make) return nullptr;
+    engine::GameObject* entry = make(list->transform());
+    if (!entry) return nullptr;
+    if (engine::Text* icon = IconOf(entry->transform())) icon->text = " ";
+    if (engine::Transform* nameT = entry->transform()->Find("SelectedIcon/NameText"))
+        if (auto* text = nameT->gameObject()->GetComponent<engine::Text>()) text->text = shown;
+    if (auto* button = entry->GetComponent<engine::Button>())
+        button->onClick.AddPersistentListener(std::move(onClick));
+    return entry;
+}
+
+void SetListButtons(engine::GameObject* list, bool on) {
+    if (!list) return;
+    for (int i = 0; i < list->transform()->childCount(); ++i)
+        if (auto* b = list->transform()->GetChild(i)->gameObject()->GetComponent<engine::Button>())
+            b->setInteractable(on);
 }
 
 }  // namespace
@@ -84,23 +107,15 @@ void MusicPanel::GenerateViewMusic() {
 }
 
 void MusicPanel::AddElementsOfMusic(int index, const std::string& name) {
-    engine::GameObject* list = content.get();
-    if (!list || !panel) return;
-    engine::GameObject* entry = panel(list->transform());
-    if (!entry) return;
+    engine::Ref<MusicPanel> self(this);
+    const std::string shown =
+        (offPanel && index == 0) ? name : content::TrackDisplayName(FileNameOf(name));
+    if (!MakeEntry(panel, content.get(), shown, [self, index] {
+            if (MusicPanel* p = self.get()) p->Choose(index);
+        }))
+        return;
     entries_.resize(static_cast<size_t>(index) + 1);
     entries_[static_cast<size_t>(index)] = name;
-    if (engine::Text* icon = IconOf(entry->transform())) icon->text = " ";
-    if (engine::Transform* nameT = entry->transform()->Find("SelectedIcon/NameText"))
-        if (auto* text = nameT->gameObject()->GetComponent<engine::Text>())
-            text->text =
-                (offPanel && index == 0) ? name : content::TrackDisplayName(FileNameOf(name));
-    if (auto* button = entry->GetComponent<engine::Button>()) {
-        engine::Ref<MusicPanel> self(this);
-        button->onClick.AddPersistentListener([self, index] {
-            if (MusicPanel* p = self.get()) p->Choose(index);
-        });
-    }
 }
 
 void MusicPanel::Choose(int index) {
@@ -142,11 +157,67 @@ void MusicPanel::SetSelectedMusic() {
 }
 
 void MusicPanel::SetButtons(bool on) {
-    engine::GameObject* list = content.get();
-    if (!list) return;
-    for (int i = 0; i < list->transform()->childCount(); ++i)
-        if (auto* b = list->transform()->GetChild(i)->gameObject()->GetComponent<engine::Button>())
-            b->setInteractable(on);
+    SetListButtons(content.get(), on);
+}
+
+void SoundsPanel::CreateListSounds() {
+    audioClips = engine::AudioClip::LoadAll(pathToSounds);
+}
+
+void SoundsPanel::GenerateViewSounds() {
+    if (!audioSource) audioSource = gameObject()->GetComponent<engine::AudioSource>();
+    if (!audioSource) audioSource = gameObject()->AddComponent<engine::AudioSource>();
+    if (!built_) {
+        built_ = true;
+        CreateListSounds();
+        if (!audioClips.empty()) {
+            if (offPanel) AddElementsOfSounds(0, offText);
+            for (size_t i = 0; i < audioClips.size(); ++i)
+                AddElementsOfSounds(static_cast<int>(i) + (offPanel ? 1 : 0),
+                                    audioClips[i]->name());
+            const int id = Prefs::HasKey(kSelectedSoundIdKey) ? Prefs::GetInt(kSelectedSoundIdKey)
+                                                              : kDefaultEntry;
+            if (MusicPanelController* marks = musicController.get()) marks->SelectPanel(id);
+        }
+    }
+    if (Prefs::GetInt(kToggleSoundKey) == 0) {
+        if (GameController* gc = gameController.get()) gc->SetSoundActive(false);
+        if (MusicPanelController* marks = musicController.get()) marks->DeselectPanels();
+        SetButtons(false);
+    } else {
+        SetButtons(true);
+    }
+}
+
+void SoundsPanel::AddElementsOfSounds(int index, const std::string& name) {
+    engine::Ref<SoundsPanel> self(this);
+    MakeEntry(panel, content.get(), FileNameOf(name), [self, index, name] {
+        if (SoundsPanel* p = self.get()) p->Choose(index, name);
+    });
+}
+
+void SoundsPanel::Choose(int index, const std::string& name) {
+    if (MusicPanelController* marks = musicController.get()) marks->SelectPanel(index);
+    Prefs::SetString(kSelectedSoundKey, name);
+    Prefs::SetInt(kSelectedSoundIdKey, index);
+    const int clip = offPanel ? index - 1 : index;
+    if (clip >= 0) PlayOnce(clip);
+    if (GameController* gc = gameController.get()) gc->SetSound(name);
+}
+
+void SoundsPanel::SetSelectedMusic() {
+    if (GameController* gc = gameController.get())
+        if (Prefs::HasKey(kSelectedSoundKey)) gc->SetSound(Prefs::GetString(kSelectedSoundKey));
+}
+
+void SoundsPanel::PlayOnce(int clipIndex) {
+    if (!audioSource || clipIndex < 0 || static_cast<size_t>(clipIndex) >= audioClips.size())
+        return;
+    audioSource->PlayOneShot(audioClips[static_cast<size_t>(clipIndex)]);
+}
+
+void SoundsPanel::SetButtons(bool on) {
+    SetListButtons(content.get(), on);
 }
 
 }  // namespace gameplay

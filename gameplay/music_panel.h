@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_clip.h"
 #include "engine/scene/component.h"
 #include "engine/scene/object.h"
 
 namespace engine {
+class AudioSource;
 class GameObject;
 class Transform;
 }  // namespace engine
@@ -23,6 +25,8 @@ inline constexpr const char* kSelectedMusicKey = "SelectedMusic";
 inline constexpr const char* kSelectedMusicIdKey = "SelectedMusicId";
 inline constexpr const char* kSelectedSoundIdKey = "SelectedSoundId";
 inline constexpr const char* kToggleMusicKey = "ToggleToggleMusic";
+inline constexpr const char* kSelectedSoundKey = "SelectedSound";
+inline constexpr const char* kToggleSoundKey = "ToggleToggleSound";
 
 // The selection marks of a list: each entry's child "SelectedIcon" shows "➤" in bold on the
 // chosen entry and a blank elsewhere.
@@ -63,6 +67,34 @@ class MusicPanel : public engine::Component {
   private:
     std::vector<std::string> entries_;  // what each entry stands for: a path or the "Off" text
     void Choose(int index);
+};
+
+// The snap-sound list: "Off" (optionally) and every built-in sound; a click previews the sound
+// and hands it to the game controller. With nothing chosen yet, entry 14 is marked.
+class SoundsPanel : public engine::Component {
+  public:
+    static inline const std::string pathToSounds = "Audio/Sounds";
+    static constexpr int kDefaultEntry = 14;
+
+    std::vector<engine::AudioClipPtr> audioClips;
+    engine::AudioSource* audioSource = nullptr;  // on the same object; made when missing
+    engine::Ref<engine::GameObject> content;
+    engine::Ref<GameController> gameController;
+    std::function<engine::GameObject*(engine::Transform*)> panel;
+    engine::Ref<MusicPanelController> musicController;
+    bool offPanel = false;
+    std::string offText = "Off";
+
+    void GenerateViewSounds();
+    void CreateListSounds();
+    void AddElementsOfSounds(int index, const std::string& name);
+    void SetSelectedMusic();
+    void PlayOnce(int clipIndex);
+    void SetButtons(bool on);
+
+  private:
+    bool built_ = false;
+    void Choose(int index, const std::string& name);
 };
 
 }  // namespace gameplay

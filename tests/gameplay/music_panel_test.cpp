@@ -135,4 +135,45 @@ TEST_F(MusicPanelTest, TheChoiceIsFoundByFileNameInTheNextGame) {
     for (const Entry& x : Entries(Build())) EXPECT_EQ(x.mark, " ");
 }
 
+TEST_F(MusicPanelTest, SoundListMarksEntry14UntilChosenAndIsDeadWhileSwitchedOff) {
+    auto build = [](bool off) {
+        GameObject* list = GameObject::Create("content");
+        auto* sounds = GameObject::Create("SoundsPanel")->AddComponent<gameplay::SoundsPanel>();
+        sounds->content = list;
+        sounds->musicController = list->AddComponent<MusicPanelController>();
+        sounds->panel = MakeEntry;
+        sounds->offPanel = off;
+        sounds->GenerateViewSounds();
+        return sounds;
+    };
+    auto marked = [](gameplay::SoundsPanel* p) {
+        std::vector<int> at;
+        engine::Transform* list = p->content->transform();
+        for (int i = 0; i < list->childCount(); ++i)
+            if (list->GetChild(i)
+                    ->Find("SelectedIcon")
+                    ->gameObject()
+                    ->GetComponent<engine::Text>()
+                    ->text == MusicPanelController::kMark)
+                at.push_back(i);
+        return at;
+    };
+
+    // Switched off: no mark, and a click changes nothing.
+    gameplay::SoundsPanel* dead = build(false);
+    ASSERT_GE(dead->audioClips.size(), 15u);
+    EXPECT_TRUE(marked(dead).empty());
+    dead->content->transform()->GetChild(3)->gameObject()->GetComponent<engine::Button>()->Press();
+    EXPECT_FALSE(Prefs::HasKey(gameplay::kSelectedSoundKey));
+
+    Prefs::SetInt(gameplay::kToggleSoundKey, 1);
+    gameplay::SoundsPanel* live = build(false);
+    EXPECT_EQ(marked(live), std::vector<int>{14});
+    live->content->transform()->GetChild(3)->gameObject()->GetComponent<engine::Button>()->Press();
+    EXPECT_EQ(marked(live), std::vector<int>{3});
+    EXPECT_EQ(Prefs::GetString(gameplay::kSelectedSoundKey), live->audioClips[3]->name());
+    // The next game marks what was chosen.
+    EXPECT_EQ(marked(build(false)), std::vector<int>{3});
+}
+
 }  // namespace
