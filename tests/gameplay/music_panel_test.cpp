@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "content/music_catalogue.h"
+#include "engine/audio/audio_source.h"
 #include "engine/io/files.h"
 #include "engine/io/prefs.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "gameplay/audio_prikol.h"
 #include "tests/support/engine_reset.h"
 #include "tests/support/temp_data_dir.h"
 
@@ -174,6 +176,23 @@ TEST_F(MusicPanelTest, SoundListMarksEntry14UntilChosenAndIsDeadWhileSwitchedOff
     EXPECT_EQ(Prefs::GetString(gameplay::kSelectedSoundKey), live->audioClips[3]->name());
     // The next game marks what was chosen.
     EXPECT_EQ(marked(build(false)), std::vector<int>{3});
+}
+
+TEST_F(MusicPanelTest, ClipPlayerPlaysTheClipAskedForAndIgnoresUnknownIds) {
+    auto* player = GameObject::Create("buttons")->AddComponent<gameplay::AudioPrikol>();
+    player->_clips = engine::AudioClip::LoadAll(gameplay::SoundsPanel::pathToSounds);
+    ASSERT_GE(player->_clips.size(), 2u);
+    ASSERT_NE(player->audioSource, nullptr);
+    player->PlayAudioLoop(1);
+    EXPECT_EQ(player->audioSource->clip, player->_clips[1]);
+    EXPECT_TRUE(player->audioSource->loop);
+    player->PlayAudioOnce(0);
+    EXPECT_EQ(player->audioSource->clip, player->_clips[0]);
+    EXPECT_FALSE(player->audioSource->loop);
+    for (int id : {-1, static_cast<int>(player->_clips.size())}) {
+        player->PlayAudioLoop(id);
+        EXPECT_EQ(player->audioSource->clip, player->_clips[0]) << id;
+    }
 }
 
 }  // namespace
