@@ -17,17 +17,17 @@ const engine::AudioClipPtr* AudioPrikol::clipAt(int id) const {
 }
 
 void AudioPrikol::PlayAudioOnce(int id) {
-    const engine::AudioClipPtr* clip = clipAt(id);
-    if (!clip || !audioSource) return;
-    audioSource->loop = false;
-    audioSource->clip = *clip;
-    audioSource->Play();
+    play(id, false);
 }
 
 void AudioPrikol::PlayAudioLoop(int id) {
+    play(id, true);
+}
+
+void AudioPrikol::play(int id, bool loop) {
     const engine::AudioClipPtr* clip = clipAt(id);
     if (!clip || !audioSource) return;
-    audioSource->loop = true;
+    audioSource->loop = loop;
     audioSource->clip = *clip;
     audioSource->Play();
 }

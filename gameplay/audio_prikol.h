@@ -23,6 +23,7 @@ class AudioPrikol : public engine::Component {
 
   private:
     const engine::AudioClipPtr* clipAt(int id) const;
+    void play(int id, bool loop);
 };
 
 }  // namespace gameplay
