@@ -110,8 +110,8 @@ void Carousel::SetBanners(engine::Transform* snap) const {
         engine::Transform* child = snap->GetChild(k);
         const float s = k == 1 ? 1.f : 1.f - scale;
         if (auto* rt = engine::RectTransform::Of(child->gameObject()))
-            rt->setAnchoredPosition({static_cast<float>(startPos + k * space),
-                                     static_cast<float>(posY)});
+            rt->setAnchoredPosition(
+                {static_cast<float>(startPos + k * space), static_cast<float>(posY)});
         child->setLocalScale({s, s, 1});
     }
     if (n > 1) snap->GetChild(1)->SetAsLastSibling();
@@ -141,18 +141,23 @@ bool OfferIsOpen(const Json& answer, double now) {
     if (!offer) return false;
     const Json catalogs = offer->value("catalogs", Json());
     const Json end = offer->value("final", Json());
-    return catalogs.is_array() && !catalogs.empty() && end.is_number() &&
-           end.get<double>() > now;
+    return catalogs.is_array() && !catalogs.empty() && end.is_number() && end.get<double>() > now;
+}
+
+void SpecialOffer::Awake() {
+    if (engine::Button* b = buyButton.get()) b->setInteractable(false);
 }
 
 void SpecialOffer::Start() {
+    if (engine::Button* b = buyButton.get()) b->setInteractable(false);
     StartCoroutine(Fetch());
 }
 
 engine::Routine SpecialOffer::Fetch() {
     while (talker.isBusy) co_await engine::NextFrame{};
     talker.isBusy = true;
-    StartCoroutine(talker.PostJson(ServerProperties::GetOfferAction, OfferRequest(), -1, true, true));
+    StartCoroutine(
+        talker.PostJson(ServerProperties::GetOfferAction, OfferRequest(), -1, true, true));
     while (talker.isBusy) co_await engine::NextFrame{};
     ShowOffer(talker.resp);
     finished = true;
@@ -188,9 +193,9 @@ bool SpecialOffer::ShowOffer(const Json& answer) {
             ids.push_back(id);
             panel->transform()->SetParent(scrollSnap.get(), false);
             if (auto* image = panel->GetComponent<engine::RawImage>())
-                StartCoroutine(PicturePanel::Fill(
-                    Server::ReadString(c.value("image", Json())).value_or(""),
-                    engine::Ref<engine::RawImage>(image)));
+                StartCoroutine(
+                    PicturePanel::Fill(Server::ReadString(c.value("image", Json())).value_or(""),
+                                       engine::Ref<engine::RawImage>(image)));
             if (auto* button = panel->GetComponent<engine::Button>()) {
                 engine::Ref<SpecialOffer> self(this);
                 engine::Ref<engine::GameObject> held(panel);
@@ -284,8 +289,7 @@ engine::Routine SaleTabController::Decide() {
                            Json{{"token", ServerProperties::authToken()}}, false));
         while (talker.isBusy) co_await engine::NextFrame{};
         const Json r = talker.resp;
-        if (!(r.is_object() && r.value("result", Json()).is_boolean() &&
-              r["result"].get<bool>())) {
+        if (!(r.is_object() && r.value("result", Json()).is_boolean() && r["result"].get<bool>())) {
             Show(false);
             co_return;
         }

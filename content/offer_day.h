@@ -84,6 +84,7 @@ class SpecialOffer : public engine::Component, public Carousel {
     // The answer has been read (also when there was none).
     bool finished = false;
 
+    void Awake() override;
     void Start() override;
     void LateUpdate() override;
 
