@@ -67,9 +67,10 @@ void MakeOfferPage(GameObject* page) {
         const float x0 = 0.25f * static_cast<float>(i);
         *fields[i] =
             Soft(clock, "0", {.size = 40, .align = engine::TextAnchor::MiddleRight, .style = kBold},
-                 Anchors{{x0, 0}, {x0 + 0.13f, 1}, {0, 0}, {0, 0}}, "Number");
-        Soft(clock, shell::Say(units[i]), {.size = 28, .align = engine::TextAnchor::MiddleLeft},
-             Anchors{{x0 + 0.14f, 0}, {x0 + 0.25f, 1}, {0, 0}, {0, 0}}, "Unit", ThemeRole::SoftInk);
+                 Anchors{{x0, 0}, {x0 + 0.1f, 1}, {0, 0}, {0, 0}}, "Number");
+        Soft(clock, shell::Say(units[i]), {.size = 24, .align = engine::TextAnchor::MiddleLeft},
+             Anchors{{x0 + 0.105f, 0}, {x0 + 0.25f, 1}, {0, 0}, {0, 0}}, "Unit",
+             ThemeRole::SoftInk);
     }
 
     GameObject* snap = CarouselNode(page, 0.2f, 0.84f);
