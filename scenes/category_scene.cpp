@@ -20,6 +20,8 @@
 #include "engine/ui/text.h"
 #include "scenes/catalogue_page.h"
 #include "scenes/menu_art.h"
+#include "scenes/offer_page.h"
+#include "scenes/random_page.h"
 #include "scenes/scene_kit.h"
 #include "shell/language_parser.h"
 #include "shell/menu_widgets_grid.h"
@@ -296,9 +298,10 @@ void RegisterCategoryScene() {
         engine::SceneManager::Register(kCategorySceneName, &BuildCategoryScene);
 }
 
-// The menu shows the catalogue page wherever this screen is part of the game.
+// The menu shows the catalogue pages wherever this screen is part of the game: the random
+// pictures and the offer lead here or into a game.
 namespace {
-const bool kCataloguePageAdded = (AddCataloguePage(), true);
+const bool kCataloguePageAdded = (AddCataloguePage(), AddRandomPage(), AddOfferPage(), true);
 }  // namespace
 
 }  // namespace scenes

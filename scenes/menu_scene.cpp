@@ -271,7 +271,10 @@ class MenuLayout : public engine::Component {
         // In portrait the logo stands large above the sections, and the two are centred
         // together in the room between the bar and the footer (placed once the sections'
         // height is known, below).
-        const float logoSide = portrait ? std::min(360.f, h * 0.15f) : 0.f;
+        // With pages to show the logo steps back to a header mark: at full size it left the
+        // pages a strip too low to read on a phone.
+        const bool withPages = pages && pageContent && PageCount() > 0;
+        const float logoSide = portrait ? std::min(360.f, h * (withPages ? 0.065f : 0.15f)) : 0.f;
         const float logoH = portrait ? logoSide * 1.3f + 28 : 0.f;
         if (RectTransform* e = emblem.get(); e && wordmark) {
             if (!portrait) {
@@ -324,7 +327,7 @@ class MenuLayout : public engine::Component {
             stack.push_back({rt, portrait ? 190.f : 150.f});
         const bool hasEntries = entries && !entryTiles.empty();
         const float entriesH = portrait ? 220.f : 180.f;
-        const bool hasPages = pages && pageContent && PageCount() > 0;
+        const bool hasPages = withPages;
         if (RectTransform* p = pages.get()) p->gameObject()->SetActive(hasPages);
         if (RectTransform* b = pageBar.get())
             b->gameObject()->SetActive(hasPages && PageCount() > 1);
