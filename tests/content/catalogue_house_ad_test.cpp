@@ -2,15 +2,24 @@
 // that pays only once the countdown has ended.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "app/embedded_server.h"
 #include "content/ads_manager.h"
 #include "engine/io/web_request.h"
+#include "engine/platform/platform.h"
 #include "engine/render/texture2d.h"
+#include "engine/scene/game_object.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
 #include "server/server_properties.h"
 #include "server/server_talker.h"
 #include "services/house_ads.h"
+#include "shell/house_ad_overlay.h"
 #include "tests/server/test_support.h"
 #include "tests/support/game_statics.h"
 #include "tests/support/temp_data_dir.h"
@@ -123,6 +132,61 @@ TEST_F(HouseAdTest, AFailedLoadIsTriedAgainOnceTheNetworkIsBack) {
     ASSERT_TRUE(Loaded());
     EXPECT_EQ(AdManager::rewardedAds->failures, 0);
     EXPECT_EQ(paid, 0);
+}
+
+// As the player sees it: the tiles fly in and end on their places, the countdown runs down,
+// and the close button pays once it has ended.
+TEST_F(HouseAdTest, OverlayAssemblesTheCoverAndItsCloseButtonPaysAfterTheCountdown) {
+    engine::PlatformOptions o;
+    o.backend = engine::BackendKind::Headless;
+    o.width = 540;
+    o.height = 1200;
+    o.fixedStep = 0.25;
+    o.drawOnlyForCaptures = true;
+    ASSERT_TRUE(engine::Platform::Init(o));
+    shell::HouseAdOverlay::Install();
+    engine::GameObject::Create("ads")->AddComponent<content::UnrewardedAd>();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!AdManager::rewardedAds->IsLoaded() && std::chrono::steady_clock::now() < giveUp) {
+        engine::Platform::Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(AdManager::rewardedAds->IsLoaded());
+    int paid = 0;
+    AdManager::ShowRewarded([&] { ++paid; });
+    HouseAd* ad = HouseAd::Showing();
+    ASSERT_NE(ad, nullptr);
+    const services::HouseCreative c = ad->creative();
+    engine::Platform::RunFrames(8);  // two seconds: tiles on their way
+    if (const char* dir = std::getenv("HOUSE_AD_SHOTS"))
+        engine::Platform::Screenshot(std::string(dir) + "/house_ad_flying.png");
+
+    // Watched to the end: every tile sits on its own cell of the board, in reading order.
+    const int frames = static_cast<int>(std::max(c.seconds, c.minWatchSeconds) / o.fixedStep) + 2;
+    engine::Platform::RunFrames(frames);
+    if (const char* dir = std::getenv("HOUSE_AD_SHOTS"))
+        engine::Platform::Screenshot(std::string(dir) + "/house_ad_whole.png");
+    engine::GameObject* board = engine::GameObject::Find("HouseAdOverlay/HouseAd/Board");
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(board->transform()->childCount(), c.cols * c.rows);
+    const engine::Vector2 size = engine::RectTransform::Of(board)->sizeDelta();
+    for (int k = 0; k < c.cols * c.rows; ++k) {
+        const engine::Vector2 at =
+            engine::RectTransform::Of(board->transform()->GetChild(k)->gameObject())
+                ->anchoredPosition();
+        EXPECT_NEAR(at.x, -size.x / 2 + (k % c.cols + 0.5f) * size.x / c.cols, 0.5f) << k;
+        EXPECT_NEAR(at.y, size.y / 2 - (k / c.cols + 0.5f) * size.y / c.rows, 0.5f) << k;
+    }
+    EXPECT_EQ(ad->secondsLeft(), 0);
+
+    engine::GameObject* close = engine::GameObject::Find("HouseAdOverlay/HouseAd/Close");
+    ASSERT_NE(close, nullptr);
+    close->GetComponent<engine::Button>()->Press();
+    engine::Platform::RunFrames(3);
+    EXPECT_EQ(paid, 1);
+    EXPECT_EQ(HouseAd::Showing(), nullptr);
+    EXPECT_EQ(engine::GameObject::Find("HouseAdOverlay/HouseAd"), nullptr);
+    engine::Platform::Shutdown();
 }
 
 }  // namespace
