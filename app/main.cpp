@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "app/app_options.h"
+#include "content/ads_manager.h"
+#include "engine/scene/game_object.h"
+#include "server/server_talker.h"
+#include "services/house_ads.h"
+#include "shell/house_ad_overlay.h"
 #ifdef TESSELLAR_EMBEDDED_SERVER
 #include "app/embedded_server.h"
 #endif
@@ -123,6 +128,11 @@ int main(int argc, char** argv) {
 
     // The player's full-screen choice, and F11 on every screen.
     shell::FullscreenKey::Install();
+    // Rewarded videos are the server's own house ads, drawn over every screen.
+    content::AdManager::network =
+        std::make_unique<services::HouseAdNetwork>(Server::ServerTalker::RequestUrl("getAd"), "{}");
+    engine::GameObject::Create("UnrewardedAd")->AddComponent<content::UnrewardedAd>();
+    shell::HouseAdOverlay::Install();
     engine::SceneManager::LoadSceneImmediate(scene);
 
     const int frames = o.frames ? *o.frames : (o.headless ? 120 : -1);

@@ -1,0 +1,153 @@
+#include "content/ads_manager.h"
+
+#include <algorithm>
+
+#include "content/money_manager.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/io/prefs.h"
+#include "engine/scene/game_object.h"
+#include "server/server_properties.h"
+
+namespace content {
+
+RewardedAdManager::RewardedAdManager(services::AdNetwork& network, std::string unitId)
+    : network_(network), unitId_(std::move(unitId)) {
+    create();
+}
+
+void RewardedAdManager::create() {
+    rewardedAd = network_.CreateRewardedAd(unitId_);
+    rewardedAd->onLoaded = [this] {
+        failures = 0;
+        engine::Log::Info("HandleRewardedAdLoaded event received");
+    };
+    rewardedAd->onFailedToLoad = [this](const std::string& why) {
+        ++failures;
+        retryIn =
+            std::min(kMaxRetrySeconds, kFirstRetrySeconds * (1 << std::min(failures - 1, 10)));
+        engine::Log::Warning("Rewarded ad failed to load (" + why + "), next try in " +
+                             std::to_string(static_cast<int>(retryIn)) + " s");
+    };
+    rewardedAd->onEarnedReward = [this] {
+        engine::Log::Info("Reward got");
+        // Taken out first: one video pays once, and the action may set a new one.
+        auto reward = std::move(callback);
+        callback = nullptr;
+        if (reward) reward();
+    };
+    rewardedAd->onClosed = [this] {
+        engine::Log::Info("HandleRewardedAdClosed event received");
+        // Replacing the ad deletes the one whose handler is running; it touches nothing after.
+        pendingRecreate_ = true;
+    };
+    rewardedAd->Load();
+}
+
+void RewardedAdManager::Show(std::function<void()> f) {
+    if (!IsLoaded()) return;
+    callback = std::move(f);
+    rewardedAd->Show();
+}
+
+void RewardedAdManager::Update(double dt) {
+    if (rewardedAd) rewardedAd->Update(dt);
+    if (pendingRecreate_) {
+        pendingRecreate_ = false;
+        callback = nullptr;
+        create();
+        return;
+    }
+    if (retryIn > 0) {
+        retryIn -= dt;
+        if (retryIn <= 0) {
+            retryIn = 0;
+            rewardedAd->Load();
+        }
+    }
+}
+
+void AdManager::createClasses() {
+    if (!network) return;
+    rewardedAds =
+        std::make_unique<RewardedAdManager>(*network, Server::ServerProperties::rewardedId());
+}
+
+void AdManager::ShowRewarded(std::function<void()> callback) {
+    if (rewardedAds) rewardedAds->Show(std::move(callback));
+}
+
+void AdManager::Update(double dt) {
+    if (rewardedAds) rewardedAds->Update(dt);
+}
+
+void AdManager::Reset() {
+    rewardedAds.reset();
+    network.reset();
+}
+
+void UnrewardedAd::Awake() {
+    if (playerInstance && playerInstance.get() != this) {
+        engine::Destroy(gameObject());
+        return;
+    }
+    engine::DontDestroyOnLoad(gameObject());
+    playerInstance = this;
+}
+
+void UnrewardedAd::Start() {
+    if (playerInstance.get() != this) return;
+    engine::Log::Info("Unrewarded init");
+    if (!AdManager::network) return;
+    AdManager::network->Initialize([](services::AdInitStatus status) {
+        engine::Log::Info(status == services::AdInitStatus::Ready ? "Ad network ready"
+                                                                  : "Ad network unavailable");
+    });
+    AdManager::createClasses();
+}
+
+void UnrewardedAd::Update() {
+    if (playerInstance.get() == this) AdManager::Update(engine::Time::unscaledDeltaTime);
+}
+
+void ShowAdWithCallback::SetCallback(engine::Object* owner, std::function<void()> action) {
+    engine::Ref<engine::Object> alive(owner);
+    callback = [alive, action = std::move(action)] {
+        if (alive && action) action();
+    };
+}
+
+void ShowAdWithCallback::Show() {
+    if (callback) AdManager::ShowRewarded(callback);
+    gameObject()->SetActive(false);
+}
+
+void VideoReward::WatchClickEvent() {
+    AdManager::ShowRewarded([self = engine::Ref<VideoReward>(this)] {
+        if (VideoReward* v = self.get()) v->isCallbackedMoney = true;
+    });
+}
+
+void VideoReward::WatchClickEventHints() {
+    AdManager::ShowRewarded([self = engine::Ref<VideoReward>(this)] {
+        if (VideoReward* v = self.get()) v->isCallbackedHints = true;
+    });
+}
+
+void VideoReward::Update() {
+    if (isCallbackedMoney) {
+        isCallbackedMoney = false;
+        if (MoneyManager* m = money.get()) m->IncrementMoney(kCoins);
+        finish.Invoke();
+    }
+    if (isCallbackedHints) {
+        isCallbackedHints = false;
+        // A player who never used a hint has the default stock, so the video adds to that.
+        const int stock =
+            engine::Prefs::HasKey("Hints") ? engine::Prefs::GetInt("Hints") : defaultHints;
+        engine::Prefs::SetInt("Hints", stock + kHints);
+        finish.Invoke();
+    }
+}
+
+}  // namespace content
