@@ -9,6 +9,7 @@
 #include "content/builtin_pictures.h"
 #include "content/coin_count_updater.h"
 #include "content/money_manager.h"
+#include "content/music_catalogue.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -785,6 +786,9 @@ void BuildMenuScene() {
     menu.mainMenu = logic->AddComponent<shell::MainMenu>();
     menu.mainMenu->musicMain = engine::AudioClip::Load("Audio/Music/GameMusic");
     menu.mainMenu->soundClick = engine::AudioClip::Load("Audio/Effects/Drop");
+    // The game's music panel lists what this keeps in step with the server, once a run; every
+    // later menu's copy removes itself.
+    GameObject::Create("GetMusic")->AddComponent<content::GetMusic>();
 
     engine::Canvas* canvas = MakeCanvas("Menu", {1080, 1080});
     menu.canvas = canvas->gameObject();
