@@ -24,6 +24,11 @@ void AverageInto(const uint32_t* sum, Average average, uint8_t* out, size_t n) {
     for (size_t i = 0; i < n; ++i) out[i] = average(sum[i]);
 }
 
+// A pixel's channels r, g, b, a in the 16-bit lanes 0..3 of a word.
+inline uint64_t spreadLanes(Color32 c) {
+    return uint64_t{c.r} | uint64_t{c.g} << 16 | uint64_t{c.b} << 32 | uint64_t{c.a} << 48;
+}
+
 inline int clampIndex(int i, int n) {
     return i < 0 ? 0 : (i >= n ? n - 1 : i);
 }
@@ -93,9 +98,16 @@ void blurRows(const Color32* src, Color32* dst, int w, int h, const std::vector<
                 for (int j = 0; j < samples; ++j) {
                     const int x0 = j * factor, x1 = std::min(w, x0 + factor);
                     uint32_t sum[4] = {0, 0, 0, 0};
-                    for (int x = x0; x < x1; ++x)
-                        sum[0] += row[x].r, sum[1] += row[x].g, sum[2] += row[x].b,
-                            sum[3] += row[x].a;
+                    // The four channels summed at once in 16-bit lanes of one word (the
+                    // per-channel loop was the costliest of the whole blur); 256 pixels of
+                    // 255 still fit a lane, so a wider sample empties the word that often.
+                    for (int x = x0; x < x1;) {
+                        const int chunk = std::min(x1, x + 256);
+                        uint64_t lanes = 0;
+                        for (; x < chunk; ++x) lanes += spreadLanes(row[x]);
+                        for (int c = 0; c < 4; ++c)
+                            sum[c] += static_cast<uint32_t>((lanes >> (16 * c)) & 0xffffu);
+                    }
                     const Average& average = j + 1 < samples ? full : last;
                     for (int c = 0; c < 4; ++c) mid[j * 4 + c] = average(sum[c]);
                 }

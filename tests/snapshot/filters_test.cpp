@@ -270,6 +270,33 @@ TEST_F(FiltersTest, BlursKeepAFlatPictureFlatAtEverySpacing) {
     }
 }
 
+TEST_F(FiltersTest, AHorizontalBlurIsTheVerticalBlurOfThePictureTurned) {
+    // The two axes average and blur by separate code; on a picture and its transpose they
+    // must agree byte for byte, channels kept apart, also for samples wider than 256 pixels.
+    for (int spacing : {1, 3, 4, 300}) {
+        SCOPED_TRACE(spacing);
+        const int w = spacing > 256 ? 700 : 61, h = 9;
+        std::vector<Color32> src(static_cast<size_t>(w) * h), turned(src.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const Color32 c{static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>(255 - x * 3),
+                                static_cast<uint8_t>((x * x + y * 31) & 255),
+                                static_cast<uint8_t>(x % 2 ? 255 : 90)};
+                src[static_cast<size_t>(y) * w + x] = c;
+                turned[static_cast<size_t>(x) * h + y] = c;
+            }
+        std::vector<Color32> across(src.size()), down(src.size());
+        std::vector<Color32> scratch(static_cast<size_t>(h) * BlurScratchRows(w, spacing));
+        Blur(src.data(), across.data(), w, h, Axis::Horizontal, 21, spacing, nullptr);
+        Blur(turned.data(), down.data(), h, w, Axis::Vertical, 21, spacing, scratch.data());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(across[static_cast<size_t>(y) * w + x],
+                          down[static_cast<size_t>(x) * h + y])
+                    << x << "," << y;
+    }
+}
+
 TEST_F(FiltersTest, EveryFilterWritesEveryPixelOfTinyAndOddSizes) {
     // Sizes below a blur's reach, the pixel size and the Sobel reach, and odd ones; a filter
     // that leaves a pixel unwritten leaves the marker colour there.
