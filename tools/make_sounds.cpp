@@ -206,7 +206,7 @@ struct Hit {
 struct Thump {
     double fromHz = 0, toHz = 0, glideMs = 10, decay = 50, gain = 0;
 };
-struct SnapSpec {
+struct SnapRecipe {
     const char* name;
     std::vector<Hit> hits;
     Thump thump;
@@ -214,7 +214,7 @@ struct SnapSpec {
 };
 
 // The materials. Names sort into the order the player's list shows them in.
-std::vector<SnapSpec> SnapSpecs() {
+std::vector<SnapRecipe> SnapRecipes() {
     return {
         {"Bamboo", {{0, 1, 1.5, 0.5, {{620, 60, 1}, {1710, 90, 0.5}, {3300, 140, 0.2}}}}, {}, 0.2},
         {"Birch",
@@ -293,13 +293,13 @@ std::vector<double> Ring(const std::vector<double>& input, int rate, const Mode&
     return out;
 }
 
-Clip Snap(const SnapSpec& spec, uint32_t seed) {
+Clip Snap(const SnapRecipe& recipe, uint32_t seed) {
     const int rate = 44100;
     const size_t n = static_cast<size_t>(rate * 0.36);
     std::vector<double> mix(n, 0.0);
     Noise noise;
     noise.state = seed;
-    for (const Hit& hit : spec.hits) {
+    for (const Hit& hit : recipe.hits) {
         const size_t start = static_cast<size_t>(hit.at * rate);
         const size_t burst = std::max<size_t>(2, static_cast<size_t>(hit.exciteMs * rate / 1000));
         std::vector<double> excite(n - start, 0.0);
@@ -318,18 +318,18 @@ Clip Snap(const SnapSpec& spec, uint32_t seed) {
         for (double v : excite) burstPeak = std::max(burstPeak, std::fabs(v));
         if (burstPeak > 0)
             for (size_t i = 0; i < burst && i < excite.size(); ++i)
-                mix[start + i] += hit.gain * spec.contact * excite[i] / burstPeak;
+                mix[start + i] += hit.gain * recipe.contact * excite[i] / burstPeak;
     }
-    if (spec.thump.gain > 0) {
+    if (recipe.thump.gain > 0) {
         double phase = 0;
         for (size_t i = 0; i < n; ++i) {
             const double t = static_cast<double>(i) / rate;
-            const double glide = std::min(1.0, t * 1000 / spec.thump.glideMs);
+            const double glide = std::min(1.0, t * 1000 / recipe.thump.glideMs);
             const double hz =
-                spec.thump.fromHz * std::pow(spec.thump.toHz / spec.thump.fromHz, glide);
+                recipe.thump.fromHz * std::pow(recipe.thump.toHz / recipe.thump.fromHz, glide);
             phase += 2 * kPi * hz / rate;
-            const double env = std::min(1.0, t / 0.0008) * std::exp(-t * spec.thump.decay);
-            mix[i] += spec.thump.gain * env * std::sin(phase);
+            const double env = std::min(1.0, t / 0.0008) * std::exp(-t * recipe.thump.decay);
+            mix[i] += recipe.thump.gain * env * std::sin(phase);
         }
     }
     // The clip ends where it has died away to -60 dB of its peak, so none lasts longer than heard.
@@ -400,9 +400,9 @@ int main(int argc, char** argv) {
     ok = Write(root / "Audio/Effects/Assemble.wav", Assemble()) && ok;
     ok = Write(root / "Audio/Music/GameMusic.wav", Music()) && ok;
     uint32_t seed = 0x51A9u;
-    for (const SnapSpec& spec : SnapSpecs()) {
-        ok = WriteOgg(root / "Audio/Sounds" / (std::string(spec.name) + ".ogg"), Snap(spec, seed),
-                      spec.name) &&
+    for (const SnapRecipe& recipe : SnapRecipes()) {
+        ok = WriteOgg(root / "Audio/Sounds" / (std::string(recipe.name) + ".ogg"),
+                      Snap(recipe, seed), recipe.name) &&
              ok;
         seed = seed * 747796405u + 2891336453u;
     }
