@@ -28,14 +28,6 @@ using shell::ThemeRole;
 
 namespace {
 
-// Loads through the screen's SceneLoader (its cover and the back history) when it has one.
-void LoadWithLoader(const std::string& scene) {
-    if (auto* loader = GameObject::FindObjectOfType<shell::SceneLoader>())
-        loader->LoadScene(scene);
-    else
-        engine::SceneManager::LoadScene(scene);
-}
-
 // A padlock, white on clear: the mark of a picture that is not open yet.
 std::shared_ptr<engine::Sprite> LockSprite(int px) {
     return DrawnSprite(px, px, [](float u, float v) {
@@ -54,6 +46,13 @@ std::shared_ptr<engine::Sprite> LockSprite(int px) {
 }
 
 }  // namespace
+
+void LoadWithLoader(const std::string& scene) {
+    if (auto* loader = GameObject::FindObjectOfType<shell::SceneLoader>())
+        loader->LoadScene(scene);
+    else
+        engine::SceneManager::LoadScene(scene);
+}
 
 shell::Theme* ThemedRole(GameObject* go, ThemeRole role, const char* type) {
     const shell::ThemeColors c = shell::PaletteColors(role);

@@ -26,6 +26,10 @@ void MakeCataloguePage(engine::GameObject* page);
 // Adds the page to the menu, which builds it each time it opens.
 void AddCataloguePage();
 
+// Loads a scene through the screen's SceneLoader (its cover and the back history) when it has
+// one, else at once.
+void LoadWithLoader(const std::string& scene);
+
 // The colours of a palette role on the object, following the light and dark looks.
 shell::Theme* ThemedRole(engine::GameObject* go, shell::ThemeRole role, const char* type = "Image");
 

@@ -236,12 +236,7 @@ void BuildCategoryScene() {
     controller->PanelPrefab = [weak](engine::Transform* parent) {
         GameObject* panel = CataloguePanel(parent, false);
         auto* puzzle = panel->AddComponent<content::PuzzlePanel>();
-        puzzle->loadScene = [](const std::string& scene) {
-            if (auto* l = GameObject::FindObjectOfType<shell::SceneLoader>())
-                l->LoadScene(scene);
-            else
-                engine::SceneManager::LoadScene(scene);
-        };
+        puzzle->loadScene = &LoadWithLoader;
         // Until the videos come, a locked picture offers what opens it: the category.
         puzzle->offerUnlock = [weak](content::PuzzlePanel&) {
             if (auto screen = weak.lock()) {

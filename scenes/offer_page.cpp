@@ -29,13 +29,6 @@ using shell::ThemeRole;
 
 namespace {
 
-void LoadWithLoader(const std::string& scene) {
-    if (auto* loader = GameObject::FindObjectOfType<shell::SceneLoader>())
-        loader->LoadScene(scene);
-    else
-        engine::SceneManager::LoadScene(scene);
-}
-
 void Message(const char* title, const char* message) {
     shell::DialogDef d;
     d.title = DialogText::Key(title);

@@ -22,13 +22,6 @@ using engine::RectTransform;
 
 namespace {
 
-void LoadWithLoader(const std::string& scene) {
-    if (auto* loader = GameObject::FindObjectOfType<shell::SceneLoader>())
-        loader->LoadScene(scene);
-    else
-        engine::SceneManager::LoadScene(scene);
-}
-
 GameObject* CarouselPanel(engine::Transform* parent) {
     GameObject* panel = CataloguePanel(parent, false);
     Place(panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {280, 360});

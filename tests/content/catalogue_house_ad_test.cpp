@@ -8,7 +8,6 @@
 #include <memory>
 #include <thread>
 
-#include "app/embedded_server.h"
 #include "content/ads_manager.h"
 #include "engine/io/web_request.h"
 #include "engine/platform/platform.h"
@@ -21,6 +20,7 @@
 #include "services/house_ads.h"
 #include "shell/house_ad_overlay.h"
 #include "tests/server/test_support.h"
+#include "tests/support/embedded_server_suite.h"
 #include "tests/support/game_statics.h"
 #include "tests/support/temp_data_dir.h"
 
@@ -33,23 +33,12 @@ using testing_support::RunUntil;
 
 class HouseAdTest : public testing_support::DataDirTest {
   protected:
-    static void SetUpTestSuite() {
-        serverData = new testsupport::TempDataDir();
-        std::string error;
-        server = app::EmbeddedServer::Start(serverData->path(), &error).release();
-        ASSERT_NE(server, nullptr) << error;
-        ASSERT_EQ(server->WaitUntilSettled(std::chrono::seconds(60)),
-                  app::EmbeddedServer::State::Serving);
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-        delete serverData;
-        serverData = nullptr;
-    }
+    static void SetUpTestSuite() { testsupport::EmbeddedServerSuite::Start(); }
+    static void TearDownTestSuite() { testsupport::EmbeddedServerSuite::Stop(); }
     void SetUp() override {
         DataDirTest::SetUp();
-        ASSERT_TRUE(Server::ServerProperties::SetAddress(server->address()));
+        ASSERT_TRUE(
+            Server::ServerProperties::SetAddress(testsupport::EmbeddedServerSuite::address()));
         AdManager::Reset();
         AdManager::network = std::make_unique<services::HouseAdNetwork>(
             Server::ServerTalker::RequestUrl("getAd"), R"({"language":"en"})");
@@ -73,8 +62,6 @@ class HouseAdTest : public testing_support::DataDirTest {
             },
             60);
     }
-    static inline testsupport::TempDataDir* serverData = nullptr;
-    static inline app::EmbeddedServer* server = nullptr;
 };
 
 TEST_F(HouseAdTest, LoadsACategoryCoverAndPaysOnlyAfterTheCountdown) {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/embedded_server.h"
 #include "content/money_manager.h"
 #include "engine/io/json.h"
 #include "engine/io/prefs.h"
@@ -21,6 +20,7 @@
 #include "server/local_server.h"
 #include "server/server_properties.h"
 #include "tests/server/test_support.h"
+#include "tests/support/embedded_server_suite.h"
 #include "tests/support/game_statics.h"
 #include "tests/support/temp_data_dir.h"
 
@@ -69,25 +69,13 @@ GameObject* MakePanel(engine::Transform* parent) {
 
 class CatalogueTest : public testing_support::DataDirTest {
   protected:
-    static void SetUpTestSuite() {
-        serverData = new testsupport::TempDataDir();
-        std::string error;
-        server = app::EmbeddedServer::Start(serverData->path(), &error).release();
-        ASSERT_NE(server, nullptr) << error;
-        ASSERT_EQ(server->WaitUntilSettled(std::chrono::seconds(60)),
-                  app::EmbeddedServer::State::Serving);
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-        delete serverData;
-        serverData = nullptr;
-    }
+    static void SetUpTestSuite() { testsupport::EmbeddedServerSuite::Start(); }
+    static void TearDownTestSuite() { testsupport::EmbeddedServerSuite::Stop(); }
 
     void SetUp() override {
         DataDirTest::SetUp();
         PuzzlePanel::ForgetSharedLocalServer();
-        ASSERT_TRUE(ServerProperties::SetAddress(server->address()));
+        ASSERT_TRUE(ServerProperties::SetAddress(testsupport::EmbeddedServerSuite::address()));
         asker = GameObject::Create("asker")->AddComponent<Asker>();
         ServerProperties::setAuthToken(ServerProperties::kGuestToken);
         // The demo's categories, from a fresh list: at least one free and two priced within a
@@ -204,8 +192,6 @@ class CatalogueTest : public testing_support::DataDirTest {
         EXPECT_EQ(loaded, "Category");
     }
 
-    static inline app::EmbeddedServer* server = nullptr;
-    static inline testsupport::TempDataDir* serverData = nullptr;
     Asker* asker = nullptr;
     std::vector<Category> cats;
 };

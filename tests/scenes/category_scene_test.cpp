@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 
-#include "app/embedded_server.h"
 #include "content/catalogue.h"
 #include "content/money_manager.h"
 #include "engine/input/input.h"
@@ -32,6 +31,7 @@
 #include "shell/modal_dialog.h"
 #include "shell/scene_loader.h"
 #include "shell/theme.h"
+#include "tests/support/embedded_server_suite.h"
 #include "tests/support/engine_reset.h"
 #include "tests/support/game_statics.h"
 #include "tests/support/temp_data_dir.h"
@@ -45,18 +45,8 @@ void EmptyScene() {}
 
 class CategorySceneTest : public testsupport::EngineTest {
   protected:
-    static void SetUpTestSuite() {
-        serverData = new testsupport::TempDataDir();
-        std::string error;
-        server = app::EmbeddedServer::Start(serverData->path(), &error).release();
-        ASSERT_NE(server, nullptr) << error;
-        ASSERT_EQ(server->WaitUntilSettled(std::chrono::seconds(60)),
-                  app::EmbeddedServer::State::Serving);
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        delete serverData;
-    }
+    static void SetUpTestSuite() { testsupport::EmbeddedServerSuite::Start(); }
+    static void TearDownTestSuite() { testsupport::EmbeddedServerSuite::Stop(); }
     void SetUp() override {
         EngineTest::SetUp();
         SceneManager::ClearRegistry();
@@ -65,7 +55,8 @@ class CategorySceneTest : public testsupport::EngineTest {
         Server::ServerTalker::invalidateAll();
         Server::LocalServer::ResetMemory();
         content::PuzzlePanel::ForgetSharedLocalServer();
-        ASSERT_TRUE(Server::ServerProperties::SetAddress(server->address()));
+        ASSERT_TRUE(
+            Server::ServerProperties::SetAddress(testsupport::EmbeddedServerSuite::address()));
         ClearMenuPages();
         AddMenuPage(kCataloguePageName, &MakeCataloguePage);
         RegisterMenuScene();
@@ -141,8 +132,6 @@ class CategorySceneTest : public testsupport::EngineTest {
         return t;
     }
 
-    static inline app::EmbeddedServer* server = nullptr;
-    static inline testsupport::TempDataDir* serverData = nullptr;
     testsupport::TempDataDir dataDir_;
 };
 
