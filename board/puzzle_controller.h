@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <optional>
 #include <vector>
 
 #include "board/board_types.h"
@@ -105,6 +106,16 @@ class PuzzleController : public engine::Component {
     // ---- Scattering and returning ----
     // _filterList null: every piece.
     void DecomposePuzzle(bool _allowForUnassembled, const std::vector<int>* _filterList = nullptr);
+    // The seed the game's first scatter drew from (later shuffles do not change it); a puzzle
+    // code carries it so that a friend's board starts scattered the same way.
+    int scatterSeed() const { return scatterSeed_; }
+    // The next scatter draws from `seed` instead of a new clock seed; once, so a later shuffle
+    // still moves the pieces somewhere new. Before the first scatter it is also the seed
+    // reported, so a resumed game, which is not scattered again, keeps its code.
+    void ScatterNextWithSeed(int seed) {
+        nextScatterSeed_ = seed;
+        if (!scattered_) scatterSeed_ = seed;
+    }
     void ShufflePuzzle();
     void NonrandomPuzzle();
     void Detach(int i);
@@ -154,6 +165,9 @@ class PuzzleController : public engine::Component {
     Direction OnSwipeRight() const { return Direction::Horizontal; }
 
   private:
+    int scatterSeed_ = 0;
+    bool scattered_ = false;
+    std::optional<int> nextScatterSeed_;
     // True when the piece hangs directly under the root or under the camera (the tray).
     bool isUngroupedParent(const PuzzlePiece& p, const engine::Transform* cameraTransform) const;
     void release(int id);

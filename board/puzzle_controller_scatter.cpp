@@ -174,7 +174,11 @@ engine::Vector2 PuzzleController::inViewSpot(const engine::Rect& view, engine::V
 void PuzzleController::DecomposePuzzle(bool _allowForUnassembled,
                                        const std::vector<int>* _filterList) {
     if (!IsAssembled() && !_allowForUnassembled) return;
-    Random::InitState(ClockSeed());
+    const int seed = nextScatterSeed_.value_or(ClockSeed());
+    nextScatterSeed_.reset();
+    if (!scattered_) scatterSeed_ = seed;
+    scattered_ = true;
+    Random::InitState(seed);
 
     std::vector<int> areas;
     if (decomposeToLeft) areas.push_back(0);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "board/board_random.h"
 #include "board/grid_controller.h"
@@ -95,6 +96,7 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(const engine::T
     // be cut, and a seed asked for is used up by that cut either way.
     cutSeed_ = nextCutSeed_.value_or(ClockSeed());
     nextCutSeed_.reset();
+    const std::optional<int> scatterSeed = std::exchange(nextScatterSeed_, std::nullopt);
     engine::Random::InitState(cutSeed_);
 
     // Without a tab picture there is no range to clamp to; the cut reports the missing picture
@@ -161,6 +163,7 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(const engine::T
     controller->allowedDistance = distance;
     controller->allowedRotation = allowedRotation;
     controller->randomizeRotation = randomizeRotation;
+    if (scatterSeed) controller->ScatterNextWithSeed(*scatterSeed);
     puzzle = controller;
     return controller;
 }

@@ -106,6 +106,9 @@ class PuzzleGenerator_Runtime : public engine::Component {
     int cutSeed() const { return cutSeed_; }
     // The next cut draws from `seed` instead of a new clock seed; once.
     void CutNextWithSeed(int seed) { nextCutSeed_ = seed; }
+    // The board of the next puzzle scatters from `seed` first (PuzzleController::
+    // ScatterNextWithSeed); once.
+    void ScatterNextWithSeed(int seed) { nextScatterSeed_ = seed; }
 
     // World units per picture pixel of the last puzzle's sprites.
     float unitsPerPixel() const { return unitsPerPixel_; }
@@ -127,6 +130,7 @@ class PuzzleGenerator_Runtime : public engine::Component {
     float unitsPerPixel_ = 1.f / 200.f;
     int cutSeed_ = 0;
     std::optional<int> nextCutSeed_;
+    std::optional<int> nextScatterSeed_;
 };
 
 }  // namespace board

@@ -65,6 +65,8 @@ engine::Json GameController::BuildSaveEntry() {
     if (gen) entry["units_per_pixel"] = gen->unitsPerPixel();
     // The shapes of the pieces: a resume cuts the picture again and must cut it the same.
     if (gen) entry["cut_seed"] = gen->cutSeed();
+    // Kept for the puzzle code of a resumed game, which is not scattered again.
+    entry["scatter_seed"] = p->scatterSeed();
     return entry;
 }
 
@@ -160,6 +162,8 @@ void GameController::SetCountPieces(const std::string& name) {
     // Saves written before the seed was kept get new shapes, as they always did.
     if (const auto it = e->find("cut_seed"); it != e->end() && it->is_number_integer())
         gen->CutNextWithSeed(it->get<int>());
+    if (const auto it = e->find("scatter_seed"); it != e->end() && it->is_number_integer())
+        gen->ScatterNextWithSeed(it->get<int>());
 }
 
 int16_t GameController::ExistLevel() {

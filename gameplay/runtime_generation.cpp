@@ -9,6 +9,7 @@
 
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
+#include "content/puzzle_code.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/io/files.h"
@@ -24,6 +25,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "gameplay/game_controller.h"
+#include "gameplay/generate_ui_controller.h"
 #include "gameplay/great_screen_manager.h"
 #include "gameplay/grid_preview_art.h"
 #include "gameplay/save_controller.h"
@@ -106,11 +108,38 @@ Wording RuntimeGeneration::PictureProblem(const engine::PictureLoad& load) {
     return {};
 }
 
+bool RuntimeGeneration::StartFromCode() {
+    if (!engine::Prefs::HasKey(content::kPuzzleCodeKey)) return false;
+    const std::string text = engine::Prefs::GetString(content::kPuzzleCodeKey);
+    engine::Prefs::DeleteKey(content::kPuzzleCodeKey);
+    const std::optional<content::PuzzleCode> code = content::DecodePuzzleCode(text);
+    if (!code || !puzzleGenerator || !gameController) return false;
+    board::PuzzleGenerator_Runtime& gen = *puzzleGenerator;
+    gen.cols = code->cols;
+    gen.rows = code->rows;
+    if (code->pieceType == 0)
+        gen.SetSmoothPiece();
+    else if (code->pieceType == 1)
+        gen.SetSquarePiece();
+    else
+        gen.SetArrowPiece();
+    if (code->rotation)
+        gen.EnableRandomizeRotation();
+    else
+        gen.DisableRandomizeRotation();
+    gen.CutNextWithSeed(code->cutSeed);
+    gen.ScatterNextWithSeed(code->scatterSeed);
+    GeneratePuzzle();
+    GenerateUIController::Instance()->ShowCanvas("Game");
+    return true;
+}
+
 void RuntimeGeneration::Start() {
     // A resumed game may already be generating (the controller was enabled at waking).
     if (generating_) return;
     if (loadingPanel) loadingPanel->SetActive(false);
     if (image) return;
+    if (!engine::Prefs::HasKey("StartGame") && StartFromCode()) return;
     const std::string url = engine::Prefs::HasKey("Path") ? engine::Prefs::GetString("Path") : "";
     if (engine::PictureLoader::IsFileUrl(url)) {
         startUrl_ = url;

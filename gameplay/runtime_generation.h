@@ -106,6 +106,11 @@ class RuntimeGeneration : public engine::Component {
 
     bool generating() const { return generating_; }
 
+    // A puzzle code handed over by the menu (content::kPuzzleCodeKey): the generator takes its
+    // grid, knob shape, rotation and both seeds and the game starts without the set-up screen.
+    // False (and nothing changed) when there is none or it does not decode; the key is used up.
+    bool StartFromCode();
+
   private:
     // Shows `shown` on the failure panel and logs `why`.
     void failLoading(const Wording& shown, const std::string& why);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <system_error>
 
 #include "engine/core/log.h"
 #include "engine/platform/url_open.h"
@@ -58,6 +59,34 @@ bool UrlOpener::Open(const std::string& url) {
         return false;
     }
     return OpenChecked(url);
+}
+
+bool UrlOpener::OpenFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(folder, ec);
+    if (ec || folder.empty() || !std::filesystem::is_directory(full, ec)) {
+        engine::Log::Warning("Not opening \"" + Printable(folder.string()) + "\": not a folder");
+        return false;
+    }
+    std::string url = "file://";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (unsigned char c : full.string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 15];
+        }
+    }
+    return OpenFolderChecked(url);
+}
+
+bool UrlOpener::OpenFolderChecked(const std::string& fileUrl) {
+    std::string why;
+    if (engine::OpenUrlInSystem(fileUrl, &why)) return true;
+    engine::Log::Warning("Could not open " + Printable(fileUrl) + ": " + why);
+    return false;
 }
 
 UrlOpener& UrlOpener::Current() {

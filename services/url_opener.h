@@ -3,6 +3,7 @@
 // program. Only http, https and mailto addresses leave the game; anything else (file:,
 // javascript:, another app's scheme, a command, an empty string) is refused and logged, so an
 // address read from a setting or a server answer can never start a program or open a file.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ class UrlOpener {
     virtual ~UrlOpener() = default;
     // Opens an openable address; false when it was refused (logged) or the system could not.
     bool Open(const std::string& url);
+    // Shows a folder of this machine in the file manager. Only an existing directory goes out,
+    // as a file:// address with every byte outside RFC 3986's unreserved set escaped, so a
+    // folder name can never read as another address or an option.
+    bool OpenFolder(const std::filesystem::path& folder);
 
     // The desktop implementation unless another was installed.
     static UrlOpener& Current();
@@ -29,6 +34,8 @@ class UrlOpener {
   protected:
     // Only addresses that passed IsOpenableUrl arrive here.
     virtual bool OpenChecked(const std::string& url) = 0;
+    // Only file:// addresses of existing directories arrive here.
+    virtual bool OpenFolderChecked(const std::string& fileUrl);
 };
 
 // The system's browser or mail program (SDL_OpenURL; xdg-open on Linux).
@@ -48,6 +55,7 @@ class ScriptedUrlOpener : public UrlOpener {
         opened.push_back(url);
         return succeed;
     }
+    bool OpenFolderChecked(const std::string& fileUrl) override { return OpenChecked(fileUrl); }
 };
 
 }  // namespace services
