@@ -134,6 +134,13 @@ float IconDistance(MenuIcon icon, P p) {
             d = Union(d, Triangle(p, {0.5f, 0.3f}, {0.64f, 0.47f}, {0.8f, 0.3f}));
             return Union(d, Circle(p, {0.68f, 0.6f}, 0.065f));
         }
+        case MenuIcon::Code: {
+            // A number sign: what a puzzle code is made of.
+            float d = Capsule(p, {0.4f, 0.2f}, {0.46f, 0.8f}, 0.05f);
+            d = Union(d, Capsule(p, {0.56f, 0.2f}, {0.62f, 0.8f}, 0.05f));
+            d = Union(d, Capsule(p, {0.24f, 0.38f}, {0.76f, 0.38f}, 0.05f));
+            return Union(d, Capsule(p, {0.26f, 0.62f}, {0.78f, 0.62f}, 0.05f));
+        }
         case MenuIcon::Gifts: {
             float d = Union(RoundBox(p, {0.5f, 0.33f}, 0.3f, 0.21f, 0.03f),
                             RoundBox(p, {0.5f, 0.62f}, 0.36f, 0.07f, 0.03f));

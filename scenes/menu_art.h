@@ -15,7 +15,7 @@
 
 namespace scenes {
 
-enum class MenuIcon { Settings, Quit, Music, Sound, Play, MyPuzzles, Import, Gifts };
+enum class MenuIcon { Settings, Quit, Music, Sound, Play, MyPuzzles, Import, Gifts, Code };
 
 // Ink coverage (0 to 1) of an icon at (u, v) in [0, 1] across its picture (v up), drawn for a
 // picture of `px` pixels (one pixel of soft edge). A struck icon is crossed by a slash with a

@@ -24,6 +24,7 @@
 #include "engine/ui/toggle.h"
 #include "gameplay/unfinished_game.h"
 #include "scenes/menu_art.h"
+#include "scenes/play_code_panel.h"
 #include "scenes/scene_kit.h"
 #include "shell/language_parser.h"
 #include "shell/main_menu.h"
@@ -575,6 +576,17 @@ void BuildControls(const Menu& menu) {
                 x->PlayClick();
             }
         });
+    }
+    if (engine::SceneManager::Exists(kGameScene)) {
+        engine::Button* code = RoundButton("PlayCodeButton", controls, MenuIcon::Code);
+        Ref<shell::SceneLoader> loader(menu.loader);
+        Ref<GameObject> panel(BuildPlayCodePanel(menu.canvas, [loader] {
+            if (shell::SceneLoader* l = loader.get()) l->LoadScene(kGameScene);
+        }));
+        code->onClick.AddPersistentListener([panel] {
+            if (panel) panel->SetActive(true);
+        });
+        layout.controlButtons.emplace_back(RectTransform::Of(code->gameObject()));
     }
     if (engine::SceneManager::Exists(kSettingsScene)) {
         engine::Button* settings = RoundButton("SettingsButton", controls, MenuIcon::Settings);

@@ -10,6 +10,9 @@
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
 #include "content/money_manager.h"
+#include "content/puzzle_code.h"
+#include "engine/io/prefs.h"
+#include "engine/ui/input_field.h"
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
@@ -21,6 +24,7 @@
 #include "gameplay/game_controller.h"
 #include "gameplay/game_menu.h"
 #include "scenes/scene_kit.h"
+#include "scenes/share_panel.h"
 #include "scenes/test_scene_look.h"
 #include "shell/language_parser.h"
 
@@ -37,7 +41,7 @@ using shell::ThemeRole;
 // The card's size in canvas units and its distance from the screen's edges; the same in both
 // orientations, so its inside never changes.
 constexpr float kCardWidth = 1000;
-constexpr float kCardHeight = 1000;
+constexpr float kCardHeight = 1170;
 constexpr float kCardMargin = 36;
 
 // The card's parts hang from its top edge.
@@ -192,10 +196,49 @@ void BuildFinishScreen(const FinishInputs& in) {
         if (go) go();
     });
 
+    // Sharing: the finished picture (a new watermarked copy per press) and the puzzle's code,
+    // which a tap on its line copies.
+    engine::Ref<board::PuzzleGenerator_Runtime> genRef(in.generator);
+    const SharePanelParts sharing = BuildSharePanel(
+        in.finishCanvas, [genRef]() -> std::shared_ptr<engine::Texture2D> {
+            return genRef ? genRef->GetSourceImage() : nullptr;
+        });
+    engine::Button* codeLine = MakeButton("CodeButton", card, shell::Say("Code.Making"),
+                                          Color(0, 0, 0, 0), {.size = 34, .color = kInk});
+    At(codeLine->gameObject(), {0.5f, 1}, {0.5f, 0.5f}, {0, -995}, {900, 70});
+    auto* codeLabel = codeLine->gameObject()->transform()->Find("Text")->gameObject()
+                          ->GetComponent<engine::Text>();
+    Themed(codeLabel, ThemeRole::SoftInk);
+    engine::Ref<engine::Text> codeLabelRef(codeLabel);
+    sharing.codes->codeMade.AddPersistentListener([codeLabelRef](std::string code) {
+        if (codeLabelRef) codeLabelRef->text = shell::Say("Code.Title") + ": " + code;
+    });
+    sharing.codes->message.AddPersistentListener([codeLabelRef](std::string key) {
+        if (codeLabelRef) codeLabelRef->text = shell::Say(key);
+    });
+    codeLine->onClick.AddPersistentListener([code = sharing.code] {
+        if (!code->empty()) engine::InputField::CopyToClipboard(*code);
+    });
+    engine::Button* shareButton =
+        CardButton(card, "ShareButton", shell::Say("Share.Button"), -1085, false, buttonShape);
+    shareButton->onClick.AddPersistentListener([sharing] { OpenSharePanel(sharing); });
+    engine::Ref<content::PuzzleCodeController> codesRef(sharing.codes);
+
     if (in.gameController) {
         engine::Ref<gameplay::GameController> gc(in.gameController);
         // Each finish offers its own bag and shows its own figures.
-        in.gameController->FinishGame.AddPersistentListener([fm, gc, bagRef, bagValue] {
+        in.gameController->FinishGame.AddPersistentListener([fm, gc, bagRef, bagValue, codesRef,
+                                                              genRef] {
+            if (gc && codesRef && genRef && gc->puzzle) {
+                content::PuzzleCode fields;
+                fields.cols = genRef->cols;
+                fields.rows = genRef->rows;
+                fields.pieceType = genRef->GetPieceType();
+                fields.rotation = genRef->GetRotationEnabled();
+                fields.cutSeed = genRef->cutSeed();
+                fields.scatterSeed = gc->puzzle->scatterSeed();
+                codesRef->MakeCode(engine::Prefs::GetString("Path", ""), fields);
+            }
             if (!fm || !gc) return;
             fm->SetCoinsText();
             fm->ShowResult(gc->ClockValue());
