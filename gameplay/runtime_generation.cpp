@@ -6,6 +6,7 @@
 #include <future>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
@@ -129,6 +130,7 @@ bool RuntimeGeneration::StartFromCode() {
         gen.DisableRandomizeRotation();
     gen.CutNextWithSeed(code->cutSeed);
     gen.ScatterNextWithSeed(code->scatterSeed);
+    fromCode_ = true;
     GeneratePuzzle();
     GenerateUIController::Instance()->ShowCanvas("Game");
     return true;
@@ -253,7 +255,8 @@ engine::Routine RuntimeGeneration::StartPuzzleWhenReady() {
         failLoading(problem, "the picture at \"" + wanted + "\": " + Described(problem));
         co_return;
     }
-    if (clearOldSaves) {
+    // A code's puzzle starts as its sharer's did, not from a save of the same picture and grid.
+    if (clearOldSaves || std::exchange(fromCode_, false)) {
         SaveController sc;
         sc.RemoveSave(p->gameObject()->name());
     }

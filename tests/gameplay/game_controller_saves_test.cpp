@@ -44,7 +44,8 @@ TEST_F(SavedGamesTest, SavingTwiceLeavesOneEntryAtTheEnd) {
     EXPECT_EQ(keys,
               (std::vector<std::string>{"name", "positions", "game_state", "img_path", "pieces",
                                         "game_progress", "time", "timer_enabled", "piece_type",
-                                        "rotation_enabled", "units_per_pixel", "cut_seed"}));
+                                        "rotation_enabled", "units_per_pixel", "cut_seed",
+                                        "scatter_seed"}));
     EXPECT_EQ(saves[1]["pieces"], 24);
     EXPECT_EQ(saves[1]["timer_enabled"], true);
 }
