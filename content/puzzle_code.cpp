@@ -197,7 +197,17 @@ std::optional<PuzzleCode> DecodePuzzleCode(std::string_view text) {
 
 bool IsLoopbackAddress(std::string_view url) {
     const std::string host = HostOf(url);
-    return host == "localhost" || host == "[::1]" || host.rfind("127.", 0) == 0;
+    if (host == "localhost" || host == "[::1]") return true;
+    // 127/8 written as an address, not a name that merely starts so ("127.0.0.1.example.org").
+    if (host.rfind("127.", 0) != 0) return false;
+    int dots = 0;
+    for (char c : host) {
+        if (c == '.')
+            ++dots;
+        else if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    }
+    return dots == 3;
 }
 
 void SetCodeServer(PuzzleCode& code, const std::string& address) {
