@@ -6,6 +6,8 @@
 #include <ctime>
 #include <vector>
 
+#include "board/puzzle_controller.h"
+#include "board/puzzle_generator.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/render/texture2d.h"
@@ -91,6 +93,18 @@ std::shared_ptr<engine::Texture2D> MakeWatermark(int height) {
     auto tex = std::make_shared<engine::Texture2D>(w, h, std::move(px));
     tex->setName("Watermark");
     return tex;
+}
+
+content::PuzzleCode PuzzleCodeOf(const board::PuzzleGenerator_Runtime& generator,
+                                 const board::PuzzleController& puzzle) {
+    content::PuzzleCode code;
+    code.cols = generator.cols;
+    code.rows = generator.rows;
+    code.pieceType = generator.GetPieceType();
+    code.rotation = generator.GetRotationEnabled();
+    code.cutSeed = generator.cutSeed();
+    code.scatterSeed = puzzle.scatterSeed();
+    return code;
 }
 
 std::string ShareFileStem(double seconds) {

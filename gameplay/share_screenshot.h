@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "content/puzzle_code.h"
 #include "engine/scene/component.h"
 #include "engine/scene/event.h"
 #include "services/share_sheet.h"
@@ -19,6 +20,10 @@
 namespace engine {
 class Texture2D;
 }
+namespace board {
+class PuzzleController;
+class PuzzleGenerator_Runtime;
+}  // namespace board
 
 namespace gameplay {
 
@@ -32,6 +37,12 @@ std::shared_ptr<engine::Texture2D> AddWatermark(const engine::Texture2D& picture
 // The game's own mark for a picture `height` pixels tall: a soft shade along the right edge and a
 // white jigsaw piece near the bottom corner. About a fifth of the height wide.
 std::shared_ptr<engine::Texture2D> MakeWatermark(int height);
+
+// The code fields of the puzzle being played (its picture id and server are the catalogue's to
+// fill in): grid, knob shape and rotation from the generator, the cut's and the first scatter's
+// seeds.
+content::PuzzleCode PuzzleCodeOf(const board::PuzzleGenerator_Runtime& generator,
+                                 const board::PuzzleController& puzzle);
 
 // The file name (without ".png") of a picture shared at `seconds` of game time on the local
 // date: "MM_dd_yy_<seconds>".

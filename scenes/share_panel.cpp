@@ -114,7 +114,9 @@ SharePanelParts BuildSharePanel(GameObject* canvas,
     engine::Button* close = PanelButton(card, "CloseButton", shell::Say("Share.Close"), -1150,
                                         true);
 
-    auto* codes = canvas->AddComponent<content::PuzzleCodeController>();
+    // Its own object: the code is made when the puzzle is finished, before the finish canvas
+    // shows, and a routine of an inactive object would not run.
+    auto* codes = GameObject::Create("PuzzleCodes")->AddComponent<content::PuzzleCodeController>();
     parts.codes = codes;
     Ref<engine::Text> codeRef(codeText);
     Ref<engine::Button> copyRef(copy);

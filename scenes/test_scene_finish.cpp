@@ -23,6 +23,7 @@
 #include "gameplay/finish_game_manager.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_menu.h"
+#include "gameplay/share_screenshot.h"
 #include "scenes/scene_kit.h"
 #include "scenes/share_panel.h"
 #include "scenes/test_scene_look.h"
@@ -229,16 +230,9 @@ void BuildFinishScreen(const FinishInputs& in) {
         // Each finish offers its own bag and shows its own figures.
         in.gameController->FinishGame.AddPersistentListener([fm, gc, bagRef, bagValue, codesRef,
                                                               genRef] {
-            if (gc && codesRef && genRef && gc->puzzle) {
-                content::PuzzleCode fields;
-                fields.cols = genRef->cols;
-                fields.rows = genRef->rows;
-                fields.pieceType = genRef->GetPieceType();
-                fields.rotation = genRef->GetRotationEnabled();
-                fields.cutSeed = genRef->cutSeed();
-                fields.scatterSeed = gc->puzzle->scatterSeed();
-                codesRef->MakeCode(engine::Prefs::GetString("Path", ""), fields);
-            }
+            if (gc && codesRef && genRef && gc->puzzle)
+                codesRef->MakeCode(engine::Prefs::GetString("Path", ""),
+                                   gameplay::PuzzleCodeOf(*genRef, *gc->puzzle));
             if (!fm || !gc) return;
             fm->SetCoinsText();
             fm->ShowResult(gc->ClockValue());
