@@ -158,6 +158,8 @@ void OpenSharePanel(const SharePanelParts& parts) {
                                               .filename()
                                               .string()}})
                   : shell::Say("Share.SaveFailed");
+    // Over whatever view of the picture asked for it (snapshot mode's is built after it).
+    parts.panel->transform()->SetAsLastSibling();
     parts.panel->SetActive(true);
 }
 

@@ -544,12 +544,15 @@ void BuildTestScene() {
     finishIn.generator = generator;
     finishIn.money = money;
     finishIn.leaveGame = leave;
-    BuildFinishScreen(finishIn);
+    const SharePanelParts sharing = BuildFinishScreen(finishIn);
     if (engine::Transform* finishCard = finishCanvas->transform()->Find("Card"))
         BuildFinishSnapshot({.finishCanvas = finishCanvas,
                              .card = finishCard->gameObject(),
                              .camera = cam,
                              .generator = generator});
+    // Shared from snapshot mode, the picture goes out as the filter shows it.
+    if (engine::Transform* view = finishCanvas->transform()->Find("SnapshotView"))
+        AddShareButton(view->gameObject(), sharing);
 
     setup->puzzleGenerator = generator;
     setup->gameController = gc;

@@ -26,6 +26,7 @@
 #include "gameplay/share_screenshot.h"
 #include "scenes/scene_kit.h"
 #include "scenes/share_panel.h"
+#include "scenes/test_scene_snapshot.h"
 #include "scenes/test_scene_look.h"
 #include "shell/language_parser.h"
 
@@ -141,8 +142,17 @@ class FinishScreen : public engine::Component {
 
 }  // namespace
 
-void BuildFinishScreen(const FinishInputs& in) {
-    if (!in.finishCanvas) return;
+void AddShareButton(GameObject* view, const SharePanelParts& sharing) {
+    if (!view) return;
+    engine::Button* b = MakeButton("ShareButton", view, shell::Say("Share.Button"), kChoice,
+                                   {.size = 48, .color = kInk, .style = kBold}, Rounded(34));
+    Place(b->gameObject(), {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 194}, {480, 130});
+    DressButton(b);
+    b->onClick.AddPersistentListener([sharing] { OpenSharePanel(sharing); });
+}
+
+SharePanelParts BuildFinishScreen(const FinishInputs& in) {
+    if (!in.finishCanvas) return {};
     const Shape buttonShape = Rounded(34);
 
     GameObject* card = Node("Card", in.finishCanvas);
@@ -212,6 +222,8 @@ void BuildFinishScreen(const FinishInputs& in) {
     engine::Ref<board::PuzzleGenerator_Runtime> genRef(in.generator);
     const SharePanelParts sharing = BuildSharePanel(
         in.finishCanvas, [genRef]() -> std::shared_ptr<engine::Texture2D> {
+            // What the screen shows: through snapshot mode's filter while it is on.
+            if (std::shared_ptr<engine::Texture2D> shown = ShownFinishPicture()) return shown;
             return genRef ? genRef->GetSourceImage() : nullptr;
         });
     engine::Button* codeLine = MakeButton("CodeButton", card, shell::Say("Code.Making"),
@@ -253,6 +265,7 @@ void BuildFinishScreen(const FinishInputs& in) {
     auto* screen = in.finishCanvas->AddComponent<FinishScreen>();
     screen->card = card;
     screen->gameController = in.gameController;
+    return sharing;
 }
 
 }  // namespace scenes

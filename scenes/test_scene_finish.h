@@ -11,6 +11,8 @@
 //     BonusBag, PlayAgainButton, LeaveButton
 #include <functional>
 
+#include "scenes/share_panel.h"
+
 namespace engine {
 class GameObject;
 }
@@ -37,6 +39,10 @@ struct FinishInputs {
 };
 
 // Builds the card under inputs.finishCanvas and binds it to the game controller's finish.
-void BuildFinishScreen(const FinishInputs& inputs);
+// Returns its share panel, for other views of the finished picture to share from.
+SharePanelParts BuildFinishScreen(const FinishInputs& inputs);
+
+// A "Share" button on `view` (above its bottom edge's button) that opens the share panel.
+void AddShareButton(engine::GameObject* view, const SharePanelParts& sharing);
 
 }  // namespace scenes

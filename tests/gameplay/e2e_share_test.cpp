@@ -26,6 +26,7 @@
 #include "gameplay/generate_ui_controller.h"
 #include "gameplay/share_screenshot.h"
 #include "scenes/menu_scene.h"
+#include "scenes/test_scene_snapshot.h"
 #include "server/image_downloader.h"
 #include "server/server_properties.h"
 #include "server/server_talker.h"
@@ -142,6 +143,8 @@ TEST_F(ShareE2E, ACodeFromOneRunCutsAndLaysOutTheSamePuzzleOnAnother) {
     engine::GameObject* field = Ui("Menu/PlayCodePanel/Card/CodeField");
     ASSERT_NE(field, nullptr);
     field->GetComponent<engine::InputField>()->setText(made);
+    Frames(2);
+    ShotIfAsked("play_code", "portrait_phone");
     TapUi("Menu/PlayCodePanel/Card/PlayButton");
     ASSERT_TRUE(Until([] {
         engine::Scene* s = engine::SceneManager::GetActiveScene();
@@ -205,7 +208,17 @@ bool OnPath(const char* program) {
     return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-TEST_F(ShareE2E, AFinishedPuzzleIsSharedAsAWatermarkedPngAndCopiedAsAnImage) {
+struct ShareCase {
+    const char* name;
+    Device device;
+    bool dark;
+};
+
+class ShareFromFinish : public ShareE2E, public ::testing::WithParamInterface<ShareCase> {};
+
+TEST_P(ShareFromFinish, AFinishedPuzzleIsSharedAsAWatermarkedPngAndCopiedAsAnImage) {
+    const std::string shot = GetParam().name;
+    engine::Prefs::SetBool("Theme", GetParam().dark);
     // The player's Pictures folder, as xdg-user-dirs names it, in the test's own folder.
     const fs::path home = dataDir_ / "home";
     fs::create_directories(home / ".config");
@@ -221,7 +234,7 @@ TEST_F(ShareE2E, AFinishedPuzzleIsSharedAsAWatermarkedPngAndCopiedAsAnImage) {
     else
         unsetenv("DISPLAY");
 
-    Open(kDesktopWindow, false);
+    Open(GetParam().device);
     board::PuzzleController* pc = SetUpGame(6, false);
     ASSERT_NE(pc, nullptr);
     while (!pc->movedPieces.empty()) pc->ReturnPiece(pc->movedPieces.front(), 0);
@@ -231,12 +244,12 @@ TEST_F(ShareE2E, AFinishedPuzzleIsSharedAsAWatermarkedPngAndCopiedAsAnImage) {
     engine::Text* codeLine = Ui("Finish/Card/CodeButton/Text")->GetComponent<engine::Text>();
     ASSERT_TRUE(Until([&] { return codeLine->text == shell::Say("Code.LocalPhoto"); }))
         << codeLine->text;
-    ShotIfAsked("finish_share", "desktop_window");
+    ShotIfAsked("finish_share", shot);
 
     TapUi("Finish/Card/ShareButton");
     Frames(2);
     EXPECT_TRUE(Ui("Finish/SharePanel")->activeSelf());
-    ShotIfAsked("share_panel", "desktop_window");
+    ShotIfAsked("share_panel", shot);
     const fs::path folder = home / "Bilder" / "Tessellar";
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path());
@@ -264,6 +277,28 @@ TEST_F(ShareE2E, AFinishedPuzzleIsSharedAsAWatermarkedPngAndCopiedAsAnImage) {
     Frames(2);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 
+    // From snapshot mode the picture goes out as the filter shows it.
+    TapUi("Finish/SharePanel/Card/CloseButton");
+    TapUi("Finish/FiltersButton");
+    Frames(5);
+    ASSERT_TRUE(scenes::SnapshotModeShown());
+    Tap({engine::Screen::width / 2.f, engine::Screen::height / 2.f});  // a tap steps the filter
+    Frames(5);
+    const std::shared_ptr<engine::Texture2D> filtered = scenes::ShownFinishPicture();
+    ASSERT_NE(filtered, nullptr);
+    ASSERT_NE(filtered->GetPixels32(), picture->GetPixels32()) << "a filter is on";
+    TapUi("Finish/SnapshotView/ShareButton");
+    Frames(2);
+    const std::string filteredFile =
+        engine::GameObject::FindObjectOfType<ShareScreenshot>()->currentPath;
+    const auto sharedFiltered =
+        engine::Texture2D::LoadImage(*engine::Files::ReadAllBytes(filteredFile));
+    ASSERT_NE(sharedFiltered, nullptr);
+    EXPECT_EQ(sharedFiltered->GetPixels32(),
+              AddWatermark(*filtered, *MakeWatermark(filtered->height()))->GetPixels32());
+    EXPECT_TRUE(Ui("Finish/SharePanel")->activeSelf());
+    ShotIfAsked("share_panel_snapshot", shot);
+
     if (!x || x->display().empty()) {
         setenv("HOME", oldHome.c_str(), 1);
         GTEST_SKIP() << "no Xvfb or xclip: the clipboard leg needs scripts/setup's packages";
@@ -281,6 +316,12 @@ TEST_F(ShareE2E, AFinishedPuzzleIsSharedAsAWatermarkedPngAndCopiedAsAnImage) {
         << "the image on the clipboard is the shared file";
     setenv("HOME", oldHome.c_str(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, ShareFromFinish,
+                         ::testing::Values(ShareCase{"desktop_window_dark", kDesktopWindow, true},
+                                           ShareCase{"portrait_phone_light", kPortraitPhone,
+                                                     false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace gameplay::e2e
