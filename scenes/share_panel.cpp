@@ -105,7 +105,7 @@ SharePanelParts BuildSharePanel(GameObject* canvas,
     PanelText(card, "CodeCaption", shell::Say("Code.Title"), {.size = 32}, -775, {840, 60},
               ThemeRole::SoftInk);
     engine::Text* codeText = PanelText(card, "CodeText", shell::Say("Code.Making"),
-                                       {.size = 40, .style = kBold}, -865, {860, 120},
+                                       {.size = 40, .style = kBold}, -870, {860, 150},
                                        ThemeRole::Accent);
     parts.codeText = codeText;
     engine::Button* copy = PanelButton(card, "CopyCodeButton", shell::Say("Code.Copy"), -1010,
@@ -123,12 +123,19 @@ SharePanelParts BuildSharePanel(GameObject* canvas,
     std::shared_ptr<std::string> code = parts.code;
     codes->codeMade.AddPersistentListener([codeRef, copyRef, code](std::string made) {
         *code = made;
-        if (codeRef) codeRef->text = made;
+        if (codeRef) {
+            codeRef->text = made;
+            codeRef->fontSize = 40;
+        }
         if (copyRef) copyRef->setInteractable(true);
     });
     codes->message.AddPersistentListener([codeRef, copyRef, code](std::string key) {
         code->clear();
-        if (codeRef) codeRef->text = shell::Say(key);
+        if (codeRef) {
+            // A reason is a sentence, not a code: smaller, so it fits whole.
+            codeRef->text = shell::Say(key);
+            codeRef->fontSize = 32;
+        }
         if (copyRef) copyRef->setInteractable(false);
     });
     copy->onClick.AddPersistentListener([code, statusRef] {

@@ -228,7 +228,7 @@ SharePanelParts BuildFinishScreen(const FinishInputs& in) {
         });
     engine::Button* codeLine = MakeButton("CodeButton", card, shell::Say("Code.Making"),
                                           Color(0, 0, 0, 0), {.size = 34, .color = kInk});
-    At(codeLine->gameObject(), {0.5f, 1}, {0.5f, 0.5f}, {0, -995}, {900, 70});
+    At(codeLine->gameObject(), {0.5f, 1}, {0.5f, 0.5f}, {0, -985}, {900, 56});
     auto* codeLabel = codeLine->gameObject()->transform()->Find("Text")->gameObject()
                           ->GetComponent<engine::Text>();
     Themed(codeLabel, ThemeRole::SoftInk);
@@ -236,8 +236,11 @@ SharePanelParts BuildFinishScreen(const FinishInputs& in) {
     sharing.codes->codeMade.AddPersistentListener([codeLabelRef](std::string code) {
         if (codeLabelRef) codeLabelRef->text = shell::Say("Code.Title") + ": " + code;
     });
+    // One line here; the share panel says the whole reason.
     sharing.codes->message.AddPersistentListener([codeLabelRef](std::string key) {
-        if (codeLabelRef) codeLabelRef->text = shell::Say(key);
+        if (codeLabelRef)
+            codeLabelRef->text =
+                shell::Say(key == "Code.LocalPhoto" ? "Code.LocalShort" : "Code.Unavailable");
     });
     codeLine->onClick.AddPersistentListener([code = sharing.code] {
         if (!code->empty()) engine::InputField::CopyToClipboard(*code);

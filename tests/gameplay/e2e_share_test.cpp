@@ -242,7 +242,7 @@ TEST_P(ShareFromFinish, AFinishedPuzzleIsSharedAsAWatermarkedPngAndCopiedAsAnIma
     ASSERT_TRUE(GenerateUIController::IsShown("Finish"));
     // The demo picture lives on this device only: the card says why it has no code.
     engine::Text* codeLine = Ui("Finish/Card/CodeButton/Text")->GetComponent<engine::Text>();
-    ASSERT_TRUE(Until([&] { return codeLine->text == shell::Say("Code.LocalPhoto"); }))
+    ASSERT_TRUE(Until([&] { return codeLine->text == shell::Say("Code.LocalShort"); }))
         << codeLine->text;
     ShotIfAsked("finish_share", shot);
 
