@@ -4,9 +4,9 @@
 // turns, drops, joins and snaps, scatters and returns pieces, frames the board, and writes the
 // board's state into the two saved strings and back.
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
-#include <optional>
 #include <vector>
 
 #include "board/board_types.h"

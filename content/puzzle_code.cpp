@@ -69,8 +69,8 @@ struct Reader {
 };
 
 std::string Check(const std::vector<uint8_t>& payload) {
-    const std::string hex =
-        engine::Md5Hex(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
+    const std::string hex = engine::Md5Hex(
+        std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
     return hex.substr(0, 4);  // two bytes
 }
 
@@ -98,7 +98,8 @@ std::string HostOf(std::string_view url) {
     std::string_view rest = url.substr(scheme + 3);
     rest = rest.substr(0, rest.find_first_of("/?#"));
     if (const size_t at = rest.rfind('@'); at != std::string_view::npos) rest = rest.substr(at + 1);
-    if (!rest.empty() && rest.front() == '[') return std::string(rest.substr(0, rest.find(']') + 1));
+    if (!rest.empty() && rest.front() == '[')
+        return std::string(rest.substr(0, rest.find(']') + 1));
     return std::string(rest.substr(0, rest.find(':')));
 }
 
@@ -106,8 +107,8 @@ std::string HostOf(std::string_view url) {
 
 std::string EncodePuzzleCode(const PuzzleCode& c) {
     if (c.cols < 2 || c.cols > 35 || c.rows < 2 || c.rows > 35 || c.pieceType < 0 ||
-        c.pieceType > 2 || c.pictureId < 0 || (!c.ownMachine && (c.server.empty() ||
-                                                                 c.server.size() > kMaxAddress)))
+        c.pieceType > 2 || c.pictureId < 0 ||
+        (!c.ownMachine && (c.server.empty() || c.server.size() > kMaxAddress)))
         return {};
     std::vector<uint8_t> b;
     b.push_back(kVersion);
@@ -238,7 +239,8 @@ engine::Routine PuzzleCodeController::find(
                         {"token", ServerProperties::authToken()}};
     while (talker_.isBusy) co_await engine::NextFrame{};
     talker_.isBusy = true;
-    StartCoroutine(talker_.PostJson(ServerProperties::GetCategoriesAction, language, 5, true, true));
+    StartCoroutine(
+        talker_.PostJson(ServerProperties::GetCategoriesAction, language, 5, true, true));
     while (talker_.isBusy) co_await engine::NextFrame{};
     const Json categories = talker_.resp;
     if (!categories.is_object() || !categories.contains("result") ||
@@ -251,14 +253,12 @@ engine::Routine PuzzleCodeController::find(
         const std::optional<std::string> cid = Server::ReadString(category.value("id", Json()));
         if (!cid) continue;
         talker_.isBusy = true;
-        StartCoroutine(talker_.PostJson(ServerProperties::GetImagesFromCatalogAction,
-                                        Json{{"catalogs_id", *cid},
-                                             {"token", ServerProperties::authToken()}},
-                                        5, true, true));
+        StartCoroutine(talker_.PostJson(
+            ServerProperties::GetImagesFromCatalogAction,
+            Json{{"catalogs_id", *cid}, {"token", ServerProperties::authToken()}}, 5, true, true));
         while (talker_.isBusy) co_await engine::NextFrame{};
         const Json pictures = talker_.resp;
-        if (!pictures.is_object() || !pictures.contains("result") ||
-            !pictures["result"].is_array())
+        if (!pictures.is_object() || !pictures.contains("result") || !pictures["result"].is_array())
             continue;
         for (const Json& p : pictures["result"]) {
             if (!p.is_object()) continue;
@@ -270,11 +270,11 @@ engine::Routine PuzzleCodeController::find(
             out->image = image;
             // Open as the catalogue itself counts it: the server's "unlocked", or for a guest a
             // category or picture bought on this device.
-            const bool unlocked = p.value("unlocked", Json()).is_boolean() &&
-                                  p.value("unlocked", Json()).get<bool>();
+            const bool unlocked =
+                p.value("unlocked", Json()).is_boolean() && p.value("unlocked", Json()).get<bool>();
             Server::LocalServer& local = PuzzlePanel::SharedLocalServer();
-            out->open = unlocked || (guest && (local.IsBoughtPicture(*id) ||
-                                               local.IsBoughtCategory(*cid)));
+            out->open =
+                unlocked || (guest && (local.IsBoughtPicture(*id) || local.IsBoughtCategory(*cid)));
             co_return;
         }
     }

@@ -119,8 +119,8 @@ class RuntimeGeneration : public engine::Component {
     std::string startUrl_;    // its decode began when the scene started
     bool generating_ = false;
     bool fromCode_ = false;  // the generation under way plays a puzzle code
-    int generation_ = 0;  // a second GeneratePuzzle retires the routine of the first
-    double begun_ = 0;    // when the last GeneratePuzzle was called, real seconds
+    int generation_ = 0;     // a second GeneratePuzzle retires the routine of the first
+    double begun_ = 0;       // when the last GeneratePuzzle was called, real seconds
 };
 
 class CountPieceController : public engine::Component {

@@ -146,8 +146,8 @@ bool ShareScreenshot::ShareTo(services::ShareTarget target) {
             SharedScreenshot(false, target);
             return false;
         }
-    job_ = services::ShareSheet::Current().Start(
-        target, {currentPath, text(headlineText), text(nameText)});
+    job_ = services::ShareSheet::Current().Start(target,
+                                                 {currentPath, text(headlineText), text(nameText)});
     jobTarget_ = target;
     Update();  // an action that is over at once reports in this frame
     return true;

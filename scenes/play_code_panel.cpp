@@ -54,8 +54,8 @@ GameObject* BuildPlayCodePanel(GameObject* canvas, std::function<void()> play) {
     At(fieldGo, {0.5f, 1}, {0.5f, 0.5f}, {0, -320}, {840, 110});
     Paint(fieldGo, engine::Color::white(), Rounded(24));
     Themed(fieldGo, ThemeRole::Ground);
-    engine::Text* typed =
-        Label(fieldGo, "", {.size = 44, .color = kInk, .style = kBold}, {{0, 0}, {1, 1}, {24, 0}, {-24, 0}});
+    engine::Text* typed = Label(fieldGo, "", {.size = 44, .color = kInk, .style = kBold},
+                                {{0, 0}, {1, 1}, {24, 0}, {-24, 0}});
     Themed(typed, ThemeRole::Ink);
     engine::Text* hint = Label(fieldGo, shell::Say("Code.Field"), {.size = 44},
                                {{0, 0}, {1, 1}, {24, 0}, {-24, 0}}, "Placeholder");

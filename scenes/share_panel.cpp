@@ -104,15 +104,15 @@ SharePanelParts BuildSharePanel(GameObject* canvas,
 
     PanelText(card, "CodeCaption", shell::Say("Code.Title"), {.size = 32}, -775, {840, 60},
               ThemeRole::SoftInk);
-    engine::Text* codeText = PanelText(card, "CodeText", shell::Say("Code.Making"),
-                                       {.size = 40, .style = kBold}, -870, {860, 150},
-                                       ThemeRole::Accent);
+    engine::Text* codeText =
+        PanelText(card, "CodeText", shell::Say("Code.Making"), {.size = 40, .style = kBold}, -870,
+                  {860, 150}, ThemeRole::Accent);
     parts.codeText = codeText;
-    engine::Button* copy = PanelButton(card, "CopyCodeButton", shell::Say("Code.Copy"), -1010,
-                                       false);
+    engine::Button* copy =
+        PanelButton(card, "CopyCodeButton", shell::Say("Code.Copy"), -1010, false);
     copy->setInteractable(false);
-    engine::Button* close = PanelButton(card, "CloseButton", shell::Say("Share.Close"), -1150,
-                                        true);
+    engine::Button* close =
+        PanelButton(card, "CloseButton", shell::Say("Share.Close"), -1150, true);
 
     // Its own object: the code is made when the puzzle is finished, before the finish canvas
     // shows, and a routine of an inactive object would not run.
@@ -160,10 +160,10 @@ void OpenSharePanel(const SharePanelParts& parts) {
     const bool saved = parts.share->SendScreenshot();
     if (status)
         status->text =
-            saved ? shell::Fill(shell::Say("Share.Saved"),
-                                {{"file", std::filesystem::path(parts.share->currentPath)
-                                              .filename()
-                                              .string()}})
+            saved ? shell::Fill(
+                        shell::Say("Share.Saved"),
+                        {{"file",
+                          std::filesystem::path(parts.share->currentPath).filename().string()}})
                   : shell::Say("Share.SaveFailed");
     // Over whatever view of the picture asked for it (snapshot mode's is built after it).
     parts.panel->transform()->SetAsLastSibling();

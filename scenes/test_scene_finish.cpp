@@ -11,14 +11,14 @@
 #include "board/puzzle_generator.h"
 #include "content/money_manager.h"
 #include "content/puzzle_code.h"
-#include "engine/io/prefs.h"
-#include "engine/ui/input_field.h"
 #include "engine/core/time.h"
+#include "engine/io/prefs.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/ui.h"
 #include "gameplay/finish_game_manager.h"
 #include "gameplay/game_controller.h"
@@ -26,8 +26,8 @@
 #include "gameplay/share_screenshot.h"
 #include "scenes/scene_kit.h"
 #include "scenes/share_panel.h"
-#include "scenes/test_scene_snapshot.h"
 #include "scenes/test_scene_look.h"
+#include "scenes/test_scene_snapshot.h"
 #include "shell/language_parser.h"
 
 namespace scenes {
@@ -220,8 +220,8 @@ SharePanelParts BuildFinishScreen(const FinishInputs& in) {
     // Sharing: the finished picture (a new watermarked copy per press) and the puzzle's code,
     // which a tap on its line copies.
     engine::Ref<board::PuzzleGenerator_Runtime> genRef(in.generator);
-    const SharePanelParts sharing = BuildSharePanel(
-        in.finishCanvas, [genRef]() -> std::shared_ptr<engine::Texture2D> {
+    const SharePanelParts sharing =
+        BuildSharePanel(in.finishCanvas, [genRef]() -> std::shared_ptr<engine::Texture2D> {
             // What the screen shows: through snapshot mode's filter while it is on.
             if (std::shared_ptr<engine::Texture2D> shown = ShownFinishPicture()) return shown;
             return genRef ? genRef->GetSourceImage() : nullptr;
@@ -229,7 +229,10 @@ SharePanelParts BuildFinishScreen(const FinishInputs& in) {
     engine::Button* codeLine = MakeButton("CodeButton", card, shell::Say("Code.Making"),
                                           Color(0, 0, 0, 0), {.size = 34, .color = kInk});
     At(codeLine->gameObject(), {0.5f, 1}, {0.5f, 0.5f}, {0, -985}, {900, 56});
-    auto* codeLabel = codeLine->gameObject()->transform()->Find("Text")->gameObject()
+    auto* codeLabel = codeLine->gameObject()
+                          ->transform()
+                          ->Find("Text")
+                          ->gameObject()
                           ->GetComponent<engine::Text>();
     Themed(codeLabel, ThemeRole::SoftInk);
     engine::Ref<engine::Text> codeLabelRef(codeLabel);
@@ -253,17 +256,17 @@ SharePanelParts BuildFinishScreen(const FinishInputs& in) {
     if (in.gameController) {
         engine::Ref<gameplay::GameController> gc(in.gameController);
         // Each finish offers its own bag and shows its own figures.
-        in.gameController->FinishGame.AddPersistentListener([fm, gc, bagRef, bagValue, codesRef,
-                                                              genRef] {
-            if (gc && codesRef && genRef && gc->puzzle)
-                codesRef->MakeCode(engine::Prefs::GetString("Path", ""),
-                                   gameplay::PuzzleCodeOf(*genRef, *gc->puzzle));
-            if (!fm || !gc) return;
-            fm->SetCoinsText();
-            fm->ShowResult(gc->ClockValue());
-            if (bagRef) bagRef->setInteractable(true);
-            if (bagValue) bagValue->text.assign(1, '-');
-        });
+        in.gameController->FinishGame.AddPersistentListener(
+            [fm, gc, bagRef, bagValue, codesRef, genRef] {
+                if (gc && codesRef && genRef && gc->puzzle)
+                    codesRef->MakeCode(engine::Prefs::GetString("Path", ""),
+                                       gameplay::PuzzleCodeOf(*genRef, *gc->puzzle));
+                if (!fm || !gc) return;
+                fm->SetCoinsText();
+                fm->ShowResult(gc->ClockValue());
+                if (bagRef) bagRef->setInteractable(true);
+                if (bagValue) bagValue->text.assign(1, '-');
+            });
     }
     auto* screen = in.finishCanvas->AddComponent<FinishScreen>();
     screen->card = card;

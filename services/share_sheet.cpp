@@ -54,7 +54,9 @@ void reapStrays() {
 class ProgramJob : public ShareJob {
   public:
     ProgramJob(pid_t pid, std::string name, double launchedAfter)
-        : pid_(pid), name_(std::move(name)), launchedAfter_(launchedAfter),
+        : pid_(pid),
+          name_(std::move(name)),
+          launchedAfter_(launchedAfter),
           started_(std::chrono::steady_clock::now()) {}
     ~ProgramJob() override {
         if (!outcome_) strays().push_back(pid_);
@@ -169,8 +171,7 @@ std::filesystem::path ShareSheet::Folder() const {
     return pictures / "Tessellar";
 }
 
-std::filesystem::path ShareSheet::SavePicture(std::span<const uint8_t> png,
-                                              std::string_view stem) {
+std::filesystem::path ShareSheet::SavePicture(std::span<const uint8_t> png, std::string_view stem) {
     const std::filesystem::path folder = Folder();
     if (folder.empty()) {
         engine::Log::Warning("The picture cannot be saved: no Pictures folder (HOME is not set)");
@@ -179,8 +180,7 @@ std::filesystem::path ShareSheet::SavePicture(std::span<const uint8_t> png,
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec || !std::filesystem::is_directory(folder, ec)) {
-        engine::Log::Warning("The picture cannot be saved: " + folder.string() +
-                             " cannot be made");
+        engine::Log::Warning("The picture cannot be saved: " + folder.string() + " cannot be made");
         return {};
     }
     const std::string base = IsPlainStem(stem) ? std::string(stem) : std::string("Tessellar");

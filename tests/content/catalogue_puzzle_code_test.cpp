@@ -1,7 +1,5 @@
 // Puzzle codes: the text form (what it keeps, what it refuses) and, against the reference server
 // run inside the test, making a code for a catalogue picture and playing one.
-#include "content/puzzle_code.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "content/catalogue.h"
+#include "content/puzzle_code.h"
 #include "engine/io/files.h"
 #include "engine/io/prefs.h"
 #include "engine/io/web_request.h"
@@ -101,13 +100,13 @@ TEST(PuzzleCodeText, MalformedCodesAreRefused) {
     for (const std::string& t : cases) EXPECT_FALSE(DecodePuzzleCode(t).has_value()) << t;
 
     // Fields no game could have are not written at all.
-    for (auto spoil : {+[](PuzzleCode& c) { c.cols = 1; }, +[](PuzzleCode& c) { c.rows = 36; },
-                       +[](PuzzleCode& c) { c.pieceType = 3; },
-                       +[](PuzzleCode& c) { c.pictureId = -1; },
-                       +[](PuzzleCode& c) {
-                           c.ownMachine = false;
-                           c.server.clear();
-                       }}) {
+    for (auto spoil :
+         {+[](PuzzleCode& c) { c.cols = 1; }, +[](PuzzleCode& c) { c.rows = 36; },
+          +[](PuzzleCode& c) { c.pieceType = 3; }, +[](PuzzleCode& c) { c.pictureId = -1; },
+          +[](PuzzleCode& c) {
+              c.ownMachine = false;
+              c.server.clear();
+          }}) {
         PuzzleCode c = Sample();
         spoil(c);
         EXPECT_EQ(EncodePuzzleCode(c), "");
@@ -169,8 +168,8 @@ class PuzzleCodeServerTest : public testing_support::DataDirTest {
         const Json cats = post("getListCatalog", Json{{"language", "en"}, {"token", "token"}});
         if (!cats.contains("result")) return std::nullopt;
         for (const Json& c : cats["result"]) {
-            const Json pics = post("getImagesOneCatalog",
-                                   Json{{"catalogs_id", c["id"]}, {"token", "token"}});
+            const Json pics =
+                post("getImagesOneCatalog", Json{{"catalogs_id", c["id"]}, {"token", "token"}});
             if (!pics.contains("result")) continue;
             for (const Json& p : pics["result"])
                 if (p["unlocked"].get<bool>() == open)

@@ -98,7 +98,8 @@ class ShareE2E : public GameSceneTest {
 TEST_F(ShareE2E, ACodeFromOneRunCutsAndLaysOutTheSamePuzzleOnAnother) {
     // Run 1: a catalogue picture in the store and under "Path", as the catalogue leaves it.
     Open(kPortraitPhone);
-    auto* codes = engine::GameObject::Create("Codes")->AddComponent<content::PuzzleCodeController>();
+    auto* codes =
+        engine::GameObject::Create("Codes")->AddComponent<content::PuzzleCodeController>();
     std::string made, said;
     bool ready = false;
     codes->codeMade.AddListener([&](std::string c) { made = c; });
@@ -148,8 +149,8 @@ TEST_F(ShareE2E, ACodeFromOneRunCutsAndLaysOutTheSamePuzzleOnAnother) {
     TapUi("Menu/PlayCodePanel/Card/PlayButton");
     ASSERT_TRUE(Until([] {
         engine::Scene* s = engine::SceneManager::GetActiveScene();
-        return s && s->name() == scenes::kTestSceneName && Controller() && Controller()->enabled() &&
-               Board();
+        return s && s->name() == scenes::kTestSceneName && Controller() &&
+               Controller()->enabled() && Board();
     })) << engine::GameObject::Find("Menu/PlayCodePanel/Card/Message")
                ->GetComponent<engine::Text>()
                ->text;
@@ -168,8 +169,8 @@ class Xvfb {
         for (int n = 140 + getpid() % 50; n < 240 && display_.empty(); ++n) {
             if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) continue;
             const std::string d = ":" + std::to_string(n);
-            std::vector<std::string> args{"Xvfb", d, "-screen", "0", "320x240x24", "-nolisten",
-                                          "tcp"};
+            std::vector<std::string> args{"Xvfb",       d,           "-screen", "0",
+                                          "320x240x24", "-nolisten", "tcp"};
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -310,8 +311,7 @@ TEST_P(ShareFromFinish, AFinishedPuzzleIsSharedAsAWatermarkedPngAndCopiedAsAnIma
     const fs::path back = dataDir_ / "clipboard.png";
     const std::string read = "xclip -selection clipboard -t image/png -o > '" + back.string() + "'";
     ASSERT_EQ(std::system(read.c_str()), 0);
-    const std::string last =
-        engine::GameObject::FindObjectOfType<ShareScreenshot>()->currentPath;
+    const std::string last = engine::GameObject::FindObjectOfType<ShareScreenshot>()->currentPath;
     EXPECT_EQ(engine::Files::ReadAllBytes(back.string()), engine::Files::ReadAllBytes(last))
         << "the image on the clipboard is the shared file";
     setenv("HOME", oldHome.c_str(), 1);

@@ -41,11 +41,10 @@ TEST_F(SavedGamesTest, SavingTwiceLeavesOneEntryAtTheEnd) {
     // Members in the file's order; the seed of the pieces' shapes comes after the rest.
     std::vector<std::string> keys;
     for (auto it = saves[1].begin(); it != saves[1].end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys,
-              (std::vector<std::string>{"name", "positions", "game_state", "img_path", "pieces",
-                                        "game_progress", "time", "timer_enabled", "piece_type",
-                                        "rotation_enabled", "units_per_pixel", "cut_seed",
-                                        "scatter_seed"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "positions", "game_state", "img_path",
+                                              "pieces", "game_progress", "time", "timer_enabled",
+                                              "piece_type", "rotation_enabled", "units_per_pixel",
+                                              "cut_seed", "scatter_seed"}));
     EXPECT_EQ(saves[1]["pieces"], 24);
     EXPECT_EQ(saves[1]["timer_enabled"], true);
 }

@@ -24,8 +24,7 @@ using engine::Texture2D;
 using services::ShareTarget;
 
 std::shared_ptr<Texture2D> Filled(int w, int h, Color32 c) {
-    return std::make_shared<Texture2D>(w, h,
-                                       std::vector<Color32>(static_cast<size_t>(w) * h, c));
+    return std::make_shared<Texture2D>(w, h, std::vector<Color32>(static_cast<size_t>(w) * h, c));
 }
 
 // A mark whose columns say where they come from: red = its column, half opaque.
@@ -70,7 +69,9 @@ TEST(Watermark, OnlyTheRightmostColumnsOfTheWholeHeightChangeOnACopy) {
                 const int mx = x - (c.pictureW - c.markW);
                 const int my = std::min(y, c.markH - 1);
                 const float t = 128 / 255.f;
-                auto lerp = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
+                auto lerp = [t](int a, int b) {
+                    return static_cast<int>(std::lround(a + (b - a) * t));
+                };
                 const Color32 want{static_cast<uint8_t>(lerp(40, mx % 256)),
                                    static_cast<uint8_t>(lerp(40, my % 256)),
                                    static_cast<uint8_t>(lerp(40, 255)),
@@ -109,7 +110,8 @@ class ShareScreenshotTest : public testsupport::EngineTest {
         share_->originalTexture = [p = picture_] { return p; };
         share_->say = [](std::string_view key) { return "<" + std::string(key) + ">"; };
         share_->shared.AddListener([this] { ++shared_; });
-        share_->actionDone.AddListener([this](ShareTarget, bool worked) { outcomes_.push_back(worked); });
+        share_->actionDone.AddListener(
+            [this](ShareTarget, bool worked) { outcomes_.push_back(worked); });
     }
     void TearDown() override {
         services::ShareSheet::Set(nullptr);

@@ -81,7 +81,8 @@ TEST_F(ShareSheetTest, PicturesFolderFollowsTheUserDirsFile) {
     for (const Case& c : cases) {
         fs::remove_all(dir_ / "config");
         fs::create_directories(dir_ / "config");
-        if (c.line) std::ofstream(dir_ / "config" / "user-dirs.dirs") << "# comment\n" << c.line << "\n";
+        if (c.line)
+            std::ofstream(dir_ / "config" / "user-dirs.dirs") << "# comment\n" << c.line << "\n";
         EXPECT_EQ(UserPicturesFolder().string(), c.expected) << c.name;
     }
     DesktopShareSheet sheet;
