@@ -147,7 +147,6 @@ SharePanelParts BuildSharePanel(GameObject* canvas,
     close->onClick.AddPersistentListener([panelRef] {
         if (panelRef) panelRef->SetActive(false);
     });
-    parts.share = share;
     panel->SetActive(false);
     return parts;
 }

@@ -13,25 +13,23 @@
 #include <memory>
 #include <string>
 
+#include "content/puzzle_code.h"
+#include "engine/scene/game_object.h"
+#include "engine/ui/text.h"
+#include "gameplay/share_screenshot.h"
+
 namespace engine {
-class GameObject;
-class Text;
 class Texture2D;
-}  // namespace engine
-namespace gameplay {
-class ShareScreenshot;
-}
-namespace content {
-class PuzzleCodeController;
 }
 
 namespace scenes {
 
+// Held by buttons across frames, so by weak references.
 struct SharePanelParts {
-    engine::GameObject* panel = nullptr;
-    gameplay::ShareScreenshot* share = nullptr;
-    content::PuzzleCodeController* codes = nullptr;
-    engine::Text* codeText = nullptr;
+    engine::Ref<engine::GameObject> panel;
+    engine::Ref<gameplay::ShareScreenshot> share;
+    engine::Ref<content::PuzzleCodeController> codes;
+    engine::Ref<engine::Text> codeText;
     // The code made last, empty while there is none.
     std::shared_ptr<std::string> code;
 };

@@ -251,7 +251,7 @@ SharePanelParts BuildFinishScreen(const FinishInputs& in) {
     engine::Button* shareButton =
         CardButton(card, "ShareButton", shell::Say("Share.Button"), -1085, false, buttonShape);
     shareButton->onClick.AddPersistentListener([sharing] { OpenSharePanel(sharing); });
-    engine::Ref<content::PuzzleCodeController> codesRef(sharing.codes);
+    engine::Ref<content::PuzzleCodeController> codesRef = sharing.codes;
 
     if (in.gameController) {
         engine::Ref<gameplay::GameController> gc(in.gameController);
