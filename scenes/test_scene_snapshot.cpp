@@ -5,6 +5,7 @@
 
 #include "board/puzzle_generator.h"
 #include "engine/render/camera.h"
+#include "engine/render/screen.h"
 #include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/ui.h"
@@ -75,6 +76,17 @@ class SnapshotView : public engine::Component {
     }
 };
 
+// The portrait canvas shows its box whole on a landscape screen, at half its phone size and
+// less: the bar's name and Done read small there, so they grow by half again.
+class LandscapeGrow : public engine::Component {
+  public:
+    void LateUpdate() override {
+        const bool landscape = engine::Screen::width > engine::Screen::height;
+        const float k = landscape ? 1.5f : 1.f;
+        if (transform()->localScale().x != k) transform()->setLocalScale({k, k, 1});
+    }
+};
+
 }  // namespace
 
 void BuildFinishSnapshot(const SnapshotInputs& in) {
@@ -112,6 +124,7 @@ void BuildFinishSnapshot(const SnapshotInputs& in) {
                                       {.size = 48, .color = kInk, .style = kBold}, Rounded(34));
     Place(done->gameObject(), {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 40}, {480, 130});
     DressButton(done);
+    for (GameObject* go : {bar, hintPill, done->gameObject()}) go->AddComponent<LandscapeGrow>();
     view->SetActive(false);
 
     // The mode goes on the camera, configured before it wakes: the camera's object is off for
