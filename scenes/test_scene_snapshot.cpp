@@ -87,6 +87,26 @@ class LandscapeGrow : public engine::Component {
     }
 };
 
+// "Filters" over the picture's corner: top right above the card in portrait, top left in
+// landscape, where the picture is and the card is not.
+class OpenerPlace : public engine::Component {
+  public:
+    void LateUpdate() override {
+        const bool landscape = engine::Screen::width > engine::Screen::height;
+        if (landscape == landscape_ && known_) return;
+        landscape_ = landscape;
+        known_ = true;
+        const engine::Vector2 corner = landscape ? engine::Vector2(0, 1) : engine::Vector2(1, 1);
+        Place(gameObject(), corner, corner, corner, {landscape ? 36.f : -36.f, -36}, {300, 120});
+        const float k = landscape ? 1.5f : 1.f;
+        transform()->setLocalScale({k, k, 1});
+    }
+
+  private:
+    bool landscape_ = false;
+    bool known_ = false;
+};
+
 }  // namespace
 
 void BuildFinishSnapshot(const SnapshotInputs& in) {
@@ -97,6 +117,7 @@ void BuildFinishSnapshot(const SnapshotInputs& in) {
                    {.size = 44, .color = kInk, .style = kBold}, Rounded(34));
     Place(open->gameObject(), {1, 1}, {1, 1}, {1, 1}, {-36, -36}, {300, 120});
     DressButton(open, ThemeRole::Accent, ThemeRole::OnAccent);
+    open->gameObject()->AddComponent<OpenerPlace>();
 
     GameObject* view = Node("SnapshotView", in.finishCanvas);
     Fill(view);
