@@ -2,7 +2,6 @@
 // the mixer's thread: a track opens as a stream (its headers read, nothing decoded), and the
 // mixer decodes one slice per callback. For scale, the whole-track decode a mixer chunk would
 // need before the first sample. Run with SDL_AUDIODRIVER=dummy.
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -38,7 +37,7 @@ BENCHMARK(BM_TrackClipFromBytes)->Unit(benchmark::kMillisecond);
 
 // The mixer thread's share per callback: 1024 stereo frames at 44.1 kHz (23 ms of audio).
 void BM_StreamSlice(benchmark::State& state) {
-    auto stream = engine::VorbisStream::Open(TrackBytes(), 44100, AUDIO_S16SYS, 2);
+    auto stream = engine::VorbisStream::Open(TrackBytes(), 44100, 2);
     std::vector<uint8_t> out(1024 * 4);
     for (auto _ : state) {
         benchmark::DoNotOptimize(stream->Read(out.data(), static_cast<int>(out.size()), true));
@@ -51,7 +50,7 @@ void BM_WholeTrackDecode(benchmark::State& state) {
     std::vector<uint8_t> out(1 << 20);
     size_t total = 0;
     for (auto _ : state) {
-        auto stream = engine::VorbisStream::Open(TrackBytes(), 44100, AUDIO_S16SYS, 2);
+        auto stream = engine::VorbisStream::Open(TrackBytes(), 44100, 2);
         total = 0;
         while (!stream->ended())
             total += stream->Read(out.data(), static_cast<int>(out.size()), false);
