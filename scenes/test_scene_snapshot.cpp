@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/puzzle_generator.h"
+#include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
 #include "engine/render/texture2d.h"
@@ -134,18 +135,23 @@ void BuildFinishSnapshot(const SnapshotInputs& in) {
                                Anchors{{0, 0}, {1, 1}, {100, 0}, {-40, 0}}, "Name");
     name->raycastTarget = false;
     Themed(name, ThemeRole::Ink);
-    GameObject* hintPill = Node("HintPill", view);
-    Place(hintPill, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -170}, {620, 70});
+    // Under the bar, growing with it.
+    GameObject* hintPill = Node("HintPill", bar);
+    Place(hintPill, {0.5f, 0}, {0.5f, 0}, {0.5f, 1}, {0, -14}, {760, 70});
     Themed(Paint(hintPill, Color::white(), Rounded(35))->gameObject(), ThemeRole::Card);
     hintPill->GetComponent<engine::Image>()->raycastTarget = false;
-    engine::Text* hint = Label(hintPill, shell::Say("Snapshot.Hint"), {.size = 32}, "Hint");
+    // A mouse has two buttons to step with; a finger has taps.
+    engine::Text* hint =
+        Label(hintPill,
+              shell::Say(engine::Input::touchSupported() ? "Snapshot.Hint" : "Snapshot.HintMouse"),
+              {.size = 32}, "Hint");
     hint->raycastTarget = false;
     Themed(hint, ThemeRole::SoftInk);
     engine::Button* done = MakeButton("DoneButton", view, shell::Say("Snapshot.Leave"), kChoice,
                                       {.size = 48, .color = kInk, .style = kBold}, Rounded(34));
     Place(done->gameObject(), {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 40}, {480, 130});
     DressButton(done);
-    for (GameObject* go : {bar, hintPill, done->gameObject()}) go->AddComponent<LandscapeGrow>();
+    for (GameObject* go : {bar, done->gameObject()}) go->AddComponent<LandscapeGrow>();
     view->SetActive(false);
 
     // The mode goes on the camera, configured before it wakes: the camera's object is off for
