@@ -63,19 +63,19 @@ GameObject* Entry(engine::Transform* parent, float height, bool credits) {
     mark->raycastTarget = false;
     Themed(mark, ThemeRole::Accent);
     GameObject* name = Node("NameText", icon);
-    const float nameTop = credits ? -14.f : 0.f;
-    Place(name, {1, credits ? 0.45f : 0.f}, {1, 1}, {0, 0.5f}, {16, nameTop / 2},
-          {kEntryWidth - 140, nameTop});
+    Place(name, {1, 0}, {1, 1}, {0, 0.5f}, {16, 0}, {kEntryWidth - 140, 0});
     auto* nameText = name->AddComponent<engine::Text>();
     nameText->fontSize = 44;
     nameText->alignment = engine::TextAnchor::MiddleLeft;
     nameText->raycastTarget = false;
     Themed(nameText, ThemeRole::OnChoice);
     if (credits) {
+        // Shown once a track's credits are known; the name moves up to make room.
         engine::Text* c = Label(e, "", {.size = 30, .align = engine::TextAnchor::MiddleLeft},
                                 Anchors{{0, 0}, {1, 0.45f}, {96, 10}, {-24, 0}}, "Credits");
         c->raycastTarget = false;
         Themed(c, ThemeRole::SoftInk);
+        c->gameObject()->SetActive(false);
     }
     return e;
 }
@@ -110,6 +110,51 @@ engine::Toggle* SwitchRow(GameObject* card, const std::string& name, const std::
     return toggle;
 }
 
+// While a panel shows, the pause card under it steps aside (through the dimmed ground it
+// read as a second card). Tied to the panel's own enabling, so a pause screen closed with a
+// panel open shows the same again next time.
+class CoverCard : public engine::Component {
+  public:
+    engine::Ref<GameObject> card;
+    void OnEnable() override {
+        if (card) card->SetActive(false);
+    }
+    void OnDisable() override {
+        if (card) card->SetActive(true);
+    }
+};
+
+// Brings the marked entry into view when the list opens (the default snap sound is the
+// fifteenth, below the fold), once the layout has given the entries their places.
+class ScrollToMark : public engine::Component {
+  public:
+    engine::Ref<engine::ScrollRect> scroll;
+    engine::Ref<GameObject> content;
+    void OnEnable() override { pending_ = true; }
+    void LateUpdate() override {
+        engine::ScrollRect* sr = scroll.get();
+        GameObject* c = content.get();
+        if (!pending_ || !sr || !c) return;
+        engine::Transform* list = c->transform();
+        const int n = list->childCount();
+        if (n < 2 || !(RectTransform::Of(c)->rect().height > 0)) return;
+        pending_ = false;
+        for (int i = 0; i < n; ++i) {
+            engine::Transform* icon = list->GetChild(i)->Find("SelectedIcon");
+            auto* mark = icon ? icon->GetComponent<engine::Text>() : nullptr;
+            if (mark && mark->text == MusicPanelController::kMark) {
+                sr->setVerticalNormalizedPosition(1.f - static_cast<float>(i) /
+                                                            static_cast<float>(n - 1));
+                return;
+            }
+        }
+        sr->setVerticalNormalizedPosition(1);
+    }
+
+  private:
+    bool pending_ = true;
+};
+
 struct PanelParts {
     GameObject* card = nullptr;
     GameObject* content = nullptr;  // the entries' parent, carrying the marks' controller
@@ -118,11 +163,13 @@ struct PanelParts {
 };
 
 // A card over the pause screen: title, switch, a scrolling list and Close, hidden until opened.
-PanelParts PanelCard(GameObject* canvas, const std::string& name, const std::string& title,
-                     const std::string& switchName, const std::string& switchText) {
+PanelParts PanelCard(GameObject* canvas, GameObject* pauseCard, const std::string& name,
+                     const std::string& title, const std::string& switchName,
+                     const std::string& switchText) {
     PanelParts p;
     GameObject* dim = Backdrop(name, canvas, Color::white())->gameObject();
     Themed(dim, GameLook::Dim());
+    dim->AddComponent<CoverCard>()->card = pauseCard;
     p.card = Card(dim, {0, 0}, {kCardWidth, kCardHeight});
     ThemeCard(p.card);
     Themed(Label(p.card, title, {.size = 60, .style = kBold},
@@ -144,6 +191,9 @@ PanelParts PanelCard(GameObject* canvas, const std::string& name, const std::str
     p.content->AddComponent<engine::ContentSizeFitter>()->verticalFit =
         engine::ContentSizeFitter::FitMode::PreferredSize;
     scroll->content = contentRt;
+    auto* toMark = p.list->AddComponent<ScrollToMark>();
+    toMark->scroll = scroll;
+    toMark->content = p.content;
     engine::Button* close =
         MakeButton("CloseButton", p.card, shell::Say("Close"), kChoice, {48, kInk}, Rounded(34));
     Place(close->gameObject(), {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 40}, {520, 130});
@@ -196,8 +246,15 @@ class AudioChoices : public engine::Component {
             for (int i = 1; list && i < list->childCount(); ++i) {
                 const size_t file = static_cast<size_t>(i - 1);
                 if (file >= m->array.size()) break;
-                if (engine::Transform* t = list->GetChild(i)->Find("Credits"))
-                    t->GetComponent<engine::Text>()->text = CreditsOf(m->array[file]);
+                engine::Transform* entry = list->GetChild(i);
+                engine::Transform* t = entry->Find("Credits");
+                const std::string credits = CreditsOf(m->array[file]);
+                if (!t || credits.empty()) continue;
+                t->GetComponent<engine::Text>()->text = credits;
+                t->gameObject()->SetActive(true);
+                if (engine::Transform* n = entry->Find("SelectedIcon/NameText"))
+                    Place(n->gameObject(), {1, 0.45f}, {1, 1}, {0, 0.5f}, {16, -7},
+                          {kEntryWidth - 140, -14});
             }
             if (GameObject* note = emptyNote.get()) note->SetActive(m->array.empty());
         }
@@ -268,10 +325,12 @@ AudioPanels BuildAudioPanels(const AudioPanelInputs& in) {
     for (const char* key : {gameplay::kToggleMusicKey, gameplay::kToggleSoundKey})
         if (!Prefs::HasKey(key)) Prefs::SetInt(key, 1);
 
-    PanelParts music = PanelCard(in.pauseCanvas, "MusicPanel", shell::Say("Audio.Music"),
-                                 "ToggleMusic", shell::Say("Audio.MusicSwitch"));
-    PanelParts sounds = PanelCard(in.pauseCanvas, "SoundsPanel", shell::Say("Audio.Sounds"),
-                                  "ToggleSound", shell::Say("Audio.SoundSwitch"));
+    PanelParts music =
+        PanelCard(in.pauseCanvas, in.pauseCard, "MusicPanel", shell::Say("Audio.Music"),
+                  "ToggleMusic", shell::Say("Audio.MusicSwitch"));
+    PanelParts sounds =
+        PanelCard(in.pauseCanvas, in.pauseCard, "SoundsPanel", shell::Say("Audio.Sounds"),
+                  "ToggleSound", shell::Say("Audio.SoundSwitch"));
     engine::Text* empty = Label(music.card, shell::Say("Audio.NoTracks"), {.size = 38},
                                 Anchors{{0, 0}, {1, 1}, {80, 420}, {-80, -560}}, "Empty");
     Themed(empty, ThemeRole::SoftInk);

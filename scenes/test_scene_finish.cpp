@@ -80,7 +80,7 @@ class FinishScreen : public engine::Component {
         if (!card->activeSelf()) {
             // Snapshot mode hides the card: the picture takes the screen between the filter's
             // name at the top and Done at the bottom.
-            const float band = (w < h ? 0.1f : 0.17f) * h;
+            const float band = (w < h ? 0.1f : 0.2f) * h;
             frame(engine::Rect(0, band, w, h - 2 * band));
             return;
         }

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "board/puzzle_generator.h"
+#include "engine/input/input.h"
 #include "engine/render/camera.h"
+#include "engine/render/screen.h"
 #include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/ui.h"
@@ -75,6 +77,37 @@ class SnapshotView : public engine::Component {
     }
 };
 
+// The portrait canvas shows its box whole on a landscape screen, at half its phone size and
+// less: the bar's name and Done read small there, so they grow by half again.
+class LandscapeGrow : public engine::Component {
+  public:
+    void LateUpdate() override {
+        const bool landscape = engine::Screen::width > engine::Screen::height;
+        const float k = landscape ? 1.5f : 1.f;
+        if (transform()->localScale().x != k) transform()->setLocalScale({k, k, 1});
+    }
+};
+
+// "Filters" over the picture's corner: top right above the card in portrait, top left in
+// landscape, where the picture is and the card is not.
+class OpenerPlace : public engine::Component {
+  public:
+    void LateUpdate() override {
+        const bool landscape = engine::Screen::width > engine::Screen::height;
+        if (landscape == landscape_ && known_) return;
+        landscape_ = landscape;
+        known_ = true;
+        const engine::Vector2 corner = landscape ? engine::Vector2(0, 1) : engine::Vector2(1, 1);
+        Place(gameObject(), corner, corner, corner, {landscape ? 36.f : -36.f, -36}, {300, 120});
+        const float k = landscape ? 1.5f : 1.f;
+        transform()->setLocalScale({k, k, 1});
+    }
+
+  private:
+    bool landscape_ = false;
+    bool known_ = false;
+};
+
 }  // namespace
 
 void BuildFinishSnapshot(const SnapshotInputs& in) {
@@ -85,6 +118,7 @@ void BuildFinishSnapshot(const SnapshotInputs& in) {
                    {.size = 44, .color = kInk, .style = kBold}, Rounded(34));
     Place(open->gameObject(), {1, 1}, {1, 1}, {1, 1}, {-36, -36}, {300, 120});
     DressButton(open, ThemeRole::Accent, ThemeRole::OnAccent);
+    open->gameObject()->AddComponent<OpenerPlace>();
 
     GameObject* view = Node("SnapshotView", in.finishCanvas);
     Fill(view);
@@ -101,17 +135,23 @@ void BuildFinishSnapshot(const SnapshotInputs& in) {
                                Anchors{{0, 0}, {1, 1}, {100, 0}, {-40, 0}}, "Name");
     name->raycastTarget = false;
     Themed(name, ThemeRole::Ink);
-    GameObject* hintPill = Node("HintPill", view);
-    Place(hintPill, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -170}, {620, 70});
+    // Under the bar, growing with it.
+    GameObject* hintPill = Node("HintPill", bar);
+    Place(hintPill, {0.5f, 0}, {0.5f, 0}, {0.5f, 1}, {0, -14}, {760, 70});
     Themed(Paint(hintPill, Color::white(), Rounded(35))->gameObject(), ThemeRole::Card);
     hintPill->GetComponent<engine::Image>()->raycastTarget = false;
-    engine::Text* hint = Label(hintPill, shell::Say("Snapshot.Hint"), {.size = 32}, "Hint");
+    // A mouse has two buttons to step with; a finger has taps.
+    engine::Text* hint =
+        Label(hintPill,
+              shell::Say(engine::Input::touchSupported() ? "Snapshot.Hint" : "Snapshot.HintMouse"),
+              {.size = 32}, "Hint");
     hint->raycastTarget = false;
     Themed(hint, ThemeRole::SoftInk);
     engine::Button* done = MakeButton("DoneButton", view, shell::Say("Snapshot.Leave"), kChoice,
                                       {.size = 48, .color = kInk, .style = kBold}, Rounded(34));
     Place(done->gameObject(), {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 40}, {480, 130});
     DressButton(done);
+    for (GameObject* go : {bar, done->gameObject()}) go->AddComponent<LandscapeGrow>();
     view->SetActive(false);
 
     // The mode goes on the camera, configured before it wakes: the camera's object is off for

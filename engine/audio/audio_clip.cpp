@@ -127,7 +127,7 @@ std::shared_ptr<AudioClip> AudioClip::LoadFromBytes(std::vector<uint8_t> bytes, 
     clip->bytes_ = std::move(shared);
     if (clip->streamed_) {
         // Opening a stream proves the file decodes; its audio is decoded as it plays.
-        if (!VorbisStream::Open(clip->bytes_, 44100, AUDIO_S16SYS, 2)) {
+        if (!VorbisStream::Open(clip->bytes_, 44100, 2)) {
             SetError(error, "cannot decode sound: not a playable Ogg Vorbis stream");
             return nullptr;
         }

@@ -187,6 +187,11 @@ AudioDevice::Voice AudioDevice::PlayStream(std::shared_ptr<const std::vector<uin
     int freq = 0, chans = 0;
     Uint16 format = 0;
     if (!Mix_QuerySpec(&freq, &format, &chans)) return v;
+    if (format != AUDIO_S16SYS) {
+        // The mixer was opened in its default format; anything else is not what streams give.
+        Log::Warning("Audio: the device's sample format cannot play streamed tracks");
+        return v;
+    }
     if (!d.carrier) {
         // About a tenth of a second: the effect is asked for slices no longer than this.
         const int frame = SDL_AUDIO_BITSIZE(format) / 8 * chans;
@@ -196,7 +201,7 @@ AudioDevice::Voice AudioDevice::PlayStream(std::shared_ptr<const std::vector<uin
         if (!d.carrier) return v;
     }
     auto voice = std::make_unique<StreamVoice>();
-    voice->stream = VorbisStream::Open(std::move(ogg), freq, format, chans);
+    voice->stream = VorbisStream::Open(std::move(ogg), freq, chans);
     if (!voice->stream) {
         Log::Warning("Audio: a track could not be opened for streaming");
         return v;

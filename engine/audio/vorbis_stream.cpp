@@ -98,8 +98,8 @@ struct VorbisStream::Impl {
     }
 };
 
-std::unique_ptr<VorbisStream> VorbisStream::Open(Bytes bytes, int outRate, uint16_t outFormat,
-                                                 int outChannels) {
+std::unique_ptr<VorbisStream> VorbisStream::Open(Bytes bytes, int outRate, int outChannels) {
+    constexpr SDL_AudioFormat outFormat = AUDIO_S16SYS;
     if (!bytes || !LooksLikeOgg(*bytes) || outRate <= 0 || outChannels <= 0) return nullptr;
     std::unique_ptr<VorbisStream> s(new VorbisStream());
     s->impl_ = std::make_unique<Impl>();

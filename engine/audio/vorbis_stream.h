@@ -27,10 +27,10 @@ std::optional<VorbisInfo> ProbeVorbis(const std::vector<uint8_t>& bytes);
 class VorbisStream {
   public:
     using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
-    // outFormat is an SDL audio format value (AUDIO_S16SYS, ...); null when the bytes are not
-    // Ogg Vorbis or the conversion cannot be set up.
-    static std::unique_ptr<VorbisStream> Open(Bytes bytes, int outRate, uint16_t outFormat,
-                                              int outChannels);
+    // Signed 16-bit samples in the machine's byte order (the mixer's format), at outRate with
+    // outChannels interleaved; null when the bytes are not Ogg Vorbis or the conversion cannot
+    // be set up.
+    static std::unique_ptr<VorbisStream> Open(Bytes bytes, int outRate, int outChannels);
     ~VorbisStream();
     VorbisStream(const VorbisStream&) = delete;
     VorbisStream& operator=(const VorbisStream&) = delete;

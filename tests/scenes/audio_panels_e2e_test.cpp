@@ -9,13 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "board/puzzle_generator.h"
 #include "content/music_catalogue.h"
 #include "engine/audio/audio_source.h"
 #include "engine/io/files.h"
 #include "engine/io/web_request.h"
 #include "engine/ui/text.h"
+#include "gameplay/generate_ui_controller.h"
 #include "gameplay/music_panel.h"
+#include "scenes/test_scene_snapshot.h"
 #include "server/server_properties.h"
+#include "shell/theme.h"
+#include "snapshot/snapshot_mode.h"
 #include "tests/gameplay/e2e_fixture.h"
 #include "tests/support/embedded_server_suite.h"
 
@@ -88,6 +93,21 @@ class AudioPanelsTest : public GameSceneTest {
         return false;
     }
 
+    static void ExpectOnScreen(const std::string& path) {
+        engine::GameObject* go = Ui(path);
+        if (!go) return;
+        const engine::Rect r = engine::RectTransform::Of(go)->worldRect();
+        EXPECT_GE(r.x, -0.5f) << path;
+        EXPECT_GE(r.y, -0.5f) << path;
+        EXPECT_LE(r.x + r.width, engine::Screen::width + 0.5f) << path;
+        EXPECT_LE(r.y + r.height, engine::Screen::height + 0.5f) << path;
+    }
+    // Every board piece to its place: the finish screen follows (this run is about that screen).
+    static void Finish(board::PuzzleController& pc) {
+        while (!pc.movedPieces.empty()) pc.ReturnPiece(pc.movedPieces.front(), 0);
+        Frames(150);
+    }
+
     std::vector<Heard> heard_;
 };
 
@@ -147,11 +167,13 @@ TEST_F(AudioPanelsTest, TracksArriveAndTheChoicesPlayAndStay) {
     EXPECT_EQ(MarkOf("SoundsPanel", gameplay::SoundsPanel::kDefaultEntry),
               gameplay::MusicPanelController::kMark)
         << "nothing chosen yet";
+    // The list opens on its mark; two above it is in view too.
+    const int chosen = gameplay::SoundsPanel::kDefaultEntry - 2;
     heard_.clear();
-    TapEntry("SoundsPanel", 3);
+    TapEntry("SoundsPanel", chosen);
     Frames(1);
     auto* soundsPanel = Ui("SoundsPanel/Card")->GetComponent<gameplay::SoundsPanel>();
-    EXPECT_TRUE(HeardOneShot(sounds[3], soundsPanel->audioSource)) << "the preview";
+    EXPECT_TRUE(HeardOneShot(sounds[chosen], soundsPanel->audioSource)) << "the preview";
     TapUi("SoundsPanel/Card/CloseButton");
     Frames(2);
     TapUi("ContinueButton");
@@ -160,7 +182,7 @@ TEST_F(AudioPanelsTest, TracksArriveAndTheChoicesPlayAndStay) {
     board::PuzzleController* pc = Board();
     ASSERT_TRUE(pc);
     ASSERT_GE(PlaceOnePiece(*pc), 0);
-    EXPECT_TRUE(HeardOneShot(sounds[3], gc->soundPlayer.get())) << "the join's snap";
+    EXPECT_TRUE(HeardOneShot(sounds[chosen], gc->soundPlayer.get())) << "the join's snap";
 
     // The next launch: still silent, the same snap sound.
     Quit();
@@ -170,7 +192,166 @@ TEST_F(AudioPanelsTest, TracksArriveAndTheChoicesPlayAndStay) {
     Frames(5);
     EXPECT_FALSE(gc->musicPlayer && gc->musicPlayer->isPlaying()) << "Off is remembered";
     ASSERT_TRUE(gc->soundAssemble);
-    EXPECT_EQ(gc->soundAssemble->name(), sounds[3]);
+    EXPECT_EQ(gc->soundAssemble->name(), sounds[chosen]);
+}
+
+// The two panels fit every screen (a 720-pixel window too) in both looks, the switch turns the
+// sound off (no mark, no reaction to a tap, no snap at a join), and back on.
+TEST_F(AudioPanelsTest, PanelsFitInBothLooksAndTheSoundSwitchSilences) {
+    struct Case {
+        const char* device;
+        Device d;
+    };
+    // The server's three tracks, as a first start leaves them.
+    engine::Files::CreateDirectory(content::MusicDirectory());
+    for (const char* track : {"evening-lanterns.ogg", "morning-light.ogg", "river-stones.ogg"}) {
+        auto bytes = engine::Files::ReadAllBytes(std::string(TESSELLAR_RESOURCE_DIR) +
+                                                 "/Audio/Tracks/" + track);
+        ASSERT_TRUE(bytes) << track;
+        ASSERT_TRUE(engine::Files::WriteAllBytes(content::MusicDirectory() + "/" + track, *bytes));
+    }
+    for (const Case& c :
+         {Case{"portrait_phone", kPortraitPhone}, Case{"desktop_window", kDesktopWindow}}) {
+        for (const bool dark : {true, false}) {
+            SCOPED_TRACE(std::string(c.device) + (dark ? " dark" : " light"));
+            engine::Prefs::SetBool("Theme", dark);
+            Open(c.d);
+            ASSERT_TRUE(SetUpGame(6, false));
+            TapUi("PauseButton");
+            Frames(2);
+            ExpectOnScreen("MusicButton");
+            ExpectOnScreen("SoundsButton");
+            for (const char* panel : {"MusicPanel", "SoundsPanel"}) {
+                TapUi(std::string(panel) == "MusicPanel" ? "MusicButton" : "SoundsButton");
+                Frames(30);  // the looks' fades
+                ExpectOnScreen(std::string(panel) + "/Card");
+                EXPECT_EQ(engine::GameObject::Find("Pause/Card"), nullptr)
+                    << "the pause card steps aside";
+                ShotIfAsked(std::string(panel) + (dark ? "_dark" : "_light"), c.device);
+                TapUi(std::string(panel) + "/Card/CloseButton");
+                Frames(2);
+            }
+            Quit();
+        }
+    }
+
+    Open(kPortraitPhone);
+    ASSERT_TRUE(SetUpGame(6, false));
+    gameplay::GameController* gc = Controller();
+    TapUi("PauseButton");
+    Frames(2);
+    TapUi("SoundsButton");
+    Frames(2);
+    TapUi("SoundsPanel/Card/ToggleSound");
+    Frames(2);
+    EXPECT_EQ(engine::Prefs::GetInt(gameplay::kToggleSoundKey, -1), 0);
+    const size_t entries = Shown("SoundsPanel").size();
+    for (size_t i = 0; i < entries; ++i) {
+        EXPECT_EQ(MarkOf("SoundsPanel", static_cast<int>(i)), " ") << i;
+        EXPECT_FALSE(EntryOf("SoundsPanel", static_cast<int>(i))
+                         ->GetComponent<engine::Button>()
+                         ->interactable());
+    }
+    heard_.clear();
+    TapEntry("SoundsPanel", 2);
+    Frames(2);
+    EXPECT_TRUE(heard_.empty()) << "no preview";
+    EXPECT_FALSE(engine::Prefs::HasKey(gameplay::kSelectedSoundKey));
+    TapUi("SoundsPanel/Card/CloseButton");
+    TapUi("ContinueButton");
+    Frames(3);
+    ASSERT_GE(PlaceOnePiece(*Board()), 0);
+    EXPECT_TRUE(heard_.empty()) << "no snap, nor any other game sound";
+
+    // On again: the mark is back on the default entry and the join snaps with its sound.
+    TapUi("PauseButton");
+    Frames(2);
+    TapUi("SoundsButton");
+    Frames(2);
+    TapUi("SoundsPanel/Card/ToggleSound");
+    Frames(2);
+    const std::string marked = Shown("SoundsPanel")[gameplay::SoundsPanel::kDefaultEntry];
+    EXPECT_EQ(MarkOf("SoundsPanel", gameplay::SoundsPanel::kDefaultEntry),
+              gameplay::MusicPanelController::kMark);
+    TapUi("SoundsPanel/Card/CloseButton");
+    TapUi("ContinueButton");
+    Frames(3);
+    heard_.clear();
+    ASSERT_GE(PlaceOnePiece(*Board()), 0);
+    EXPECT_TRUE(HeardOneShot(marked, gc->soundPlayer.get())) << "the marked sound is the one heard";
+}
+
+// Snapshot mode on the finish screen: "Filters" hides the card, a tap steps to "Pride" (a
+// secondary click back to "None" on a desktop), the picture handed out for sharing is the
+// one shown, and "Done" brings the card back.
+TEST_F(AudioPanelsTest, SnapshotModeShowsTheFinishedPictureThroughTheFilters) {
+    struct Case {
+        const char* device;
+        Device d;
+    };
+    for (const Case& c :
+         {Case{"portrait_phone", kPortraitPhone}, Case{"landscape_tablet", kLandscapeTablet},
+          Case{"desktop_window", kDesktopWindow}}) {
+        SCOPED_TRACE(c.device);
+        Open(c.d);
+        board::PuzzleController* pc = SetUpGame(6, false);
+        ASSERT_TRUE(pc);
+        Finish(*pc);
+        ASSERT_TRUE(GenerateUIController::IsShown("Finish"));
+        ExpectOnScreen("Finish/FiltersButton");
+        Frames(30);
+        ShotIfAsked("finish_with_filters", c.device);
+        EXPECT_FALSE(scenes::SnapshotModeShown());
+        const auto plain = scenes::ShownFinishPicture();
+        ASSERT_TRUE(plain);
+
+        TapUi("Finish/FiltersButton");
+        Frames(20);
+        EXPECT_TRUE(scenes::SnapshotModeShown());
+        EXPECT_FALSE(Ui("Finish/SnapshotView/FilterBar") == nullptr);
+        EXPECT_EQ(engine::GameObject::Find("Finish/Card"), nullptr) << "the card steps aside";
+        auto* mode = Cam()->GetComponent<snapshot::SnapshotMode>();
+        ASSERT_NE(mode, nullptr);
+        engine::Text* name = Ui("Finish/SnapshotView/FilterBar/Name")->GetComponent<engine::Text>();
+        ShotIfAsked("snapshot_none", c.device);
+
+        // A tap on the picture (the screen's middle, clear of the bar and Done).
+        const Vector2 middle{engine::Screen::width / 2.f, engine::Screen::height / 2.f};
+        Tap(middle);
+        Frames(2);
+        EXPECT_EQ(mode->filterIndex, 13);
+        EXPECT_EQ(name->text, "Pride");
+        ShotIfAsked("snapshot_pride", c.device);
+        for (int i = 0; i < 4; ++i) Tap(middle);  // Painting, Game Boy, SNES, NES
+        Frames(2);
+        EXPECT_EQ(name->text, "NES");
+        ShotIfAsked("snapshot_nes", c.device);
+        const auto shown = scenes::ShownFinishPicture();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->width(), plain->width());
+        EXPECT_EQ(shown->height(), plain->height());
+        EXPECT_NE(shown->GetPixels32(), plain->GetPixels32()) << "the filtered picture";
+        const auto again = mode->filters[9]->Apply(*Controller()->generator->GetSourceImage());
+        EXPECT_EQ(shown->GetPixels32(), again->GetPixels32()) << "through the filter shown";
+        if (!c.d.touch) {
+            for (int i = 0; i < 5; ++i) {
+                engine::HeadlessInput::PressMouse(middle, 1);
+                engine::Platform::Step();
+                engine::HeadlessInput::ReleaseMouse(middle, 1);
+                engine::Platform::Step();
+            }
+            EXPECT_EQ(name->text, "None") << "secondary clicks step back";
+        }
+        // Taps on Done are Done's, not a step.
+        const int before = mode->filterIndex;
+        TapUi("Finish/SnapshotView/DoneButton");
+        Frames(3);
+        EXPECT_EQ(mode->filterIndex, before);
+        EXPECT_FALSE(scenes::SnapshotModeShown());
+        EXPECT_NE(engine::GameObject::Find("Finish/Card"), nullptr);
+        EXPECT_FALSE(Cam()->onRenderImage) << "the camera draws unfiltered again";
+        Quit();
+    }
 }
 
 }  // namespace

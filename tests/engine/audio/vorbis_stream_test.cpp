@@ -2,7 +2,6 @@
 // looping back to the first sample, ending by themselves when they do not loop.
 #include "engine/audio/vorbis_stream.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -34,7 +33,7 @@ VorbisStream::Bytes Read(const std::string& path) {
 
 // Everything a stream gives, read in slices of `slice` bytes.
 std::vector<uint8_t> Drain(const VorbisStream::Bytes& bytes, int slice, int rate, int channels) {
-    auto s = VorbisStream::Open(bytes, rate, AUDIO_S16SYS, channels);
+    auto s = VorbisStream::Open(bytes, rate, channels);
     EXPECT_TRUE(s);
     std::vector<uint8_t> out;
     std::vector<uint8_t> buf(static_cast<size_t>(slice));
@@ -83,7 +82,7 @@ TEST(VorbisStreamTest, ALoopStartsOverAndWhatIsNotVorbisDoesNotOpen) {
     auto info = ProbeVorbis(*bytes);
     ASSERT_TRUE(info);
     const std::vector<uint8_t> once = Drain(bytes, 4096, info->rate, info->channels);
-    auto s = VorbisStream::Open(bytes, info->rate, AUDIO_S16SYS, info->channels);
+    auto s = VorbisStream::Open(bytes, info->rate, info->channels);
     ASSERT_TRUE(s);
     std::vector<uint8_t> looped(once.size() * 2 + 1000);
     EXPECT_EQ(s->Read(looped.data(), static_cast<int>(looped.size()), true),
@@ -96,7 +95,7 @@ TEST(VorbisStreamTest, ALoopStartsOverAndWhatIsNotVorbisDoesNotOpen) {
          {std::string(), std::string("OggS and then nothing"), std::string(4000, 'x')}) {
         auto b = std::make_shared<const std::vector<uint8_t>>(junk.begin(), junk.end());
         EXPECT_FALSE(ProbeVorbis(*b));
-        EXPECT_FALSE(VorbisStream::Open(b, 44100, AUDIO_S16SYS, 2));
+        EXPECT_FALSE(VorbisStream::Open(b, 44100, 2));
     }
 }
 
