@@ -281,12 +281,14 @@ engine::Routine PuzzleCodeController::find(
 }
 
 engine::Routine PuzzleCodeController::makeCode(std::string path, PuzzleCode fields) {
+    // Named, not temporaries of the co_await expression: g++ 12 frees those while the awaited
+    // routine still runs (see DESIGN.md's pitfalls).
     Found found;
-    co_await find(
-        [&path](int, const std::string& image) {
-            return Server::ImageDownloader::LocalPictureUrl(image) == path;
-        },
-        &found);
+    std::function<bool(int, const std::string&)> match = [&path](int, const std::string& image) {
+        return Server::ImageDownloader::LocalPictureUrl(image) == path;
+    };
+    engine::Routine search = find(std::move(match), &found);
+    co_await std::move(search);
     busy_ = false;
     if (!found.found) {
         // A photo of the player's own (or a built-in picture) is on no server a friend reaches.
@@ -317,7 +319,11 @@ engine::Routine PuzzleCodeController::playCode(std::string text) {
     }
     Found found;
     const int wanted = code->pictureId;
-    co_await find([wanted](int id, const std::string&) { return id == wanted; }, &found);
+    std::function<bool(int, const std::string&)> match = [wanted](int id, const std::string&) {
+        return id == wanted;
+    };
+    engine::Routine search = find(std::move(match), &found);
+    co_await std::move(search);
     if (!found.found) {
         busy_ = false;
         message.Invoke(found.answered ? "Code.Unknown" : "Code.Offline");
@@ -329,8 +335,11 @@ engine::Routine PuzzleCodeController::playCode(std::string text) {
         co_return;
     }
     auto got = std::make_shared<bool>(false);
-    co_await Server::ImageDownloader::ImageDownload(
-        found.image, [got](std::shared_ptr<engine::Texture2D> t) { *got = t != nullptr; });
+    Server::ImageDownloader::Show show = [got](std::shared_ptr<engine::Texture2D> t) {
+        *got = t != nullptr;
+    };
+    engine::Routine download = Server::ImageDownloader::ImageDownload(found.image, std::move(show));
+    co_await std::move(download);
     busy_ = false;
     if (!*got) {
         message.Invoke("Code.Offline");
