@@ -230,10 +230,9 @@ TEST_P(ShareFromFinish, AFinishedPuzzleIsSharedAsAWatermarkedPngAndCopiedAsAnIma
     unsetenv("WAYLAND_DISPLAY");
     std::optional<Xvfb> x;
     if (OnPath("Xvfb") && OnPath("xclip")) x.emplace();
-    if (x && !x->display().empty())
-        setenv("DISPLAY", x->display().c_str(), 1);
-    else
-        unsetenv("DISPLAY");
+    // The display is named only once the game runs (as a desktop has it), and only for the
+    // clipboard: the headless platform has no use for it.
+    unsetenv("DISPLAY");
 
     Open(GetParam().device);
     board::PuzzleController* pc = SetUpGame(6, false);
@@ -304,6 +303,7 @@ TEST_P(ShareFromFinish, AFinishedPuzzleIsSharedAsAWatermarkedPngAndCopiedAsAnIma
         setenv("HOME", oldHome.c_str(), 1);
         GTEST_SKIP() << "no Xvfb or xclip: the clipboard leg needs scripts/setup's packages";
     }
+    setenv("DISPLAY", x->display().c_str(), 1);
     engine::Text* status = Ui("Finish/SharePanel/Card/Status")->GetComponent<engine::Text>();
     TapUi("Finish/SharePanel/Card/CopyImageButton");
     EXPECT_TRUE(Until([&] { return status->text == shell::Say("Share.CopyDone"); }, 600))
