@@ -10,6 +10,7 @@
 #include "engine/io/files.h"
 #include "engine/io/prefs.h"
 #include "engine/io/web_request.h"
+#include "engine/platform/platform.h"
 #include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene_manager.h"
@@ -101,10 +102,14 @@ class MyPuzzlesTest : public gameplay::testing::GameplayTest {
     }
     void Step(int n) {
         for (int i = 0; i < n; ++i) {
-            Frame();
+            if (onPlatform)
+                engine::Platform::Step();
+            else
+                Frame();
             engine::WebRequest::PumpAll();
         }
     }
+    bool onPlatform = false;  // frames through the headless window (drawn, input from it)
 
     static int& gameScenesBuilt() {
         static int n = 0;
