@@ -145,9 +145,8 @@ void EditPuzzleSystem::AddPanel(engine::GameObject* p) {
 }
 
 void EditPuzzleSystem::RemovePanel(engine::GameObject* p) {
-    std::erase_if(_panels, [p](const engine::Ref<engine::GameObject>& r) {
-        return !r || r.get() == p;
-    });
+    std::erase_if(_panels,
+                  [p](const engine::Ref<engine::GameObject>& r) { return !r || r.get() == p; });
     SetCount();
 }
 
@@ -208,8 +207,9 @@ void EditPuzzleSystem::Panel(bool show) {
     }
     shell::DialogDef d;
     d.title = shell::DialogText::Key("MyPuzzles.DeleteTitle");
-    d.message = shell::DialogText::Plain(
-        shell::Fill(shell::Say("MyPuzzles.DeleteQuestion"), {{"count", std::to_string(count)}}));
+    d.message = shell::DialogText::Plain(shell::Fill(
+        shell::Say(count == 1 ? "MyPuzzles.DeleteQuestionOne" : "MyPuzzles.DeleteQuestion"),
+        {{"count", std::to_string(count)}}));
     engine::Ref<EditPuzzleSystem> self(this);
     d.buttons = {{shell::DialogText::Key("MyPuzzles.Cancel"), {}},
                  {shell::DialogText::Key("MyPuzzles.Delete"), [self] {

@@ -118,9 +118,9 @@ engine::Routine MyPuzzleController::InstPieces() {
         const std::optional<ListedPuzzle> p = ReadEntry(e, ScriptRole);
         if (!p) {
             const engine::Json* name = e.is_object() ? Member(e, "name") : nullptr;
-            engine::Log::Warning("A saved game lacks what My puzzles shows and is not listed: " +
-                                 (name && name->is_string() ? name->get<std::string>()
-                                                            : std::string("(no name)")));
+            engine::Log::Warning(
+                "A saved game lacks what My puzzles shows and is not listed: " +
+                (name && name->is_string() ? name->get<std::string>() : std::string("(no name)")));
             continue;
         }
         const bool finished = p->progress == 100;

@@ -130,11 +130,47 @@ class PuzzleGridFit : public engine::Component {
         const float width = view->rect().width - g->padding.left - g->padding.right;
         if (width <= 0) return;
         const int cols = std::clamp(static_cast<int>(std::floor(width / 440.f)), 2, 6);
-        const float cell = (width - g->spacing.x * static_cast<float>(cols - 1)) /
-                           static_cast<float>(cols);
+        const float cell =
+            (width - g->spacing.x * static_cast<float>(cols - 1)) / static_cast<float>(cols);
         g->constraint = engine::GridLayoutGroup::Constraint::FixedColumnCount;
         g->constraintCount = cols;
         g->cellSize = {cell, std::round(cell * 0.8f)};
+    }
+};
+
+// The picture fills its panel without being stretched: the middle of a picture of another shape
+// is shown, as a photo frame would crop it.
+class PictureCover : public engine::Component {
+  public:
+    void LateUpdate() override {
+        auto* image = GetComponent<engine::RawImage>();
+        if (!image || !image->texture) return;
+        const engine::Rect r = engine::RectTransform::Of(gameObject())->rect();
+        const float tw = static_cast<float>(image->texture->width());
+        const float th = static_cast<float>(image->texture->height());
+        if (r.width <= 0 || r.height <= 0 || tw <= 0 || th <= 0) return;
+        const float panel = r.width / r.height, picture = tw / th;
+        engine::Rect uv(0, 0, 1, 1);
+        if (picture > panel) {
+            uv.width = panel / picture;
+            uv.x = (1 - uv.width) / 2;
+        } else {
+            uv.height = picture / panel;
+            uv.y = (1 - uv.height) / 2;
+        }
+        image->uvRect = uv;
+    }
+};
+
+// The clock sits just before the time, however many digits the hours take.
+class TimeMark : public engine::Component {
+  public:
+    Ref<engine::Text> time;
+    float gap = 10;
+    void LateUpdate() override {
+        engine::Text* t = time.get();
+        if (!t) return;
+        At(gameObject(), {1, 0.5f}, {1, 0.5f}, {-18 - t->preferredWidth() - gap, 0}, {44, 44});
     }
 };
 
@@ -185,9 +221,9 @@ class HeaderLook : public engine::Component {
 
 engine::Button* PillButton(GameObject* parent, const std::string& name, const std::string& words,
                            ThemeRole ground, ThemeRole ink) {
-    engine::Button* b = MakeButton(name, parent, words, shell::PaletteColors(ground).dark,
-                                   {.size = 42, .color = Color::white(), .style = kBold},
-                                   Rounded(44));
+    engine::Button* b =
+        MakeButton(name, parent, words, shell::PaletteColors(ground).dark,
+                   {.size = 42, .color = Color::white(), .style = kBold}, Rounded(44));
     ThemedRole(b->gameObject(), ground);
     if (auto* t = b->gameObject()->GetComponentInChildren<engine::Text>())
         ThemedRole(t->gameObject(), ink, "Text");
@@ -202,6 +238,7 @@ GameObject* EntryPanel(engine::Transform* parent, Role role) {
     auto* picture = panel->AddComponent<engine::RawImage>();
     picture->color = Color::white();
     picture->raycastTarget = false;
+    panel->AddComponent<PictureCover>();
 
     GameObject* loading = Node("loading", panel);
     Fill(loading);
@@ -230,11 +267,10 @@ GameObject* EntryPanel(engine::Transform* parent, Role role) {
         Label(band, "", {.size = 40, .align = engine::TextAnchor::MiddleRight, .style = kBold},
               Anchors{{0.4f, 0}, {1, 1}, {0, 0}, {-18, 0}}, "PercentText");
     percent->color = kAccent;
-    Label(band, "", {.size = 36, .align = engine::TextAnchor::MiddleRight},
-          Anchors{{0.3f, 0}, {1, 1}, {0, 0}, {-18, 0}}, "TimeText");
+    engine::Text* time = Label(band, "", {.size = 36, .align = engine::TextAnchor::MiddleRight},
+                               Anchors{{0.3f, 0}, {1, 1}, {0, 0}, {-18, 0}}, "TimeText");
     engine::Image* clock = Mark(band, "TimeIcon", ClockSprite(64), Color(1, 1, 1, 0.9f));
-    // Before the time's first digit: "00:00:00" at 36 is about 150 units wide.
-    At(clock->gameObject(), {1, 0.5f}, {1, 0.5f}, {-18 - 160 - 8, 0}, {44, 44});
+    clock->gameObject()->AddComponent<TimeMark>()->time = time;
     const bool finished = role == Role::Finished;
     band->transform()->Find("PercentText")->gameObject()->SetActive(!finished);
     band->transform()->Find("TimeText")->gameObject()->SetActive(finished);
@@ -295,9 +331,8 @@ mypuzzles::MyPuzzleController* BuildList(GameObject* area, const char* name, Rol
     // Straight to the game, as a replay or a resume does; the back history still records it.
     list->loadScene = [](const std::string& scene) { engine::SceneManager::LoadScene(scene); };
 
-    engine::Text* note =
-        Label(view, shell::Say(emptyKey), {.size = 40}, Anchors{{0, 0.5f}, {1, 1}, {80, 0}, {-80, 0}},
-              "Empty");
+    engine::Text* note = Label(view, shell::Say(emptyKey), {.size = 40},
+                               Anchors{{0, 0.5f}, {1, 1}, {80, 0}, {-80, 0}}, "Empty");
     ThemedRole(note->gameObject(), ThemeRole::SoftInk, "Text");
     note->gameObject()->SetActive(false);
     auto* empty = view->AddComponent<EmptyNote>();
@@ -327,7 +362,8 @@ void BuildMyPuzzlesScene() {
     engine::Button* back = MakeButton("BackButton", header, "", Color::white(), {}, Rounded(36));
     At(back->gameObject(), {0, 0.5f}, {0, 0.5f}, {0, 0}, {120, 120});
     Themed(back->GetComponent<engine::Image>(), ThemeRole::Choice);
-    engine::Image* chevron = Mark(back->gameObject(), "Icon", ChevronSprite(96, true), Color::white());
+    engine::Image* chevron =
+        Mark(back->gameObject(), "Icon", ChevronSprite(96, true), Color::white());
     Centred(chevron->gameObject(), {0, 0}, {64, 64});
     Themed(chevron, ThemeRole::OnChoice);
     back->onClick.AddPersistentListener([loaderRef] {
@@ -345,9 +381,9 @@ void BuildMyPuzzlesScene() {
     Place(tabs, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -kHeaderH - 6}, {920, kTabsH - 12});
     Themed(Paint(tabs, Color::white(), Rounded(50)), ThemeRole::Card);
     const auto tab = [&](const char* name, const char* key, float side) {
-        engine::Button* b = MakeButton(name, tabs, shell::Say(key), Color(0, 0, 0, 0),
-                                       {.size = 42, .color = Color::white(), .style = kBold},
-                                       Rounded(44));
+        engine::Button* b =
+            MakeButton(name, tabs, shell::Say(key), Color(0, 0, 0, 0),
+                       {.size = 42, .color = Color::white(), .style = kBold}, Rounded(44));
         Span(b->gameObject(), {side < 0 ? 0.f : 0.5f, 0}, {side < 0 ? 0.5f : 1.f, 1}, {8, 8},
              {-8, -8});
         return b;

@@ -21,8 +21,8 @@ class EditModeTest : public MyPuzzlesTest {
             const std::string photo = Data("Photos/p" + std::to_string(std::min(i, 3)) + ".png");
             photos.push_back(photo);
             if (!engine::Files::Exists(photo)) WritePicture(photo, {120, 120, 120, 255});
-            names.push_back(SaveGame(
-                {.cols = i == 4 ? 4 : 3, .placed = i < 3 ? -1 : 1, .url = Url(photo)}));
+            names.push_back(
+                SaveGame({.cols = i == 4 ? 4 : 3, .placed = i < 3 ? -1 : 1, .url = Url(photo)}));
         }
     }
     static engine::GameObject* CountText() {
@@ -97,7 +97,8 @@ TEST_F(EditModeTest, DeletingThreeAsksThenRemovesPanelsEntriesAndUnusedPhotos) {
     EditPuzzleSystem* system = System();
     system->Edit();
     // Two finished and one unfinished; the other unfinished game keeps the photo it shares.
-    for (const std::string& n : {names[0], names[3], names[2]}) Click(Panel(n), "edit/SelectButton");
+    for (const std::string& n : {names[0], names[3], names[2]})
+        Click(Panel(n), "edit/SelectButton");
     Click(Panel(sneaky), "edit/SelectButton");
     Click(Panel(sneaky), "edit/SelectButton");
     EXPECT_EQ(Count(), "3");

@@ -78,8 +78,7 @@ class MyPuzzlesTest : public gameplay::testing::GameplayTest {
     static std::vector<std::string> SavedNames() {
         std::vector<std::string> out;
         const Json doc = gameplay::SaveController::ReadDocument();
-        for (const Json& e : doc["saves"])
-            out.push_back(e["name"].get<std::string>());
+        for (const Json& e : doc["saves"]) out.push_back(e["name"].get<std::string>());
         return out;
     }
 

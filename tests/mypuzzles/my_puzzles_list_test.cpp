@@ -10,9 +10,8 @@ TEST(PlayTime, RoundsHalvesToEvenAndWidensTheHours) {
         double seconds;
         const char* shown;
     } cases[] = {
-        {59.5, "00:01:00"},     {60.5, "00:01:00"},  {61.5, "00:01:02"},
-        {3725, "01:02:05"},     {360000, "100:00:00"}, {0.49, "00:00:00"},
-        {-3, "00:00:00"},       {86399.4, "23:59:59"},
+        {59.5, "00:01:00"},    {60.5, "00:01:00"}, {61.5, "00:01:02"}, {3725, "01:02:05"},
+        {360000, "100:00:00"}, {0.49, "00:00:00"}, {-3, "00:00:00"},   {86399.4, "23:59:59"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatPlayTime(c.seconds), c.shown) << c.seconds;
 }
@@ -33,9 +32,9 @@ TEST_F(MyPuzzlesTest, ListsSplitByProgressAndShowTimeOrPercentage) {
         {{.placed = -1, .time = 3725, .url = pic(3)}, {}},
         {{.placed = -1, .time = 360000, .url = pic(4)}, {}},
         {{.cols = 6, .rows = 4, .placed = 3, .url = pic(5)}, {}},  // 12 %
-        {{.placed = 1, .url = pic(6)}, {}},                         // 99 % below
-        {{.placed = 2, .url = pic(7)}, {}},                         // no "pieces"
-        {{.placed = -1, .url = pic(8)}, {}},                        // "time" a string
+        {{.placed = 1, .url = pic(6)}, {}},                        // 99 % below
+        {{.placed = 2, .url = pic(7)}, {}},                        // no "pieces"
+        {{.placed = -1, .url = pic(8)}, {}},                       // "time" a string
     };
     for (Saved& s : saved) s.name = SaveGame(s.play);
     EditEntry(saved[5].name, [](Json& e) { e["game_progress"] = 99; });
@@ -46,7 +45,7 @@ TEST_F(MyPuzzlesTest, ListsSplitByProgressAndShowTimeOrPercentage) {
     OpenScreen();
     WaitForLists();
     EXPECT_EQ(PanelNames(Role::Finished), (std::vector<std::string>{saved[0].name, saved[1].name,
-                                                                     saved[2].name, saved[3].name}));
+                                                                    saved[2].name, saved[3].name}));
     EXPECT_EQ(PanelNames(Role::Unfinished),
               (std::vector<std::string>{saved[4].name, saved[5].name}));
 

@@ -41,7 +41,8 @@ class ScreenTest : public MyPuzzlesTest, public ::testing::WithParamInterface<De
         const std::vector<std::pair<Played, content::DemoPattern>> games = {
             {{.placed = -1, .time = 59.5, .url = {}}, content::DemoPattern::Shapes},
             {{.placed = -1, .time = 3725, .timer = false, .url = {}}, content::DemoPattern::Noise},
-            {{.cols = 6, .rows = 4, .placed = -1, .time = 360000, .url = {}}, content::DemoPattern::Gradient},
+            {{.cols = 6, .rows = 4, .placed = -1, .time = 360000, .url = {}},
+             content::DemoPattern::Gradient},
             {{.cols = 6, .rows = 4, .placed = 9, .url = {}}, content::DemoPattern::Noise},
             {{.placed = 2, .url = {}}, content::DemoPattern::Shapes},
         };
