@@ -11,6 +11,8 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "my_puzzles_fixture.h"
+#include "scenes/menu_scene.h"
+#include "shell/scene_loader.h"
 #include "shell/language_parser.h"
 #include "shell/modal_dialog.h"
 #include "shell/theme.h"
@@ -159,6 +161,35 @@ TEST_P(ScreenTest, TabsEditAndDeleteByTaps) {
         }
     }
 }
+
+// From the home screen's entry in and, by the screen's back button, out again: the back history
+// returns to the menu.
+using FlowTest = ScreenTest;
+TEST_P(FlowTest, TheMenuEntryOpensTheScreenAndBackReturns) {
+    shell::SceneLoader::ClearHistory();
+    scenes::ClearMenuPages();
+    scenes::RegisterMenuScene();
+    scenes::RegisterMyPuzzlesScene();
+    SaveSome();
+    Open(GetParam());
+    engine::SceneManager::LoadScene(scenes::kMenuSceneName);
+    Step(40);
+    engine::GameObject* entry = engine::GameObject::Find("MyPuzzlesButton");
+    ASSERT_NE(entry, nullptr);
+    Tap(entry);
+    Step(40);  // the loader's cover, then the new screen
+    ASSERT_EQ(engine::SceneManager::GetActiveScene()->name(), scenes::kMyPuzzlesSceneName);
+    WaitForLists();
+    EXPECT_EQ(PanelNames(Role::Finished).size(), 3u);
+    Step(40);
+    Tap(engine::GameObject::Find("BackButton"));
+    Step(40);
+    EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), scenes::kMenuSceneName);
+    shell::SceneLoader::ClearHistory();
+    scenes::ClearMenuPages();
+}
+INSTANTIATE_TEST_SUITE_P(Phone, FlowTest, ::testing::Values(kDevices[0]),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Devices, ScreenTest, ::testing::ValuesIn(kDevices),
                          [](const auto& info) { return std::string(info.param.name); });
