@@ -12,9 +12,9 @@
 #include "engine/ui/event_system.h"
 #include "my_puzzles_fixture.h"
 #include "scenes/menu_scene.h"
-#include "shell/scene_loader.h"
 #include "shell/language_parser.h"
 #include "shell/modal_dialog.h"
+#include "shell/scene_loader.h"
 #include "shell/theme.h"
 
 namespace mypuzzles::testing {
