@@ -1,5 +1,6 @@
 #include "mypuzzles/my_puzzle_controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/io/prefs.h"
 #include "engine/io/web_request.h"
+#include "engine/render/image_ops.h"
 #include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene_manager.h"
@@ -38,11 +40,23 @@ void SetShown(engine::GameObject* panel, const char* path, bool shown) {
     if (engine::Transform* t = panel->transform()->Find(path)) t->gameObject()->SetActive(shown);
 }
 
+// A panel is a few hundred units wide: a thumbnail of about this many pixels looks the same and
+// keeps a long list of 1024-pixel photos from holding megabytes of pixels each.
+constexpr int kThumbnailSide = 512;
+
+void ShowThumbnail(engine::RawImage& image, std::shared_ptr<engine::Texture2D> picture) {
+    const int side = std::max(picture->width(), picture->height());
+    const int factor = (side + kThumbnailSide - 1) / kThumbnailSide;
+    image.texture = factor >= 2 ? engine::ImageOps::ShrinkBy(*picture, factor) : std::move(picture);
+}
+
 }  // namespace
 
 engine::Routine ShowEntryPicture(std::string url, engine::Ref<engine::RawImage> target) {
     if (url.rfind(kFileScheme, 0) != 0) {
         co_await content::PicturePanel::Fill(std::move(url), target);
+        if (engine::RawImage* image = target.get())
+            if (auto picture = image->texture) ShowThumbnail(*image, std::move(picture));
         co_return;
     }
     auto load = engine::WebRequest::GetTexture(url);
@@ -53,7 +67,7 @@ engine::Routine ShowEntryPicture(std::string url, engine::Ref<engine::RawImage> 
     if (engine::Transform* loading = image->transform()->Find("loading"))
         loading->gameObject()->SetActive(false);
     if (load->result() == engine::WebResult::Success && load->texture())
-        image->texture = load->texture();
+        ShowThumbnail(*image, load->texture());
     else
         engine::Log::Warning("The picture of a saved game cannot be shown: " + url +
                              (load->error().empty() ? "" : " (" + load->error() + ")"));
