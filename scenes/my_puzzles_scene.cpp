@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/canvas.h"
@@ -22,6 +24,7 @@
 #include "scenes/scene_kit.h"
 #include "scenes/start_scene.h"
 #include "shell/language_parser.h"
+#include "shell/modal_dialog.h"
 #include "shell/scene_loader.h"
 #include "shell/scene_transition.h"
 #include "shell/theme.h"
@@ -232,6 +235,24 @@ class HeaderLook : public engine::Component {
             At(t->transform()->parent()->gameObject(), {1, 0.5f}, {1, 0.5f}, {0, 0}, {width, 100});
             FitTitle(width);
         }
+    }
+};
+
+// The back key leaves edit mode before it leaves the screen, as it closes a panel first.
+class EditBackKey : public engine::Component {
+  public:
+    Ref<mypuzzles::EditPuzzleSystem> edit;
+    int64_t tookFrame = -1;  // the frame whose back key this took, so the screen stays
+
+    bool LeavesScreen() const {
+        return !(edit && edit->ed) && tookFrame != engine::Time::frameCount;
+    }
+    void Update() override {
+        mypuzzles::EditPuzzleSystem* e = edit.get();
+        if (!e || !e->ed || !engine::Input::GetKeyDown(engine::KeyCode::Escape)) return;
+        if (shell::ModalDialog::HoldsBackKey()) return;
+        tookFrame = engine::Time::frameCount;
+        e->Edit();
     }
 };
 
@@ -461,6 +482,11 @@ void BuildMyPuzzlesScene() {
     del->onClick.AddPersistentListener([systemRef] {
         if (systemRef) systemRef->Panel(true);
     });
+
+    auto* backKey = logic->AddComponent<EditBackKey>();
+    backKey->edit = system;
+    Ref<EditBackKey> backKeyRef(backKey);
+    loader->backKeyWhile = [backKeyRef] { return !backKeyRef || backKeyRef->LeavesScreen(); };
 
     auto* look = logic->AddComponent<HeaderLook>();
     look->lists = switcher;

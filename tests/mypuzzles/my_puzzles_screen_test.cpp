@@ -182,6 +182,15 @@ TEST_P(FlowTest, TheMenuEntryOpensTheScreenAndBackReturns) {
     WaitForLists();
     EXPECT_EQ(PanelNames(Role::Finished).size(), 3u);
     Step(40);
+    // In edit mode the back key leaves edit mode first and the screen stays.
+    Tap(engine::GameObject::Find("EditButton"));
+    ASSERT_TRUE(System()->ed);
+    engine::Input::QueueKey(engine::KeyCode::Escape, true);
+    Step(1);
+    engine::Input::QueueKey(engine::KeyCode::Escape, false);
+    Step(40);
+    EXPECT_FALSE(System()->ed);
+    ASSERT_EQ(engine::SceneManager::GetActiveScene()->name(), scenes::kMyPuzzlesSceneName);
     Tap(engine::GameObject::Find("BackButton"));
     Step(40);
     EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), scenes::kMenuSceneName);
