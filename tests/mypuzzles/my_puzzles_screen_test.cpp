@@ -189,8 +189,8 @@ TEST_P(FlowTest, TheMenuEntryOpensTheScreenAndBackReturns) {
     Step(1);
     engine::Input::QueueKey(engine::KeyCode::Escape, false);
     Step(40);
-    EXPECT_FALSE(System()->ed);
     ASSERT_EQ(engine::SceneManager::GetActiveScene()->name(), scenes::kMyPuzzlesSceneName);
+    EXPECT_FALSE(System()->ed);
     Tap(engine::GameObject::Find("BackButton"));
     Step(40);
     EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), scenes::kMenuSceneName);
