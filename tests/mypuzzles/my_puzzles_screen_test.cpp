@@ -27,6 +27,7 @@ struct Device {
     bool touch;
 };
 constexpr Device kDevices[] = {{"phone", 1080, 2400, 400, true},
+                               {"landscape_phone", 2400, 1080, 400, true},
                                {"tablet", 2048, 1536, 264, true},
                                {"desktop", 1280, 720, 96, false}};
 
