@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "content/ads_manager.h"
 #include "content/catalogue.h"
 #include "content/money_manager.h"
 #include "engine/input/input.h"
@@ -28,6 +29,8 @@
 #include "server/local_server.h"
 #include "server/server_properties.h"
 #include "server/server_talker.h"
+#include "services/ad_network.h"
+#include "shell/language_parser.h"
 #include "shell/modal_dialog.h"
 #include "shell/scene_loader.h"
 #include "shell/theme.h"
@@ -164,10 +167,13 @@ TEST_F(CategorySceneTest, GuestOpensAPricedCategoryBuysItAfterConfirmingAndPlays
     ASSERT_TRUE(GameObject::Find("Category/BuyBar") != nullptr);
     ASSERT_EQ(content::MoneyManager::Money(), 100);
 
-    // A locked picture offers the purchase; declined, nothing changes and no game starts.
+    // A locked picture offers its video and the purchase; the purchase declined, nothing
+    // changes and no game starts.
     GameObject* first = pictures->GetChild(0)->gameObject();
     ASSERT_TRUE(first->transform()->Find("youtube")->gameObject()->activeSelf());
     Tap(first);
+    ASSERT_NE(GameObject::Find("Category/FreePuzzleCanvas"), nullptr);
+    Tap(GameObject::Find("Category/FreePuzzleCanvas/Card/BuyAll"));
     shell::ModalDialog* ask = OpenDialog();
     ASSERT_NE(ask, nullptr);
     EXPECT_NE(ask->message()->text.find(std::to_string(price)), std::string::npos)
@@ -196,6 +202,83 @@ TEST_F(CategorySceneTest, GuestOpensAPricedCategoryBuysItAfterConfirmingAndPlays
     Tap(first);
     ASSERT_TRUE(Until([] { return Active() == "TestScene"; }));
     EXPECT_EQ(Prefs::GetString("Path"), path);
+}
+
+// The video of a locked picture on a scripted ad network, from the menu's card on: a video that
+// cannot be had says so and the button comes back; closed early, nothing opens; watched to the
+// end, the picture is unlocked and its game starts.
+TEST_F(CategorySceneTest, ALockedPicturesVideoUnlocksItAndStartsTheGameOnlyWhenWatchedToTheEnd) {
+    content::AdManager::Reset();
+    content::ShowAdWithCallback::callback = nullptr;
+    auto owned = std::make_unique<services::ScriptedAdNetwork>();
+    services::ScriptedAdNetwork* net = owned.get();
+    net->fillAds = false;
+    content::AdManager::network = std::move(owned);
+    GameObject::Create("Ads")->AddComponent<content::UnrewardedAd>();
+    struct Cleanup {
+        ~Cleanup() {
+            content::AdManager::Reset();
+            content::UnrewardedAd::playerInstance.reset();
+            content::ShowAdWithCallback::callback = nullptr;
+        }
+    } cleanup;
+
+    SceneManager::LoadSceneImmediate(kMenuSceneName);
+    Transform* cards = ReadyPanels("Menu/SafeArea/Body/CataloguePages/Pages/Catalogue/Categories");
+    ASSERT_NE(cards, nullptr);
+    Frames(30);
+    GameObject* priced = nullptr;
+    for (int i = 0; i < cards->childCount() && !priced; ++i) {
+        auto* props = cards->GetChild(i)->gameObject()->GetComponent<content::PanelProperties>();
+        if (props && props->isBought) priced = cards->GetChild(i)->gameObject();
+    }
+    ASSERT_NE(priced, nullptr);
+    Tap(priced);
+    ASSERT_TRUE(Until([] { return Active() == kCategorySceneName; }));
+    Transform* pictures = ReadyPanels("Category/Pictures/Grid");
+    ASSERT_NE(pictures, nullptr);
+    Frames(30);
+    GameObject* locked = pictures->GetChild(1)->gameObject();
+    auto* panel = locked->GetComponent<content::PuzzlePanel>();
+    ASSERT_FALSE(panel->isAvailable());
+    const auto offer = [] { return GameObject::Find("Category/FreePuzzleCanvas"); };
+    const auto watch = [] { return GameObject::Find("Category/FreePuzzleCanvas/Card/Watch"); };
+
+    // No video to be had: said so, and the button can be tried again.
+    Tap(locked);
+    ASSERT_NE(offer(), nullptr);
+    Tap(watch());
+    ASSERT_TRUE(Until([] { return OpenDialog() != nullptr; }));
+    EXPECT_EQ(OpenDialog()->title()->text, shell::Say("Video.UnavailableTitle"));
+    EXPECT_TRUE(watch()->GetComponent<Button>()->interactable());
+    OpenDialog()->Answer(0);
+    Frames(2);
+
+    // Closed before the end: the offer goes, the picture stays locked, no game.
+    net->fillAds = true;
+    Tap(watch());
+    ASSERT_TRUE(Until([&] { return net->lastAd && net->lastAd->IsShowing(); }));
+    EXPECT_EQ(offer(), nullptr) << "the offer steps aside for the video";
+    net->lastAd->Close();
+    Frames(5);
+    EXPECT_EQ(Active(), kCategorySceneName);
+    EXPECT_FALSE(panel->isAvailable());
+    EXPECT_FALSE(
+        Server::LocalServer(engine::Files::persistentDataPath()).IsBoughtPicture(panel->id));
+
+    // Watched to the end: unlocked for good, and this picture's game starts.
+    const std::string path = locked->name();
+    const int id = panel->id;
+    Tap(locked);
+    Tap(watch());
+    ASSERT_TRUE(Until([&] { return net->lastAd && net->lastAd->IsShowing(); }));
+    net->lastAd->Earn();
+    Frames(1);
+    net->lastAd->Close();
+    ASSERT_TRUE(Until([] { return Active() == "TestScene"; }));
+    EXPECT_EQ(Prefs::GetString("Path"), path);
+    EXPECT_TRUE(Server::LocalServer(engine::Files::persistentDataPath()).IsBoughtPicture(id));
+    EXPECT_EQ(content::MoneyManager::Money(), 100) << "a video costs no coins";
 }
 
 }  // namespace
