@@ -108,7 +108,7 @@ GameObject* CataloguePanel(engine::Transform* parent, bool categoryCard) {
                                      Anchors{{0, 0}, {1, 1}, {58, 0}, {-12, 0}}, "Amount");
         ThemedRole(amount->gameObject(), ThemeRole::OnAccent, "Text");
         amount->horizontalOverflow = engine::HorizontalWrapMode::Overflow;
-        amount->gameObject()->AddComponent<CaptionFit>()->minSize = 20;
+        amount->gameObject()->AddComponent<CaptionFit>()->minSize = 16;
         badge->AddComponent<CategoryBadge>();
     } else {
         GameObject* lock = Node("youtube", panel);
@@ -206,7 +206,7 @@ void CategoryBadge::LateUpdate() {
     auto* text = amount ? amount->gameObject()->GetComponent<engine::Text>() : nullptr;
     if (!text) return;
     text->text = props->isBought ? std::to_string(props->price) : shell::Say("Catalogue.Open");
-    const float left = props->isBought ? 58.f : 18.f, right = 18.f;
+    const float left = props->isBought ? 58.f : 14.f, right = 14.f;
     Span(amount->gameObject(), {0, 0}, {1, 1}, {left, 0}, {-right, 0});
     // The badge takes the width its word needs ("Открыто" is wider than a price), within the
     // card; a word wider still is shrunk by the caption fit.
