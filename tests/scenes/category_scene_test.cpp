@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,6 +28,8 @@
 #include "engine/ui/text.h"
 #include "scenes/catalogue_page.h"
 #include "scenes/menu_scene.h"
+#include "scenes/offer_page.h"
+#include "scenes/random_page.h"
 #include "server/local_server.h"
 #include "server/server_properties.h"
 #include "server/server_talker.h"
@@ -33,6 +37,7 @@
 #include "shell/language_parser.h"
 #include "shell/modal_dialog.h"
 #include "shell/scene_loader.h"
+#include "shell/scroll_snap.h"
 #include "shell/theme.h"
 #include "tests/support/embedded_server_suite.h"
 #include "tests/support/engine_reset.h"
@@ -202,6 +207,79 @@ TEST_F(CategorySceneTest, GuestOpensAPricedCategoryBuysItAfterConfirmingAndPlays
     Tap(first);
     ASSERT_TRUE(Until([] { return Active() == "TestScene"; }));
     EXPECT_EQ(Prefs::GetString("Path"), path);
+}
+
+// The offer and random pages on each device: the carousel's panels stay inside their page and
+// clear of its footer, and the front one is large enough to read. Screenshots go to
+// TESSELLAR_SCREENS_DIR when it is set.
+TEST_F(CategorySceneTest, OfferAndRandomCarouselsFitTheirPageOnEveryDevice) {
+    ClearMenuPages();
+    AddMenuPage(kCataloguePageName, &MakeCataloguePage);
+    AddMenuPage(kRandomPageName, &MakeRandomPage);
+    AddMenuPage(kOfferPageName, &MakeOfferPage);
+    struct DeviceCase {
+        const char* name;
+        int w, h, dpi;
+        bool touch;
+    } devices[] = {{"phone", 1080, 2400, 400, true},
+                   {"tablet", 2048, 1536, 264, true},
+                   {"desktop", 1280, 720, 96, false}};
+    for (const DeviceCase& d : devices) {
+        SCOPED_TRACE(d.name);
+        Platform::Shutdown();
+        PlatformOptions o;
+        o.backend = BackendKind::Headless;
+        o.width = d.w;
+        o.height = d.h;
+        o.dpi = d.dpi;
+        o.touchScreen = d.touch;
+        std::string error;
+        ASSERT_TRUE(Platform::Init(o, &error)) << error;
+        SceneManager::LoadSceneImmediate(kMenuSceneName);
+        const std::string pages = "Menu/SafeArea/Body/CataloguePages/Pages/";
+        for (const char* name : {kOfferPageName, kRandomPageName}) {
+            SCOPED_TRACE(name);
+            Transform* snap = nullptr;
+            ASSERT_TRUE(Until([&] {
+                GameObject* go = GameObject::Find(pages + name + "/CarouselArea/scrollSnap");
+                snap = go ? go->transform() : nullptr;
+                return snap && snap->childCount() >= 2;
+            }));
+            auto* snapper = GameObject::Find(pages.substr(0, pages.size() - 1))
+                                ->GetComponent<shell::ScrollSnap>();
+            snapper->GoTo(std::string(name) == kOfferPageName ? 2 : 1);
+            Frames(90);
+            const engine::Rect page =
+                RectTransform::Of(GameObject::Find(pages + name))->worldRect();
+            float floor = page.y;
+            if (GameObject* footer = GameObject::Find(pages + name + "/Footer"))
+                floor = RectTransform::Of(footer)->worldRect().y +
+                        RectTransform::Of(footer)->worldRect().height;
+            float left = page.x + page.width, right = page.x;
+            for (int i = 0; i < snap->childCount(); ++i) {
+                const engine::Rect r =
+                    RectTransform::Of(snap->GetChild(i)->gameObject())->worldRect();
+                left = std::min(left, r.x);
+                right = std::max(right, r.x + r.width);
+                EXPECT_GE(r.y, floor - 1) << "panel " << i << " runs into the footer";
+                EXPECT_LE(r.y + r.height, page.y + page.height + 1) << "panel " << i;
+                EXPECT_GE(r.x, page.x - 1) << "panel " << i;
+                EXPECT_LE(r.x + r.width, page.x + page.width + 1) << "panel " << i;
+            }
+            EXPECT_NEAR((left + right) / 2, page.x + page.width / 2, page.width * 0.02f)
+                << "the row of panels is not centred";
+            const engine::Rect front =
+                RectTransform::Of(snap->GetChild(snap->childCount() - 1)->gameObject())
+                    ->worldRect();
+            // 18 mm: a cover one can make out and a name one can read.
+            EXPECT_GE(front.height, 18 * static_cast<float>(d.dpi) / 25.4f) << "front panel";
+            if (const char* dir = std::getenv("TESSELLAR_SCREENS_DIR"); dir && *dir) {
+                Platform::RunFrames(1);  // drawn: the test frames only update
+                const std::string file = std::string(dir) + "/menu_" + name + "_" + d.name + ".png";
+                EXPECT_TRUE(Platform::Screenshot(file, &error)) << error;
+            }
+        }
+    }
 }
 
 // The video of a locked picture on a scripted ad network, from the menu's card on: a video that
