@@ -3,19 +3,28 @@
 // screen's bonus bag, which pays only for a video watched to the end, and only once.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "content/ads_manager.h"
 #include "content/money_manager.h"
 #include "engine/io/prefs.h"
+#include "engine/ui/image.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "gameplay/panels_controller.h"
+#include "server/server_properties.h"
+#include "server/server_talker.h"
 #include "services/ad_network.h"
+#include "services/house_ads.h"
+#include "shell/house_ad_overlay.h"
 #include "shell/language_parser.h"
 #include "shell/modal_dialog.h"
+#include "shell/theme_palette.h"
 #include "tests/gameplay/e2e_fixture.h"
+#include "tests/support/embedded_server_suite.h"
 
 namespace scenes {
 namespace {
@@ -134,6 +143,73 @@ TEST_F(GameVideosTest, BonusBagPaysOnlyForAVideoWatchedToTheEndAndOnce) {
     EXPECT_EQ(net->shows, 2);
     EXPECT_EQ(content::MoneyManager::Money(), won + paid);
 }
+
+// The house provider against the reference server, over the game in either look: the hints
+// video is the server's ad, drawn in the player's look; closing it after the countdown pays.
+class GameHouseAdTest : public gameplay::e2e::GameSceneTest,
+                        public ::testing::WithParamInterface<bool> {
+  protected:
+    static void SetUpTestSuite() { testsupport::EmbeddedServerSuite::Start(); }
+    static void TearDownTestSuite() { testsupport::EmbeddedServerSuite::Stop(); }
+    void SetUp() override {
+        GameSceneTest::SetUp();
+        ASSERT_TRUE(
+            Server::ServerProperties::SetAddress(testsupport::EmbeddedServerSuite::address()));
+        content::AdManager::Reset();
+        content::AdManager::network = std::make_unique<services::HouseAdNetwork>(
+            Server::ServerTalker::RequestUrl("getAd"), R"({"language":"en"})");
+    }
+    void TearDown() override {
+        content::AdManager::Reset();
+        content::UnrewardedAd::playerInstance.reset();
+        Server::ServerProperties::ResetAddress();
+        GameSceneTest::TearDown();
+    }
+};
+
+TEST_P(GameHouseAdTest, HintsVideoIsTheServersAdInThePlayersLookAndPaysAfterTheCountdown) {
+    const bool dark = GetParam();
+    engine::Prefs::SetBool("Theme", dark);
+    engine::GameObject::Create("Ads")->AddComponent<content::UnrewardedAd>();
+    shell::HouseAdOverlay::Install();
+    Open(kPortraitPhone);
+    ASSERT_NE(SetUpGame(6, false), nullptr);
+    const int before = engine::Prefs::GetInt("Hints");
+    gameplay::PanelsController::Instance()->ShowPanel("HintsPanel");
+    Frames(3);
+    const std::string look = dark ? "dark" : "light";
+    ShotIfAsked("hints_video_offer_" + look, "phone");
+    TapUi("Game/HintsPanel/VideoButton");
+    for (int i = 0; i < 3000 && !services::HouseAd::Showing(); ++i) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    services::HouseAd* ad = services::HouseAd::Showing();
+    ASSERT_NE(ad, nullptr) << "the server's ad did not come";
+    Frames(300);  // five seconds: most tiles have landed
+    ShotIfAsked("house_ad_over_game_" + look, "phone");
+
+    auto* dim = Ui("HouseAdOverlay/HouseAd/Dim")->GetComponent<engine::Image>();
+    const shell::ThemeColors ground = shell::PaletteColors(shell::ThemeRole::Ground);
+    const engine::Color want = dark ? ground.dark : ground.light;
+    EXPECT_NEAR(dim->color.r, want.r, 1e-3);
+    EXPECT_NEAR(dim->color.g, want.g, 1e-3);
+    EXPECT_NEAR(dim->color.b, want.b, 1e-3);
+    auto* name = Ui("HouseAdOverlay/HouseAd/Name")->GetComponent<engine::Text>();
+    EXPECT_GE(shell::ContrastRatio(name->color, want), 4.5f) << "the name reads on the ground";
+
+    Frames(static_cast<int>(ad->creative().minWatchSeconds * 60) - 300 + 10);
+    ShotIfAsked("house_ad_earned_" + look, "phone");
+    Ui("HouseAdOverlay/HouseAd/Close")->GetComponent<engine::Button>()->Press();
+    Frames(5);
+    EXPECT_EQ(services::HouseAd::Showing(), nullptr);
+    EXPECT_EQ(engine::Prefs::GetInt("Hints"), before + 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, GameHouseAdTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? "Dark" : "Light";
+                         });
 
 }  // namespace
 }  // namespace scenes
