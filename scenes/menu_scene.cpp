@@ -23,6 +23,7 @@
 #include "engine/ui/scrollbar.h"
 #include "engine/ui/toggle.h"
 #include "gameplay/unfinished_game.h"
+#include "scenes/import_scene.h"
 #include "scenes/menu_art.h"
 #include "scenes/scene_kit.h"
 #include "shell/language_parser.h"
@@ -786,6 +787,7 @@ void BuildMenuScene() {
     Menu menu;
     GameObject* logic = GameObject::Create("MenuLogic");
     menu.loader = logic->AddComponent<shell::SceneLoader>();
+    AddPhotoDropToImport(logic, menu.loader);  // a picture dropped on the window
     menu.mainMenu = logic->AddComponent<shell::MainMenu>();
     menu.mainMenu->musicMain = engine::AudioClip::Load("Audio/Music/GameMusic");
     menu.mainMenu->soundClick = engine::AudioClip::Load("Audio/Effects/Drop");
