@@ -81,6 +81,14 @@ engine::Button* ActionButton(const std::string& name, GameObject* parent, const 
     return b;
 }
 
+// The tools under the frame share its width, which a tablet shows at two thirds.
+engine::Button* ToolButton(const std::string& name, GameObject* parent, const std::string& key,
+                           ThemeRole role, ThemeRole ink) {
+    engine::Button* b = ActionButton(name, parent, key, role, ink);
+    if (auto* t = b->gameObject()->GetComponentInChildren<engine::Text>()) t->fontSize = 34;
+    return b;
+}
+
 template <class F>
 void OnClick(engine::Button* b, Ref<ImportScreen> screen, F f) {
     b->onClick.AddPersistentListener([screen, f] {
@@ -115,6 +123,11 @@ void ImportScreen::Update() {
     for (const Ref<engine::Button>& b : {playButton, turnLeft, turnRight, crop})
         if (engine::Button* button = b.get()) button->setInteractable(ready);
     if (engine::Text* t = hint.get()) t->gameObject()->SetActive(!hasPhoto());
+    // An empty picture element draws a white box: until its photo comes, it draws nothing.
+    if (engine::RawImage* p = photo.get()) p->color.a = p->texture ? 1.f : 0.f;
+    if (picker)
+        for (const content::FilterPreview& f : picker->_filters)
+            if (engine::RawImage* img = f.image.get()) img->color.a = img->texture ? 1.f : 0.f;
     // After a turn the baker loads the saved picture once more; when it has, every preview
     // shows the turned photo.
     if (waitForBake_ && baker && baker->isDone && rotator && rotator->isActiveAndEnabled()) {
@@ -267,55 +280,55 @@ void ImportScreen::arrange() {
     auto* grid = filterContent->gameObject()->GetComponent<engine::GridLayoutGroup>();
     auto* scroll = filters->gameObject()->GetComponent<engine::ScrollRect>();
     const float top = size.y / 2 - kHeaderH;
+    // The previews fill what the frame, its tools and the actions leave, in as many columns
+    // as fit, scrolling down.
+    float listTop, listBottom, colX, colW;
+    const float actionsH = 130;
+    const float bottom = -size.y / 2 + kMargin;
+    const float frameY = top - 30 - kFrame.y / 2;
     if (size.y >= size.x) {
-        const float frameY = top - 30 - kFrame.y / 2;
         frame->setAnchoredPosition({0, frameY});
         tools->setAnchoredPosition({0, frameY - kFrame.y / 2 - 90});
+        colW = std::min(size.x - 2 * kMargin, kFrame.x + 80);
+        colX = 0;
+        actions->setAnchoredPosition({0, bottom + actionsH / 2});
+        actions->setSizeDelta({size.x - 2 * kMargin, actionsH});
+        listTop = frameY - kFrame.y / 2 - 170;
+        frame->gameObject()->transform()->setLocalScale(engine::Vector3(1, 1, 1));
         tools->setSizeDelta({kFrame.x, 110});
-        const float rowY = frameY - kFrame.y / 2 - 190 - kThumbCellH / 2;
-        filters->setAnchoredPosition({0, rowY});
-        filters->setSizeDelta({size.x - 2 * kMargin, kThumbCellH + 20});
-        actions->setAnchoredPosition({0, -size.y / 2 + kMargin + 70});
-        actions->setSizeDelta({size.x - 2 * kMargin, 130});
-        if (grid) {
-            grid->constraint = engine::GridLayoutGroup::Constraint::FixedRowCount;
-            grid->constraintCount = 1;
-        }
-        if (scroll) {
-            scroll->horizontal = true;
-            scroll->vertical = false;
-        }
-        filterContent->setAnchorMin({0, 0.5f});
-        filterContent->setAnchorMax({0, 0.5f});
-        filterContent->setPivot({0, 0.5f});
     } else {
-        const float left = -size.x / 2 + kMargin + kFrame.x / 2;
-        const float frameY = top - 30 - kFrame.y / 2;
-        frame->setAnchoredPosition({left, frameY});
-        tools->setAnchoredPosition({left, frameY - kFrame.y / 2 - 80});
-        tools->setSizeDelta({kFrame.x, 110});
-        const float colLeft = -size.x / 2 + 2 * kMargin + kFrame.x;
-        const float colW = size.x / 2 - kMargin - colLeft;
-        const float colX = colLeft + colW / 2;
-        const float actionsH = 130;
-        const float bottom = -size.y / 2 + kMargin;
+        // A wide screen that is not much wider than tall (a tablet) shows the frame smaller, so
+        // the column beside it keeps room for three previews and the actions. Only the look is
+        // scaled: the frame keeps its size in canvas units, which the crop reckons with.
+        constexpr float kColumn = 680;
+        const float scale = std::clamp(
+            std::min((size.x - 3 * kMargin - kColumn) / kFrame.x,
+                     (size.y - kHeaderH - 30 - 110 - 2 * kMargin - 30) / kFrame.y),
+            0.5f, 1.f);
+        const float fw = kFrame.x * scale, fh = kFrame.y * scale;
+        const float left = -size.x / 2 + kMargin + fw / 2;
+        const float fy = top - 30 - fh / 2;
+        frame->gameObject()->transform()->setLocalScale(engine::Vector3(scale, scale, 1));
+        frame->setAnchoredPosition({left, fy});
+        tools->setAnchoredPosition({left, fy - fh / 2 - 85});
+        tools->setSizeDelta({fw, 110});
+        const float colLeft = -size.x / 2 + 2 * kMargin + fw;
+        colW = size.x / 2 - kMargin - colLeft;
+        colX = colLeft + colW / 2;
         actions->setAnchoredPosition({colX, bottom + actionsH / 2});
         actions->setSizeDelta({colW, actionsH});
-        const float listTop = top - 30, listBottom = bottom + actionsH + 30;
-        filters->setAnchoredPosition({colX, (listTop + listBottom) / 2});
-        filters->setSizeDelta({colW, std::max(kThumbCellH, listTop - listBottom)});
-        if (grid) {
-            grid->constraint = engine::GridLayoutGroup::Constraint::FixedColumnCount;
-            grid->constraintCount =
-                std::max(1, static_cast<int>((colW + 16) / (kThumb.x + 16 + 10)));
-        }
-        if (scroll) {
-            scroll->horizontal = false;
-            scroll->vertical = true;
-        }
-        filterContent->setAnchorMin({0.5f, 1});
-        filterContent->setAnchorMax({0.5f, 1});
-        filterContent->setPivot({0.5f, 1});
+        listTop = top - 30;
+    }
+    listBottom = bottom + actionsH + 30;
+    filters->setAnchoredPosition({colX, (listTop + listBottom) / 2});
+    filters->setSizeDelta({colW, std::max(kThumbCellH, listTop - listBottom)});
+    if (grid) {
+        grid->constraint = engine::GridLayoutGroup::Constraint::FixedColumnCount;
+        grid->constraintCount = std::max(1, static_cast<int>((colW + 10) / (kThumb.x + 16 + 10)));
+    }
+    if (scroll) {
+        scroll->horizontal = false;
+        scroll->vertical = true;
     }
 }
 
@@ -386,11 +399,11 @@ void BuildTools(Built& b, GameObject* logic) {
     row->childForceExpandWidth = row->childForceExpandHeight = true;
     Ref<ImportScreen> s(b.screen);
     engine::Button* left =
-        ActionButton("TurnLeft", tools, "Import.TurnLeft", ThemeRole::Choice, ThemeRole::OnChoice);
-    engine::Button* right = ActionButton("TurnRight", tools, "Import.TurnRight", ThemeRole::Choice,
-                                         ThemeRole::OnChoice);
+        ToolButton("TurnLeft", tools, "Import.TurnLeft", ThemeRole::Choice, ThemeRole::OnChoice);
+    engine::Button* right = ToolButton("TurnRight", tools, "Import.TurnRight", ThemeRole::Choice,
+                                       ThemeRole::OnChoice);
     engine::Button* crop =
-        ActionButton("Crop", tools, "Import.Crop", ThemeRole::Choice, ThemeRole::OnChoice);
+        ToolButton("Crop", tools, "Import.Crop", ThemeRole::Choice, ThemeRole::OnChoice);
     OnClick(left, s, [](ImportScreen& x) { x.Turn(false); });
     OnClick(right, s, [](ImportScreen& x) { x.Turn(true); });
     OnClick(crop, s, [](ImportScreen& x) { x.Crop(); });
@@ -418,7 +431,7 @@ void BuildFilters(Built& b) {
     Paint(view, Color(0, 0, 0, 0));
     auto* scroll = view->AddComponent<engine::ScrollRect>();
     GameObject* content = Node("Row", view);
-    Place(content, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {0, 0}, {0, 0});
+    Place(content, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, {0, 0});
     scroll->content = RectTransform::Of(content);
     auto* grid = content->AddComponent<engine::GridLayoutGroup>();
     grid->cellSize = {kThumb.x + 16, kThumbCellH};
