@@ -242,6 +242,8 @@ TEST_F(ImportSceneTest, TurningAndCroppingKeepTheProportionsAndNeverTouchThePlay
     ASSERT_TRUE(controller_->_filters[0].image->texture);
     EXPECT_GT(controller_->_filters[0].image->texture->width(),
               controller_->_filters[0].image->texture->height());
+    // Each preview covers its own 200 x 150 box again, not the box the upright photo needed.
+    EXPECT_EQ(controller_->_filters[0].image->rectTransform()->sizeDelta(), Vector2(200, 150));
 
     // The crop keeps what the frame shows: its 4:3, at least 1080 wide, by exact ratios.
     Click("Crop");
