@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "content/picker_controller.h"
 #include "engine/core/log.h"
@@ -311,6 +313,31 @@ TEST_F(ImportSceneTest, WithoutACameraTheButtonSaysSoAndWithOneThePhotoIsPlayed)
     EXPECT_EQ(photo->height(), 768);
     EXPECT_TRUE(screen_->photo->texture);
     EXPECT_FALSE(camera_->running());
+}
+
+TEST_F(ImportSceneTest, TheCameraPathRunsWithGStreamersTestSource) {
+    services::Camera::Set(std::make_unique<services::GStreamerCamera>(
+        "videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240"));
+    camera_ = nullptr;
+    Open();
+    Click("Camera");
+    ASSERT_TRUE(screen_->cameraPanel->activeSelf());
+    auto* live = GameObject::Find("CameraPanel/Card/Live/Preview")->GetComponent<RawImage>();
+    // The source runs on GStreamer's own thread: frames until its first picture shows.
+    for (int i = 0; i < 400 && !live->texture; ++i) {
+        Frames(1);
+        if (!live->texture) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    ASSERT_TRUE(live->texture);
+    EXPECT_EQ(live->texture->width(), 320);
+    Click("Take");
+    Settle();
+    EXPECT_FALSE(screen_->cameraPanel->activeSelf());
+    const TexturePtr photo = LoadFile(PathFile());
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->width(), 320);
+    EXPECT_EQ(photo->height(), 240);
+    EXPECT_FALSE(services::Camera::Current().running());
 }
 
 TEST_F(ImportSceneTest, APictureDroppedOnTheMenuOpensTheImportScreenWithIt) {
