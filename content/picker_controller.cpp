@@ -51,8 +51,8 @@ void PickerController::OnDestroy() {
 void PickerController::UpdateFilters() {
     if (listener_) return;
     engine::Ref<PickerController> self(this);
-    listener_ = services::GalleryPicker::Current().AddListener(
-        [self](const services::PickResult& result) {
+    listener_ =
+        services::GalleryPicker::Current().AddListener([self](const services::PickResult& result) {
             if (self) self->onPicked(result);
         });
 }
@@ -179,7 +179,8 @@ void PhotoTaker::Update() {
     const engine::Vector2 box = preview->rectTransform()->rect().size();
     if (box.x > 0 && box.y > 0)
         preview->uvRect = [&] {
-            const float a = static_cast<float>(frame->width()) / static_cast<float>(frame->height());
+            const float a =
+                static_cast<float>(frame->width()) / static_cast<float>(frame->height());
             const float b = box.x / box.y;
             if (a > b) return engine::Rect((1 - b / a) / 2, 0, b / a, 1);
             return engine::Rect(0, (1 - a / b) / 2, 1, a / b);

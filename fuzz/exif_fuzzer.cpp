@@ -1,7 +1,7 @@
 // The EXIF orientation of a photo the player brings in: any bytes give an orientation of 1..8
 // (1 when none can be read), and turning a picture by it keeps every pixel.
-#include "fuzz_support.h"
 #include "engine/render/texture2d.h"
+#include "fuzz_support.h"
 #include "services/photo_copy.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -21,10 +21,10 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "gameplay/bake_texture.h"
-#include "services/photo_copy.h"
 #include "gameplay/rotate_texture.h"
 #include "scenes/catalogue_page.h"
 #include "scenes/scene_kit.h"
+#include "services/photo_copy.h"
 #include "shell/language_parser.h"
 #include "shell/modal_dialog.h"
 #include "shell/scene_loader.h"
@@ -119,7 +119,8 @@ bool ImportScreen::hasPhoto() const {
 
 void ImportScreen::Update() {
     arrange();
-    const bool ready = hasPhoto() && (!picker || picker->loading() == 0) && (!baker || baker->isDone);
+    const bool ready =
+        hasPhoto() && (!picker || picker->loading() == 0) && (!baker || baker->isDone);
     for (const Ref<engine::Button>& b : {playButton, turnLeft, turnRight, crop})
         if (engine::Button* button = b.get()) button->setInteractable(ready);
     if (engine::Text* t = hint.get()) t->gameObject()->SetActive(!hasPhoto());
@@ -261,8 +262,8 @@ void ImportScreen::ShowBrowser(const std::string& folder) {
             });
     }
     if (entries.empty()) {
-        engine::Text* none = Label(list->gameObject(), shell::Say("Import.NoPictures"),
-                                   {.size = 36}, "Empty");
+        engine::Text* none =
+            Label(list->gameObject(), shell::Say("Import.NoPictures"), {.size = 36}, "Empty");
         ThemedRole(none->gameObject(), ThemeRole::SoftInk, "Text");
     }
 }
@@ -301,10 +302,10 @@ void ImportScreen::arrange() {
         // the column beside it keeps room for three previews and the actions. Only the look is
         // scaled: the frame keeps its size in canvas units, which the crop reckons with.
         constexpr float kColumn = 680;
-        const float scale = std::clamp(
-            std::min((size.x - 3 * kMargin - kColumn) / kFrame.x,
-                     (size.y - kHeaderH - 30 - 110 - 2 * kMargin - 30) / kFrame.y),
-            0.5f, 1.f);
+        const float scale =
+            std::clamp(std::min((size.x - 3 * kMargin - kColumn) / kFrame.x,
+                                (size.y - kHeaderH - 30 - 110 - 2 * kMargin - 30) / kFrame.y),
+                       0.5f, 1.f);
         const float fw = kFrame.x * scale, fh = kFrame.y * scale;
         const float left = -size.x / 2 + kMargin + fw / 2;
         const float fy = top - 30 - fh / 2;
@@ -400,8 +401,8 @@ void BuildTools(Built& b, GameObject* logic) {
     Ref<ImportScreen> s(b.screen);
     engine::Button* left =
         ToolButton("TurnLeft", tools, "Import.TurnLeft", ThemeRole::Choice, ThemeRole::OnChoice);
-    engine::Button* right = ToolButton("TurnRight", tools, "Import.TurnRight", ThemeRole::Choice,
-                                       ThemeRole::OnChoice);
+    engine::Button* right =
+        ToolButton("TurnRight", tools, "Import.TurnRight", ThemeRole::Choice, ThemeRole::OnChoice);
     engine::Button* crop =
         ToolButton("Crop", tools, "Import.Crop", ThemeRole::Choice, ThemeRole::OnChoice);
     OnClick(left, s, [](ImportScreen& x) { x.Turn(false); });
@@ -527,11 +528,12 @@ void BuildCameraPanel(Built& b, content::PhotoTaker* taker) {
     row->childControlWidth = row->childControlHeight = true;
     row->childForceExpandWidth = row->childForceExpandHeight = true;
     Ref<ImportScreen> s(b.screen);
-    OnClick(ActionButton("Cancel", buttons, "Import.Cancel", ThemeRole::Choice, ThemeRole::OnChoice),
-            s, [](ImportScreen& x) { x.CloseCamera(); });
-    OnClick(ActionButton("Take", buttons, "Import.TakePhoto", ThemeRole::Accent,
-                         ThemeRole::OnAccent),
-            s, [](ImportScreen& x) { x.TakePhoto(); });
+    OnClick(
+        ActionButton("Cancel", buttons, "Import.Cancel", ThemeRole::Choice, ThemeRole::OnChoice), s,
+        [](ImportScreen& x) { x.CloseCamera(); });
+    OnClick(
+        ActionButton("Take", buttons, "Import.TakePhoto", ThemeRole::Accent, ThemeRole::OnAccent),
+        s, [](ImportScreen& x) { x.TakePhoto(); });
     b.screen->cameraPanel = panel;
 }
 
@@ -570,8 +572,8 @@ void BuildBrowserPanel(Built& b) {
 void BuildHeader(Built& b, shell::SceneLoader* loader) {
     GameObject* header = Node("Header", b.root);
     Span(header, {0, 1}, {1, 1}, {kMargin, -kHeaderH}, {-kMargin, 0});
-    engine::Button* back = ActionButton("Back", header, "Back", ThemeRole::Choice,
-                                        ThemeRole::OnChoice);
+    engine::Button* back =
+        ActionButton("Back", header, "Back", ThemeRole::Choice, ThemeRole::OnChoice);
     if (auto* t = back->gameObject()->GetComponentInChildren<engine::Text>())
         t->text = "‹  " + shell::Say("Back");
     At(back->gameObject(), {0, 0.5f}, {0, 0.5f}, {0, 0}, {260, 96});

@@ -58,7 +58,7 @@ class ImportScreen : public engine::Component {
     engine::Ref<engine::Text> browserTitle;
     engine::Ref<engine::RectTransform> browserList;
     std::vector<engine::Ref<engine::GameObject>> lookMarks;  // one per preview, shown when chosen
-    std::vector<Look> looks;  // at full size, index as the previews
+    std::vector<Look> looks;                                 // at full size, index as the previews
     // The parts the layout moves.
     engine::Ref<engine::RectTransform> frame, tools, filters, filterContent, actions;
 

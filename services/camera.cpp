@@ -54,9 +54,12 @@ bool GstReady() {
 
 const char* PermissionName(CameraPermission permission) {
     switch (permission) {
-        case CameraPermission::Granted: return "Granted";
-        case CameraPermission::Denied: return "Denied";
-        case CameraPermission::NotAvailable: return "NotAvailable";
+        case CameraPermission::Granted:
+            return "Granted";
+        case CameraPermission::Denied:
+            return "Denied";
+        case CameraPermission::NotAvailable:
+            return "NotAvailable";
     }
     return "NotAvailable";
 }

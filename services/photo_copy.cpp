@@ -83,14 +83,22 @@ struct SourcePoint {
 };
 SourcePoint StoredPoint(int orientation, int x, int y, int sw, int sh) {
     switch (orientation) {
-        case 2: return {sw - 1 - x, y};
-        case 3: return {sw - 1 - x, sh - 1 - y};
-        case 4: return {x, sh - 1 - y};
-        case 5: return {y, x};
-        case 6: return {y, sh - 1 - x};
-        case 7: return {sw - 1 - y, sh - 1 - x};
-        case 8: return {sw - 1 - y, x};
-        default: return {x, y};
+        case 2:
+            return {sw - 1 - x, y};
+        case 3:
+            return {sw - 1 - x, sh - 1 - y};
+        case 4:
+            return {x, sh - 1 - y};
+        case 5:
+            return {y, x};
+        case 6:
+            return {y, sh - 1 - x};
+        case 7:
+            return {sw - 1 - y, sh - 1 - x};
+        case 8:
+            return {sw - 1 - y, x};
+        default:
+            return {x, y};
     }
 }
 
@@ -199,8 +207,8 @@ PhotoCopy CopyPhoto(const std::string& source, const std::string& name, int maxS
         engine::Log::Error("The photo cannot be copied: " + result.error);
         return result;
     }
-    picture = ShrinkTo(Upright(picture, JpegExifOrientation(bytes->data(), bytes->size())),
-                       maxSize);
+    picture =
+        ShrinkTo(Upright(picture, JpegExifOrientation(bytes->data(), bytes->size())), maxSize);
 
     const std::string folder = PhotosFolder();
     if (!engine::Files::CreateDirectory(folder)) {

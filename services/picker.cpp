@@ -172,7 +172,8 @@ struct DesktopGalleryPicker::Session {
         std::string sender = g_dbus_connection_get_unique_name(bus);
         if (!sender.empty() && sender.front() == ':') sender.erase(0, 1);
         std::replace(sender.begin(), sender.end(), '.', '_');
-        const std::string handle = "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
+        const std::string handle =
+            "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
         signal = g_dbus_connection_signal_subscribe(
             bus, "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Request", "Response",
             handle.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &Session::onResponse, this, nullptr);
@@ -186,12 +187,11 @@ struct DesktopGalleryPicker::Session {
             &options, "{sv}", "filters",
             g_variant_new_parsed("[('Pictures', [(uint32 1, 'image/jpeg'), (uint32 1, "
                                  "'image/png')])]"));
-        g_dbus_connection_call(bus, "org.freedesktop.portal.Desktop",
-                               "/org/freedesktop/portal/desktop",
-                               "org.freedesktop.portal.FileChooser", "OpenFile",
-                               g_variant_new("(ssa{sv})", "", request.title.c_str(), &options),
-                               G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kPortalCallTimeoutMs,
-                               cancel, &Session::onOpened, this);
+        g_dbus_connection_call(
+            bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+            "org.freedesktop.portal.FileChooser", "OpenFile",
+            g_variant_new("(ssa{sv})", "", request.title.c_str(), &options), G_VARIANT_TYPE("(o)"),
+            G_DBUS_CALL_FLAGS_NONE, kPortalCallTimeoutMs, cancel, &Session::onOpened, this);
         return true;
     }
 
@@ -201,8 +201,7 @@ struct DesktopGalleryPicker::Session {
         if (!reply) {
             const bool cancelled = Cancelled(error);
             if (!cancelled)
-                engine::Log::Info(std::string("No desktop portal file chooser: ") +
-                                  error->message);
+                engine::Log::Info(std::string("No desktop portal file chooser: ") + error->message);
             g_error_free(error);
             if (cancelled) return;
             auto* self = static_cast<Session*>(data);
@@ -213,8 +212,8 @@ struct DesktopGalleryPicker::Session {
         g_variant_unref(reply);
     }
 
-    static void onResponse(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                           const gchar*, GVariant* parameters, gpointer data) {
+    static void onResponse(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                           GVariant* parameters, gpointer data) {
         auto* self = static_cast<Session*>(data);
         if (self->answer) return;
         guint32 code = 2;
@@ -229,8 +228,7 @@ struct DesktopGalleryPicker::Session {
                 answer = {PickOutcome::Chosen, file};
                 g_free(file);
             } else {
-                engine::Log::Warning(std::string("The chooser returned no local file: ") +
-                                     uris[0]);
+                engine::Log::Warning(std::string("The chooser returned no local file: ") + uris[0]);
             }
         } else if (code == 2) {
             engine::Log::Warning("The desktop file chooser ended without an answer");
@@ -264,10 +262,11 @@ struct DesktopGalleryPicker::Session {
         for (const std::string& a : args) argv.push_back(a.c_str());
         argv.push_back(nullptr);
         GError* error = nullptr;
-        process = g_subprocess_newv(argv.data(),
-                                    static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
-                                                                  G_SUBPROCESS_FLAGS_STDERR_SILENCE),
-                                    &error);
+        process =
+            g_subprocess_newv(argv.data(),
+                              static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
+                                                            G_SUBPROCESS_FLAGS_STDERR_SILENCE),
+                              &error);
         if (!process) {
             engine::Log::Warning(std::string("Cannot start ") + program + ": " + error->message);
             g_error_free(error);
@@ -281,8 +280,8 @@ struct DesktopGalleryPicker::Session {
     static void onProgramDone(GObject* source, GAsyncResult* result, gpointer data) {
         GError* error = nullptr;
         gchar* out = nullptr;
-        const gboolean ok = g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result,
-                                                                 &out, nullptr, &error);
+        const gboolean ok = g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &out,
+                                                                 nullptr, &error);
         if (!ok) {
             const bool cancelled = Cancelled(error);
             if (!cancelled)

@@ -82,9 +82,9 @@ enum class ChooserKind { Portal, Zenity, KDialog };
 
 class DesktopGalleryPicker : public GalleryPicker {
   public:
-    explicit DesktopGalleryPicker(
-        std::vector<ChooserKind> order = {ChooserKind::Portal, ChooserKind::Zenity,
-                                          ChooserKind::KDialog});
+    explicit DesktopGalleryPicker(std::vector<ChooserKind> order = {ChooserKind::Portal,
+                                                                    ChooserKind::Zenity,
+                                                                    ChooserKind::KDialog});
     ~DesktopGalleryPicker() override;
 
   protected:

@@ -85,8 +85,8 @@ class ImportGameTest : public gameplay::e2e::GameSceneTest {
         InstallPicker();
         shell::SceneLoader::ClearHistory();
         std::string error;
-        ASSERT_TRUE(engine::Platform::Init(DeviceOptions(gameplay::e2e::kPortraitPhone, true),
-                                           &error))
+        ASSERT_TRUE(
+            engine::Platform::Init(DeviceOptions(gameplay::e2e::kPortraitPhone, true), &error))
             << error;
         engine::SceneManager::LoadSceneImmediate(kMenuSceneName);
         ASSERT_TRUE(WaitFor(kMenuSceneName));

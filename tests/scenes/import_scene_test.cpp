@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -114,9 +114,9 @@ class ImportSceneTest : public testsupport::EngineTest {
     static void Frames(int n) {
         for (int i = 0; i < n; ++i)
             World::RunFrame(1.0 / 60, FrameHooks{[] {
-                                Input::BeginFrame();
-                                WebRequest::PumpAll();
-                            },
+                                                     Input::BeginFrame();
+                                                     WebRequest::PumpAll();
+                                                 },
                                                  {}});
     }
     // Frames until every preview has loaded and the baker is idle (bounded).
@@ -198,8 +198,8 @@ TEST_F(ImportSceneTest, ThePreviewCoversItsBoxWithThePhotosShape) {
         float w, h;
         Vector2 box, size;
     } cases[] = {
-        {4000, 3000, {820, 550}, {820, 615}},   // the box covered, aspect kept
-        {1024, 768, {820, 550}, {820, 615}},    // the same photo delivered at 1024
+        {4000, 3000, {820, 550}, {820, 615}},  // the box covered, aspect kept
+        {1024, 768, {820, 550}, {820, 615}},   // the same photo delivered at 1024
         {3000, 4000, {820, 550}, {820, 1093.3334f}},
         {2000, 500, {820, 550}, {2200, 550}},  // very wide: the height decides
         {100, 100, {200, 150}, {200, 200}},

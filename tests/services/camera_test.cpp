@@ -27,7 +27,8 @@ bool WaitForFrame(Camera& camera) {
 
 TEST(CameraTest, TheTestSourceGivesALivePictureAndAJpegPhoto) {
     testsupport::TempDir dir;
-    GStreamerCamera camera("videotestsrc is-live=true pattern=smpte ! video/x-raw,width=640,height=480");
+    GStreamerCamera camera(
+        "videotestsrc is-live=true pattern=smpte ! video/x-raw,width=640,height=480");
     ASSERT_EQ(camera.Start(), CameraPermission::Granted);
     EXPECT_EQ(camera.Start(), CameraPermission::Granted);  // already running
     ASSERT_TRUE(WaitForFrame(camera));

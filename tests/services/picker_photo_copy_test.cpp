@@ -85,7 +85,8 @@ TEST_F(PhotoCopyTest, TheCopyIsAtMostTheSizeAskedAndTheOriginalIsUntouched) {
 
     const PhotoCopy copy = CopyPhoto(file, "12_25_26_3.5", 1024);
     ASSERT_TRUE(copy) << copy.error;
-    EXPECT_EQ(std::filesystem::path(copy.path).parent_path(), std::filesystem::path(PhotosFolder()));
+    EXPECT_EQ(std::filesystem::path(copy.path).parent_path(),
+              std::filesystem::path(PhotosFolder()));
     EXPECT_EQ(std::filesystem::path(copy.path).filename(), "12_25_26_3.5.png");
     const auto seen = LoadFile(copy.path);
     ASSERT_TRUE(seen);
@@ -140,8 +141,7 @@ TEST(ExifOrientationTest, DamagedOrMissingMetadataReadsAsStored) {
     ASSERT_EQ(JpegExifOrientation(good.data(), good.size()), 6);
     // Cut anywhere inside the segment, the reader stays inside the bytes and answers 1.
     const size_t segmentEnd = 2 + ExifSegment(6, true).size();
-    for (size_t n = 0; n < segmentEnd; ++n)
-        EXPECT_EQ(JpegExifOrientation(good.data(), n), 1) << n;
+    for (size_t n = 0; n < segmentEnd; ++n) EXPECT_EQ(JpegExifOrientation(good.data(), n), 1) << n;
 
     std::vector<uint8_t> bad = good;
     bad[2 + 4 + 6 + 8 + 2 + 12 + 8 + 1] = 9;  // the orientation's value: out of range

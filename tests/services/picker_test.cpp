@@ -41,7 +41,8 @@ class PickerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         photo_ = outside_ / "photo.jpg";
-        ASSERT_TRUE(engine::Files::WriteAllBytes(photo_, JpegWithOrientation(*Quarters(64, 48), 6)));
+        ASSERT_TRUE(
+            engine::Files::WriteAllBytes(photo_, JpegWithOrientation(*Quarters(64, 48), 6)));
     }
     // Runs the picker until it answers (bounded: a chooser that never answers fails the test).
     std::vector<PickResult> Pick(GalleryPicker& picker, const PickRequest& request) {
