@@ -458,8 +458,9 @@ void BuildFilters(Built& b) {
 
         engine::Button* cell = MakeButton("Filter" + std::to_string(i), content, "",
                                           Color(0, 0, 0, 0), {}, Rounded(20));
+        // A ring round the chosen preview; its name stays on the screen's ground, readable.
         GameObject* mark = Node("Chosen", cell->gameObject());
-        Fill(mark);
+        At(mark, {0.5f, 1}, {0.5f, 1}, {0, -2}, kThumb + Vector2(12, 12));
         Paint(mark, shell::PaletteColors(ThemeRole::Accent).dark, Rounded(20));
         ThemedRole(mark, ThemeRole::Accent);
         mark->SetActive(i == 0);
