@@ -1,5 +1,6 @@
 #include "mypuzzles/my_puzzle_controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/io/prefs.h"
 #include "engine/io/web_request.h"
+#include "engine/render/image_ops.h"
 #include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene_manager.h"
@@ -38,59 +40,23 @@ void SetShown(engine::GameObject* panel, const char* path, bool shown) {
     if (engine::Transform* t = panel->transform()->Find(path)) t->gameObject()->SetActive(shown);
 }
 
-const engine::Json* Member(const engine::Json& e, const char* key) {
-    const auto it = e.find(key);
-    return it == e.end() ? nullptr : &*it;
+// A panel is a few hundred units wide: a thumbnail of about this many pixels looks the same and
+// keeps a long list of 1024-pixel photos from holding megabytes of pixels each.
+constexpr int kThumbnailSide = 512;
+
+void ShowThumbnail(engine::RawImage& image, std::shared_ptr<engine::Texture2D> picture) {
+    const int side = std::max(picture->width(), picture->height());
+    const int factor = (side + kThumbnailSide - 1) / kThumbnailSide;
+    image.texture = factor >= 2 ? engine::ImageOps::ShrinkBy(*picture, factor) : std::move(picture);
 }
 
 }  // namespace
 
-std::string FormatPlayTime(double seconds) {
-    if (!(seconds > 0)) seconds = 0;
-    // Past this the hours would not fit the integer; no game is played that long.
-    constexpr double kMax = 1e15;
-    const auto s = static_cast<int64_t>(std::nearbyint(std::min(seconds, kMax)));
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", static_cast<long long>(s / 3600),
-                  static_cast<long long>((s / 60) % 60), static_cast<long long>(s % 60));
-    return buf;
-}
-
-std::optional<ListedPuzzle> ReadEntry(const engine::Json& e, Role role) {
-    if (!e.is_object()) return std::nullopt;
-    const engine::Json* name = Member(e, "name");
-    const engine::Json* path = Member(e, "img_path");
-    const engine::Json* pieces = Member(e, "pieces");
-    const engine::Json* progress = Member(e, "game_progress");
-    if (!name || !name->is_string() || !path || !path->is_string() || !pieces ||
-        !pieces->is_number() || !progress || !progress->is_number())
-        return std::nullopt;
-    ListedPuzzle p;
-    p.name = name->get<std::string>();
-    p.imgPath = path->get<std::string>();
-    // Truncated as the save truncates; a value no game writes is held to the integer's range.
-    const auto whole = [](const engine::Json& v) -> int64_t {
-        if (v.is_number_integer()) return v.get<int64_t>();
-        const double d = v.get<double>();
-        constexpr auto lo = static_cast<double>(std::numeric_limits<int32_t>::min());
-        constexpr auto hi = static_cast<double>(std::numeric_limits<int32_t>::max());
-        return static_cast<int64_t>(std::trunc(std::clamp(d, lo, hi)));
-    };
-    p.pieces = whole(*pieces);
-    p.progress = whole(*progress);
-    if (role == Role::Finished) {
-        const engine::Json* time = Member(e, "time");
-        const engine::Json* timer = Member(e, "timer_enabled");
-        if (!time || !time->is_number() || !timer || !timer->is_boolean()) return std::nullopt;
-        p.time = time->get<double>();
-        p.timerEnabled = timer->get<bool>();
-    }
-    return p;
-}
-
 engine::Routine ShowEntryPicture(std::string url, engine::Ref<engine::RawImage> target) {
     if (url.rfind(kFileScheme, 0) != 0) {
         co_await content::PicturePanel::Fill(std::move(url), target);
+        if (engine::RawImage* image = target.get())
+            if (auto picture = image->texture) ShowThumbnail(*image, std::move(picture));
         co_return;
     }
     auto load = engine::WebRequest::GetTexture(url);
@@ -101,7 +67,7 @@ engine::Routine ShowEntryPicture(std::string url, engine::Ref<engine::RawImage> 
     if (engine::Transform* loading = image->transform()->Find("loading"))
         loading->gameObject()->SetActive(false);
     if (load->result() == engine::WebResult::Success && load->texture())
-        image->texture = load->texture();
+        ShowThumbnail(*image, load->texture());
     else
         engine::Log::Warning("The picture of a saved game cannot be shown: " + url +
                              (load->error().empty() ? "" : " (" + load->error() + ")"));
@@ -117,10 +83,9 @@ engine::Routine MyPuzzleController::InstPieces() {
     for (const engine::Json& e : saves) {
         const std::optional<ListedPuzzle> p = ReadEntry(e, ScriptRole);
         if (!p) {
-            const engine::Json* name = e.is_object() ? Member(e, "name") : nullptr;
-            engine::Log::Warning(
-                "A saved game lacks what My puzzles shows and is not listed: " +
-                (name && name->is_string() ? name->get<std::string>() : std::string("(no name)")));
+            const bool named = e.is_object() && e.contains("name") && e["name"].is_string();
+            engine::Log::Warning("A saved game lacks what My puzzles shows and is not listed: " +
+                                 (named ? e["name"].get<std::string>() : std::string("(no name)")));
             continue;
         }
         const bool finished = p->progress == 100;

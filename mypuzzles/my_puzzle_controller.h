@@ -7,13 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "content/catalogue.h"
-#include "engine/io/json.h"
 #include "engine/scene/component.h"
 #include "engine/scene/event.h"
 #include "engine/scene/object.h"
 #include "engine/scene/routine.h"
 #include "gameplay/save_controller.h"
+#include "mypuzzles/saved_entry.h"
 
 namespace engine {
 class GameObject;
@@ -23,26 +22,7 @@ class Transform;
 
 namespace mypuzzles {
 
-using content::Role;
-
 inline constexpr const char* kGameScene = "TestScene";
-
-// Seconds of play as HH:MM:SS: rounded to the nearest second with halves to the even one (59.5
-// and 60.5 both read 00:01:00), at least two digits each, so 100 hours read 100:00:00. A time
-// below zero reads as zero.
-std::string FormatPlayTime(double seconds);
-
-// What one entry of the save file shows; nullopt when a member the list reads is missing or
-// has the wrong type.
-struct ListedPuzzle {
-    std::string name;
-    std::string imgPath;
-    int64_t pieces = 0;
-    int64_t progress = 0;
-    double time = 0;
-    bool timerEnabled = true;
-};
-std::optional<ListedPuzzle> ReadEntry(const engine::Json& entry, Role role);
 
 // Shows the picture of url in target: a "file://" picture straight from its file (two photos
 // that share a file name in different folders never stand in for each other, as they would in

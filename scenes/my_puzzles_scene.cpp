@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/canvas.h"
@@ -22,6 +24,7 @@
 #include "scenes/scene_kit.h"
 #include "scenes/start_scene.h"
 #include "shell/language_parser.h"
+#include "shell/modal_dialog.h"
 #include "shell/scene_loader.h"
 #include "shell/scene_transition.h"
 #include "shell/theme.h"
@@ -197,7 +200,19 @@ class HeaderLook : public engine::Component {
     Ref<mypuzzles::ListSwitcher> lists;
     Ref<mypuzzles::EditPuzzleSystem> edit;
     Ref<engine::Image> doneTab, undoneTab;
-    Ref<engine::Text> doneText, undoneText, editText;
+    Ref<engine::Text> doneText, undoneText, editText, title;
+
+    // The title between the two header buttons, a size smaller where a language's words are long.
+    void FitTitle(float sideWidth) {
+        engine::Text* t = title.get();
+        if (!t) return;
+        const float side = sideWidth + 24;
+        Span(t->gameObject(), {0, 0}, {1, 1}, {side, 0}, {-side, 0});
+        const float room = RectTransform::Of(t->gameObject())->rect().width;
+        int size = 60;
+        t->fontSize = size;
+        while (size > 36 && t->preferredWidth() > room) t->fontSize = size -= 2;
+    }
     void LateUpdate() override {
         const bool done = !lists || lists->doneInView;
         const bool dark = shell::ThemeAnimationProperties::IsDark();
@@ -215,7 +230,29 @@ class HeaderLook : public engine::Component {
         if (engine::Text* t = editText.get()) {
             const std::string words = shell::Say(editing ? "MyPuzzles.Done" : "MyPuzzles.Edit");
             if (t->text != words) t->text = words;
+            // Wide enough that the word keeps clear of the pill's rounded ends in every language.
+            const float width = std::clamp(t->preferredWidth() + 76, 220.f, 300.f);
+            At(t->transform()->parent()->gameObject(), {1, 0.5f}, {1, 0.5f}, {0, 0}, {width, 100});
+            FitTitle(width);
         }
+    }
+};
+
+// The back key leaves edit mode before it leaves the screen, as it closes a panel first.
+class EditBackKey : public engine::Component {
+  public:
+    Ref<mypuzzles::EditPuzzleSystem> edit;
+    int64_t tookFrame = -1;  // the frame whose back key this took, so the screen stays
+
+    bool LeavesScreen() const {
+        return !(edit && edit->ed) && tookFrame != engine::Time::frameCount;
+    }
+    void Update() override {
+        mypuzzles::EditPuzzleSystem* e = edit.get();
+        if (!e || !e->ed || !engine::Input::GetKeyDown(engine::KeyCode::Escape)) return;
+        if (shell::ModalDialog::HoldsBackKey()) return;
+        tookFrame = engine::Time::frameCount;
+        e->Edit();
     }
 };
 
@@ -369,9 +406,9 @@ void BuildMyPuzzlesScene() {
     back->onClick.AddPersistentListener([loaderRef] {
         if (shell::SceneLoader* l = loaderRef.get()) l->LoadPreviousOr(kHomeSceneName);
     });
-    Themed(Label(header, shell::Say("MyPuzzles.Title"), {.size = 60, .style = kBold},
-                 Anchors{{0, 0}, {1, 1}, {300, 0}, {-300, 0}}, "Title"),
-           ThemeRole::Ink);
+    engine::Text* title = Label(header, shell::Say("MyPuzzles.Title"), {.size = 60, .style = kBold},
+                                Anchors{{0, 0}, {1, 1}, {300, 0}, {-300, 0}}, "Title");
+    Themed(title, ThemeRole::Ink);
     engine::Button* editButton = PillButton(header, "EditButton", shell::Say("MyPuzzles.Edit"),
                                             ThemeRole::Choice, ThemeRole::OnChoice);
     At(editButton->gameObject(), {1, 0.5f}, {1, 0.5f}, {0, 0}, {250, 100});
@@ -446,6 +483,11 @@ void BuildMyPuzzlesScene() {
         if (systemRef) systemRef->Panel(true);
     });
 
+    auto* backKey = logic->AddComponent<EditBackKey>();
+    backKey->edit = system;
+    Ref<EditBackKey> backKeyRef(backKey);
+    loader->backKeyWhile = [backKeyRef] { return !backKeyRef || backKeyRef->LeavesScreen(); };
+
     auto* look = logic->AddComponent<HeaderLook>();
     look->lists = switcher;
     look->edit = system;
@@ -454,6 +496,7 @@ void BuildMyPuzzlesScene() {
     look->doneText = doneTab->gameObject()->GetComponentInChildren<engine::Text>();
     look->undoneText = undoneTab->gameObject()->GetComponentInChildren<engine::Text>();
     look->editText = editButton->gameObject()->GetComponentInChildren<engine::Text>();
+    look->title = title;
 
     // Made last, so it gathers both canvases when it wakes.
     auto* ui = logic->AddComponent<gameplay::GenerateUIController>();

@@ -77,9 +77,10 @@ TEST_F(MyPuzzlesTest, ListsSplitByProgressAndShowTimeOrPercentage) {
 
 // Two of the player's photos with one file name, in two folders, each on its own panel: the
 // picture store keeps one file per name, so going through it shows the first photo on both.
+// Each is held as a thumbnail of the size a panel shows.
 TEST_F(MyPuzzlesTest, LocalPicturesShowFromTheirOwnFile) {
     const std::string red = Data("Photos/one/photo.png"), blue = Data("Photos/two/photo.png");
-    WritePicture(red, {220, 30, 30, 255});
+    WritePicture(red, {220, 30, 30, 255}, 1100, 700);  // a photo as large as an import keeps
     WritePicture(blue, {30, 30, 220, 255});
     const std::string first = SaveGame({.placed = 1, .url = Url(red)});
     const std::string second = SaveGame({.placed = 1, .url = Url(blue)});
@@ -92,6 +93,11 @@ TEST_F(MyPuzzlesTest, LocalPicturesShowFromTheirOwnFile) {
     };
     EXPECT_EQ(colour(Panel(first)).r, 220);
     EXPECT_EQ(colour(Panel(second)).b, 220);
+    // Shown as a thumbnail: a long list of photos must not hold each at full size.
+    const auto& big = Panel(first)->GetComponent<engine::RawImage>()->texture;
+    ASSERT_NE(big, nullptr);
+    EXPECT_LE(std::max(big->width(), big->height()), 512);
+    EXPECT_GE(std::max(big->width(), big->height()), 256);
     // A picture that is gone leaves the panel without one, still playable.
     EXPECT_EQ(Panel(gone)->GetComponent<engine::RawImage>()->texture, nullptr);
     EXPECT_FALSE(Shown(Child(Panel(gone), "loading")));

@@ -27,6 +27,7 @@ struct Device {
     bool touch;
 };
 constexpr Device kDevices[] = {{"phone", 1080, 2400, 400, true},
+                               {"landscape_phone", 2400, 1080, 400, true},
                                {"tablet", 2048, 1536, 264, true},
                                {"desktop", 1280, 720, 96, false}};
 
@@ -182,6 +183,15 @@ TEST_P(FlowTest, TheMenuEntryOpensTheScreenAndBackReturns) {
     WaitForLists();
     EXPECT_EQ(PanelNames(Role::Finished).size(), 3u);
     Step(40);
+    // In edit mode the back key leaves edit mode first and the screen stays.
+    Tap(engine::GameObject::Find("EditButton"));
+    ASSERT_TRUE(System()->ed);
+    engine::Input::QueueKey(engine::KeyCode::Escape, true);
+    Step(1);
+    engine::Input::QueueKey(engine::KeyCode::Escape, false);
+    Step(40);
+    ASSERT_EQ(engine::SceneManager::GetActiveScene()->name(), scenes::kMyPuzzlesSceneName);
+    EXPECT_FALSE(System()->ed);
     Tap(engine::GameObject::Find("BackButton"));
     Step(40);
     EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), scenes::kMenuSceneName);
