@@ -7,6 +7,7 @@
 #include "app/demo_scene.h"
 #include "engine/scene/scene_manager.h"
 #include "scenes/category_scene.h"
+#include "scenes/gifts_scene.h"
 #include "scenes/menu_scene.h"
 #include "scenes/settings_scene.h"
 #include "scenes/splash_scene.h"
@@ -32,6 +33,7 @@ const std::vector<Entry>& sceneList() {
         {scenes::kMenuSceneName, &scenes::BuildMenuScene},
         {scenes::kSettingsSceneName, &scenes::BuildSettingsScene},
         {scenes::kCategorySceneName, &scenes::BuildCategoryScene},
+        {scenes::kGiftsSceneName, &scenes::BuildGiftsScene},
         {scenes::kTestSceneName, &scenes::BuildTestScene},
         {kDemoSceneName, &BuildDemoScene},
         {scenes::kUiGallerySceneName, &scenes::BuildUiGallery},
