@@ -159,11 +159,13 @@ class StoreE2eTest : public gameplay::e2e::GameSceneTest {
     }
     static shell::ModalDialog* OpenDialog() {
         shell::ModalDialog* found = nullptr;
-        Until([&] {
-            auto* d = GameObject::FindObjectOfType<shell::ModalDialog>();
-            found = d && d->isOpen() ? d : nullptr;
-            return found != nullptr;
-        }, 10);
+        Until(
+            [&] {
+                auto* d = GameObject::FindObjectOfType<shell::ModalDialog>();
+                found = d && d->isOpen() ? d : nullptr;
+                return found != nullptr;
+            },
+            10);
         return found;
     }
     // Taps the dialog's button `i` as a finger does.
@@ -292,7 +294,26 @@ TEST_F(StoreE2eTest, BuyPlayRandomGiftOfflineAndOfferByTapsAlone) {
     TapGo(box(1)->gift.get());
     Frames(10);
     EXPECT_EQ(content::MoneyManager::Money(), 62 + gift);
-    const int balance = 62 + gift;
+
+    // A house ad watched to its end grants one more box, which pays.
+    GameObject* video = Ui("Gifts/Video");
+    ASSERT_TRUE(Until([&] { return video->activeSelf(); }));
+    TapGo(video);
+    ASSERT_TRUE(Until([] { return services::HouseAd::Showing() != nullptr; }, 20));
+    Frames(150);  // the tiles assembling
+    Shot("house_ad", "phone");
+    ASSERT_TRUE(Until([] {
+        const services::HouseAd* ad = services::HouseAd::Showing();
+        return ad && ad->rewardReady();
+    }));
+    TapUi("HouseAdOverlay/HouseAd/Close");
+    ASSERT_TRUE(
+        Until([&] { return box(1)->gift->GetComponent<engine::Button>()->interactable(); }, 10));
+    EXPECT_FALSE(box(0)->isOpen) << "a new round of closed boxes";
+    TapGo(box(1)->gift.get());
+    ASSERT_TRUE(box(1)->paid);
+    const int balance = 62 + gift + box(1)->amount;
+    ASSERT_TRUE(Until([&] { return content::MoneyManager::Money() == balance; }));
 
     // A new start with the server stopped: the list from the cache; buying fails with a
     // message and nothing is paid.
