@@ -14,12 +14,15 @@
 #include "app/embedded_server.h"
 #include "app/scene_list.h"
 #include "content/ads_manager.h"
+#include "content/banners.h"
 #include "content/catalogue.h"
 #include "content/gifts.h"
 #include "content/money_manager.h"
 #include "engine/io/prefs.h"
 #include "engine/ui/text.h"
 #include "gameplay/generate_ui_controller.h"
+#include "gameplay/great_screen_manager.h"
+#include "scenes/banner_page.h"
 #include "scenes/category_scene.h"
 #include "scenes/gifts_scene.h"
 #include "scenes/menu_scene.h"
@@ -27,6 +30,7 @@
 #include "server/server_properties.h"
 #include "server/server_talker.h"
 #include "services/house_ads.h"
+#include "services/url_opener.h"
 #include "shell/house_ad_overlay.h"
 #include "shell/language_parser.h"
 #include "shell/modal_dialog.h"
@@ -93,7 +97,9 @@ class StoreE2eTest : public gameplay::e2e::GameSceneTest {
         Server::LocalServer::ResetMemory();
         content::PuzzlePanel::ForgetSharedLocalServer();
         std::string error;
-        ASSERT_TRUE(engine::Platform::Init(DeviceOptions(d, true), &error)) << error;
+        const engine::PlatformOptions o = DeviceOptions(d, d.touch);
+        mouse_ = !o.touchScreen;
+        ASSERT_TRUE(engine::Platform::Init(o, &error)) << error;
         content::AdManager::network = std::make_unique<services::HouseAdNetwork>(
             Server::ServerTalker::RequestUrl("getAd"), "{}");
         GameObject::Create("UnrewardedAd")->AddComponent<content::UnrewardedAd>();
@@ -273,6 +279,29 @@ TEST_F(StoreE2eTest, BuyPlayRandomGiftOfflineAndOfferByTapsAlone) {
     EXPECT_NE(Prefs::GetString("Path").find("file://"), std::string::npos);
     BackKey();
     ASSERT_TRUE(WaitFor(kMenuSceneName));
+
+    // The banners: a tap on one brings it forward, its button opens its page outside the game.
+    ASSERT_TRUE(ShowPage("Banners"));
+    auto opener = std::make_unique<services::ScriptedUrlOpener>();
+    services::ScriptedUrlOpener* opened = opener.get();
+    services::UrlOpener::Set(std::move(opener));
+    GameObject* layout =
+        Ui(std::string(kPages) + "/Pages/Banners/" +
+           (gameplay::GreatScreenManager::GetDeviceType() == 1 ? "Tablet" : "Phone"));
+    Transform* row = layout->transform()->Find("Area/content");
+    ASSERT_NE(row, nullptr);
+    Frames(30);
+    Shot("banners", "phone");
+    GameObject* first = row->Find("0")->gameObject();
+    TapGo(first->transform()->Find("Background")->gameObject());
+    Frames(30);
+    EXPECT_EQ(row->GetChild(row->childCount() - 1)->gameObject(), first) << "drawn in front";
+    EXPECT_EQ(layout->GetComponent<content::AdsBannerManager>()->highlighted(), 0);
+    EXPECT_TRUE(opened->opened.empty()) << "a tap on the banner stays in the game";
+    TapGo(first->transform()->Find("Button")->gameObject());
+    ASSERT_EQ(opened->opened.size(), 1u);
+    EXPECT_EQ(opened->opened[0], shell::LinkAddress(kBannerWebLink));
+    services::UrlOpener::Set(nullptr);
 
     // The gifts: one box pays once, the others open two seconds later and pay nothing.
     TapUi("Menu/SafeArea/Body/Entries/GiftsButton");
