@@ -268,7 +268,7 @@ void BuildGiftsScene() {
     engine::Button* video = MakeButton(
         "Video", root, shell::Say("Gifts.Video"), shell::PaletteColors(ThemeRole::Accent).dark,
         {.size = 42, .color = Color::white(), .style = kBold}, Rounded(48));
-    Centred(video->gameObject(), {0, -330}, {720, 110});
+    Centred(video->gameObject(), {0, -330}, {900, 110});
     ThemedRole(video->gameObject(), ThemeRole::Accent);
     if (auto* t = video->gameObject()->GetComponentInChildren<engine::Text>())
         ThemedRole(t->gameObject(), ThemeRole::OnAccent, "Text");
