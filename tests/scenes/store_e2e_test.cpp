@@ -1,7 +1,8 @@
 // The player's road through the catalogue, played headless by scripted touches only on a fresh
 // data directory against the reference server run inside the test, as the game runs it: a priced
-// category bought as a guest and one of its pictures played to the end, a game from the random
-// pictures, the day's gift, a new start with the server stopped (the list from the cache, a
+// category bought as a guest and one of its pictures played to the end, a locked picture unlocked
+// by a house ad watched to its end, a game from the random pictures, the banners, the day's gift
+// (and one more after a video), a new start with the server stopped (the list from the cache, a
 // purchase failing with a message), and, with the server back, the offer of the day bought.
 #include <gtest/gtest.h>
 
@@ -263,6 +264,48 @@ TEST_F(StoreE2eTest, BuyPlayRandomGiftOfflineAndOfferByTapsAlone) {
     TapUi("Category/Header/Back");
     ASSERT_TRUE(WaitFor(kMenuSceneName));
 
+    // In a locked category a locked picture offers a house ad; watched to its end, the picture
+    // unlocks and its game starts.
+    GameObject* skies = CardPriced(ReadyPanels(kCards), 30);
+    ASSERT_NE(skies, nullptr);
+    TapGo(skies);
+    ASSERT_TRUE(WaitFor(kCategorySceneName));
+    pictures = ReadyPanels("Category/Pictures/Grid");
+    ASSERT_NE(pictures, nullptr);
+    GameObject* locked = pictures->GetChild(1)->gameObject();
+    ASSERT_TRUE(locked->transform()->Find("youtube")->gameObject()->activeSelf());
+    const std::string lockedPath = locked->name();
+    TapGo(locked);
+    Frames(20);
+    ASSERT_NE(GameObject::Find("Category/FreePuzzleCanvas"), nullptr);
+    TapUi("Category/FreePuzzleCanvas/Card/Watch");
+    ASSERT_TRUE(Until([] { return services::HouseAd::Showing() != nullptr; }, 20));
+    Frames(150);  // the tiles assembling
+    Shot("house_ad", "phone");
+    ASSERT_TRUE(Until([] {
+        const services::HouseAd* ad = services::HouseAd::Showing();
+        return ad && ad->rewardReady();
+    }));
+    EXPECT_EQ(Active(), kCategorySceneName) << "no game before the video's end";
+    TapUi("HouseAdOverlay/HouseAd/Close");
+    ASSERT_TRUE(WaitFor(kTestSceneName));
+    EXPECT_EQ(Prefs::GetString("Path"), lockedPath);
+    EXPECT_EQ(content::MoneyManager::Money(), 62) << "unlocked, not bought";
+    BackKey();
+    ASSERT_TRUE(WaitFor(kCategorySceneName));
+    // Panels are named by their picture's local URL, slashes and all: looked up by name.
+    pictures = ReadyPanels("Category/Pictures/Grid");
+    ASSERT_NE(pictures, nullptr);
+    GameObject* unlocked = nullptr;
+    for (int i = 0; i < pictures->childCount(); ++i)
+        if (pictures->GetChild(i)->gameObject()->name() == lockedPath)
+            unlocked = pictures->GetChild(i)->gameObject();
+    ASSERT_NE(unlocked, nullptr);
+    EXPECT_FALSE(unlocked->transform()->Find("youtube")->gameObject()->activeSelf())
+        << "the picture stays unlocked";
+    TapUi("Category/Header/Back");
+    ASSERT_TRUE(WaitFor(kMenuSceneName));
+
     // The random pictures: the front panel starts a game.
     ASSERT_TRUE(ShowPage("Random"));
     const std::string snapPath = std::string(kPages) + "/Pages/Random/CarouselArea/scrollSnap";
@@ -354,7 +397,7 @@ TEST_F(StoreE2eTest, BuyPlayRandomGiftOfflineAndOfferByTapsAlone) {
     EXPECT_EQ(cards->childCount(), categoryCount);
     ASSERT_TRUE(Until([] { return content::MoneyManager::Money() >= 0; }));
     EXPECT_EQ(content::MoneyManager::Money(), balance);
-    GameObject* skies = CardPriced(cards, 30);
+    skies = CardPriced(cards, 30);
     ASSERT_NE(skies, nullptr);
     TapGo(skies);
     ASSERT_TRUE(WaitFor(kCategorySceneName));
