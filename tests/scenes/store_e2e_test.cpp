@@ -272,12 +272,14 @@ TEST_F(StoreE2eTest, BuyPlayRandomGiftOfflineAndOfferByTapsAlone) {
     ASSERT_TRUE(WaitFor(kCategorySceneName));
     pictures = ReadyPanels("Category/Pictures/Grid");
     ASSERT_NE(pictures, nullptr);
+    Frames(30);  // the grid settles
     GameObject* locked = pictures->GetChild(1)->gameObject();
     ASSERT_TRUE(locked->transform()->Find("youtube")->gameObject()->activeSelf());
     const std::string lockedPath = locked->name();
     TapGo(locked);
+    ASSERT_TRUE(Until([] { return GameObject::Find("Category/FreePuzzleCanvas") != nullptr; }, 10))
+        << "the video offer shows";
     Frames(20);
-    ASSERT_NE(GameObject::Find("Category/FreePuzzleCanvas"), nullptr);
     TapUi("Category/FreePuzzleCanvas/Card/Watch");
     ASSERT_TRUE(Until([] { return services::HouseAd::Showing() != nullptr; }, 20));
     Frames(150);  // the tiles assembling
