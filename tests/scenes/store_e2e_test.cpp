@@ -375,7 +375,7 @@ TEST_F(StoreE2eTest, BuyPlayRandomGiftOfflineAndOfferByTapsAlone) {
     TapGo(video);
     ASSERT_TRUE(Until([] { return services::HouseAd::Showing() != nullptr; }, 20));
     Frames(150);  // the tiles assembling
-    Shot("house_ad", "phone");
+    Shot("house_ad_gifts", "phone");
     ASSERT_TRUE(Until([] {
         const services::HouseAd* ad = services::HouseAd::Showing();
         return ad && ad->rewardReady();
