@@ -9,6 +9,7 @@
 #include "scenes/category_scene.h"
 #include "scenes/gifts_scene.h"
 #include "scenes/menu_scene.h"
+#include "scenes/my_puzzles_scene.h"
 #include "scenes/settings_scene.h"
 #include "scenes/splash_scene.h"
 #include "scenes/start_scene.h"
@@ -33,6 +34,7 @@ const std::vector<Entry>& sceneList() {
         {scenes::kMenuSceneName, &scenes::BuildMenuScene},
         {scenes::kSettingsSceneName, &scenes::BuildSettingsScene},
         {scenes::kCategorySceneName, &scenes::BuildCategoryScene},
+        {scenes::kMyPuzzlesSceneName, &scenes::BuildMyPuzzlesScene},
         {scenes::kGiftsSceneName, &scenes::BuildGiftsScene},
         {scenes::kTestSceneName, &scenes::BuildTestScene},
         {kDemoSceneName, &BuildDemoScene},

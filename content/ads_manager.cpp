@@ -5,12 +5,20 @@
 #include "content/money_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/io/json.h"
 #include "engine/io/prefs.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/selectable.h"
 #include "server/server_properties.h"
 
 namespace content {
+
+std::string HouseAdRequestBody() {
+    const std::string language = engine::Prefs::GetString("Language");
+    const engine::Json body{{"language", language.empty() ? "en" : language},
+                            {"token", Server::ServerProperties::authToken()}};
+    return body.dump();
+}
 
 RewardedAdManager::RewardedAdManager(services::AdNetwork& network, std::string unitId)
     : network_(network), unitId_(std::move(unitId)) {

@@ -25,6 +25,9 @@ namespace content {
 
 class MoneyManager;
 
+// What the house ad network posts with "getAd": the player's language and auth token.
+std::string HouseAdRequestBody();
+
 class RewardedAdManager {
   public:
     static constexpr double kFirstRetrySeconds = 2;

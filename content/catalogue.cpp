@@ -380,6 +380,7 @@ engine::Routine PuzzlePanel::UnlockPicture(std::vector<int> ids) {
                                                 PictureListRequest());
     } else {
         engine::Log::Error("Unlock failed.");
+        onUnlockFailed.Invoke();
     }
     UpdateElement();
 }

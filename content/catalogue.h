@@ -134,6 +134,9 @@ class PuzzlePanel : public engine::Component, public GridElement {
     int id = 0;
     bool isUnlocked = false;
     engine::Event<> onUnlock;
+    // The server refused the unlock, or did not answer: the player watched a video for it, so
+    // the screen says so instead of leaving the picture silently locked.
+    engine::Event<> onUnlockFailed;
     // Shows the screen's video offer ("FreePuzzleCanvas"); LoadAds has already made this
     // panel's Unlock the offer's reward.
     std::function<void(PuzzlePanel&)> offerUnlock;

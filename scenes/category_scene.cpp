@@ -331,6 +331,8 @@ void BuildCategoryScene() {
         puzzle->onUnlock.AddPersistentListener([ref] {
             if (content::PuzzlePanel* p = ref.get()) p->LoadGame();
         });
+        puzzle->onUnlockFailed.AddPersistentListener(
+            [] { Message("Video.UnlockFailedTitle", "Video.UnlockFailed"); });
         panel->GetComponent<engine::Button>()->onClick.AddPersistentListener([ref] {
             if (content::PuzzlePanel* p = ref.get()) p->StartGame();
         });

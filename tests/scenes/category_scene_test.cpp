@@ -34,6 +34,8 @@
 #include "server/server_properties.h"
 #include "server/server_talker.h"
 #include "services/ad_network.h"
+#include "services/house_ads.h"
+#include "shell/house_ad_overlay.h"
 #include "shell/language_parser.h"
 #include "shell/modal_dialog.h"
 #include "shell/scene_loader.h"
@@ -138,6 +140,35 @@ class CategorySceneTest : public testsupport::EngineTest {
             return true;
         })) << path;
         return t;
+    }
+
+    // From the menu into the first category for sale; its picture grid once every panel can be
+    // clicked.
+    static Transform* OpenPricedCategory() {
+        SceneManager::LoadSceneImmediate(kMenuSceneName);
+        Transform* cards =
+            ReadyPanels("Menu/SafeArea/Body/CataloguePages/Pages/Catalogue/Categories");
+        if (!cards) return nullptr;
+        Frames(30);
+        GameObject* priced = nullptr;
+        for (int i = 0; i < cards->childCount() && !priced; ++i) {
+            auto* props =
+                cards->GetChild(i)->gameObject()->GetComponent<content::PanelProperties>();
+            if (props && props->isBought) priced = cards->GetChild(i)->gameObject();
+        }
+        if (!priced) return nullptr;
+        Tap(priced);
+        if (!Until([] { return Active() == kCategorySceneName; })) return nullptr;
+        Transform* pictures = ReadyPanels("Category/Pictures/Grid");
+        Frames(30);
+        return pictures;
+    }
+    static void ShotIfAsked(const std::string& what) {
+        const char* dir = std::getenv("TESSELLAR_SCREENS_DIR");
+        if (!dir || !*dir) return;
+        Platform::RunFrames(1);  // drawn: the test frames only update
+        std::string error;
+        EXPECT_TRUE(Platform::Screenshot(std::string(dir) + "/" + what + ".png", &error)) << error;
     }
 
     testsupport::TempDataDir dataDir_;
@@ -301,21 +332,8 @@ TEST_F(CategorySceneTest, ALockedPicturesVideoUnlocksItAndStartsTheGameOnlyWhenW
         }
     } cleanup;
 
-    SceneManager::LoadSceneImmediate(kMenuSceneName);
-    Transform* cards = ReadyPanels("Menu/SafeArea/Body/CataloguePages/Pages/Catalogue/Categories");
-    ASSERT_NE(cards, nullptr);
-    Frames(30);
-    GameObject* priced = nullptr;
-    for (int i = 0; i < cards->childCount() && !priced; ++i) {
-        auto* props = cards->GetChild(i)->gameObject()->GetComponent<content::PanelProperties>();
-        if (props && props->isBought) priced = cards->GetChild(i)->gameObject();
-    }
-    ASSERT_NE(priced, nullptr);
-    Tap(priced);
-    ASSERT_TRUE(Until([] { return Active() == kCategorySceneName; }));
-    Transform* pictures = ReadyPanels("Category/Pictures/Grid");
+    Transform* pictures = OpenPricedCategory();
     ASSERT_NE(pictures, nullptr);
-    Frames(30);
     GameObject* locked = pictures->GetChild(1)->gameObject();
     auto* panel = locked->GetComponent<content::PuzzlePanel>();
     ASSERT_FALSE(panel->isAvailable());
@@ -325,6 +343,7 @@ TEST_F(CategorySceneTest, ALockedPicturesVideoUnlocksItAndStartsTheGameOnlyWhenW
     // No video to be had: said so, and the button can be tried again.
     Tap(locked);
     ASSERT_NE(offer(), nullptr);
+    ShotIfAsked("category_video_offer_dark_phone");
     Tap(watch());
     ASSERT_TRUE(Until([] { return OpenDialog() != nullptr; }));
     EXPECT_EQ(OpenDialog()->title()->text, shell::Say("Video.UnavailableTitle"));
@@ -357,6 +376,47 @@ TEST_F(CategorySceneTest, ALockedPicturesVideoUnlocksItAndStartsTheGameOnlyWhenW
     EXPECT_EQ(Prefs::GetString("Path"), path);
     EXPECT_TRUE(Server::LocalServer(engine::Files::persistentDataPath()).IsBoughtPicture(id));
     EXPECT_EQ(content::MoneyManager::Money(), 100) << "a video costs no coins";
+}
+
+// The same road with the house provider against the reference server, in the light look: the
+// server's ad over the category screen, closed once its countdown has ended, unlocks the
+// picture and starts its game.
+TEST_F(CategorySceneTest, ALockedPicturesHouseAdWatchedToTheEndUnlocksItAndStartsTheGame) {
+    Prefs::SetBool("Theme", false);
+    shell::ThemeAnimationProperties::Reset();
+    content::AdManager::Reset();
+    content::ShowAdWithCallback::callback = nullptr;
+    content::AdManager::network = std::make_unique<services::HouseAdNetwork>(
+        Server::ServerTalker::RequestUrl("getAd"), &content::HouseAdRequestBody);
+    GameObject::Create("Ads")->AddComponent<content::UnrewardedAd>();
+    shell::HouseAdOverlay::Install();
+    struct Cleanup {
+        ~Cleanup() {
+            content::AdManager::Reset();
+            content::UnrewardedAd::playerInstance.reset();
+            content::ShowAdWithCallback::callback = nullptr;
+        }
+    } cleanup;
+
+    Transform* pictures = OpenPricedCategory();
+    ASSERT_NE(pictures, nullptr);
+    GameObject* locked = pictures->GetChild(2)->gameObject();
+    auto* panel = locked->GetComponent<content::PuzzlePanel>();
+    ASSERT_FALSE(panel->isAvailable());
+    const std::string path = locked->name();
+    const int id = panel->id;
+    Tap(locked);
+    ShotIfAsked("category_video_offer_light_phone");
+    Tap(GameObject::Find("Category/FreePuzzleCanvas/Card/Watch"));
+    ASSERT_TRUE(Until([] { return services::HouseAd::Showing() != nullptr; }));
+    services::HouseAd* ad = services::HouseAd::Showing();
+    Frames(300);
+    ShotIfAsked("house_ad_over_category_light_phone");
+    Frames(static_cast<int>(ad->creative().minWatchSeconds * 60) - 300 + 10);
+    Tap(GameObject::Find("HouseAdOverlay/HouseAd/Close"));
+    ASSERT_TRUE(Until([] { return Active() == "TestScene"; }));
+    EXPECT_EQ(Prefs::GetString("Path"), path);
+    EXPECT_TRUE(Server::LocalServer(engine::Files::persistentDataPath()).IsBoughtPicture(id));
 }
 
 }  // namespace
