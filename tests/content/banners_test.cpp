@@ -198,7 +198,7 @@ TEST_F(BannerSaveTest, TheCropIsTheCentreTheMaskShows) {
 TEST_F(BannerSaveTest, APathThatIsNotALocalFileOrAMissingPictureIsRefusedAndNothingChanges) {
     BannerFill* fill = Frame(700, 500, {700, 500}, {700, 500});
     for (const std::string& path : {std::string("https://example.com/a.png"),
-                                   "file://" + dataDir + "/Images/gone.png", std::string("")}) {
+                                    "file://" + dataDir + "/Images/gone.png", std::string("")}) {
         Prefs::SetString("Path", path);
         EXPECT_FALSE(fill->SaveCropedTexture()) << path;
         EXPECT_FALSE(fill->SaveTexture()) << path;
