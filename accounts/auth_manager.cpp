@@ -533,10 +533,12 @@ engine::Routine AuthManager::DeleteAccountOnline(std::string pass) {
 
 // ---- the progress synchronisation ----
 
-engine::Routine AuthManager::AwaitMoneyUpdate(content::MoneyManager& m) {
+engine::Routine AuthManager::AwaitMoneyUpdate(content::MoneyManager& m, engine::Coroutine step) {
+    // Until the manager has a balance, its routine ended without one, or the bound passed.
     const engine::Ref<content::MoneyManager> watched(&m);
     const double end = engine::Time::realtimeSinceStartup() + kSyncStepSeconds;
-    while (watched && !watched->moneyUpdated && engine::Time::realtimeSinceStartup() < end)
+    while (watched && !watched->moneyUpdated && step.running() &&
+           engine::Time::realtimeSinceStartup() < end)
         co_await engine::NextFrame();
 }
 
@@ -548,8 +550,7 @@ engine::Routine AuthManager::SyncSettings() {
     Server::LocalServer& cache = local();
 
     m.moneyUpdated = false;
-    m.StartCoroutine(m.GetMoney());
-    co_await AwaitMoneyUpdate(m);
+    co_await AwaitMoneyUpdate(m, m.StartCoroutine(m.GetMoney()));
     if (!moneyRef || !moneyRef->moneyUpdated) {
         engine::Log::Warning("Sign-in: the account's balance did not load");
         showBalance();
@@ -563,8 +564,10 @@ engine::Routine AuthManager::SyncSettings() {
     const int guestCoins = cache.Money();
     if (guestCoins > 0) {
         moneyRef->moneyUpdated = false;
-        moneyRef->SetMoney(accountBalance + guestCoins);
-        co_await AwaitMoneyUpdate(*moneyRef);
+        // What SetMoney(balance + guest coins) sends, with a handle on the change to wait for;
+        // the server's answer sets the balance.
+        co_await AwaitMoneyUpdate(*moneyRef,
+                                  moneyRef->StartCoroutine(moneyRef->AddMoney(guestCoins)));
         if (!moneyRef || !moneyRef->moneyUpdated) {
             engine::Log::Warning("Sign-in: the server did not confirm the guest's coins");
             content::MoneyManager::_money = accountBalance;

@@ -135,7 +135,7 @@ class AuthManager : public engine::Component {
     struct SignIn;
     engine::Routine Ask(std::string action, engine::Json body);
     engine::Routine SignInOnline(SignIn how, engine::Json body);
-    engine::Routine AwaitMoneyUpdate(content::MoneyManager& m);
+    engine::Routine AwaitMoneyUpdate(content::MoneyManager& m, engine::Coroutine step);
     Server::LocalServer& local();
     content::MoneyManager& coins();
     void showBalance();
