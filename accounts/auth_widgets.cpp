@@ -76,6 +76,9 @@ void AuthorizationText::InfoStatus(const std::string& text) {
 
 void AuthorizationText::DefaultStatus() {
     if (engine::Text* t = label()) {
+        // Reset before the end of its first frame: what it shows now is its hint.
+        if (!hintTaken_) startText = t->text;
+        hintTaken_ = true;
         t->text = startText;
         t->alignment = engine::TextAnchor::MiddleLeft;
         t->color = kNormalColor;

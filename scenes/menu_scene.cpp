@@ -23,6 +23,7 @@
 #include "engine/ui/scrollbar.h"
 #include "engine/ui/toggle.h"
 #include "gameplay/unfinished_game.h"
+#include "scenes/account_panel.h"
 #include "scenes/menu_art.h"
 #include "scenes/scene_kit.h"
 #include "shell/language_parser.h"
@@ -534,6 +535,7 @@ void BuildHeader(const Menu& menu) {
     updater->money = money;
     updater->label = count;
     layout.coins = RectTransform::Of(coins);
+    AddAccountButtons(slot, money);
 }
 
 void BuildControls(const Menu& menu) {

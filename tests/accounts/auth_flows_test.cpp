@@ -113,8 +113,9 @@ TEST_F(AuthFlowsTest, OfflineTheFlowsSaySoAndStoreNothing) {
     Finish(a);
     EXPECT_EQ(Shown(a->forgotErrorBox), "No connection");
     EXPECT_TRUE(ServerProperties::isGuest());
-    EXPECT_FALSE(engine::Files::DirectoryExists(engine::Files::persistentDataPath() + "/Responses") &&
-                 !engine::Files::ListFiles(engine::Files::persistentDataPath() + "/Responses").empty());
+    EXPECT_FALSE(
+        engine::Files::DirectoryExists(engine::Files::persistentDataPath() + "/Responses") &&
+        !engine::Files::ListFiles(engine::Files::persistentDataPath() + "/Responses").empty());
 }
 
 TEST_F(AuthFlowsTest, RecoveryWithoutMailAndAWrongCodeGoBackWithTheMessage) {
@@ -199,7 +200,8 @@ TEST_F(AuthFlowsTest, SignOutEndsTheSessionAndShowsTheGuestsBalance) {
 
 TEST_F(AuthFlowsTest, ATokenTheServerForgotSignsOutWithAMessage) {
     const std::string email = Account();
-    const Json login = Ask("login", Json{{"email", email}, {"password", "secret-12"}, {"languages", "en"}});
+    const Json login =
+        Ask("login", Json{{"email", email}, {"password", "secret-12"}, {"languages", "en"}});
     const std::string token = login["result"].value("value", "");
     ASSERT_FALSE(token.empty());
     ServerProperties::setAuthToken(token);
@@ -221,7 +223,8 @@ TEST_F(AuthFlowsTest, ATokenTheServerForgotSignsOutWithAMessage) {
     EXPECT_TRUE(in->activeSelf());
 
     // A live token is left alone.
-    const Json again = Ask("login", Json{{"email", email}, {"password", "secret-12"}, {"languages", "en"}});
+    const Json again =
+        Ask("login", Json{{"email", email}, {"password", "secret-12"}, {"languages", "en"}});
     ServerProperties::setAuthToken(again["result"].value("value", ""));
     auto* second = GameObject::Create("menu2")->AddComponent<LogoutScript>();
     int toldAgain = 0;
@@ -254,7 +257,8 @@ TEST_F(AuthFlowsTest, DeleteAccountNeedsThePasswordThenSignsOut) {
     EXPECT_EQ(deleted, 1);
     EXPECT_TRUE(ServerProperties::isGuest());
     EXPECT_EQ(SessionState(token), "\"unknown token\"");
-    const Json relogin = Ask("login", Json{{"email", email}, {"password", "secret-12"}, {"languages", "en"}});
+    const Json relogin =
+        Ask("login", Json{{"email", email}, {"password", "secret-12"}, {"languages", "en"}});
     EXPECT_FALSE(relogin["result"].value("result", true));
 }
 

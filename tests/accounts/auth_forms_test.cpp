@@ -44,7 +44,10 @@ TEST_F(AuthFormsTest, InputChecksMarkTheFramesAndSendNothing) {
         {"login dot but no at", "login", {"a.b", "pw"}, {"LoginEmail"}},
         {"login both empty", "login", {"", ""}, {"LoginEmail"}},
         {"login no password", "login", {"a@b.c", ""}, {"LoginPass"}},
-        {"reg passwords differ", "reg", {"not an e-mail", "one", "two"}, {"RegPass", "RegPassConfirm"}},
+        {"reg passwords differ",
+         "reg",
+         {"not an e-mail", "one", "two"},
+         {"RegPass", "RegPassConfirm"}},
         {"reg password empty", "reg", {"a@b.c", "", ""}, {"RegPass", "RegPassConfirm"}},
         {"reg e-mail empty", "reg", {"", "x", "y"}, {"RegEmail"}},
         {"reg e-mail wrong", "reg", {"ab.c", "x", "x"}, {"RegEmail"}},
@@ -88,7 +91,8 @@ TEST_F(AuthFormsTest, InputChecksMarkTheFramesAndSendNothing) {
 // What the four cells show: the typed characters, then "-" placeholders.
 std::string Cells(accounts::ResetPasswordCodeField* code) {
     std::string out;
-    for (auto& cell : code->fields) out += cell.value->text.empty() ? cell.defaultText->text : cell.value->text;
+    for (auto& cell : code->fields)
+        out += cell.value->text.empty() ? cell.defaultText->text : cell.value->text;
     return out;
 }
 
@@ -122,9 +126,9 @@ TEST_F(AuthFormsTest, VerifyCodeTakesExactlyFourDigitsAsTyped) {
         const char* typed;
         bool accepted;
     };
-    for (const Case& c : {Case{"0042", true}, Case{"9999", true}, Case{"042", false},
-                          Case{"12a4", false}, Case{"", false}, Case{" 123", false},
-                          Case{"١٢٣٤", false}}) {
+    for (const Case& c :
+         {Case{"0042", true}, Case{"9999", true}, Case{"042", false}, Case{"12a4", false},
+          Case{"", false}, Case{" 123", false}, Case{"١٢٣٤", false}}) {
         SCOPED_TRACE(c.typed);
         AuthManager* a = MakePanel();
         int entered = 0;
@@ -136,7 +140,8 @@ TEST_F(AuthFormsTest, VerifyCodeTakesExactlyFourDigitsAsTyped) {
         EXPECT_EQ(a->restoreCode, c.accepted ? std::string(c.typed) : std::string());
         // Cleared either way; marked only when refused, and then focused again a frame later.
         EXPECT_EQ(a->resetCode->text(), "");
-        for (auto& cell : a->resetCode->fields) EXPECT_EQ(cell.statusManager->isMarked(), !c.accepted);
+        for (auto& cell : a->resetCode->fields)
+            EXPECT_EQ(cell.statusManager->isMarked(), !c.accepted);
         if (!c.accepted) {
             RunFrames(2);
             EXPECT_TRUE(a->resetCode->hiddenInputField->isFocused());
@@ -149,7 +154,8 @@ TEST_F(AuthFormsTest, VerifyCodeTakesExactlyFourDigitsAsTyped) {
 TEST_F(AuthFormsTest, EyeButtonShowsThenMasksThePassword) {
     GameObject* go = GameObject::Create("Password");
     auto* field = go->AddComponent<engine::InputField>();
-    field->textComponent = GameObject::Create("Label", go->transform())->AddComponent<engine::Text>();
+    field->textComponent =
+        GameObject::Create("Label", go->transform())->AddComponent<engine::Text>();
     GameObject* buttonGo = GameObject::Create("Button", go->transform());
     buttonGo->AddComponent<engine::Image>();
     auto* button = buttonGo->AddComponent<engine::Button>();

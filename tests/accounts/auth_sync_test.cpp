@@ -39,8 +39,8 @@ class AuthSyncTest : public AuthServerTest {
     }
 
     bool OwnedOnServer(const std::string& token, const std::string& id) {
-        const Json list = Ask(ServerProperties::GetCategoriesAction,
-                              Json{{"language", "en"}, {"token", token}});
+        const Json list =
+            Ask(ServerProperties::GetCategoriesAction, Json{{"language", "en"}, {"token", token}});
         for (const Json& c : list.value("result", Json::array()))
             if (c.value("id", "") == id) return c.value("isBuy", false);
         return false;

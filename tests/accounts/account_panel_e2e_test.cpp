@@ -1,0 +1,260 @@
+// The account panel as a player meets it on the menu, by scripted touches only, against the
+// real server: register with a guest's progress, sign out, sign in again; and every page of the
+// panel (with an error shown) laid out inside its card on a phone and a desktop window, in two
+// languages, saved as pictures in the build folder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "accounts/auth_manager.h"
+#include "accounts/logout_script.h"
+#include "content/money_manager.h"
+#include "engine/input/input.h"
+#include "engine/io/files.h"
+#include "engine/io/prefs.h"
+#include "engine/io/web_request.h"
+#include "engine/platform/platform.h"
+#include "engine/render/screen.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/world.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "scenes/account_panel.h"
+#include "scenes/menu_scene.h"
+#include "server/local_server.h"
+#include "server/server_properties.h"
+#include "shell/language_parser.h"
+#include "shell/panel_controller.h"
+#include "shell/scene_loader.h"
+#include "shell/theme.h"
+#include "tests/accounts/auth_server_fixture.h"
+
+namespace {
+
+using namespace accounts_test;
+using engine::Input;
+using engine::Json;
+using engine::Platform;
+using engine::RectTransform;
+using engine::Vector2;
+using Server::ServerProperties;
+
+struct Device {
+    const char* name;
+    int w, h;
+    float dpi;
+    bool touch;
+};
+const Device kPhone{"phone", 1080, 2400, 400, true};
+const Device kDesktop{"desktop", 1280, 720, 96, false};
+
+class AccountPanelE2ETest : public AuthServerTest {
+  protected:
+    void SetUp() override {
+        AuthServerTest::SetUp();
+        engine::SceneManager::ClearRegistry();
+        shell::SceneLoader::ClearHistory();
+        shell::ThemeAnimationProperties::Reset();
+        scenes::ClearMenuPages();
+        scenes::RegisterMenuScene();
+    }
+    void TearDown() override {
+        Platform::Shutdown();
+        scenes::ClearMenuPages();
+        AuthServerTest::TearDown();
+        engine::SceneManager::ClearRegistry();
+        shell::SceneLoader::ClearHistory();
+        shell::ThemeAnimationProperties::Reset();
+    }
+
+    void Open(const Device& d) {
+        device_ = d;
+        engine::PlatformOptions o;
+        o.backend = engine::BackendKind::Headless;
+        o.width = d.w;
+        o.height = d.h;
+        o.dpi = d.dpi;
+        o.touchScreen = d.touch;
+        std::string error;
+        ASSERT_TRUE(Platform::Init(o, &error)) << error;
+        engine::SceneManager::LoadSceneImmediate(scenes::kMenuSceneName);
+        Frames(30);
+    }
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            engine::World::RunFrame(1.0 / 60, engine::FrameHooks{[] { Input::BeginFrame(); }, {}});
+            engine::WebRequest::PumpAll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    static bool FramesUntil(const std::function<bool()>& done, double seconds = 60) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            Frames(1);
+        }
+        return true;
+    }
+    void TapAt(Vector2 at) {
+        if (device_.touch) {
+            Input::QueueTouch(0, at, engine::TouchPhase::Began);
+            Frames(1);
+            Input::QueueTouch(0, at, engine::TouchPhase::Ended);
+        } else {
+            Input::QueueMouseMove(at);
+            Input::QueueMouseButton(0, true);
+            Frames(1);
+            Input::QueueMouseButton(0, false);
+        }
+        Frames(2);
+    }
+    void Tap(engine::GameObject* go) {
+        ASSERT_NE(go, nullptr);
+        ASSERT_TRUE(go->activeInHierarchy()) << go->name();
+        const engine::Rect r = RectTransform::Of(go)->worldRect();
+        TapAt({r.x + r.width / 2, r.y + r.height / 2});
+    }
+    void Tap(const std::string& name) { Tap(engine::GameObject::Find(name)); }
+    void Type(const Ref<engine::InputField>& field, const std::string& text) {
+        Tap(field->gameObject());
+        ASSERT_TRUE(field->isFocused());
+        Input::QueueText(text);
+        Frames(2);
+        ASSERT_EQ(field->text(), text);
+    }
+    static AuthManager* Panel() {
+        auto found = engine::GameObject::FindObjectsOfType<AuthManager>();
+        return found.empty() ? nullptr : found.front();
+    }
+    static bool Shows(const char* name) {
+        engine::GameObject* go = engine::GameObject::Find(name);
+        return go && go->activeInHierarchy();
+    }
+
+    Device device_ = kPhone;
+};
+
+TEST_F(AccountPanelE2ETest, RegisterFromTheMenuThenSignOutAndInAgain) {
+    // A guest with 100 coins and one bought category.
+    const Json list =
+        Ask(ServerProperties::GetCategoriesAction, Json{{"language", "en"}, {"token", "token"}});
+    std::string bought;
+    for (const Json& c : list.value("result", Json::array()))
+        if (c.value("price", 0) > 0) bought = c.value("id", "");
+    ASSERT_FALSE(bought.empty());
+    {
+        Server::LocalServer cache(engine::Files::persistentDataPath());
+        cache.LoadLocalData();
+        cache.SetMoney(100);
+        cache.BuyCategory({bought});
+    }
+    Open(kPhone);
+    ASSERT_TRUE(Shows("SignInButton"));
+    EXPECT_FALSE(Shows("SignOutButton"));
+
+    Tap("SignInButton");
+    AuthManager* a = Panel();
+    ASSERT_NE(a, nullptr);
+    Tap("CreateButton");
+    const std::string email = NewEmail("e2e");
+    Type(a->regEmailField, email);
+    Type(a->regPassField, "secret-12");
+    Type(a->regPassConfirmField, "secret-12");
+    Tap("RegisterButton");
+    ASSERT_TRUE(FramesUntil([] { return Shows("SignOutButton") && !Panel(); }))
+        << (Panel() ? Shown(Panel()->regErrorBox) : "");
+
+    const std::string token = ServerProperties::authToken();
+    EXPECT_EQ(ServerBalance(token), 100);
+    const Json mine =
+        Ask(ServerProperties::GetCategoriesAction, Json{{"language", "en"}, {"token", token}});
+    bool owned = false;
+    for (const Json& c : mine.value("result", Json::array()))
+        if (c.value("id", "") == bought) owned = c.value("isBuy", false);
+    EXPECT_TRUE(owned);
+    EXPECT_TRUE(Server::LocalServer::Categories().empty());
+    EXPECT_FALSE(Shows("SignInButton"));
+
+    Tap("SignOutButton");
+    EXPECT_TRUE(ServerProperties::isGuest());
+    EXPECT_TRUE(Shows("SignInButton"));
+
+    Tap("SignInButton");
+    a = Panel();
+    ASSERT_NE(a, nullptr);
+    Type(a->loginEmailField, email);
+    Type(a->loginPassField, "secret-12");
+    Tap("LoginButton");
+    ASSERT_TRUE(FramesUntil([] { return Shows("SignOutButton") && !Panel(); }));
+    EXPECT_FALSE(ServerProperties::isGuest());
+    EXPECT_EQ(content::MoneyManager::Money(), 100);
+}
+
+// Every text and control of the page shown lies inside the panel's card.
+void ExpectInsideCard(AuthManager* a, const std::string& page) {
+    engine::GameObject* card = a->gameObject()->transform()->Find("Card")->gameObject();
+    const engine::Rect c = RectTransform::Of(card)->worldRect();
+    for (auto* t : a->gameObject()->GetComponentsInChildren<engine::Text>()) {
+        if (t->text.empty()) continue;
+        const engine::Rect r = RectTransform::Of(t->gameObject())->worldRect();
+        EXPECT_TRUE(r.x >= c.x - 1 && r.xMax() <= c.xMax() + 1 && r.y >= c.y - 1 &&
+                    r.yMax() <= c.yMax() + 1)
+            << page << ": \"" << t->text << "\" leaves the card";
+        EXPECT_LE(t->preferredWidth(), RectTransform::Of(t->gameObject())->rect().width + 1)
+            << page << ": \"" << t->text << "\" is wider than its place";
+    }
+}
+
+TEST_F(AccountPanelE2ETest, EveryPageFitsItsCardWithAnErrorShown) {
+    for (const Device& d : {kPhone, kDesktop}) {
+        for (const char* lang : {"en", "ru"}) {
+            SCOPED_TRACE(std::string(d.name) + " " + lang);
+            engine::Prefs::SetString("Language", lang);
+            engine::Text::defaultLanguage = lang;
+            Open(d);
+            for (const char* page :
+                 {scenes::kLoginPage, scenes::kRegistrationPage, scenes::kForgotPage,
+                  scenes::kResetCodePage, scenes::kChangePasswordPage}) {
+                AuthManager* a = scenes::OpenAccountPanel(page);
+                Frames(2);
+                const std::string p = page;
+                if (p == scenes::kLoginPage) {
+                    a->loginEmailField->setText("player@example.com");
+                    a->loginPassField->setText("wrong");
+                    a->loginPass->ErrorStatus();
+                    a->loginErrorBox->ErrorStatus(shell::Say("AccountOffline"));
+                } else if (p == scenes::kRegistrationPage) {
+                    a->regEmailField->setText("player@example");
+                    a->Register();
+                } else if (p == scenes::kForgotPage) {
+                    a->SendEmail();
+                } else if (p == scenes::kResetCodePage) {
+                    a->resetCode->hiddenInputField->setText("12");
+                    a->VerifyCode();
+                    a->resetErrorBox->ErrorStatus(shell::Say("AccountOffline"));
+                } else {
+                    a->changePassField->setText("one");
+                    a->changePassConfirmField->setText("two");
+                    a->ChangePass();
+                }
+                Frames(3);
+                ExpectInsideCard(a, p);
+                std::string error;
+                EXPECT_TRUE(Platform::Screenshot(std::string(TESSELLAR_BINARY_DIR) + "/account-" +
+                                                     p + "-" + lang + "-" + d.name + ".png",
+                                                 &error))
+                    << error;
+                engine::Destroy(a->gameObject());
+                Frames(1);
+            }
+            Platform::Shutdown();
+        }
+    }
+    engine::Text::defaultLanguage = "en";
+}
+
+}  // namespace
