@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ using accounts::AuthorizationText;
 using accounts::AuthorizationUIController;
 using engine::Color;
 using engine::GameObject;
+using engine::RectTransform;
 using engine::Ref;
 using engine::Vector2;
 using shell::ThemeRole;
@@ -70,7 +72,20 @@ struct Column {
     }
 };
 
+// The card takes the height of the page it shows: a short page does not float in a tall card.
+class PageHeights : public engine::Component {
+  public:
+    std::map<std::string, float> heights;
+    void Fit(const std::string& page) {
+        const auto it = heights.find(page);
+        if (it == heights.end()) return;
+        RectTransform* rt = RectTransform::Of(gameObject());
+        rt->setSizeDelta({rt->sizeDelta().x, std::min(kCardH, it->second + 56)});
+    }
+};
+
 struct Built {
+    PageHeights* heights = nullptr;
     GameObject* canvas = nullptr;
     AuthManager* auth = nullptr;
     shell::PanelController* pages = nullptr;
@@ -82,6 +97,8 @@ void ShowPage(const Ref<shell::PanelController>& pages, const std::string& name)
     shell::PanelController* p = pages.get();
     if (!p) return;
     p->ShowPanel(name);
+    if (engine::Transform* card = p->transform()->parent())
+        if (auto* fit = card->gameObject()->GetComponent<PageHeights>()) fit->Fit(name);
     for (const Ref<shell::PanelDA>& page : shell::PanelController::_panels) {
         if (!page || page->gameObject()->name() != name) continue;
         for (auto* line : page->gameObject()->GetComponentsInChildren<AuthorizationText>(true))
@@ -249,6 +266,7 @@ void BuildLogin(Built& p, GameObject* card, const Ref<shell::PanelController>& p
     }));
     SocialButtons(c, p, false);
     Link(c, "Create", "AccountCreate", [pages] { ShowPage(pages, kRegistrationPage); });
+    p.heights->heights[c.page->name()] = -c.y;
 }
 
 void BuildRegistration(Built& p, GameObject* card, const Ref<shell::PanelController>& pages) {
@@ -274,6 +292,7 @@ void BuildRegistration(Built& p, GameObject* card, const Ref<shell::PanelControl
     }));
     SocialButtons(c, p, true);
     Link(c, "HaveAccount", "AccountHaveAccount", [pages] { ShowPage(pages, kLoginPage); });
+    p.heights->heights[c.page->name()] = -c.y;
 }
 
 void BuildForgot(Built& p, GameObject* card, const Ref<shell::PanelController>& pages) {
@@ -292,6 +311,7 @@ void BuildForgot(Built& p, GameObject* card, const Ref<shell::PanelController>& 
         if (auth) auth->SendEmail();
     }));
     Link(c, "Back", "AccountBack", [pages] { ShowPage(pages, kLoginPage); });
+    p.heights->heights[c.page->name()] = -c.y;
 }
 
 void BuildResetCode(Built& p, GameObject* card, const Ref<shell::PanelController>& pages) {
@@ -345,6 +365,7 @@ void BuildResetCode(Built& p, GameObject* card, const Ref<shell::PanelController
         if (auth) auth->VerifyCode();
     });
     Link(c, "SendAgain", "AccountSendAgain", [pages] { ShowPage(pages, kForgotPage); });
+    p.heights->heights[c.page->name()] = -c.y;
 }
 
 void BuildChangePassword(Built& p, GameObject* card) {
@@ -365,6 +386,7 @@ void BuildChangePassword(Built& p, GameObject* card) {
     a->flowButtons.emplace_back(Action(c, "Save", shell::Say("AccountSave"), true, [auth] {
         if (auth) auth->ChangePass();
     }));
+    p.heights->heights[c.page->name()] = -c.y;
 }
 
 void BuildDeleteAccount(Built& p, GameObject* card) {
@@ -389,6 +411,7 @@ void BuildDeleteAccount(Built& p, GameObject* card) {
                       }}};
         shell::ShowDialog(std::move(d));
     }));
+    p.heights->heights[c.page->name()] = -c.y;
 }
 
 }  // namespace
@@ -409,6 +432,7 @@ accounts::AuthManager* OpenAccountPanel(const std::string& page) {
 
     Built p;
     p.canvas = canvas;
+    p.heights = card->AddComponent<PageHeights>();
     // The switcher wakes once its pages exist and its first page is set.
     GameObject* holder = Node("Pages", card);
     Fill(holder);
@@ -455,6 +479,7 @@ accounts::AuthManager* OpenAccountPanel(const std::string& page) {
         shell::ShowDialog(std::move(d));
     });
     holder->SetActive(true);
+    p.heights->Fit(first);
     return a;
 }
 

@@ -214,6 +214,8 @@ TEST_F(AccountPanelE2ETest, EveryPageFitsItsCardWithAnErrorShown) {
         for (const char* lang : {"en", "ru"}) {
             SCOPED_TRACE(std::string(d.name) + " " + lang);
             engine::Prefs::SetString("Language", lang);
+            // English in the dark look, Russian in the light one.
+            engine::Prefs::SetString("Theme", std::string(lang) == "en" ? "True" : "False");
             engine::Text::defaultLanguage = lang;
             Open(d);
             for (const char* page :
@@ -244,6 +246,7 @@ TEST_F(AccountPanelE2ETest, EveryPageFitsItsCardWithAnErrorShown) {
                 Frames(3);
                 ExpectInsideCard(a, p);
                 std::string error;
+                Platform::Step();
                 EXPECT_TRUE(Platform::Screenshot(std::string(TESSELLAR_BINARY_DIR) + "/account-" +
                                                      p + "-" + lang + "-" + d.name + ".png",
                                                  &error))
@@ -251,6 +254,21 @@ TEST_F(AccountPanelE2ETest, EveryPageFitsItsCardWithAnErrorShown) {
                 engine::Destroy(a->gameObject());
                 Frames(1);
             }
+            // Signed in, the panel has the one page for deleting the account.
+            ServerProperties::setAuthToken("a-token-of-this-test");
+            AuthManager* a = scenes::OpenAccountPanel(scenes::kLoginPage);
+            Frames(2);
+            ASSERT_TRUE(a->deletePassField);
+            EXPECT_FALSE(a->loginEmailField);
+            a->deletePass->ErrorStatus();
+            a->deleteErrorBox->ErrorStatus(shell::Say("AccountOffline"));
+            Frames(3);
+            ExpectInsideCard(a, scenes::kDeleteAccountPage);
+            Platform::Step();
+            EXPECT_TRUE(Platform::Screenshot(std::string(TESSELLAR_BINARY_DIR) + "/account-" +
+                                             scenes::kDeleteAccountPage + "-" + lang + "-" +
+                                             d.name + ".png"));
+            engine::Prefs::DeleteKey("authToken");
             Platform::Shutdown();
         }
     }
