@@ -310,6 +310,9 @@ void BuildForgot(Built& p, GameObject* card, const Ref<shell::PanelController>& 
     a->flowButtons.emplace_back(Action(c, "SendCode", shell::Say("AccountSendCode"), true, [auth] {
         if (auth) auth->SendEmail();
     }));
+    // A server without mail gives the code to its operator, who hands it on: the player then
+    // comes here with the code and goes on from the e-mail typed above.
+    Link(c, "HaveCode", "AccountHaveCode", [pages] { ShowPage(pages, kResetCodePage); });
     Link(c, "Back", "AccountBack", [pages] { ShowPage(pages, kLoginPage); });
     p.heights->heights[c.page->name()] = -c.y;
 }
@@ -486,16 +489,17 @@ accounts::AuthManager* OpenAccountPanel(const std::string& page) {
 void AddAccountButtons(GameObject* slot, content::MoneyManager* money) {
     auto* script = slot->AddComponent<accounts::LogoutScript>();
     Ref<accounts::LogoutScript> scriptRef(script);
-    auto button = [&](const char* name, const char* key, bool main) {
+    auto button = [&](const char* name, const char* key) {
         engine::Button* b = MakeButton(name, slot, shell::Say(key), kAccent,
                                        {.size = 36, .style = kBold}, Rounded(40));
         Place(b->gameObject(), {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {300, 0});
-        DressButton(b, main ? ThemeRole::Accent : ThemeRole::Choice,
-                    main ? ThemeRole::OnAccent : ThemeRole::OnChoice);
+        // On the header's ground, like the coins beside them: the label must read on the
+        // screen's ground in both looks.
+        DressButton(b, ThemeRole::Choice, ThemeRole::OnChoice);
         return b;
     };
-    engine::Button* in = button("SignInButton", "AccountSignIn", true);
-    engine::Button* out = button("SignOutButton", "AccountSignOut", false);
+    engine::Button* in = button("SignInButton", "AccountSignIn");
+    engine::Button* out = button("SignOutButton", "AccountSignOut");
     in->onClick.AddPersistentListener([scriptRef] {
         if (scriptRef) scriptRef->Login();
     });

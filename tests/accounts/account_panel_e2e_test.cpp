@@ -32,6 +32,8 @@
 #include "shell/scene_loader.h"
 #include "shell/theme.h"
 #include "tests/accounts/auth_server_fixture.h"
+#include "tests/gameserver/server_process.h"
+#include "tests/support/temp_data_dir.h"
 
 namespace {
 
@@ -192,6 +194,62 @@ TEST_F(AccountPanelE2ETest, RegisterFromTheMenuThenSignOutAndInAgain) {
     ASSERT_TRUE(FramesUntil([] { return Shows("SignOutButton") && !Panel(); }));
     EXPECT_FALSE(ServerProperties::isGuest());
     EXPECT_EQ(content::MoneyManager::Money(), 100);
+}
+
+// Recovery as a player does it against a standalone server without mail: the operator reads the
+// code with "tessellar-server outbox" and hands it on; the new password signs in, the old not.
+TEST_F(AccountPanelE2ETest, RecoveryWithTheCodeFromTheOperator) {
+    testsupport::TempDir serverDir;
+    gstest::ServerProcess server({"--data-dir", serverDir.path()});
+    ASSERT_TRUE(ServerProperties::SetAddress("http://127.0.0.1:" + std::to_string(server.port()) +
+                                             "/api/Api.php"));
+    const std::string email = NewEmail("recover");
+    const Json reg =
+        Ask("reg", Json{{"email", email}, {"password", "old-secret"}, {"languages", "en"}});
+    ASSERT_TRUE(reg["result"].value("result", false)) << reg.dump();
+
+    Open(kPhone);
+    Tap("SignInButton");
+    AuthManager* a = Panel();
+    ASSERT_NE(a, nullptr);
+    Tap("ForgotButton");
+    Type(a->forgotEmailField, email);
+    Tap("SendCodeButton");
+    ASSERT_TRUE(FramesUntil([&] { return !a->flowRunning(); }));
+    EXPECT_NE(Shown(a->forgotErrorBox).find("tessellar-server outbox"), std::string::npos)
+        << Shown(a->forgotErrorBox);
+
+    const auto [rc, out] =
+        gstest::runCommand("outbox " + email + " --data-dir " + serverDir.path());
+    ASSERT_EQ(rc, 0) << out;
+    const auto at = out.find("code is ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string code = out.substr(at + 8, 4);
+
+    Tap("HaveCodeButton");
+    Tap("CodeInput");
+    Input::QueueText(code);
+    Frames(2);
+    EXPECT_EQ(a->resetCode->text(), code);
+    Tap("ContinueButton");
+    Type(a->changePassField, "new-secret");
+    Type(a->changePassConfirmField, "new-secret");
+    Tap("SaveButton");
+    ASSERT_TRUE(FramesUntil([&] { return !a->flowRunning(); }));
+    ASSERT_TRUE(a->loginEmailField->gameObject()->activeInHierarchy()) << Shown(a->changeErrorBox);
+
+    Type(a->loginEmailField, email);
+    Type(a->loginPassField, "old-secret");
+    Tap("LoginButton");
+    ASSERT_TRUE(FramesUntil([&] { return !a->flowRunning(); }));
+    EXPECT_TRUE(ServerProperties::isGuest()) << "the old password still works";
+    EXPECT_TRUE(a->loginPass->isMarked());
+
+    a->loginPassField->setText("");
+    Type(a->loginPassField, "new-secret");
+    Tap("LoginButton");
+    ASSERT_TRUE(FramesUntil([] { return Shows("SignOutButton") && !Panel(); }));
+    EXPECT_FALSE(ServerProperties::isGuest());
 }
 
 // Every text and control of the page shown lies inside the panel's card.

@@ -11,6 +11,7 @@
 #include "engine/io/files.h"
 #include "engine/io/json.h"
 #include "engine/io/prefs.h"
+#include "engine/ui/selectable.h"
 #include "server/local_server.h"
 #include "server/server_properties.h"
 #include "services/social_signin.h"
@@ -56,7 +57,15 @@ TEST_F(AuthFlowsTest, LoginAnswersMarkTheirFrames) {
     AuthManager* a = MakePanel();
     RunFrames(1);
 
-    LoginThrough(a, email, "wrong-pass");
+    // The sign-in buttons stay locked while the flow runs.
+    auto* button = GameObject::Create("LoginButton")->AddComponent<engine::Button>();
+    a->flowButtons.emplace_back(button);
+    a->loginEmailField->setText(email);
+    a->loginPassField->setText("wrong-pass");
+    a->Login();
+    EXPECT_FALSE(button->interactable());
+    Finish(a);
+    EXPECT_TRUE(button->interactable());
     EXPECT_TRUE(ServerProperties::isGuest());
     EXPECT_TRUE(Marked(a->loginPass)) << "wrong_credentials names the password";
     EXPECT_FALSE(Marked(a->loginEmail));
