@@ -3,8 +3,12 @@
 // panel (with an error shown) laid out inside its card on a phone and a desktop window, in two
 // languages, saved as pictures in the build folder.
 #include <gtest/gtest.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,12 +31,14 @@
 #include "scenes/menu_scene.h"
 #include "server/local_server.h"
 #include "server/server_properties.h"
+#include "services/social_signin.h"
 #include "shell/language_parser.h"
 #include "shell/panel_controller.h"
 #include "shell/scene_loader.h"
 #include "shell/theme.h"
 #include "tests/accounts/auth_server_fixture.h"
 #include "tests/gameserver/server_process.h"
+#include "tests/support/base64url.h"
 #include "tests/support/temp_data_dir.h"
 
 namespace {
@@ -250,6 +256,82 @@ TEST_F(AccountPanelE2ETest, RecoveryWithTheCodeFromTheOperator) {
     Tap("LoginButton");
     ASSERT_TRUE(FramesUntil([] { return Shows("SignOutButton") && !Panel(); }));
     EXPECT_FALSE(ServerProperties::isGuest());
+}
+
+// A key pair of the test's own stands in for Google's: the server takes its public half as the
+// key set, and the scripted provider hands the game an id token signed with it.
+struct TestKey {
+    EVP_PKEY* pkey = EVP_RSA_gen(2048);
+    TestKey() = default;
+    TestKey(const TestKey&) = delete;
+    TestKey& operator=(const TestKey&) = delete;
+    ~TestKey() { EVP_PKEY_free(pkey); }
+    std::string number(const char* name) const {
+        BIGNUM* bn = nullptr;
+        EVP_PKEY_get_bn_param(pkey, name, &bn);
+        std::string s(static_cast<size_t>(BN_num_bytes(bn)), '\0');
+        BN_bn2bin(bn, reinterpret_cast<unsigned char*>(s.data()));
+        BN_free(bn);
+        return s;
+    }
+    Json jwks() const {
+        return {{"keys",
+                 {{{"kty", "RSA"},
+                   {"kid", "k1"},
+                   {"alg", "RS256"},
+                   {"use", "sig"},
+                   {"n", testsupport::Base64Url(number(OSSL_PKEY_PARAM_RSA_N))},
+                   {"e", testsupport::Base64Url(number(OSSL_PKEY_PARAM_RSA_E))}}}}};
+    }
+    std::string jwt(const Json& claims) const {
+        const Json header = {{"alg", "RS256"}, {"kid", "k1"}, {"typ", "JWT"}};
+        const std::string part =
+            testsupport::Base64Url(header.dump()) + "." + testsupport::Base64Url(claims.dump());
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        size_t len = 0;
+        EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, pkey);
+        EVP_DigestSign(ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(part.data()),
+                       part.size());
+        std::string sig(len, '\0');
+        EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len,
+                       reinterpret_cast<const unsigned char*>(part.data()), part.size());
+        EVP_MD_CTX_free(ctx);
+        sig.resize(len);
+        return part + "." + testsupport::Base64Url(sig);
+    }
+};
+
+TEST_F(AccountPanelE2ETest, GoogleSignInThroughTheScriptedProvider) {
+    testsupport::TempDir serverDir;
+    TestKey key;
+    const std::string clientId = "tessellar-test.apps.googleusercontent.com";
+    ASSERT_TRUE(engine::Files::WriteAllText(serverDir / "google.json", key.jwks().dump()));
+    gstest::ServerProcess server({"--data-dir", serverDir.path(), "--google-jwks",
+                                  serverDir / "google.json", "--google-client-id", clientId});
+    ASSERT_TRUE(ServerProperties::SetAddress("http://127.0.0.1:" + std::to_string(server.port()) +
+                                             "/api/Api.php"));
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    auto google = std::make_unique<services::ScriptedGoogleSignIn>();
+    google->nextResult =
+        services::GoogleSignInResult::Signed(key.jwt({{"iss", "https://accounts.google.com"},
+                                                      {"aud", clientId},
+                                                      {"sub", "google-player-1"},
+                                                      {"email", "player@gmail.example"},
+                                                      {"iat", now},
+                                                      {"exp", now + 600}}));
+    services::GoogleSignIn::Set(std::move(google));
+
+    Open(kDesktop);
+    Tap("SignInButton");
+    ASSERT_NE(Panel(), nullptr);
+    Tap("GoogleButton");
+    const bool signedIn = FramesUntil([] { return Shows("SignOutButton") && !Panel(); });
+    services::GoogleSignIn::Set(nullptr);
+    ASSERT_TRUE(signedIn) << (Panel() ? Shown(Panel()->loginErrorBox) : "");
+    EXPECT_FALSE(ServerProperties::isGuest());
+    EXPECT_GE(ServerBalance(ServerProperties::authToken()), 0);
 }
 
 // Every text and control of the page shown lies inside the panel's card.
