@@ -29,6 +29,7 @@
 #include "engine/ui/text.h"
 #include "scenes/account_panel.h"
 #include "scenes/menu_scene.h"
+#include "scenes/settings_scene.h"
 #include "server/local_server.h"
 #include "server/server_properties.h"
 #include "services/social_signin.h"
@@ -332,6 +333,48 @@ TEST_F(AccountPanelE2ETest, GoogleSignInThroughTheScriptedProvider) {
     ASSERT_TRUE(signedIn) << (Panel() ? Shown(Panel()->loginErrorBox) : "");
     EXPECT_FALSE(ServerProperties::isGuest());
     EXPECT_GE(ServerBalance(ServerProperties::authToken()), 0);
+}
+
+// The settings offer "Delete account" only to a signed-in player; it opens the panel's delete
+// page, and the row goes once the account is gone.
+TEST_F(AccountPanelE2ETest, SettingsDeleteAccountRowOnlyWhenSignedIn) {
+    scenes::RegisterSettingsScene();
+    auto open = [this] {
+        engine::PlatformOptions o;
+        o.backend = engine::BackendKind::Headless;
+        // A phone's screen shows the whole list, the last row included.
+        o.width = kPhone.w;
+        o.height = kPhone.h;
+        o.dpi = kPhone.dpi;
+        o.touchScreen = true;
+        std::string error;
+        ASSERT_TRUE(Platform::Init(o, &error)) << error;
+        device_ = kPhone;
+        engine::SceneManager::LoadSceneImmediate(scenes::kSettingsSceneName);
+        Frames(30);
+    };
+    const std::string email = NewEmail("settings");
+    const Json reg =
+        Ask("reg", Json{{"email", email}, {"password", "secret-12"}, {"languages", "en"}});
+    open();
+    EXPECT_EQ(engine::GameObject::Find("DeleteAccountRow"), nullptr);
+    Platform::Shutdown();
+
+    ServerProperties::setAuthToken(reg["result"].value("value", ""));
+    open();
+    engine::GameObject* row = engine::GameObject::Find("DeleteAccountRow");
+    ASSERT_NE(row, nullptr);
+    Tap(row);
+    AuthManager* a = Panel();
+    ASSERT_NE(a, nullptr);
+    Platform::Step();
+    EXPECT_TRUE(
+        Platform::Screenshot(std::string(TESSELLAR_BINARY_DIR) + "/account-settings-delete.png"));
+    Type(a->deletePassField, "secret-12");
+    a->DeleteAccount();  // what the confirmation's "Delete account" answers
+    ASSERT_TRUE(FramesUntil([] { return !Panel(); }));
+    EXPECT_TRUE(ServerProperties::isGuest());
+    EXPECT_FALSE(row->activeSelf());
 }
 
 // Every text and control of the page shown lies inside the panel's card.
