@@ -24,7 +24,7 @@ using testing_support::RunFrames;
 class AuthFormsTest : public testing_support::DataDirTest {};
 
 // The names of the frames marked wrong.
-std::set<std::string> Marked(AuthManager* a) {
+std::set<std::string> Marked() {
     std::set<std::string> out;
     for (auto* f : GameObject::FindObjectsOfType<AuthorizationUIController>(true))
         if (f->isMarked()) out.insert(f->gameObject()->name());
@@ -80,7 +80,7 @@ TEST_F(AuthFormsTest, InputChecksMarkTheFramesAndSendNothing) {
             set(a->changePassConfirmField, 1);
             a->ChangePass();
         }
-        EXPECT_EQ(Marked(a), c.marked);
+        EXPECT_EQ(Marked(), c.marked);
         EXPECT_FALSE(a->serverTalker.isBusy) << "a request was started";
         EXPECT_FALSE(a->flowRunning());
         engine::Destroy(a->gameObject());

@@ -40,10 +40,12 @@ class AuthServerTest : public testing_support::DataDirTest {
         DataDirTest::SetUp();
         ASSERT_TRUE(
             Server::ServerProperties::SetAddress(testsupport::EmbeddedServerSuite::address()));
-        asker = engine::GameObject::Create("asker")->AddComponent<Asker>();
     }
 
     engine::Json Ask(const std::string& action, const engine::Json& body) {
+        // A scene load takes the asker with the scene's other objects: one for each scene.
+        if (!asker)
+            asker = engine::Ref<Asker>(engine::GameObject::Create("asker")->AddComponent<Asker>());
         const int before = asker->answers;
         asker->StartCoroutine(asker->Ask(action, body));
         EXPECT_TRUE(testing_support::RunUntil([&] { return asker->answers > before; }, 60))
@@ -87,7 +89,7 @@ class AuthServerTest : public testing_support::DataDirTest {
         return r.is_object() ? r.value("money", -1) : -1;
     }
 
-    Asker* asker = nullptr;
+    engine::Ref<Asker> asker;
 };
 
 }  // namespace accounts_test
