@@ -23,6 +23,7 @@
 #include "engine/ui/scrollbar.h"
 #include "engine/ui/toggle.h"
 #include "gameplay/unfinished_game.h"
+#include "scenes/account_panel.h"
 #include "scenes/import_scene.h"
 #include "scenes/menu_art.h"
 #include "scenes/scene_kit.h"
@@ -539,6 +540,7 @@ void BuildHeader(const Menu& menu) {
     updater->money = money;
     updater->label = count;
     layout.coins = RectTransform::Of(coins);
+    AddAccountButtons(slot, money);
 }
 
 void BuildControls(const Menu& menu) {
