@@ -11,6 +11,7 @@
 #include "content/money_manager.h"
 #include "content/music_catalogue.h"
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/io/prefs.h"
@@ -29,10 +30,12 @@
 #include "scenes/scene_kit.h"
 #include "shell/language_parser.h"
 #include "shell/main_menu.h"
+#include "shell/menu_music.h"
 #include "shell/rating_prompt.h"
 #include "shell/scene_loader.h"
 #include "shell/scene_transition.h"
 #include "shell/scroll_snap.h"
+#include "shell/settings.h"
 #include "shell/theme.h"
 #include "shell/theme_palette.h"
 
@@ -564,12 +567,15 @@ void BuildControls(const Menu& menu) {
         layout.controlButtons.emplace_back(RectTransform::Of(go));
         return toggle;
     };
-    if (mm->musicMain) {
+    if (shell::MenuMusic::playerInstance) {
+        // The same switch as the settings' one: the menus' and the game's music follow it.
         engine::Toggle* music = addSwitch("MusicToggle", MenuIcon::Music);
-        mm->musicToggleUI = music;
-        Ref<shell::MainMenu> m(mm);
-        music->onValueChanged.AddPersistentListener([m](bool on) {
-            if (shell::MainMenu* x = m.get()) x->SetMusicActive(on);
+        music->SetIsOnWithoutNotify(engine::Prefs::GetString(shell::kMusicKey) == "True");
+        music->gameObject()->GetComponent<SwitchFace>()->Update();
+        music->onValueChanged.AddPersistentListener([](bool on) {
+            engine::Prefs::SetString(shell::kMusicKey, on ? "True" : "False");
+            if (shell::MenuMusic* player = shell::MenuMusic::playerInstance.get())
+                player->CheckToggle();
         });
     }
     if (mm->soundClick) {
@@ -795,7 +801,14 @@ void BuildMenuScene() {
     menu.loader = logic->AddComponent<shell::SceneLoader>();
     AddPhotoDropToImport(logic, menu.loader);  // a picture dropped on the window
     menu.mainMenu = logic->AddComponent<shell::MainMenu>();
-    menu.mainMenu->musicMain = engine::AudioClip::Load("Audio/Music/GameMusic");
+    // The menus' music: one lasting player, following the "Music" setting (MainMenu gets no
+    // clip, so it plays none of its own).
+    if (!shell::MenuMusic::playerInstance) {
+        GameObject* music = GameObject::Create("MenuMusic");
+        music->AddComponent<engine::AudioSource>()->clip =
+            engine::AudioClip::Load("Audio/Music/GameMusic");
+        music->AddComponent<shell::MenuMusic>();
+    }
     menu.mainMenu->soundClick = engine::AudioClip::Load("Audio/Effects/Drop");
     // The game's music panel lists what this keeps in step with the server, once a run; every
     // later menu's copy removes itself.

@@ -31,8 +31,10 @@
 #include "scenes/menu_art.h"
 #include "scenes/scene_kit.h"
 #include "scenes/start_scene.h"
+#include "scenes/test_scene_audio.h"
 #include "scenes/test_scene_finish.h"
 #include "scenes/test_scene_look.h"
+#include "scenes/test_scene_snapshot.h"
 #include "scenes/test_scene_toolbar.h"
 #include "shell/language_parser.h"
 #include "shell/scene_loader.h"
@@ -521,12 +523,18 @@ void BuildTestScene() {
     // A card over the dimmed board, as the scene's other messages: buttons floating on the
     // backdrop read as part of the board.
     Themed(Backdrop("Backdrop", pauseCanvas, Color::white())->gameObject(), GameLook::Dim());
-    GameObject* pauseCard = Card(pauseCanvas, {0, 0}, {720, 900});
+    GameObject* pauseCard = Card(pauseCanvas, {0, 0}, {720, 980});
     ThemeCard(pauseCard);
-    Themed(Label(pauseCard, shell::Say("Paused"), {.size = 80, .style = kBold}, {0, 300},
+    Themed(Label(pauseCard, shell::Say("Paused"), {.size = 80, .style = kBold}, {0, 370},
                  {640, 140}, "Title"),
            ThemeRole::Ink);
     BuildPauseButtons(pauseCard, menu, leave);
+    const engine::AudioClipPtr gameMusic = engine::AudioClip::Load("Audio/Music/GameMusic");
+    BuildAudioPanels({.pauseCanvas = pauseCanvas,
+                      .pauseCard = pauseCard,
+                      .rowY = 215,
+                      .gameController = gc,
+                      .defaultMusic = gameMusic});
 
     // ---- Finish canvas: a card beside the finished picture, which stays in view ----
     FinishInputs finishIn;
@@ -537,6 +545,11 @@ void BuildTestScene() {
     finishIn.money = money;
     finishIn.leaveGame = leave;
     BuildFinishScreen(finishIn);
+    if (engine::Transform* finishCard = finishCanvas->transform()->Find("Card"))
+        BuildFinishSnapshot({.finishCanvas = finishCanvas,
+                             .card = finishCard->gameObject(),
+                             .camera = cam,
+                             .generator = generator});
 
     setup->puzzleGenerator = generator;
     setup->gameController = gc;
@@ -576,7 +589,7 @@ void BuildTestScene() {
     gc->soundGrab = engine::AudioClip::Load("Audio/Effects/Grab");
     gc->soundDrop = engine::AudioClip::Load("Audio/Effects/Drop");
     gc->soundAssemble = engine::AudioClip::Load("Audio/Effects/Assemble");
-    gc->musicMain = engine::AudioClip::Load("Audio/Music/GameMusic");
+    gc->musicMain = gameMusic;
     gc->hintLimit = 3;
     gc->timer = 0;
     for (engine::Button* pauseButton : bars.pauseButtons) {

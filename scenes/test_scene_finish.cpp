@@ -71,6 +71,15 @@ class FinishScreen : public engine::Component {
 
     void LateUpdate() override {
         if (!card) return;
+        const float w = static_cast<float>(engine::Screen::width);
+        const float h = static_cast<float>(engine::Screen::height);
+        if (!card->activeSelf()) {
+            // Snapshot mode hides the card: the picture takes the screen between the filter's
+            // name at the top and Done at the bottom.
+            const float band = (w < h ? 0.1f : 0.2f) * h;
+            frame(engine::Rect(0, band, w, h - 2 * band));
+            return;
+        }
         const bool portrait = engine::Screen::width < engine::Screen::height;
         RectTransform* rt = RectTransform::Of(card.get());
         const float k =
@@ -81,11 +90,16 @@ class FinishScreen : public engine::Component {
             At(card.get(), {0.5f, 0}, {0.5f, 0}, {0, kCardMargin}, {kCardWidth, kCardHeight});
         else
             At(card.get(), {1, 0.5f}, {1, 0.5f}, {-kCardMargin, 0}, {kCardWidth, kCardHeight});
-        frame(portrait, rt->worldRect());
+        // The room the card leaves, in screen pixels.
+        const engine::Rect cardRect = rt->worldRect();
+        frame(portrait ? engine::Rect(0, cardRect.y + cardRect.height, w,
+                                      h - (cardRect.y + cardRect.height))
+                       : engine::Rect(0, 0, cardRect.x, h));
     }
 
   private:
-    void frame(bool portrait, engine::Rect cardRect) {
+    // Eases the camera onto the finished picture inside `room` (screen pixels), less a margin.
+    void frame(engine::Rect room) {
         gameplay::GameController* gc = gameController.get();
         engine::Camera* cam = gc && gc->gameCamera ? gc->gameCamera.get() : engine::Camera::main();
         if (!gc || !gc->isFinishStarted || !cam) return;
@@ -101,10 +115,6 @@ class FinishScreen : public engine::Component {
         const float h = static_cast<float>(engine::Screen::height);
         if (!(size.x > 0) || !(size.y > 0) || !(w > 0) || !(h > 0)) return;
 
-        // The room the card leaves, in screen pixels, less a margin all round.
-        engine::Rect room = portrait ? engine::Rect(0, cardRect.y + cardRect.height, w,
-                                                    h - (cardRect.y + cardRect.height))
-                                     : engine::Rect(0, 0, cardRect.x, h);
         const float margin = 0.05f * std::min(w, h);
         room = engine::Rect(room.x + margin, room.y + margin, room.width - 2 * margin,
                             room.height - 2 * margin);

@@ -19,17 +19,26 @@ void MenuMusic::Awake() {
         source = gameObject()->AddComponent<engine::AudioSource>();
         source->loop = true;
     }
+    source->loop = true;
     CheckToggle();
+    // Muted rather than stopped elsewhere, so the music goes on where it was when it is heard
+    // again.
+    if (source->clip && !source->isPlaying()) source->Play();
     engine::Ref<MenuMusic> self(this);
     loadedListener_ = engine::SceneManager::sceneLoaded.AddListener(
         [self](engine::Scene* scene, engine::LoadSceneMode) {
             MenuMusic* m = self.get();
             if (!m || !m->source) return;
-            if (scene && scene->name() == m->muteScene)
+            m->inMuteScene_ = scene && scene->name() == m->muteScene;
+            if (m->inMuteScene_)
                 m->source->mute = true;
             else
                 m->CheckToggle();
         });
+}
+
+void MenuMusic::Update() {
+    if (!inMuteScene_) CheckToggle();
 }
 
 void MenuMusic::OnDestroy() {

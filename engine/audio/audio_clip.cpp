@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "engine/audio/audio_device.h"
+#include "engine/audio/vorbis_stream.h"
 #include "engine/core/log.h"
 #include "engine/io/files.h"
 
@@ -70,12 +71,13 @@ bool AudioClip::Decode(std::string* error) {
         chunk_ = nullptr;
     }
     if (!AudioDevice::available()) return false;
-    if (bytes_.empty()) {
+    if (streamed_) return true;
+    if (!bytes_ || bytes_->empty()) {
         SetError(error, "empty sound data");
         return false;
     }
     // The stream is closed here, not by the mixer: some of its failure paths forget to.
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size()));
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes_->data(), static_cast<int>(bytes_->size()));
     Mix_Chunk* c = Mix_LoadWAV_RW(rw, 0);
     SDL_RWclose(rw);
     if (!c) {
@@ -97,7 +99,12 @@ bool AudioClip::Decode(std::string* error) {
 }
 
 void* AudioClip::chunk() {
-    return Decode(nullptr) ? chunk_ : nullptr;
+    return !streamed_ && Decode(nullptr) ? chunk_ : nullptr;
+}
+
+AudioDevice::Voice AudioClip::Start(bool loop, float volume) {
+    if (streamed_) return AudioDevice::PlayStream(bytes_, loop, volume);
+    return AudioDevice::Play(chunk(), loop, volume);
 }
 
 std::shared_ptr<AudioClip> AudioClip::LoadFromBytes(std::vector<uint8_t> bytes, std::string name,
@@ -107,15 +114,30 @@ std::shared_ptr<AudioClip> AudioClip::LoadFromBytes(std::vector<uint8_t> bytes, 
         return nullptr;
     }
     std::shared_ptr<AudioClip> clip(new AudioClip());
-    clip->bytes_ = std::move(bytes);
+    auto shared = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
     clip->setName(std::move(name));
-    if (AudioDevice::available()) {
+    if (auto info = ProbeVorbis(*shared);
+        info && info->frames * info->channels * 2 > kStreamAbove) {
+        clip->streamed_ = true;
+        clip->frequency_ = info->rate;
+        clip->channels_ = info->channels;
+        clip->samples_ = static_cast<int>(info->frames);
+        clip->length_ = static_cast<float>(static_cast<double>(info->frames) / info->rate);
+    }
+    clip->bytes_ = std::move(shared);
+    if (clip->streamed_) {
+        // Opening a stream proves the file decodes; its audio is decoded as it plays.
+        if (!VorbisStream::Open(clip->bytes_, 44100, 2)) {
+            SetError(error, "cannot decode sound: not a playable Ogg Vorbis stream");
+            return nullptr;
+        }
+    } else if (AudioDevice::available()) {
         std::string why;
         if (!clip->Decode(&why)) {
             SetError(error, "cannot decode sound: " + why);
             return nullptr;
         }
-    } else if (!ProbeWithoutDevice(clip->bytes_, &clip->length_, &clip->frequency_,
+    } else if (!ProbeWithoutDevice(*clip->bytes_, &clip->length_, &clip->frequency_,
                                    &clip->channels_, &clip->samples_)) {
         SetError(error, std::string("cannot decode sound: ") + SDL_GetError());
         return nullptr;

@@ -1,12 +1,14 @@
 #pragma once
 // A sound, decoded for the mixer. Clips come from the built-in resources by path, from a file,
 // from bytes (a download) or from a "file://" URL through WebRequest::GetAudioClip. The encoded
-// bytes are kept so a clip survives the audio device being reopened.
+// bytes are kept so a clip survives the audio device being reopened. A long Ogg Vorbis file
+// (music) is never decoded whole: it streams, decoded slice by slice as it plays.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_device.h"
 #include "engine/scene/object.h"
 
 namespace engine {
@@ -35,15 +37,23 @@ class AudioClip : public Object {
     int samples() const { return samples_; }
     AudioDataLoadState loadState() const { return AudioDataLoadState::Loaded; }
 
+    // Ogg Vorbis that would decode to more than this many bytes of 16-bit samples streams.
+    static constexpr int64_t kStreamAbove = 4 << 20;  // about 24 s of stereo at 44.1 kHz
+    bool streamed() const { return streamed_; }
+
     // The mixer's decoded chunk (Mix_Chunk*) for the open device, decoded on first use; null
-    // when no device is open.
+    // when no device is open and for a streamed clip.
     void* chunk();
+    // Starts the clip on a mixer voice of its own, from a chunk or as a stream; an empty voice
+    // when no device is open or it cannot play.
+    AudioDevice::Voice Start(bool loop, float volume);
 
   private:
     AudioClip() = default;
     bool Decode(std::string* error);
 
-    std::vector<uint8_t> bytes_;
+    std::shared_ptr<const std::vector<uint8_t>> bytes_;
+    bool streamed_ = false;
     void* chunk_ = nullptr;
     int chunkGeneration_ = -1;  // device generation the chunk was decoded for
     float length_ = 0;

@@ -3,6 +3,8 @@
 // opened (no sound hardware, no sound server) it says so once in the log and every sound call
 // becomes a silent no-op, so the game runs on without audio.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace engine {
 
@@ -22,6 +24,10 @@ class AudioDevice {
         uint64_t token = 0;
     };
     static Voice Play(void* chunk, bool loop, float volume);
+    // Plays Ogg Vorbis bytes decoded as they play (see VorbisStream); a voice that reached the
+    // end of a file it does not loop stops being owned, like a chunk that finished.
+    static Voice PlayStream(std::shared_ptr<const std::vector<uint8_t>> ogg, bool loop,
+                            float volume);
     static bool Owns(const Voice& v);  // still playing (or paused) that sound
     static bool IsPaused(const Voice& v);
     static void Pause(const Voice& v);

@@ -27,11 +27,11 @@ void AudioSource::Play() {
     main_ = {};
     playing_.reset();
     if (!clip || !isActiveAndEnabled()) return;
-    void* chunk = clip->chunk();
-    if (!chunk) return;
     appliedVolume_ = EffectiveVolume();
-    main_ = AudioDevice::Play(chunk, loop, appliedVolume_);
-    if (main_.channel >= 0) playing_ = clip;
+    main_ = clip->Start(loop, appliedVolume_);
+    if (main_.channel < 0) return;
+    playing_ = clip;
+    if (played) played(*this, *clip, false);
 }
 
 void AudioSource::Pause() {
@@ -54,22 +54,28 @@ void AudioSource::Stop() {
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale) {
     if (!oneShot || !isActiveAndEnabled()) return;
-    void* chunk = oneShot->chunk();
-    if (!chunk) return;
     // Finished ones leave the list here as well as in Update, so a burst inside one frame does
     // not pile up entries.
     std::erase_if(oneShots_, [](const OneShot& s) { return !AudioDevice::Owns(s.voice); });
     float scale = std::max(0.0f, volumeScale);
     OneShot s;
-    s.voice = AudioDevice::Play(chunk, false, EffectiveVolume() * scale);
+    s.voice = oneShot->Start(false, EffectiveVolume() * scale);
     if (s.voice.channel < 0) return;
     s.scale = scale;
     s.clip = oneShot;
     oneShots_.push_back(std::move(s));
+    if (played) played(*this, *oneShot, true);
 }
 
 bool AudioSource::isPlaying() const {
     return AudioDevice::Owns(main_) && !AudioDevice::IsPaused(main_);
+}
+
+std::vector<std::shared_ptr<AudioClip>> AudioSource::oneShotsPlaying() const {
+    std::vector<std::shared_ptr<AudioClip>> out;
+    for (const auto& s : oneShots_)
+        if (AudioDevice::Owns(s.voice)) out.push_back(s.clip);
+    return out;
 }
 
 void AudioSource::Start() {

@@ -12,6 +12,7 @@
 // volume and mute are read every frame and apply to everything the source plays; loop applies
 // from the next Play. isPlaying is about the main clip only. Without an audio device every call
 // is a silent no-op and isPlaying stays false.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,12 @@ class AudioSource : public Component {
     void Stop();
     void PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale = 1);
     bool isPlaying() const;
+    // Told of every clip a source starts (main clip or one-shot) once the mixer took it: the
+    // diagnostics of a run, and the tests' ear, which no device would otherwise give.
+    static inline std::function<void(const AudioSource&, const AudioClip&, bool oneShot)> played;
+
+    // The one-shots still sounding, oldest first (what a join or a preview is playing now).
+    std::vector<std::shared_ptr<AudioClip>> oneShotsPlaying() const;
 
     void Start() override;
     void OnEnable() override;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "content/builtin_pictures.h"
+#include "engine/audio/audio_source.h"
 #include "engine/input/input.h"
 #include "engine/io/files.h"
 #include "engine/io/prefs.h"
@@ -29,6 +30,7 @@
 #include "gameplay/save_controller.h"
 #include "scenes/menu_art.h"
 #include "scenes/scene_kit.h"
+#include "shell/menu_music.h"
 #include "shell/rating_prompt.h"
 #include "shell/scene_loader.h"
 #include "shell/scroll_snap.h"
@@ -408,15 +410,22 @@ TEST_F(MenuSceneTest, ASwipeTurnsToTheNextPage) {
 }
 
 // The switches start as stored (the music off, struck through) and a tap turns them and stores
-// the new state.
+// the new state. The music switch is the settings' "Music", which the one menu player follows.
 TEST_F(MenuSceneTest, TheMusicAndSoundSwitchesShowAndStoreTheirState) {
-    Prefs::SetInt("MusicPlayer", 0);
+    Prefs::SetString("Music", "False");
     Open(kDesktop);
     EXPECT_TRUE(Shown("MusicToggle/Off"));
     EXPECT_FALSE(Shown("MusicToggle/Icon"));
     EXPECT_TRUE(Shown("SoundToggle/Icon")) << "no stored value: on";
+    shell::MenuMusic* player = shell::MenuMusic::playerInstance.get();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->source, nullptr);
+    EXPECT_TRUE(player->source->mute);
     Tap("MusicToggle");
-    EXPECT_EQ(Prefs::GetInt("MusicPlayer", -1), 1);
+    EXPECT_EQ(Prefs::GetString("Music"), "True");
+    EXPECT_FALSE(player->source->mute) << "heard at once";
+    EXPECT_EQ(engine::GameObject::FindObjectsOfType<engine::AudioSource>().size(), 2u)
+        << "the menu player and the click sounds' player: no second music player";
     EXPECT_TRUE(Shown("MusicToggle/Icon"));
     EXPECT_FALSE(Shown("MusicToggle/Off"));
     Tap("SoundToggle");

@@ -61,6 +61,24 @@ TEST_F(MenuMusicTest, SettingDecidesInMenusAndTheGameSceneIsAlwaysSilent) {
     }
 }
 
+// The settings screen and the home screen's switch change "Music" while a menu shows: heard at
+// once, not at the next scene load; the game scene stays silent whatever the setting says.
+TEST_F(MenuMusicTest, TheSettingIsFollowedWhileAMenuShows) {
+    engine::Prefs::SetString("Music", "False");
+    Load("Menu");
+    ASSERT_TRUE(Muted());
+    engine::Prefs::SetString("Music", "True");
+    Frames(1);
+    EXPECT_FALSE(Muted());
+    engine::Prefs::SetString("Music", "False");
+    Frames(1);
+    EXPECT_TRUE(Muted());
+    Load("TestScene");
+    engine::Prefs::SetString("Music", "True");
+    Frames(1);
+    EXPECT_TRUE(Muted());
+}
+
 TEST_F(MenuMusicTest, OnePlayerSurvivesEveryLoad) {
     engine::Prefs::SetString("Music", "True");
     Load("Menu");
