@@ -3,35 +3,13 @@
 #include <utility>
 
 #include "engine/io/json.h"
+#include "services/google_oauth.h"
 
 namespace services {
 namespace {
 
-// Where nothing provides the service, a sign-in ends the way a wrongly set up one would, with a
+// Where nothing provides the service, a login ends the way a wrongly set up one would, with a
 // message that tells the operator what is missing, instead of hanging or pretending.
-class UnavailableGoogleSignIn : public GoogleSignIn {
-  public:
-    void SetConfiguration(const GoogleSignInConfiguration&) override {}
-    void SignIn(Done done) override {
-        if (done_) pendingCancel_ = std::exchange(done_, {});
-        done_ = std::move(done);
-    }
-    void Cancel() override { pendingCancel_ = std::exchange(done_, {}); }
-    bool IsSigningIn() const override { return static_cast<bool>(done_); }
-    void Update() override {
-        if (auto cancelled = std::exchange(pendingCancel_, {})) {
-            cancelled(GoogleSignInResult::Cancelled());
-        }
-        if (auto done = std::exchange(done_, {})) {
-            done(GoogleSignInResult::Failed(GoogleSignInStatusCode::DeveloperError,
-                                            "Google sign-in is not available"));
-        }
-    }
-
-  private:
-    Done done_, pendingCancel_;
-};
-
 class UnavailableFacebookLogin : public FacebookLogin {
   public:
     bool IsInitialized() const override { return false; }
@@ -138,8 +116,8 @@ GoogleSignInResult GoogleSignInResult::Failed(GoogleSignInStatusCode status, std
 
 GoogleSignIn& GoogleSignIn::Current() {
     if (installedGoogle()) return *installedGoogle();
-    static UnavailableGoogleSignIn none;
-    return none;
+    static DesktopGoogleSignIn desktop;
+    return desktop;
 }
 
 void GoogleSignIn::Set(std::unique_ptr<GoogleSignIn> service) {

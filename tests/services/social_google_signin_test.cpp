@@ -1,0 +1,326 @@
+// Google sign-in on a desktop, played end to end on this machine: a fake provider of our own
+// (authorization page + token endpoint) and a scripted browser that really follows the
+// provider's HTTP redirect to the game's loopback listener.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <openssl/sha.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/core/log.h"
+#include "engine/io/web_request.h"
+#include "services/google_oauth.h"
+#include "services/social_signin.h"
+#include "services/url_opener.h"
+#include "tests/support/base64url.h"
+
+namespace services {
+namespace {
+
+std::string S256(const std::string& verifier) {
+    unsigned char d[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), d);
+    return testsupport::Base64Url(std::string(reinterpret_cast<char*>(d), sizeof d));
+}
+
+// The provider: hands out one code per authorization and an id token for it only when the
+// verifier, redirect address and client match what the authorization asked for.
+class FakeProvider {
+  public:
+    bool deny = false;
+    bool refuseToken = false;
+    std::string challenge, challengeMethod, redirectUri, clientId, state, scope;
+    std::string sentVerifier;
+    std::atomic<int> tokenRequests{0};
+    const std::string code = "code-4f8e2a";
+    const std::string idToken = "eyJhbGciOiJub25lIn0." +
+                                testsupport::Base64Url(R"({"email":"player@example.org"})") +
+                                ".c2lnbmF0dXJl";
+
+    FakeProvider() {
+        server_.Get("/auth", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            challenge = req.get_param_value("code_challenge");
+            challengeMethod = req.get_param_value("code_challenge_method");
+            redirectUri = req.get_param_value("redirect_uri");
+            clientId = req.get_param_value("client_id");
+            state = req.get_param_value("state");
+            scope = req.get_param_value("scope");
+            const std::string answer = deny ? "error=access_denied" : "code=" + code;
+            res.set_redirect(redirectUri + "?" + answer + "&state=" + UrlEncode(state));
+        });
+        server_.Post("/token", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            ++tokenRequests;
+            sentVerifier = req.get_param_value("code_verifier");
+            const bool good = !refuseToken && req.get_param_value("grant_type") ==
+                                                  "authorization_code" &&
+                              req.get_param_value("code") == code &&
+                              req.get_param_value("redirect_uri") == redirectUri &&
+                              req.get_param_value("client_id") == clientId &&
+                              challengeMethod == "S256" && S256(sentVerifier) == challenge;
+            if (!good) {
+                res.status = 400;
+                res.set_content(R"({"error":"invalid_grant","error_description":"Bad Request"})",
+                                "application/json");
+                return;
+            }
+            res.set_content(R"({"access_token":"at-1","id_token":")" + idToken + R"("})",
+                            "application/json");
+        });
+        server_.set_keep_alive_max_count(1);  // stop() would wait out an idle keep-alive
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~FakeProvider() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+  private:
+    httplib::Server server_;
+    std::mutex mutex_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// A browser on its own thread: loads the page, then follows the redirect (after `rewrite`, to
+// play a page that tampers with it) and keeps what the game's listener showed.
+class ScriptedBrowser : public UrlOpener {
+  public:
+    std::function<std::string(std::string)> rewrite = [](std::string s) { return s; };
+    std::atomic<bool> finished{false};
+    std::atomic<int> opened{0};
+    int landingStatus = 0;
+    std::string landingPage;
+
+    ~ScriptedBrowser() override {
+        if (thread_.joinable()) thread_.join();
+    }
+
+  protected:
+    bool OpenChecked(const std::string& url) override {
+        ++opened;
+        thread_ = std::thread([this, url] { Browse(url); });
+        return true;
+    }
+
+  private:
+    static std::pair<std::string, std::string> Split(const std::string& url) {
+        const size_t slash = url.find('/', url.find("//") + 2);
+        return {url.substr(0, slash), url.substr(slash)};
+    }
+    void Browse(const std::string& url) {
+        auto [host, path] = Split(url);
+        httplib::Client provider(host);
+        auto page = provider.Get(path);
+        if (page && page->status == 302) {
+            auto [backHost, backPath] = Split(rewrite(page->get_header_value("Location")));
+            httplib::Client game(backHost);
+            game.set_read_timeout(10, 0);
+            if (auto landing = game.Get(backPath)) {
+                landingStatus = landing->status;
+                landingPage = landing->body;
+            }
+        }
+        finished = true;
+    }
+    std::thread thread_;
+};
+
+class GoogleDesktopSignInTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto browser = std::make_unique<ScriptedBrowser>();
+        browser_ = browser.get();
+        UrlOpener::Set(std::move(browser));
+    }
+    void TearDown() override { UrlOpener::Set(nullptr); }
+
+    OAuthEndpoints Endpoints() const {
+        OAuthEndpoints e;
+        e.authorizationUrl = provider_.url("/auth");
+        e.tokenUrl = provider_.url("/token");
+        e.scope = "openid email";
+        return e;
+    }
+
+    // Frames of the game until the sign-in answers or `until` holds; the bound only stops a
+    // broken flow from hanging the suite.
+    void RunFrames(GoogleSignIn& google, const std::function<bool()>& until) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!until() && std::chrono::steady_clock::now() < limit) {
+            google.Update();
+            engine::WebRequest::PumpAll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::optional<GoogleSignInResult> SignIn(DesktopGoogleSignIn& google) {
+        std::optional<GoogleSignInResult> result;
+        google.SetConfiguration({"client-123.apps.example", true, true, false});
+        google.SignIn([&](const GoogleSignInResult& r) { result = r; });
+        RunFrames(google, [&] { return result.has_value(); });
+        return result;
+    }
+
+    FakeProvider provider_;
+    ScriptedBrowser* browser_ = nullptr;
+};
+
+TEST(PkceTest, ChallengeIsTheRfcExampleAndVerifiersAreFreshAndWellFormed) {
+    // RFC 7636, appendix B.
+    EXPECT_EQ(CodeChallengeS256("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+              "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+    const std::string a = NewCodeVerifier(), b = NewCodeVerifier();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.size(), 43u);  // 43..128 allowed; 256 bits of entropy
+    EXPECT_EQ(a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                  "0123456789-._~"),
+              std::string::npos);
+}
+
+TEST(PkceTest, QueryValuesAreDecodedAndMissingOnesAreAbsent) {
+    EXPECT_EQ(QueryValue("code=4%2F0Ab&state=x+y", "code"), "4/0Ab");
+    EXPECT_EQ(QueryValue("code=4%2F0Ab&state=x+y", "state"), "x y");
+    EXPECT_EQ(QueryValue("scope=&error", "error"), "");
+    EXPECT_EQ(QueryValue("codes=1", "code"), std::nullopt);
+    EXPECT_EQ(UrlDecode("100%"), "100%");  // a broken escape stays as written
+}
+
+TEST_F(GoogleDesktopSignInTest, SignsInThroughTheBrowserAndTheLoopbackRedirect) {
+    engine::LogCapture log;
+    DesktopGoogleSignIn google(Endpoints());
+    const auto result = SignIn(google);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->outcome, GoogleSignInResult::Outcome::Done) << result->errorText;
+    EXPECT_EQ(result->idToken, provider_.idToken);
+    EXPECT_EQ(result->email, "player@example.org");
+
+    // What the provider saw: our client, a loopback redirect on an ephemeral port, S256.
+    EXPECT_EQ(provider_.clientId, "client-123.apps.example");
+    EXPECT_EQ(provider_.challengeMethod, "S256");
+    EXPECT_EQ(provider_.redirectUri.rfind("http://127.0.0.1:", 0), 0u) << provider_.redirectUri;
+    EXPECT_NE(provider_.redirectUri, "http://127.0.0.1:0/");
+    EXPECT_NE(provider_.scope.find("email"), std::string::npos);
+    EXPECT_GE(provider_.state.size(), 32u);
+    EXPECT_EQ(provider_.tokenRequests, 1);
+
+    RunFrames(google, [&] { return browser_->finished.load(); });
+    EXPECT_EQ(browser_->landingStatus, 200);
+    EXPECT_NE(browser_->landingPage.find("You may close this window"), std::string::npos);
+
+    // The listener took its one answer and is gone.
+    httplib::Client again(provider_.redirectUri.substr(0, provider_.redirectUri.size() - 1));
+    EXPECT_FALSE(again.Get("/?code=x&state=" + UrlEncode(provider_.state)));
+
+    for (const auto& e : log.entries()) {
+        for (const std::string& secret :
+             {provider_.code, provider_.idToken, provider_.sentVerifier, provider_.state}) {
+            EXPECT_EQ(e.message.find(secret), std::string::npos) << e.message;
+        }
+    }
+}
+
+TEST_F(GoogleDesktopSignInTest, RefusalsCancellationsAndForgedRedirects) {
+    const struct {
+        const char* name;
+        bool deny, refuseToken, forgeState;
+        GoogleSignInResult::Outcome outcome;
+        const char* message;  // part of the error text, when Faulted
+    } cases[] = {
+        {"player declines", true, false, false, GoogleSignInResult::Outcome::Cancelled, ""},
+        {"token refused", false, true, false, GoogleSignInResult::Outcome::Faulted,
+         "invalid_grant"},
+        // A redirect with another state did not come from our page: refused, the flow waits on
+        // (and here the player gives up).
+        {"forged state", false, false, true, GoogleSignInResult::Outcome::Cancelled, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        provider_.deny = c.deny;
+        provider_.refuseToken = c.refuseToken;
+        provider_.tokenRequests = 0;
+        auto browser = std::make_unique<ScriptedBrowser>();
+        browser_ = browser.get();
+        if (c.forgeState) {
+            browser_->rewrite = [](std::string s) {
+                return s.substr(0, s.find("&state=")) + "&state=guessed";
+            };
+        }
+        UrlOpener::Set(std::move(browser));
+
+        DesktopGoogleSignIn google(Endpoints());
+        std::optional<GoogleSignInResult> result;
+        google.SetConfiguration({"client-123.apps.example", true, true, false});
+        google.SignIn([&](const GoogleSignInResult& r) { result = r; });
+        RunFrames(google, [&] { return result.has_value() || browser_->finished.load(); });
+        if (c.forgeState) {
+            EXPECT_EQ(browser_->landingStatus, 400);
+            EXPECT_FALSE(result.has_value());
+            EXPECT_TRUE(google.IsSigningIn());
+            google.Cancel();
+        }
+        RunFrames(google, [&] { return result.has_value(); });
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->outcome, c.outcome) << result->errorText;
+        EXPECT_NE(result->errorText.find(c.message), std::string::npos) << result->errorText;
+        if (c.forgeState || c.deny) {
+            EXPECT_EQ(provider_.tokenRequests, 0);
+        }
+        RunFrames(google, [&] { return browser_->finished.load(); });
+    }
+}
+
+TEST_F(GoogleDesktopSignInTest, UnsafeOrMissingSettingsFailBeforeTheBrowserOpens) {
+    const struct {
+        const char* name;
+        std::string clientId, tokenUrl;
+    } cases[] = {
+        {"no client id", "", provider_.url("/token")},
+        {"token endpoint in the clear on another host", "client-1",
+         "http://oauth.example.org/token"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OAuthEndpoints e = Endpoints();
+        e.tokenUrl = c.tokenUrl;
+        DesktopGoogleSignIn google(e);
+        std::optional<GoogleSignInResult> result;
+        google.SetConfiguration({c.clientId, true, true, false});
+        google.SignIn([&](const GoogleSignInResult& r) { result = r; });
+        EXPECT_FALSE(result.has_value());  // never inside the call
+        google.Update();
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->outcome, GoogleSignInResult::Outcome::Faulted);
+        ASSERT_FALSE(result->errors.empty());
+        EXPECT_EQ(StatusCodeName(result->errors[0].status), "DeveloperError");
+        EXPECT_EQ(browser_->opened, 0);
+    }
+}
+
+TEST_F(GoogleDesktopSignInTest, BrowserLeftOpenTimesOutAndClosesTheListener) {
+    OAuthEndpoints e = Endpoints();
+    e.browserTimeout = std::chrono::seconds(0);
+    UrlOpener::Set(std::make_unique<ScriptedUrlOpener>());  // a browser that never comes back
+    DesktopGoogleSignIn google(e);
+    std::optional<GoogleSignInResult> result;
+    google.SetConfiguration({"client-1", true, true, false});
+    google.SignIn([&](const GoogleSignInResult& r) { result = r; });
+    RunFrames(google, [&] { return result.has_value(); });
+    ASSERT_TRUE(result.has_value());
+    ASSERT_FALSE(result->errors.empty());
+    EXPECT_EQ(result->errors[0].status, GoogleSignInStatusCode::Timeout);
+}
+
+}  // namespace
+}  // namespace services
