@@ -53,7 +53,7 @@ class OAuthBrowserFlow {
     struct Outcome {
         GoogleSignInResult::Outcome kind = GoogleSignInResult::Outcome::Faulted;
         GoogleSignInStatusCode status = GoogleSignInStatusCode::Error;
-        std::string message;        // why it failed, for the player; never holds a secret
+        std::string message;         // why it failed, for the player; never holds a secret
         engine::Json tokenResponse;  // the token endpoint's JSON answer, when Done
     };
 

@@ -59,8 +59,8 @@ class FakeProvider {
             std::lock_guard lock(mutex_);
             ++tokenRequests;
             sentVerifier = req.get_param_value("code_verifier");
-            const bool good = !refuseToken && req.get_param_value("grant_type") ==
-                                                  "authorization_code" &&
+            const bool good = !refuseToken &&
+                              req.get_param_value("grant_type") == "authorization_code" &&
                               req.get_param_value("code") == code &&
                               req.get_param_value("redirect_uri") == redirectUri &&
                               req.get_param_value("client_id") == clientId &&
@@ -77,6 +77,8 @@ class FakeProvider {
         server_.set_keep_alive_max_count(1);  // stop() would wait out an idle keep-alive
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // A stop() before the accept loop runs would be missed and the join would hang.
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~FakeProvider() {
         server_.stop();
