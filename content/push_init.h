@@ -14,7 +14,8 @@ namespace content {
 class InitPush : public engine::Component {
   public:
     // Until the service reports: unavailable for another reason.
-    services::PushDependencyStatus dependencyStatus = services::PushDependencyStatus::UnavailableOther;
+    services::PushDependencyStatus dependencyStatus =
+        services::PushDependencyStatus::UnavailableOther;
     bool setUp = false;  // the handlers are registered and the subscription applied
 
     void Start() override;

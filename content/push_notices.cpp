@@ -45,11 +45,12 @@ void PushNotices::Show(const services::PushMessage& message) {
     if (notices->focused_) notices->Toast(message.text);
     const bool toasted = notices->focused_;
     engine::Ref<PushNotices> ref(notices);
-    services::DesktopNotifier::Current().Notify(
-        kTitle, message.text, [ref, text = message.text, toasted](bool shown) {
-            // No daemon took it: the player still sees it, in the game.
-            if (!shown && !toasted && ref) ref->Toast(text);
-        });
+    services::DesktopNotifier::Current().Notify(kTitle, message.text,
+                                                [ref, text = message.text, toasted](bool shown) {
+                                                    // No daemon took it: the player still sees it,
+                                                    // in the game.
+                                                    if (!shown && !toasted && ref) ref->Toast(text);
+                                                });
 }
 
 void PushNotices::Update() {

@@ -18,12 +18,23 @@ std::string EscapeNotificationMarkup(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -78,9 +89,9 @@ void LibnotifyNotifier::Run() {
         lock.unlock();
         if (!initialised) initialised = notify_init("Tessellar");
         if (initialised) {
-            NotifyNotification* n = notify_notification_new(
-                EscapeNotificationMarkup(job.title).c_str(),
-                EscapeNotificationMarkup(job.body).c_str(), nullptr);
+            NotifyNotification* n =
+                notify_notification_new(EscapeNotificationMarkup(job.title).c_str(),
+                                        EscapeNotificationMarkup(job.body).c_str(), nullptr);
             GError* error = nullptr;
             job.result = notify_notification_show(n, &error);
             if (error) {

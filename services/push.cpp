@@ -33,14 +33,22 @@ std::unique_ptr<PushService>& installed() {
 
 std::string_view DependencyStatusName(PushDependencyStatus status) {
     switch (status) {
-        case PushDependencyStatus::Available: return "Available";
-        case PushDependencyStatus::UnavailableDisabled: return "UnavailableDisabled";
-        case PushDependencyStatus::UnavailableInvalid: return "UnavailableInvalid";
-        case PushDependencyStatus::UnavailableMissing: return "UnavailableMissing";
-        case PushDependencyStatus::UnavailablePermission: return "UnavailablePermission";
-        case PushDependencyStatus::UnavailableUpdateRequired: return "UnavailableUpdaterequired";
-        case PushDependencyStatus::UnavailableUpdating: return "UnavailableUpdating";
-        case PushDependencyStatus::UnavailableOther: return "UnavailableOther";
+        case PushDependencyStatus::Available:
+            return "Available";
+        case PushDependencyStatus::UnavailableDisabled:
+            return "UnavailableDisabled";
+        case PushDependencyStatus::UnavailableInvalid:
+            return "UnavailableInvalid";
+        case PushDependencyStatus::UnavailableMissing:
+            return "UnavailableMissing";
+        case PushDependencyStatus::UnavailablePermission:
+            return "UnavailablePermission";
+        case PushDependencyStatus::UnavailableUpdateRequired:
+            return "UnavailableUpdaterequired";
+        case PushDependencyStatus::UnavailableUpdating:
+            return "UnavailableUpdating";
+        case PushDependencyStatus::UnavailableOther:
+            return "UnavailableOther";
     }
     return "UnavailableOther";
 }
@@ -59,8 +67,7 @@ void PushService::Set(std::unique_ptr<PushService> service) {
     installed() = std::move(service);
 }
 
-void ScriptedPushService::CheckAndFixDependencies(
-    std::function<void(PushDependencyStatus)> done) {
+void ScriptedPushService::CheckAndFixDependencies(std::function<void(PushDependencyStatus)> done) {
     checks_.push_back(std::move(done));
 }
 

@@ -32,8 +32,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 }  // namespace
 
 struct ServerPushService::Answer {
-    bool reached = false;   // the server answered with JSON
-    engine::Json payload;   // the envelope's "result"
+    bool reached = false;  // the server answered with JSON
+    engine::Json payload;  // the envelope's "result"
     bool interrupted = false;
 };
 
@@ -126,8 +126,7 @@ void ServerPushService::Update() {
     }
 }
 
-ServerPushService::Answer ServerPushService::Post(const std::string& url,
-                                                  const std::string& body) {
+ServerPushService::Answer ServerPushService::Post(const std::string& url, const std::string& body) {
     Answer answer;
     if (url.empty()) return answer;
     CURL* e = curl_easy_init();
@@ -237,8 +236,8 @@ void ServerPushService::Run() {
                     topics_.erase(op.topic);
                 }
                 failures_ = 0;
-            } else if (a.reached && p.is_object() && p.value("errorType", "") ==
-                                                         "device_is_unknown") {
+            } else if (a.reached && p.is_object() &&
+                       p.value("errorType", "") == "device_is_unknown") {
                 device_.clear();  // pruned at the server: register again, then retry
             } else if (a.reached && p.is_object() &&
                        p.value("errorType", "") == "topic_is_incorrect") {
@@ -279,8 +278,7 @@ void ServerPushService::Run() {
                 if (topics_.count(msg.topic)) inbox_.push_back(std::move(msg));
             }
             if (!inbox_.empty() && wakeLoop_) wakeLoop_();
-        } else if (a.reached && p.is_object() &&
-                   p.value("errorType", "") == "device_is_unknown") {
+        } else if (a.reached && p.is_object() && p.value("errorType", "") == "device_is_unknown") {
             // Pruned at the server: a new device must join its topics again.
             device_.clear();
             for (const auto& t : topics_) ops_.push_back({true, t});

@@ -3,35 +3,11 @@
 #include <utility>
 
 #include "engine/io/json.h"
+#include "services/facebook_login.h"
 #include "services/google_oauth.h"
 
 namespace services {
 namespace {
-
-// Where nothing provides the service, a login ends the way a wrongly set up one would, with a
-// message that tells the operator what is missing, instead of hanging or pretending.
-class UnavailableFacebookLogin : public FacebookLogin {
-  public:
-    bool IsInitialized() const override { return false; }
-    void Init(InitDone onInit, Hide) override { onInit_ = std::move(onInit); }
-    void ActivateApp() override {}
-    void LogInWithReadPermissions(const std::vector<std::string>&, LoginDone done) override {
-        done_ = std::move(done);
-    }
-    bool IsLoggedIn() const override { return false; }
-    std::string AccessToken() const override { return {}; }
-    void LogOut() override {}
-    void Update() override {
-        if (auto init = std::exchange(onInit_, {})) init(false);
-        if (auto done = std::exchange(done_, {})) {
-            done(FacebookLoginResult{false, "Facebook login is not available"});
-        }
-    }
-
-  private:
-    InitDone onInit_;
-    LoginDone done_;
-};
 
 std::unique_ptr<GoogleSignIn>& installedGoogle() {
     static std::unique_ptr<GoogleSignIn> service;
@@ -126,8 +102,8 @@ void GoogleSignIn::Set(std::unique_ptr<GoogleSignIn> service) {
 
 FacebookLogin& FacebookLogin::Current() {
     if (installedFacebook()) return *installedFacebook();
-    static UnavailableFacebookLogin none;
-    return none;
+    static DesktopFacebookLogin desktop;
+    return desktop;
 }
 
 void FacebookLogin::Set(std::unique_ptr<FacebookLogin> service) {
