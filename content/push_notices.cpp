@@ -1,8 +1,13 @@
 #include "content/push_notices.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
 
 #include "engine/core/time.h"
+#include "engine/render/sprite.h"
+#include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
@@ -23,6 +28,39 @@ constexpr float kWidth = 900;
 constexpr int kFontSize = 40;
 // A toast keeps a line or three of text; a longer message is cut with an ellipsis.
 constexpr size_t kMaxToastChars = 240;
+
+constexpr float kRim = 5;
+constexpr int kPillRadius = 48;
+
+// A white capsule sliced by its ends' radius, so it stays a pill at any size.
+std::shared_ptr<engine::Sprite> PillSprite() {
+    const int w = 4 * kPillRadius, h = 2 * kPillRadius;
+    auto tex = std::make_shared<engine::Texture2D>(w, h);
+    std::vector<engine::Color32> px(static_cast<size_t>(w) * static_cast<size_t>(h));
+    const float r = static_cast<float>(kPillRadius);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            // Distance from the segment between the two end circles' centres.
+            const float sx = std::clamp(x + 0.5f, r, static_cast<float>(w) - r);
+            const float d = std::hypot(x + 0.5f - sx, y + 0.5f - r) - r;
+            const float a = std::clamp(0.5f - d, 0.f, 1.f);
+            px[static_cast<size_t>(y * w + x)] = engine::Color(1, 1, 1, a).ToColor32();
+        }
+    }
+    tex->SetPixels32(std::move(px));
+    tex->Apply();
+    return engine::Sprite::Create(
+        tex, engine::Rect(0, 0, static_cast<float>(w), static_cast<float>(h)), {0.5f, 0.5f});
+}
+
+void Pill(engine::Image* img, engine::Color color) {
+    img->sprite = PillSprite();
+    img->type = engine::Image::Type::Sliced;
+    const float b = static_cast<float>(kPillRadius);
+    img->border = {b, b, b, b};
+    img->color = color;
+    img->raycastTarget = false;
+}
 
 std::string Shortened(const std::string& text) {
     if (text.size() <= kMaxToastChars) return text;
@@ -76,24 +114,19 @@ void PushNotices::BuildToast(const std::string& text) {
     canvas->matchWidthOrHeight = 0.5f;
     root_->AddComponent<engine::CanvasGroup>()->alpha = 0;
 
+    // An amber rim round a slate pill: it stands out over the dark look and the light one,
+    // and over a picture in the game.
     GameObject* card = GameObject::Create("Card", root_->transform());
     RectTransform* crt = RectTransform::Of(card);
-    crt->setAnchors({0.5f, 0}, {0.5f, 0});
+    // A fraction of the height above the bottom edge, so it sits low on a phone held either way.
+    crt->setAnchors({0.5f, 0.07f}, {0.5f, 0.07f});
     crt->setPivot({0.5f, 0});
-    auto* ground = card->AddComponent<engine::Image>();
-    // Dark slate in either theme, as system toasts are: it reads over any picture.
-    ground->color = {0.13f, 0.15f, 0.2f, 0.94f};
-    ground->raycastTarget = false;
-
-    GameObject* accent = GameObject::Create("Accent", card->transform());
-    RectTransform* art = RectTransform::Of(accent);
-    art->setAnchors({0, 0}, {0, 1});
-    art->setPivot({0, 0.5f});
-    art->setSizeDelta({12, 0});
-    art->setAnchoredPosition({0, 0});
-    auto* bar = accent->AddComponent<engine::Image>();
-    bar->color = {0.98f, 0.72f, 0.26f, 1};
-    bar->raycastTarget = false;
+    Pill(card->AddComponent<engine::Image>(), {0.98f, 0.68f, 0.22f, 1});
+    GameObject* face = GameObject::Create("Face", card->transform());
+    RectTransform* frt = RectTransform::Of(face);
+    frt->Stretch();
+    frt->setSizeDelta({-2 * kRim, -2 * kRim});
+    Pill(face->AddComponent<engine::Image>(), {0.2f, 0.23f, 0.3f, 0.98f});
 
     GameObject* label = GameObject::Create("Text", card->transform());
     RectTransform* lrt = RectTransform::Of(label);
@@ -106,9 +139,9 @@ void PushNotices::BuildToast(const std::string& text) {
     label_->text = text;
 
     // Sized by its text: one line fits snugly, a long message wraps inside the width.
-    const float margin = 48;
+    const float margin = 64;
     crt->setSizeDelta({kWidth, 120});
-    crt->setAnchoredPosition({0, 220});
+    crt->setAnchoredPosition({0, 0});
     lrt->setSizeDelta({-2 * margin, 0});
     const float h = std::max(120.f, label_->preferredHeight() + 2 * 36.f);
     crt->setSizeDelta({kWidth, h});
