@@ -49,7 +49,9 @@ TEST(SocialDoubles, GoogleAnswersFromUpdateOnceAndASecondSignInCancelsTheFirst) 
                           got[0].errors[0].message,
                       c.shown);
         }
-        if (c.outcome == GoogleSignInResult::Outcome::Done) EXPECT_EQ(got[0].idToken, "id-token-1");
+        if (c.outcome == GoogleSignInResult::Outcome::Done) {
+            EXPECT_EQ(got[0].idToken, "id-token-1");
+        }
     }
 
     // A player still in the browser presses the button again: the first hears Cancelled.
