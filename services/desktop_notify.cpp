@@ -74,8 +74,11 @@ void LibnotifyNotifier::Update() {
         std::lock_guard lock(mutex_);
         done.swap(done_);
     }
-    for (auto& job : done)
+    for (auto& job : done) {
+        // Logged here: the log belongs to the main thread.
+        if (!job.why.empty()) engine::Log::Info("No desktop notification: " + job.why);
         if (job.shown) job.shown(job.result);
+    }
 }
 
 void LibnotifyNotifier::Run() {
@@ -95,7 +98,7 @@ void LibnotifyNotifier::Run() {
             GError* error = nullptr;
             job.result = notify_notification_show(n, &error);
             if (error) {
-                engine::Log::Info(std::string("No desktop notification: ") + error->message);
+                job.why = error->message;
                 g_error_free(error);
             }
             g_object_unref(G_OBJECT(n));

@@ -44,6 +44,7 @@ class LibnotifyNotifier : public DesktopNotifier {
         std::string title, body;
         Shown shown;
         bool result = false;
+        std::string why;  // the daemon's refusal, for the log
     };
     void Run();
     std::mutex mutex_;

@@ -51,7 +51,11 @@ void DesktopFacebookLogin::LogInWithReadPermissions(const std::vector<std::strin
     for (const auto& p : permissions) e.scope += (e.scope.empty() ? "" : ",") + p;
     flow_ = std::make_unique<OAuthBrowserFlow>(std::move(e));
     flow_->Start();
-    if (!flow_->finished() && onHide_) onHide_(false);  // the browser covers the game
+    // The browser covers the game until the login returns; an earlier login's pause carries on.
+    if (!covered_ && !flow_->finished()) {
+        covered_ = true;
+        if (onHide_) onHide_(false);
+    }
 }
 
 void DesktopFacebookLogin::Update() {
@@ -77,9 +81,8 @@ void DesktopFacebookLogin::Update() {
         result.error = o.message;
         engine::Log::Warning("Facebook login failed: " + o.message);
     }
-    const bool covered = flow_->redirectUri().size() > 0;
     flow_.reset();
-    if (covered && onHide_) onHide_(true);
+    if (std::exchange(covered_, false) && onHide_) onHide_(true);
     if (auto done = std::exchange(done_, {})) done(result);
 }
 

@@ -35,7 +35,7 @@ class DesktopFacebookLogin : public FacebookLogin {
     InitDone onInit_;
     Hide onHide_;
     LoginDone done_, givenUp_;
-    bool initialised_ = false, initPending_ = false;
+    bool initialised_ = false, initPending_ = false, covered_ = false;
     std::string token_;
 };
 

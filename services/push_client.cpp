@@ -110,12 +110,15 @@ void ServerPushService::Update() {
         }
     }
     std::vector<PushMessage> messages;
+    std::vector<std::string> notes;
     std::string device;
     {
         std::lock_guard lock(mutex_);
         messages.swap(inbox_);
+        notes.swap(notes_);
         device.swap(newDevice_);
     }
+    for (const auto& note : notes) engine::Log::Warning(note);
     if (!device.empty()) {
         engine::Prefs::SetString(kDevicePreference, device);
         engine::Prefs::Save();
@@ -126,7 +129,8 @@ void ServerPushService::Update() {
     }
 }
 
-ServerPushService::Answer ServerPushService::Post(const std::string& url, const std::string& body) {
+ServerPushService::Answer ServerPushService::Post(const std::string& url, const std::string& body,
+                                                  bool interruptible) {
     Answer answer;
     if (url.empty()) return answer;
     CURL* e = curl_easy_init();
@@ -164,8 +168,11 @@ ServerPushService::Answer ServerPushService::Post(const std::string& url, const 
         if (done) break;
         {
             std::lock_guard lock(mutex_);
-            // A topic change or the end of the service cuts a waiting poll short.
-            if (stopping_ || (wakeUp_ && !ops_.empty())) {
+            // A topic change or the end of the service cuts a waiting poll short. A topic
+            // change itself is never cut: the server may still carry out a request the client
+            // gave up, after the one sent next, and leave the device out of a topic it believes
+            // it joined.
+            if (stopping_ || (interruptible && wakeUp_ && !ops_.empty())) {
                 answer.interrupted = true;
                 break;
             }
@@ -197,7 +204,7 @@ bool ServerPushService::EnsureDevice(std::unique_lock<std::mutex>& lock) {
     if (!device_.empty()) return true;
     engine::Json body = {{"token", authForRegister_}};
     lock.unlock();
-    Answer a = Post(urls_[kRegister], body.dump());
+    Answer a = Post(urls_[kRegister], body.dump(), false);
     lock.lock();
     const engine::Json& p = a.payload;
     if (a.reached && p.is_object() && p.value("result", false) && p.contains("value") &&
@@ -209,7 +216,7 @@ bool ServerPushService::EnsureDevice(std::unique_lock<std::mutex>& lock) {
         return true;
     }
     if (!a.interrupted) {
-        engine::Log::Warning("Push: the server did not register this device; trying later");
+        notes_.push_back("Push: the server did not register this device; trying later");
         Backoff(lock);
     }
     return false;
@@ -224,7 +231,7 @@ void ServerPushService::Run() {
             const Op op = ops_.front();
             engine::Json body = {{"device", device_}, {"topic", op.topic}};
             lock.unlock();
-            Answer a = Post(urls_[op.join ? kSubscribe : kUnsubscribe], body.dump());
+            Answer a = Post(urls_[op.join ? kSubscribe : kUnsubscribe], body.dump(), false);
             lock.lock();
             if (a.interrupted) continue;
             const engine::Json& p = a.payload;
@@ -241,7 +248,7 @@ void ServerPushService::Run() {
                 device_.clear();  // pruned at the server: register again, then retry
             } else if (a.reached && p.is_object() &&
                        p.value("errorType", "") == "topic_is_incorrect") {
-                engine::Log::Warning("Push: the server refused the topic \"" + op.topic + "\"");
+                notes_.push_back("Push: the server refused the topic \"" + op.topic + "\"");
                 if (!ops_.empty()) ops_.pop_front();
             } else {
                 Backoff(lock);
@@ -255,7 +262,7 @@ void ServerPushService::Run() {
         engine::Json body = {{"device", device_}, {"after", lastId_}, {"wait", pollWait_}};
         polling_ = true;
         lock.unlock();
-        Answer a = Post(urls_[kPoll], body.dump());
+        Answer a = Post(urls_[kPoll], body.dump(), true);
         lock.lock();
         polling_ = false;
         if (a.interrupted) continue;
@@ -284,6 +291,10 @@ void ServerPushService::Run() {
             for (const auto& t : topics_) ops_.push_back({true, t});
             topics_.clear();
         } else {
+            notes_.push_back("Push: the server did not answer the poll (" +
+                             (a.reached && p.is_object() ? p.value("errorType", "no type")
+                                                         : std::string("no answer")) +
+                             "); asking again later");
             Backoff(lock);
         }
     }

@@ -60,7 +60,7 @@ class ServerPushService : public PushService {
     };
     struct Answer;
     void Run();
-    Answer Post(const std::string& url, const std::string& body);
+    Answer Post(const std::string& url, const std::string& body, bool interruptible);
     bool EnsureDevice(std::unique_lock<std::mutex>& lock);
     void Backoff(std::unique_lock<std::mutex>& lock);
     void Wake();
@@ -80,8 +80,9 @@ class ServerPushService : public PushService {
     int failures_ = 0;
     std::int64_t lastId_ = 0;
     std::vector<PushMessage> inbox_;
-    std::string newDevice_;  // to store and announce on the main thread
-    void* multi_ = nullptr;  // the worker's curl multi handle, woken by Wake()
+    std::string newDevice_;           // to store and announce on the main thread
+    std::vector<std::string> notes_;  // for the log, which only the main thread writes
+    void* multi_ = nullptr;           // the worker's curl multi handle, woken by Wake()
 
     std::vector<std::function<void(PushDependencyStatus)>> checks_;
     std::thread worker_;

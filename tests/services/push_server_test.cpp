@@ -40,6 +40,12 @@ void OperatorPush(const std::string& text) {
     gs::Admin(config, *db).pushMessage("pushEnabled", text, 3600, std::time(nullptr));
 }
 
+std::string Joined(const engine::LogCapture& log) {
+    std::string out;
+    for (const auto& e : log.entries()) out += e.message + "\n";
+    return out;
+}
+
 class PushAgainstServer : public testing_support::DataDirTest {
   protected:
     static void SetUpTestSuite() { testsupport::EmbeddedServerSuite::Start(); }
@@ -86,6 +92,7 @@ class PushAgainstServer : public testing_support::DataDirTest {
 
 TEST_F(PushAgainstServer, MessagesReachTheGameOnlyWhileTheSwitchIsOn) {
     ASSERT_FALSE(Prefs::HasKey("PushEnabled"));
+    engine::LogCapture everything;
     InitPush* init = StartGame();
     EXPECT_EQ(init->dependencyStatus, services::PushDependencyStatus::Available);
     // First start: the switch is decided as on, and the device joins the topic.
@@ -117,10 +124,16 @@ TEST_F(PushAgainstServer, MessagesReachTheGameOnlyWhileTheSwitchIsOn) {
     testing_support::RunFrames(5);
     EXPECT_EQ(Shown(), (std::vector<std::string>{"New pictures: <b>Autumn</b> & more",
                                                  "sent while on again"}));
+
+    const std::string device = Prefs::GetString(services::ServerPushService::kDevicePreference);
+    for (const auto& e : everything.entries()) {
+        EXPECT_EQ(e.message.find(device), std::string::npos) << "logged: " << e.message;
+    }
 }
 
 TEST_F(PushAgainstServer, SwitchOffAtStartLeavesTheTopicAndWithoutADaemonTheToastShows) {
     // A device that joined on an earlier run, then the player turned the switch off.
+    engine::LogCapture log;
     InitPush* first = StartGame();
     ASSERT_TRUE(first->setUp);
     ASSERT_TRUE(Settled(true));
@@ -139,7 +152,7 @@ TEST_F(PushAgainstServer, SwitchOffAtStartLeavesTheTopicAndWithoutADaemonTheToas
     PushNotices* notices = PushNotices::Install();
     engine::World::BroadcastApplicationFocus(false);
     OperatorPush("shown in the game");
-    ASSERT_TRUE(RunUntil([&] { return !notices->toastText().empty(); }));
+    ASSERT_TRUE(RunUntil([&] { return !notices->toastText().empty(); })) << Joined(log);
     EXPECT_EQ(notices->toastText(), "shown in the game");
     EXPECT_TRUE(notifier_->shown.empty());
     // It goes again by itself.
