@@ -129,8 +129,8 @@ int main(int argc, char** argv) {
     // The player's full-screen choice, and F11 on every screen.
     shell::FullscreenKey::Install();
     // Rewarded videos are the server's own house ads, drawn over every screen.
-    content::AdManager::network =
-        std::make_unique<services::HouseAdNetwork>(Server::ServerTalker::RequestUrl("getAd"), "{}");
+    content::AdManager::network = std::make_unique<services::HouseAdNetwork>(
+        Server::ServerTalker::RequestUrl("getAd"), &content::HouseAdRequestBody);
     engine::GameObject::Create("UnrewardedAd")->AddComponent<content::UnrewardedAd>();
     shell::HouseAdOverlay::Install();
     engine::SceneManager::LoadSceneImmediate(scene);

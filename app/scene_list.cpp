@@ -8,6 +8,7 @@
 #include "engine/scene/scene_manager.h"
 #include "scenes/category_scene.h"
 #include "scenes/menu_scene.h"
+#include "scenes/my_puzzles_scene.h"
 #include "scenes/settings_scene.h"
 #include "scenes/splash_scene.h"
 #include "scenes/start_scene.h"
@@ -32,6 +33,7 @@ const std::vector<Entry>& sceneList() {
         {scenes::kMenuSceneName, &scenes::BuildMenuScene},
         {scenes::kSettingsSceneName, &scenes::BuildSettingsScene},
         {scenes::kCategorySceneName, &scenes::BuildCategoryScene},
+        {scenes::kMyPuzzlesSceneName, &scenes::BuildMyPuzzlesScene},
         {scenes::kTestSceneName, &scenes::BuildTestScene},
         {kDemoSceneName, &BuildDemoScene},
         {scenes::kUiGallerySceneName, &scenes::BuildUiGallery},

@@ -5,11 +5,20 @@
 #include "content/money_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/io/json.h"
 #include "engine/io/prefs.h"
 #include "engine/scene/game_object.h"
+#include "engine/ui/selectable.h"
 #include "server/server_properties.h"
 
 namespace content {
+
+std::string HouseAdRequestBody() {
+    const std::string language = engine::Prefs::GetString("Language");
+    const engine::Json body{{"language", language.empty() ? "en" : language},
+                            {"token", Server::ServerProperties::authToken()}};
+    return body.dump();
+}
 
 RewardedAdManager::RewardedAdManager(services::AdNetwork& network, std::string unitId)
     : network_(network), unitId_(std::move(unitId)) {
@@ -24,6 +33,7 @@ void RewardedAdManager::create() {
     };
     rewardedAd->onFailedToLoad = [this](const std::string& why) {
         ++failures;
+        ++failedLoads;
         retryIn =
             std::min(kMaxRetrySeconds, kFirstRetrySeconds * (1 << std::min(failures - 1, 10)));
         engine::Log::Warning("Rewarded ad failed to load (" + why + "), next try in " +
@@ -65,6 +75,12 @@ void RewardedAdManager::Update(double dt) {
             rewardedAd->Load();
         }
     }
+}
+
+void RewardedAdManager::LoadNow() {
+    if (retryIn <= 0 || !rewardedAd) return;
+    retryIn = 0;
+    rewardedAd->Load();
 }
 
 void AdManager::createClasses() {
@@ -120,6 +136,58 @@ void ShowAdWithCallback::SetCallback(engine::Object* owner, std::function<void()
 void ShowAdWithCallback::Show() {
     if (callback) AdManager::ShowRewarded(callback);
     gameObject()->SetActive(false);
+}
+
+void VideoButton::setButton(bool on) {
+    if (engine::Button* b = button.get()) b->setInteractable(on);
+}
+
+void VideoButton::Click() {
+    if (state_ != State::Idle) return;
+    RewardedAdManager* ads = AdManager::rewardedAds.get();
+    if (!ads) return unavailable();
+    earned_ = false;
+    setButton(false);
+    if (ads->IsLoaded()) return show();
+    state_ = State::Waiting;
+    waited_ = 0;
+    failedAtClick_ = ads->failedLoads;
+    ads->LoadNow();
+}
+
+void VideoButton::show() {
+    RewardedAdManager* ads = AdManager::rewardedAds.get();
+    ads->Show([self = engine::Ref<VideoButton>(this)] {
+        VideoButton* b = self.get();
+        if (!b) return;
+        b->earned_ = true;
+        if (b->reward) b->reward();
+    });
+    if (!ads->IsShowing()) return unavailable();
+    state_ = State::Showing;
+    onShow.Invoke();
+}
+
+void VideoButton::unavailable() {
+    state_ = State::Idle;
+    setButton(true);
+    engine::Log::Warning("No rewarded video could be loaded");
+    onUnavailable.Invoke();
+}
+
+void VideoButton::Update() {
+    RewardedAdManager* ads = AdManager::rewardedAds.get();
+    if (state_ == State::Waiting) {
+        if (!ads) return unavailable();
+        if (ads->IsLoaded()) return show();
+        waited_ += engine::Time::unscaledDeltaTime;
+        if (ads->failedLoads > failedAtClick_ || waited_ >= kWaitSeconds) return unavailable();
+        return;
+    }
+    if (state_ == State::Showing && !(ads && ads->IsShowing())) {
+        state_ = State::Idle;
+        if (!(earned_ && stayOffAfterReward)) setButton(true);
+    }
 }
 
 void VideoReward::WatchClickEvent() {

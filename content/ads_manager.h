@@ -17,9 +17,16 @@
 #include "engine/scene/object.h"
 #include "services/ad_network.h"
 
+namespace engine {
+class Button;
+}
+
 namespace content {
 
 class MoneyManager;
+
+// What the house ad network posts with "getAd": the player's language and auth token.
+std::string HouseAdRequestBody();
 
 class RewardedAdManager {
   public:
@@ -37,9 +44,13 @@ class RewardedAdManager {
     bool IsShowing() const { return rewardedAd && rewardedAd->IsShowing(); }
     // Pumps the ad and the retry clock (seconds of wall time since the last call).
     void Update(double dt);
+    // A player asking for a video does not wait out the back-off: the next load starts now.
+    void LoadNow();
 
     std::unique_ptr<services::RewardedAd> rewardedAd;
     int failures = 0;
+    // Every failed load of the run; a placement waiting for a video compares it.
+    int failedLoads = 0;
     // Seconds until the next load after a failure; 0 while none is pending.
     double retryIn = 0;
 
@@ -80,6 +91,44 @@ class ShowAdWithCallback : public engine::Component {
     // The action runs only while owner still exists.
     static void SetCallback(engine::Object* owner, std::function<void()> action);
     void Show();
+};
+
+// The button of a video offer. A tap shows the loaded video; when none is loaded yet it waits a
+// little for one (the button off meanwhile) and says so through onUnavailable when none comes,
+// with the button on again. The button stays off while the video plays, and afterwards unless
+// the reward was earned and stayOffAfterReward is set (an offer that pays once).
+//
+//   state    | tap          | Update
+//   Idle     | show / wait  | -
+//   Waiting  | -            | loaded: show; a load failed or kWaitSeconds passed: unavailable
+//   Showing  | -            | closed: Idle, button back unless paid once
+class VideoButton : public engine::Component {
+  public:
+    static constexpr double kWaitSeconds = 6;
+
+    engine::Ref<engine::Button> button;
+    // Run when the viewer has earned the reward, and only while this button exists.
+    std::function<void()> reward;
+    engine::Event<> onUnavailable;
+    // Raised when the video goes on screen.
+    engine::Event<> onShow;
+    bool stayOffAfterReward = false;
+
+    void Click();
+    void Update() override;
+    bool waiting() const { return state_ == State::Waiting; }
+    bool showing() const { return state_ == State::Showing; }
+
+  private:
+    enum class State { Idle, Waiting, Showing };
+    void show();
+    void unavailable();
+    void setButton(bool on);
+
+    State state_ = State::Idle;
+    double waited_ = 0;
+    int failedAtClick_ = 0;
+    bool earned_ = false;
 };
 
 class VideoReward : public engine::Component {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/ads_manager.h"
 #include "content/money_manager.h"
 #include "content/picture_panel.h"
 #include "engine/core/log.h"
@@ -345,6 +346,10 @@ void PuzzlePanel::LoadGame() {
 }
 
 void PuzzlePanel::LoadAds() {
+    engine::Ref<PuzzlePanel> self(this);
+    ShowAdWithCallback::SetCallback(gameObject(), [self] {
+        if (PuzzlePanel* p = self.get()) p->Unlock();
+    });
     if (offerUnlock) offerUnlock(*this);
 }
 
@@ -375,6 +380,7 @@ engine::Routine PuzzlePanel::UnlockPicture(std::vector<int> ids) {
                                                 PictureListRequest());
     } else {
         engine::Log::Error("Unlock failed.");
+        onUnlockFailed.Invoke();
     }
     UpdateElement();
 }

@@ -134,8 +134,11 @@ class PuzzlePanel : public engine::Component, public GridElement {
     int id = 0;
     bool isUnlocked = false;
     engine::Event<> onUnlock;
-    // What LoadAds does: the video offer (set by the screen). Without one, a locked picture of
-    // a category for sale offers the category's purchase through this instead.
+    // The server refused the unlock, or did not answer: the player watched a video for it, so
+    // the screen says so instead of leaving the picture silently locked.
+    engine::Event<> onUnlockFailed;
+    // Shows the screen's video offer ("FreePuzzleCanvas"); LoadAds has already made this
+    // panel's Unlock the offer's reward.
     std::function<void(PuzzlePanel&)> offerUnlock;
     std::function<void(const std::string&)> loadScene;
 

@@ -69,8 +69,10 @@ engine::Routine MoneyManager::AddMoney(int val) {
 
     while (serv.isBusy) co_await engine::NextFrame();
     serv.isBusy = true;
+    // Never from the response cache: an older answer to the same change is an older balance,
+    // and would hide that this change never reached the server.
     StartCoroutine(
-        serv.PostJson(ServerProperties::AddMoneyAction, std::move(body), -1, true, true));
+        serv.PostJson(ServerProperties::AddMoneyAction, std::move(body), -1, true, false));
     while (serv.isBusy) co_await engine::NextFrame();
 
     if (serv.resp.is_object() && serv.resp.contains("result")) {
@@ -80,8 +82,13 @@ engine::Routine MoneyManager::AddMoney(int val) {
             co_return;
         }
     }
+    // The server did not take the change, so the balance on screen must not show it either
+    // (other changes made meanwhile stay).
+    _money = clampToInt(static_cast<long long>(_money) - val);
+    moneyUpdated = true;
     engine::Log::Warning("The coin change of " + std::to_string(val) +
-                         " got no balance from the server; keeping " + std::to_string(_money));
+                         " got no balance from the server and was undone; the balance is " +
+                         std::to_string(_money));
 }
 
 engine::Routine MoneyManager::GetMoney() {

@@ -126,4 +126,13 @@ void SaveController::RemoveSave(const std::string& name) {
     WriteDocument(save);
 }
 
+bool SaveController::RemoveSaves(const std::vector<std::string>& names) {
+    InitPath();
+    engine::Json doc = save;
+    for (const std::string& name : names) RemoveEntries(doc, name);
+    if (!WriteDocument(doc)) return false;
+    save = std::move(doc);
+    return true;
+}
+
 }  // namespace gameplay

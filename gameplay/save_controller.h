@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/io/json.h"
 
@@ -27,6 +28,10 @@ class SaveController {
     // 0: no entry; 1: the last entry's "positions" is empty; 2: it is not.
     int16_t SaveExists(const std::string& name);
     void RemoveSave(const std::string& name);
+    // Removes the entries of every name in one rewrite of the file, so a crash part-way never
+    // leaves some of a chosen set deleted and the rest kept. False (logged) when the file could
+    // not be written: then every entry is still there.
+    bool RemoveSaves(const std::vector<std::string>& names);
 
     // Shared by the game controller's own save members, which work on the same file.
     static std::string SavePath();

@@ -93,6 +93,7 @@ GameObject* CataloguePanel(engine::Transform* parent, bool categoryCard) {
         Label(panel, "", {.size = categoryCard ? 32 : 36, .style = kBold},
               Anchors{{0, 0}, {1, 0}, {16, categoryCard ? 4.f : 30.f}, {-16, bandH - 4}}, "Text");
     if (categoryCard) caption->lineSpacing = 0.9f;
+    caption->gameObject()->AddComponent<CaptionFit>();
 
     if (categoryCard) {
         GameObject* badge = Node("Badge", panel);
@@ -106,6 +107,8 @@ GameObject* CataloguePanel(engine::Transform* parent, bool categoryCard) {
         engine::Text* amount = Label(badge, "", {.size = 34, .style = kBold},
                                      Anchors{{0, 0}, {1, 1}, {58, 0}, {-12, 0}}, "Amount");
         ThemedRole(amount->gameObject(), ThemeRole::OnAccent, "Text");
+        amount->horizontalOverflow = engine::HorizontalWrapMode::Overflow;
+        amount->gameObject()->AddComponent<CaptionFit>()->minSize = 16;
         badge->AddComponent<CategoryBadge>();
     } else {
         GameObject* lock = Node("youtube", panel);
@@ -163,24 +166,58 @@ void CardStrip::LateUpdate() {
     }
 }
 
+void CaptionFit::LateUpdate() {
+    auto* text = gameObject()->GetComponent<engine::Text>();
+    if (!text) return;
+    const engine::Rect r = RectTransform::Of(gameObject())->rect();
+    if (baseSize_ == 0) baseSize_ = text->fontSize;
+    if (text->text == fittedText_ && r.width == fittedW_ && r.height == fittedH_) return;
+    fittedText_ = text->text;
+    fittedW_ = r.width;
+    fittedH_ = r.height;
+    if (r.width <= 0 || text->text.empty()) return;
+    const std::string shown = text->text;
+    // One word per line: the unwrapped width of that is the widest word.
+    std::string words = shown;
+    std::replace(words.begin(), words.end(), ' ', '\n');
+    for (int size = baseSize_;; size -= 2) {
+        text->fontSize = std::max(size, minSize);
+        text->text = words;
+        const float widest = text->preferredWidth();
+        text->text = shown;
+        if (text->fontSize == minSize) break;
+        if (widest <= r.width && (r.height <= 0 || text->preferredHeight() <= r.height)) break;
+    }
+}
+
 void CategoryBadge::LateUpdate() {
     engine::Transform* card = transform()->parent();
     auto* props = card ? card->gameObject()->GetComponent<content::PanelProperties>() : nullptr;
     if (!props) return;
     const int state = props->isBought ? 1 : 0;
-    if (state == shownState_ && props->price == shownPrice_) return;
+    const float cardW = RectTransform::Of(card->gameObject())->rect().width;
+    if (state == shownState_ && props->price == shownPrice_ && cardW == shownCardW_) return;
     shownState_ = state;
     shownPrice_ = props->price;
+    shownCardW_ = cardW;
     engine::Transform* coin = transform()->Find("Coin");
     engine::Transform* amount = transform()->Find("Amount");
     if (coin) coin->gameObject()->SetActive(props->isBought);
-    if (amount)
-        if (auto* text = amount->gameObject()->GetComponent<engine::Text>()) {
-            text->text =
-                props->isBought ? std::to_string(props->price) : shell::Say("Catalogue.Open");
-            Span(amount->gameObject(), {0, 0}, {1, 1}, {props->isBought ? 58.f : 12.f, 0},
-                 {-12, 0});
-        }
+    auto* text = amount ? amount->gameObject()->GetComponent<engine::Text>() : nullptr;
+    if (!text) return;
+    text->text = props->isBought ? std::to_string(props->price) : shell::Say("Catalogue.Open");
+    const float left = props->isBought ? 58.f : 14.f, right = 14.f;
+    Span(amount->gameObject(), {0, 0}, {1, 1}, {left, 0}, {-right, 0});
+    // The badge takes the width its word needs ("Открыто" is wider than a price), within the
+    // card; a word wider still is shrunk by the caption fit.
+    auto* fit = amount->gameObject()->GetComponent<CaptionFit>();
+    const int size = fit && fit->baseSize() > 0 ? fit->baseSize() : text->fontSize;
+    const int shownSize = text->fontSize;
+    text->fontSize = size;
+    const float wanted = text->preferredWidth() + left + right;
+    text->fontSize = shownSize;
+    const float most = std::max(120.f, cardW - 28);
+    At(gameObject(), {1, 1}, {1, 1}, {-14, -14}, {std::clamp(wanted, 120.f, most), 60});
 }
 
 void MakeCataloguePage(GameObject* page) {

@@ -48,6 +48,22 @@ class CardStrip : public engine::Component {
     void LateUpdate() override;
 };
 
+// Keeps a caption whole: lines break only between words, and when the widest word (or the
+// words' lines) would not fit the rectangle, the font shrinks until they do, down to minSize.
+// Measured again only when the text or the rectangle changes.
+class CaptionFit : public engine::Component {
+  public:
+    int minSize = 16;
+    void LateUpdate() override;
+    // The size the caption was made with (0 until the first frame).
+    int baseSize() const { return baseSize_; }
+
+  private:
+    int baseSize_ = 0;
+    std::string fittedText_;
+    float fittedW_ = -1, fittedH_ = -1;
+};
+
 // The badge of a category card: the price with a coin while it is for sale, "open" once the
 // player may play it (from the card's PanelProperties, every frame).
 class CategoryBadge : public engine::Component {
@@ -57,6 +73,7 @@ class CategoryBadge : public engine::Component {
   private:
     int shownPrice_ = -1;
     int shownState_ = -1;
+    float shownCardW_ = -1;
 };
 
 }  // namespace scenes

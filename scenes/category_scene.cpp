@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "content/ads_manager.h"
 #include "content/catalogue.h"
 #include "content/coin_count_updater.h"
 #include "content/money_manager.h"
@@ -23,6 +24,7 @@
 #include "scenes/offer_page.h"
 #include "scenes/random_page.h"
 #include "scenes/scene_kit.h"
+#include "shell/house_ad_overlay.h"
 #include "shell/language_parser.h"
 #include "shell/menu_widgets_grid.h"
 #include "shell/modal_dialog.h"
@@ -66,6 +68,8 @@ struct Screen {
     Ref<RectTransform> scroll;
     Ref<content::CategoryController> controller;
     Ref<engine::Text> empty;
+    Ref<GameObject> videoOffer;
+    Ref<GameObject> videoOfferBuy;
 };
 
 // The screen's state lives as long as its grid, so the callbacks' weak hold ends with it.
@@ -173,6 +177,87 @@ void BuildBuyBar(GameObject* root, Screen& s, content::MoneyManager* money) {
     s.buyBar = bar;
 }
 
+void ShowVideoOffer(const Screen& s) {
+    GameObject* offer = s.videoOffer.get();
+    if (!offer) return;
+    if (GameObject* buy = s.videoOfferBuy.get()) buy->SetActive(ForSale(s));
+    offer->SetActive(true);
+    offer->transform()->SetAsLastSibling();
+}
+
+// The video offer of a locked picture ("FreePuzzleCanvas"): the video watched to the end runs
+// the reward PuzzlePanel::LoadAds left (the picture unlocks, and its game starts); closed early,
+// the player is back at the grid with nothing changed. A category for sale can be bought from
+// here too.
+void BuildVideoOffer(GameObject* root, const std::shared_ptr<Screen>& s) {
+    GameObject* offer = Node(content::PuzzlePanel::kVideoCanvas, root);
+    RectTransform::Of(offer)->Stretch();
+    Paint(offer, Color(0, 0, 0, 0.55f));  // the dim takes the taps around the card
+    GameObject* card = Card(offer, {0, 0}, {900, 780});
+    ThemedRole(card, ThemeRole::Card);
+    ThemedRole(Label(card, shell::Say("Video.UnlockTitle"), {.size = 56, .style = kBold}, {0, 290},
+                     {820, 100}, "Title")
+                   ->gameObject(),
+               ThemeRole::Accent, "Text");
+    engine::Text* message =
+        Label(card, shell::Say("Video.Unlock"), {.size = 40}, {0, 150}, {780, 170}, "Message");
+    ThemedRole(message->gameObject(), ThemeRole::Ink, "Text");
+
+    std::weak_ptr<Screen> weak = s;
+    Ref<GameObject> offerRef(offer);
+    auto hide = [offerRef] {
+        if (offerRef) offerRef->SetActive(false);
+    };
+
+    engine::Button* watch = MakeButton(
+        "Watch", card, shell::Say("Video.Watch"), shell::PaletteColors(ThemeRole::Accent).dark,
+        {.size = 44, .color = Color::white(), .style = kBold}, Rounded(48));
+    Centred(watch->gameObject(), {0, -20}, {640, 116});
+    ThemedRole(watch->gameObject(), ThemeRole::Accent);
+    if (auto* t = watch->gameObject()->GetComponentInChildren<engine::Text>())
+        ThemedRole(t->gameObject(), ThemeRole::OnAccent, "Text");
+    auto* video = watch->gameObject()->AddComponent<content::VideoButton>();
+    video->button = watch;
+    // Read when the reward comes: the offer's action is the one of the picture tapped last.
+    video->reward = [] {
+        if (auto action = content::ShowAdWithCallback::callback) action();
+    };
+    video->onShow.AddPersistentListener(hide);
+    video->onUnavailable.AddPersistentListener([] { shell::SayVideoUnavailable(); });
+    Ref<content::VideoButton> videoRef(video);
+    watch->onClick.AddPersistentListener([videoRef] {
+        if (videoRef) videoRef->Click();
+    });
+
+    const int price = engine::Prefs::GetInt("CategoryPrice", 0);
+    engine::Button* buy =
+        MakeButton("BuyAll", card,
+                   shell::Fill(shell::Say("Category.BuyFor"), {{"price", std::to_string(price)}}),
+                   shell::PaletteColors(ThemeRole::Choice).dark,
+                   {.size = 40, .color = Color::white(), .style = kBold}, Rounded(48));
+    Centred(buy->gameObject(), {0, -160}, {640, 110});
+    ThemedRole(buy->gameObject(), ThemeRole::Choice);
+    if (auto* t = buy->gameObject()->GetComponentInChildren<engine::Text>())
+        ThemedRole(t->gameObject(), ThemeRole::OnChoice, "Text");
+    buy->onClick.AddPersistentListener([weak, hide] {
+        hide();
+        if (auto screen = weak.lock()) OfferPurchase(*screen);
+    });
+
+    engine::Button* cancel = MakeButton(
+        "Cancel", card, shell::Say("Category.Cancel"), shell::PaletteColors(ThemeRole::Choice).dark,
+        {.size = 40, .color = Color::white(), .style = kBold}, Rounded(48));
+    Centred(cancel->gameObject(), {0, -295}, {400, 100});
+    ThemedRole(cancel->gameObject(), ThemeRole::Choice);
+    if (auto* t = cancel->gameObject()->GetComponentInChildren<engine::Text>())
+        ThemedRole(t->gameObject(), ThemeRole::OnChoice, "Text");
+    cancel->onClick.AddPersistentListener(hide);
+
+    s->videoOffer = offer;
+    s->videoOfferBuy = buy->gameObject();
+    offer->SetActive(false);
+}
+
 }  // namespace
 
 void BuildCategoryScene() {
@@ -237,16 +322,16 @@ void BuildCategoryScene() {
         GameObject* panel = CataloguePanel(parent, false);
         auto* puzzle = panel->AddComponent<content::PuzzlePanel>();
         puzzle->loadScene = &LoadWithLoader;
-        // Until the videos come, a locked picture offers what opens it: the category.
         puzzle->offerUnlock = [weak](content::PuzzlePanel&) {
-            if (auto screen = weak.lock()) {
-                if (ForSale(*screen))
-                    OfferPurchase(*screen);
-                else
-                    Message("Category.LockedTitle", "Category.Locked");
-            }
+            if (auto screen = weak.lock()) ShowVideoOffer(*screen);
         };
         Ref<content::PuzzlePanel> ref(puzzle);
+        // A picture unlocked by its video is played at once: that is what the player asked for.
+        puzzle->onUnlock.AddPersistentListener([ref] {
+            if (content::PuzzlePanel* p = ref.get()) p->LoadGame();
+        });
+        puzzle->onUnlockFailed.AddPersistentListener(
+            [] { Message("Video.UnlockFailedTitle", "Video.UnlockFailed"); });
         panel->GetComponent<engine::Button>()->onClick.AddPersistentListener([ref] {
             if (content::PuzzlePanel* p = ref.get()) p->StartGame();
         });
@@ -284,6 +369,7 @@ void BuildCategoryScene() {
     buyer->button->onClick.AddPersistentListener([weak] {
         if (auto screen = weak.lock()) OfferPurchase(*screen);
     });
+    BuildVideoOffer(root, s);
     gridGo->AddComponent<ScreenHolder>()->screen = s;
     ArrangeBuyBar(*s);
 }

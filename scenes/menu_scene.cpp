@@ -378,9 +378,13 @@ class MenuLayout : public engine::Component {
         // The sections share the pictures' width, so their edges line up.
         const float column = builtinTitle && n > 0 ? grid.width : std::min(wide, 1800.f);
         if (builtinTitle) fixed += titleH + grid.height;
+        // A portrait phone's column is narrow: at 0.6 of its width the pages held cards too
+        // small to read a category's name on, so there they may grow towards a square.
+        const float pagesShare = portrait ? 0.9f : 0.6f;
         const float pagesH =
-            hasPages ? std::max(kMinPagesH, std::min(room - fixed + kMinPagesH, column * 0.6f))
-                     : 0.f;
+            hasPages
+                ? std::max(kMinPagesH, std::min(room - fixed + kMinPagesH, column * pagesShare))
+                : 0.f;
 
         float total = fixed + (hasPages ? pagesH - kMinPagesH : 0);
         float y = top + std::max(0.f, (room - total) / 2);

@@ -61,6 +61,8 @@ void MakeOfferPage(GameObject* page) {
         *fields[i] =
             Soft(clock, "0", {.size = 40, .align = engine::TextAnchor::MiddleRight, .style = kBold},
                  Anchors{{x0, 0}, {x0 + 0.1f, 1}, {0, 0}, {0, 0}}, "Number");
+        // Two digits never wrap: "48" read as "4" over "8" on a narrow phone.
+        (*fields[i])->horizontalOverflow = engine::HorizontalWrapMode::Overflow;
         Soft(clock, shell::Say(units[i]), {.size = 24, .align = engine::TextAnchor::MiddleLeft},
              Anchors{{x0 + 0.105f, 0}, {x0 + 0.25f, 1}, {0, 0}, {0, 0}}, "Unit",
              ThemeRole::SoftInk);

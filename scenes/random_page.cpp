@@ -37,6 +37,16 @@ void CarouselFit::LateUpdate() {
     if (r.width <= 0 || r.height <= 0) return;
     const float s = std::min(r.width / designW, r.height / designH);
     transform()->setLocalScale({s, s, 1});
+    float lo = 0, hi = 0;
+    bool any = false;
+    for (int i = 0; i < transform()->childCount(); ++i) {
+        const float x = transform()->GetChild(i)->localPosition().x;
+        lo = any ? std::min(lo, x) : x;
+        hi = any ? std::max(hi, x) : x;
+        any = true;
+    }
+    if (auto* rt = RectTransform::Of(gameObject()))
+        rt->setAnchoredPosition({any ? -(lo + hi) / 2 * s : 0.f, rt->anchoredPosition().y});
 }
 
 GameObject* CarouselNode(GameObject* page, float bottom, float top) {

@@ -13,7 +13,9 @@ inline constexpr const char* kRandomPageName = "Random";
 void MakeRandomPage(engine::GameObject* page);
 void AddRandomPage();
 
-// Scales its object so that a carousel laid out for `design` units fits its parent's rectangle.
+// Scales its object so that a carousel laid out for `design` units fits its parent's rectangle,
+// and centres the row its panels make: the carousel places panels from a fixed first position,
+// so an offer of two categories would otherwise sit left of the middle.
 class CarouselFit : public engine::Component {
   public:
     float designW = 900, designH = 380;

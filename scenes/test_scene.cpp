@@ -500,7 +500,7 @@ void BuildTestScene() {
                  {900, 120}, "Title"),
            ThemeRole::Ink);
     GameObject* notMoney = Node("NotMoneyPanel", hintsPanel);
-    Centred(notMoney, {0, -430}, {900, 120});
+    Centred(notMoney, {0, -570}, {900, 120});
     // A warning reads the same in both looks: white on a deep red.
     Paint(notMoney, Color(0.6f, 0.1f, 0.12f, 0.95f), Rounded(24));
     Label(notMoney, shell::Say("NotEnoughCoins"), {.size = 48}, {-80, 0}, {700, 120});

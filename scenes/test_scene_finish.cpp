@@ -9,6 +9,7 @@
 
 #include "board/puzzle_controller.h"
 #include "board/puzzle_generator.h"
+#include "content/ads_manager.h"
 #include "content/money_manager.h"
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
@@ -22,6 +23,7 @@
 #include "gameplay/game_menu.h"
 #include "scenes/scene_kit.h"
 #include "scenes/test_scene_look.h"
+#include "shell/house_ad_overlay.h"
 #include "shell/language_parser.h"
 
 namespace scenes {
@@ -171,12 +173,21 @@ void BuildFinishScreen(const FinishInputs& in) {
     engine::Ref<gameplay::FinishGameManager> fm(manager);
 
     engine::Button* bag =
-        CardButton(card, "BonusBag", shell::Say("OpenBonusBag"), -520, true, buttonShape);
+        CardButton(card, "BonusBag", shell::Say("Video.Bag"), -520, true, buttonShape);
     engine::Ref<engine::Button> bagRef(bag);
     engine::Ref<engine::Text> bagValue(values[2]);
-    bag->onClick.AddPersistentListener([fm, bagRef] {
+    // The bag is the video's reward: it pays only once the video was watched to the end, and
+    // then stays shut until the next finished puzzle.
+    auto* video = bag->gameObject()->AddComponent<content::VideoButton>();
+    video->button = bag;
+    video->stayOffAfterReward = true;
+    video->reward = [fm] {
         if (fm) fm->AddMoneyFromGift();
-        if (bagRef) bagRef->setInteractable(false);  // one bag per puzzle
+    };
+    video->onUnavailable.AddPersistentListener([] { shell::SayVideoUnavailable(); });
+    engine::Ref<content::VideoButton> videoRef(video);
+    bag->onClick.AddPersistentListener([videoRef] {
+        if (videoRef) videoRef->Click();
     });
     engine::Button* again =
         CardButton(card, "PlayAgainButton", shell::Say("PlayAgain"), -700, false, buttonShape);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/grid_controller.h"
+#include "content/ads_manager.h"
 #include "content/money_manager.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
@@ -26,6 +27,7 @@
 #include "scenes/test_scene_look.h"
 #include "scenes/toolbar_glyphs.h"
 #include "server/server_properties.h"
+#include "shell/house_ad_overlay.h"
 #include "shell/language_parser.h"
 #include "shell/theme.h"
 
@@ -715,6 +717,40 @@ void BuildPauseButtons(GameObject* pausePanel, gameplay::GameMenu* menu,
     });
 }
 
+namespace {
+
+// The hints video: its reward goes through VideoReward, which adds the hints a frame later; then
+// the counters show the new stock and the panel closes.
+void BuildHintsVideoButton(GameObject* hintsPanel, gameplay::GameMenu* menu) {
+    engine::Button* watch = MakeButton("VideoButton", hintsPanel, shell::Say("Video.Hints"),
+                                       kChoice, {44, kInk}, Rounded(34));
+    Centred(watch, {0, -220}, {760, 150});
+    DressButton(watch);
+    auto* reward = watch->gameObject()->AddComponent<content::VideoReward>();
+    reward->money = menu->money;
+    engine::Ref<content::VideoReward> rewardRef(reward);
+    engine::Ref<gameplay::GameController> gc = menu->gameController;
+    reward->finish.AddPersistentListener([gc] {
+        if (gc) gc->UpdateHint();
+        gameplay::PanelsController::Instance()->HideAll();
+    });
+    auto* video = watch->gameObject()->AddComponent<content::VideoButton>();
+    video->button = watch;
+    video->reward = [rewardRef, gc] {
+        content::VideoReward* r = rewardRef.get();
+        if (!r) return;
+        if (gc && gc->hintLimit >= 0) r->defaultHints = gc->hintLimit;
+        r->isCallbackedHints = true;
+    };
+    video->onUnavailable.AddPersistentListener([] { shell::SayVideoUnavailable(); });
+    engine::Ref<content::VideoButton> videoRef(video);
+    watch->onClick.AddPersistentListener([videoRef] {
+        if (videoRef) videoRef->Click();
+    });
+}
+
+}  // namespace
+
 void BuildHintsPanelButtons(GameObject* hintsPanel, GameObject* notMoneyPanel,
                             gameplay::GameMenu* menu) {
     if (!hintsPanel || !menu) return;
@@ -732,9 +768,10 @@ void BuildHintsPanelButtons(GameObject* hintsPanel, GameObject* notMoneyPanel,
     Centred(buy, {0, -40}, {620, 150});
     DressButton(buy, ThemeRole::Accent, ThemeRole::OnAccent);
     Bind(buy, menu, &gameplay::GameMenu::BuyHints);
+    BuildHintsVideoButton(hintsPanel, menu);
     engine::Button* close = MakeButton("CloseButton", hintsPanel, shell::Say("Close"), kChoice,
                                        {48, kInk}, Rounded(34));
-    Centred(close, {0, -230}, {520, 150});
+    Centred(close, {0, -400}, {520, 150});
     DressButton(close);
     engine::Ref<gameplay::GameMenu> ref(menu);
     close->onClick.AddPersistentListener([ref] {

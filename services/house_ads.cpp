@@ -114,7 +114,7 @@ void HouseAdNetwork::Initialize(std::function<void(AdInitStatus)> done) {
 }
 
 std::unique_ptr<RewardedAd> HouseAdNetwork::CreateRewardedAd(const std::string&) {
-    return std::make_unique<HouseAd>(endpoint_, body_);
+    return std::make_unique<HouseAd>(endpoint_, body_ ? body_() : std::string("{}"));
 }
 
 }  // namespace services

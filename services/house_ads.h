@@ -3,6 +3,7 @@
 // ad is that category's cover putting itself together as a puzzle, shown full screen by
 // shell::HouseAdOverlay. The reward is paid only when the viewer closes the ad after watching
 // for the creative's minimum time; closing earlier pays nothing.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -65,12 +66,17 @@ class HouseAd : public RewardedAd {
 class HouseAdNetwork : public AdNetwork {
   public:
     HouseAdNetwork(std::string endpoint, std::string body)
+        : endpoint_(std::move(endpoint)), body_([b = std::move(body)] { return b; }) {}
+    // body is asked for each new ad: the player's language and sign-in change during a run, and
+    // the server picks the category (one the player does not own) and its name by them.
+    HouseAdNetwork(std::string endpoint, std::function<std::string()> body)
         : endpoint_(std::move(endpoint)), body_(std::move(body)) {}
     void Initialize(std::function<void(AdInitStatus)> done) override;
     std::unique_ptr<RewardedAd> CreateRewardedAd(const std::string& unitId) override;
 
   private:
-    std::string endpoint_, body_;
+    std::string endpoint_;
+    std::function<std::string()> body_;
 };
 
 }  // namespace services

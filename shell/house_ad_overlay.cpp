@@ -14,6 +14,9 @@
 #include "engine/ui/text.h"
 #include "services/house_ads.h"
 #include "shell/language_parser.h"
+#include "shell/modal_dialog.h"
+#include "shell/theme.h"
+#include "shell/theme_palette.h"
 
 namespace shell {
 
@@ -26,7 +29,26 @@ namespace {
 constexpr float kBoardWidth = 900;
 constexpr float kBoardMaxHeight = 1100;
 
-engine::Text* Label(GameObject* parent, const char* name, float y, int size, bool bold) {
+// The ad is drawn in the player's look, read when it opens: it covers the whole screen, so a
+// dark sheet over a light game reads as a fault.
+struct Look {
+    engine::Color ground, ink, soft, button, buttonInk;
+};
+
+Look CurrentLook() {
+    const bool dark = ThemeAnimationProperties::IsDark();
+    auto pick = [dark](ThemeRole role) {
+        const ThemeColors c = PaletteColors(role);
+        return dark ? c.dark : c.light;
+    };
+    Look look{pick(ThemeRole::Ground), pick(ThemeRole::Ink), pick(ThemeRole::SoftInk),
+              pick(ThemeRole::Accent), pick(ThemeRole::OnAccent)};
+    look.ground.a = 0.96f;
+    return look;
+}
+
+engine::Text* Label(GameObject* parent, const char* name, float y, int size, bool bold,
+                    engine::Color color) {
     GameObject* go = GameObject::Create(name, parent->transform());
     RectTransform* rt = RectTransform::Of(go);
     rt->setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
@@ -36,12 +58,19 @@ engine::Text* Label(GameObject* parent, const char* name, float y, int size, boo
     t->fontSize = size;
     t->fontStyle = bold ? engine::FontStyle::Bold : engine::FontStyle::Normal;
     t->alignment = engine::TextAnchor::MiddleCenter;
-    t->color = engine::Color::white();
+    t->color = color;
     t->raycastTarget = false;
     return t;
 }
 
 }  // namespace
+
+void SayVideoUnavailable() {
+    DialogDef d;
+    d.title = DialogText::Key("Video.UnavailableTitle");
+    d.message = DialogText::Key("Video.Unavailable");
+    ShowDialog(std::move(d));
+}
 
 HouseAdOverlay* HouseAdOverlay::Install() {
     if (auto* existing = GameObject::FindObjectOfType<HouseAdOverlay>(true)) return existing;
@@ -86,7 +115,8 @@ void HouseAdOverlay::build(services::HouseAd& ad) {
 
     GameObject* dim = GameObject::Create("Dim", root_->transform());
     RectTransform::Of(dim)->Stretch();
-    dim->AddComponent<engine::Image>()->color = {0.04f, 0.05f, 0.08f, 0.94f};
+    const Look look = CurrentLook();
+    dim->AddComponent<engine::Image>()->color = look.ground;
 
     float w = kBoardWidth;
     float h = kBoardWidth;
@@ -119,8 +149,8 @@ void HouseAdOverlay::build(services::HouseAd& ad) {
             tiles_.push_back(img);
         }
 
-    Label(root_, "Name", h / 2 + 110, 64, true)->text = c.name;
-    countdown_ = Label(root_, "Countdown", -h / 2 - 110, 44, false);
+    Label(root_, "Name", h / 2 + 110, 64, true, look.ink)->text = c.name;
+    countdown_ = Label(root_, "Countdown", -h / 2 - 110, 44, false, look.soft);
 
     GameObject* close = GameObject::Create("Close", root_->transform());
     RectTransform* crt = RectTransform::Of(close);
@@ -128,9 +158,9 @@ void HouseAdOverlay::build(services::HouseAd& ad) {
     crt->setPivot({1, 1});
     crt->setSizeDelta({260, 110});
     crt->setAnchoredPosition({-40, -60});
-    close->AddComponent<engine::Image>()->color = {1, 1, 1, 0.18f};
+    close->AddComponent<engine::Image>()->color = look.button;
     auto* button = close->AddComponent<engine::Button>();
-    engine::Text* label = Label(close, "Text", 0, 42, true);
+    engine::Text* label = Label(close, "Text", 0, 42, true, look.buttonInk);
     RectTransform::Of(label->gameObject())->Stretch();
     label->text = Say("Close");
     button->onClick.AddListener([] {

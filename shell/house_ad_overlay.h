@@ -20,6 +20,9 @@ class HouseAd;
 
 namespace shell {
 
+// Tells the player that no video could be had (a placement's onUnavailable).
+void SayVideoUnavailable();
+
 class HouseAdOverlay : public engine::Component {
   public:
     static constexpr int kSortingOrder = 30000;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "content/ads_manager.h"
+#include "engine/io/prefs.h"
 #include "engine/io/web_request.h"
 #include "engine/platform/platform.h"
 #include "engine/render/texture2d.h"
@@ -93,6 +94,30 @@ TEST_F(HouseAdTest, LoadsACategoryCoverAndPaysOnlyAfterTheCountdown) {
         ASSERT_TRUE(Loaded());
         EXPECT_NE(Ad()->creative().id, previous);
         previous = Ad()->creative().id;
+    }
+}
+
+// Each new ad asks in the player's language of the moment: a name in Russian once "Language"
+// turned to "ru" during the run.
+TEST_F(HouseAdTest, EachNewAdAsksInThePlayersLanguageOfTheMoment) {
+    AdManager::Reset();
+    AdManager::network = std::make_unique<services::HouseAdNetwork>(
+        Server::ServerTalker::RequestUrl("getAd"), &content::HouseAdRequestBody);
+    const auto cyrillic = [](const std::string& s) {
+        return std::any_of(s.begin(), s.end(), [](char c) {
+            return static_cast<unsigned char>(c) == 0xD0 || static_cast<unsigned char>(c) == 0xD1;
+        });
+    };
+    struct Case {
+        const char* language;
+        bool russian;
+    } cases[] = {{"en", false}, {"ru", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        engine::Prefs::SetString("Language", c.language);
+        AdManager::createClasses();
+        ASSERT_TRUE(Loaded());
+        EXPECT_EQ(cyrillic(Ad()->creative().name), c.russian) << Ad()->creative().name;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "content/money_manager.h"
 #include "engine/io/json.h"
 #include "engine/io/prefs.h"
+#include "engine/io/web_request.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/image.h"
@@ -327,6 +328,39 @@ TEST_F(CatalogueTest, SignedInPlayabilityComesFromTheServerNotFromTheDevice) {
             EXPECT_EQ(panel->transform()->Find("youtube")->gameObject()->activeSelf(), !open)
                 << puzzle->id;
         }
+    }
+}
+
+// A signed-in player's unlock (the reward of a watched video): refused or unanswered, the
+// screen hears of it and the picture stays locked; answered, it opens.
+TEST_F(CatalogueTest, SignedInUnlockTellsItsScreenWhenItFails) {
+    Prefs::SetString("Category", Priced(0).id);
+    SignIn(0);
+    CategoryController* grid = Built(Role::Image);
+    ASSERT_GT(grid->panelCount, 0);
+    auto* puzzle = grid->transform()->GetChild(0)->gameObject()->GetComponent<PuzzlePanel>();
+    ASSERT_FALSE(puzzle->isAvailable());
+    struct Online {
+        ~Online() {
+            engine::WebRequest::SetReachability(engine::NetworkReachability::ViaLocalAreaNetwork);
+        }
+    } online;
+    int unlocked = 0, failed = 0;
+    puzzle->onUnlock.AddListener([&] { ++unlocked; });
+    puzzle->onUnlockFailed.AddListener([&] { ++failed; });
+    struct Case {
+        engine::NetworkReachability network;
+        int unlocked, failed;
+    } cases[] = {{engine::NetworkReachability::NotReachable, 0, 1},
+                 {engine::NetworkReachability::ViaLocalAreaNetwork, 1, 1}};
+    for (const Case& c : cases) {
+        engine::WebRequest::SetReachability(c.network);
+        puzzle->Unlock();
+        EXPECT_TRUE(RunUntil([&] { return unlocked + failed == c.unlocked + c.failed; }, 60));
+        RunFrames(2);
+        EXPECT_EQ(unlocked, c.unlocked);
+        EXPECT_EQ(failed, c.failed);
+        EXPECT_EQ(puzzle->isAvailable(), c.unlocked > 0);
     }
 }
 

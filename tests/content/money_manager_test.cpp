@@ -246,27 +246,30 @@ TEST_F(MoneyManagerTest, BalanceWithoutReadableMoneyIsAskedAgainSlowlyAndNotForE
     ASSERT_TRUE(RunUntil([&] { return shown() == "70"; }));
 }
 
-TEST_F(MoneyManagerTest, AChangeWithoutAFreshAnswerUsesTheCachedAnswerOfTheSameBody) {
+TEST_F(MoneyManagerTest, AChangeTheServerDidNotAnswerIsUndoneAndNeverTakenFromTheCache) {
     ServerProperties::setAuthToken("player-7");
     ServeAccount();
     MoneyManager* money = MakeScreen();
     ASSERT_TRUE(RunUntil([&] { return shown() == "250"; }));
-    money->IncrementMoney(6);
+    money->IncrementMoney(6);  // this body's answer, 256, is what a cache would hold
     ASSERT_TRUE(RunUntil([&] { return shown() == "256"; }));
+    money->IncrementMoney(10);
+    ASSERT_TRUE(RunUntil([&] { return shown() == "266"; }));
 
     NewRun();
     server->SetReply(Reply::Status(503, "{}"));
-    money->IncrementMoney(6);  // same body as before: its cached answer is the balance
-    EXPECT_EQ(MoneyManager::Money(), 262);
-    ASSERT_TRUE(RunUntil([&] { return !money->serv.isBusy && MoneyManager::Money() == 256; }));
-    Frame();
-    EXPECT_EQ(shown(), "256");
-
-    money->IncrementMoney(8);  // no cache for this body: the assigned value stays, no refresh
-    ASSERT_TRUE(RunUntil([&] { return server->requestCount() >= 4 && !money->serv.isBusy; }));
-    RunFrames(2);
-    EXPECT_EQ(MoneyManager::Money(), 264);
-    EXPECT_EQ(shown(), "256");
+    for (const int change : {6, 8}) {  // one with an older answer to the same body, one without
+        SCOPED_TRACE(change);
+        const size_t before = server->requestCount();
+        money->IncrementMoney(change);
+        EXPECT_EQ(MoneyManager::Money(), 266 + change);
+        ASSERT_TRUE(
+            RunUntil([&] { return server->requestCount() > before && !money->serv.isBusy; }));
+        RunFrames(2);  // the change's routine resumes, then the label follows
+        EXPECT_EQ(MoneyManager::Money(), 266);
+        EXPECT_EQ(shown(), "266");
+    }
+    EXPECT_EQ(balance.load(), 266);
 }
 
 }  // namespace
