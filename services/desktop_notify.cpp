@@ -63,7 +63,7 @@ LibnotifyNotifier::~LibnotifyNotifier() {
 void LibnotifyNotifier::Notify(const std::string& title, const std::string& body, Shown shown) {
     {
         std::lock_guard lock(mutex_);
-        todo_.push_back({title, body, std::move(shown)});
+        todo_.push_back({title, body, std::move(shown), false, {}});
     }
     wake_.notify_all();
 }

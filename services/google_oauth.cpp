@@ -266,9 +266,10 @@ void OAuthBrowserFlow::Start() {
         Finish(Kind::Faulted, Status::DeveloperError, "no client id is configured");
         return;
     }
-    // The code and the verifier travel to the token endpoint: only over TLS, or to this machine
-    // (a test's provider). The browser page may be anything the browser itself accepts.
+    // The player types a password into the authorization page, and the code and the verifier
+    // travel to the token endpoint: both only over TLS, or to this machine (a test's provider).
     if (!engine::WebRequest::IsSecureOrLocal(endpoints_.tokenUrl) ||
+        !engine::WebRequest::IsSecureOrLocal(endpoints_.authorizationUrl) ||
         !IsOpenableUrl(endpoints_.authorizationUrl)) {
         Finish(Kind::Faulted, Status::DeveloperError,
                "the sign-in endpoints must be https:// addresses");

@@ -171,16 +171,21 @@ TEST_F(GoogleDesktopSignInTest, RefusalsCancellationsAndForgedRedirects) {
 TEST_F(GoogleDesktopSignInTest, UnsafeOrMissingSettingsFailBeforeTheBrowserOpens) {
     const struct {
         const char* name;
-        std::string clientId, tokenUrl;
+        std::string clientId, tokenUrl, authUrl;
     } cases[] = {
-        {"no client id", "", provider_.url("/token")},
+        {"no client id", "", provider_.url("/token"), provider_.url("/auth")},
         {"token endpoint in the clear on another host", "client-1",
-         "http://oauth.example.org/token"},
+         "http://oauth.example.org/token", provider_.url("/auth")},
+        {"sign-in page in the clear on another host", "client-1", provider_.url("/token"),
+         "http://oauth.example.org/auth"},
+        {"sign-in page that is no web address", "client-1", provider_.url("/token"),
+         "javascript:alert(1)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OAuthEndpoints e = Endpoints();
         e.tokenUrl = c.tokenUrl;
+        e.authorizationUrl = c.authUrl;
         DesktopGoogleSignIn google(e);
         std::optional<GoogleSignInResult> result;
         google.SetConfiguration({c.clientId, true, true, false});
