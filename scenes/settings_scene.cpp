@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "accounts/auth_manager.h"
+#include "content/push_init.h"
 #include "engine/io/prefs.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui.h"
@@ -380,7 +381,10 @@ void BuildSettingsScene() {
         {"TimerSwitch", shell::kTimerKey, "SettingsTimer",
          [](shell::Settings& s, bool on) { s.SetTimer(on); }},
         {"PushSwitch", shell::kPushEnabledKey, "SettingsPush",
-         [](shell::Settings& s, bool on) { s.SetNotification(on); }},
+         [](shell::Settings& s, bool on) {
+             s.SetNotification(on);
+             content::PushEnabledManager::SetSubscription();
+         }},
     };
     for (const SwitchSpec& s : switches) {
         engine::Toggle* t = SwitchRow(list, s.name, s.textKey, shell::Settings::SwitchValue(s.key));

@@ -3,57 +3,11 @@
 #include <utility>
 
 #include "engine/io/json.h"
+#include "services/facebook_login.h"
+#include "services/google_oauth.h"
 
 namespace services {
 namespace {
-
-// Where nothing provides the service, a sign-in ends the way a wrongly set up one would, with a
-// message that tells the operator what is missing, instead of hanging or pretending.
-class UnavailableGoogleSignIn : public GoogleSignIn {
-  public:
-    void SetConfiguration(const GoogleSignInConfiguration&) override {}
-    void SignIn(Done done) override {
-        if (done_) pendingCancel_ = std::exchange(done_, {});
-        done_ = std::move(done);
-    }
-    void Cancel() override { pendingCancel_ = std::exchange(done_, {}); }
-    bool IsSigningIn() const override { return static_cast<bool>(done_); }
-    void Update() override {
-        if (auto cancelled = std::exchange(pendingCancel_, {})) {
-            cancelled(GoogleSignInResult::Cancelled());
-        }
-        if (auto done = std::exchange(done_, {})) {
-            done(GoogleSignInResult::Failed(GoogleSignInStatusCode::DeveloperError,
-                                            "Google sign-in is not available"));
-        }
-    }
-
-  private:
-    Done done_, pendingCancel_;
-};
-
-class UnavailableFacebookLogin : public FacebookLogin {
-  public:
-    bool IsInitialized() const override { return false; }
-    void Init(InitDone onInit, Hide) override { onInit_ = std::move(onInit); }
-    void ActivateApp() override {}
-    void LogInWithReadPermissions(const std::vector<std::string>&, LoginDone done) override {
-        done_ = std::move(done);
-    }
-    bool IsLoggedIn() const override { return false; }
-    std::string AccessToken() const override { return {}; }
-    void LogOut() override {}
-    void Update() override {
-        if (auto init = std::exchange(onInit_, {})) init(false);
-        if (auto done = std::exchange(done_, {})) {
-            done(FacebookLoginResult{false, "Facebook login is not available"});
-        }
-    }
-
-  private:
-    InitDone onInit_;
-    LoginDone done_;
-};
 
 std::unique_ptr<GoogleSignIn>& installedGoogle() {
     static std::unique_ptr<GoogleSignIn> service;
@@ -138,8 +92,8 @@ GoogleSignInResult GoogleSignInResult::Failed(GoogleSignInStatusCode status, std
 
 GoogleSignIn& GoogleSignIn::Current() {
     if (installedGoogle()) return *installedGoogle();
-    static UnavailableGoogleSignIn none;
-    return none;
+    static DesktopGoogleSignIn desktop;
+    return desktop;
 }
 
 void GoogleSignIn::Set(std::unique_ptr<GoogleSignIn> service) {
@@ -148,8 +102,8 @@ void GoogleSignIn::Set(std::unique_ptr<GoogleSignIn> service) {
 
 FacebookLogin& FacebookLogin::Current() {
     if (installedFacebook()) return *installedFacebook();
-    static UnavailableFacebookLogin none;
-    return none;
+    static DesktopFacebookLogin desktop;
+    return desktop;
 }
 
 void FacebookLogin::Set(std::unique_ptr<FacebookLogin> service) {
