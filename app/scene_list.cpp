@@ -7,6 +7,8 @@
 #include "app/demo_scene.h"
 #include "engine/scene/scene_manager.h"
 #include "scenes/category_scene.h"
+#include "scenes/import_scene.h"
+#include "scenes/gifts_scene.h"
 #include "scenes/menu_scene.h"
 #include "scenes/my_puzzles_scene.h"
 #include "scenes/settings_scene.h"
@@ -34,6 +36,8 @@ const std::vector<Entry>& sceneList() {
         {scenes::kSettingsSceneName, &scenes::BuildSettingsScene},
         {scenes::kCategorySceneName, &scenes::BuildCategoryScene},
         {scenes::kMyPuzzlesSceneName, &scenes::BuildMyPuzzlesScene},
+        {scenes::kImportSceneName, &scenes::BuildImportScene},
+        {scenes::kGiftsSceneName, &scenes::BuildGiftsScene},
         {scenes::kTestSceneName, &scenes::BuildTestScene},
         {kDemoSceneName, &BuildDemoScene},
         {scenes::kUiGallerySceneName, &scenes::BuildUiGallery},

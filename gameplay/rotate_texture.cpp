@@ -70,13 +70,17 @@ engine::TexturePtr RotateTexture::CropedImage(const engine::Texture2D& texture) 
 
 engine::TexturePtr RotateTexture::ResizedForPlay(engine::TexturePtr texture) {
     if (!texture || texture->width() < 1 || texture->height() < 1) return texture;
+    // Exact ratios: an integer quotient (1080 div 700 = 1) would stretch a narrow crop to
+    // 1080 x its own height, visibly distorting the photo.
     if (texture->width() < 1080) {
-        const int h = texture->height() * (1080 / texture->width());
-        texture = engine::ImageOps::ResizeNearest(*texture, 1080, h);
+        const long h = std::lround(static_cast<double>(texture->height()) * 1080.0 /
+                                   static_cast<double>(texture->width()));
+        texture = engine::ImageOps::ResizeNearest(*texture, 1080, static_cast<int>(h));
     }
     if (texture->height() < 720) {
-        const int w = texture->width() * (720 / texture->height());
-        texture = engine::ImageOps::ResizeNearest(*texture, w, 720);
+        const long w = std::lround(static_cast<double>(texture->width()) * 720.0 /
+                                   static_cast<double>(texture->height()));
+        texture = engine::ImageOps::ResizeNearest(*texture, static_cast<int>(w), 720);
     }
     return texture;
 }

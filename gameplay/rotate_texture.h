@@ -46,8 +46,8 @@ class RotateTexture : public engine::Component {
 
     // The turned copy of a picture (the new texture is H wide and W high).
     static engine::TexturePtr Turned(const engine::Texture2D& source, bool clockwise);
-    // The crop's resize: narrower than 1080 -> width 1080, height x (1080 div width); then lower
-    // than 720 -> width x (720 div height), height 720 (nearest neighbour, integer quotients).
+    // The crop's resize, keeping its proportions: narrower than 1080 -> width 1080; then lower
+    // than 720 -> height 720 (nearest neighbour, the other side scaled by the same ratio).
     static engine::TexturePtr ResizedForPlay(engine::TexturePtr texture);
     // The file "Path" names, without "file://".
     static std::string PathFile();

@@ -19,6 +19,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "scenes/banner_page.h"
 #include "scenes/catalogue_page.h"
 #include "scenes/menu_art.h"
 #include "scenes/offer_page.h"
@@ -382,7 +383,8 @@ void RegisterCategoryScene() {
 // The menu shows the catalogue pages wherever this screen is part of the game: the random
 // pictures and the offer lead here or into a game.
 namespace {
-const bool kCataloguePageAdded = (AddCataloguePage(), AddRandomPage(), AddOfferPage(), true);
+const bool kCataloguePageAdded =
+    (AddCataloguePage(), AddRandomPage(), AddOfferPage(), AddBannerPage(), true);
 }  // namespace
 
 }  // namespace scenes

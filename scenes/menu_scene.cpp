@@ -24,6 +24,8 @@
 #include "engine/ui/scrollbar.h"
 #include "engine/ui/toggle.h"
 #include "gameplay/unfinished_game.h"
+#include "scenes/account_panel.h"
+#include "scenes/import_scene.h"
 #include "scenes/menu_art.h"
 #include "scenes/play_code_panel.h"
 #include "scenes/scene_kit.h"
@@ -542,6 +544,7 @@ void BuildHeader(const Menu& menu) {
     updater->money = money;
     updater->label = count;
     layout.coins = RectTransform::Of(coins);
+    AddAccountButtons(slot, money);
 }
 
 void BuildControls(const Menu& menu) {
@@ -808,6 +811,7 @@ void BuildMenuScene() {
     Menu menu;
     GameObject* logic = GameObject::Create("MenuLogic");
     menu.loader = logic->AddComponent<shell::SceneLoader>();
+    AddPhotoDropToImport(logic, menu.loader);  // a picture dropped on the window
     menu.mainMenu = logic->AddComponent<shell::MainMenu>();
     // The menus' music: one lasting player, following the "Music" setting (MainMenu gets no
     // clip, so it plays none of its own).

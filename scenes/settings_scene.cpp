@@ -4,12 +4,16 @@
 #include <cmath>
 #include <vector>
 
+#include "accounts/auth_manager.h"
+#include "content/push_init.h"
 #include "engine/io/prefs.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui.h"
+#include "scenes/account_panel.h"
 #include "scenes/menu_art.h"
 #include "scenes/scene_kit.h"
 #include "scenes/start_scene.h"
+#include "server/server_properties.h"
 #include "services/fullscreen.h"
 #include "shell/language_parser.h"
 #include "shell/localization.h"
@@ -377,7 +381,10 @@ void BuildSettingsScene() {
         {"TimerSwitch", shell::kTimerKey, "SettingsTimer",
          [](shell::Settings& s, bool on) { s.SetTimer(on); }},
         {"PushSwitch", shell::kPushEnabledKey, "SettingsPush",
-         [](shell::Settings& s, bool on) { s.SetNotification(on); }},
+         [](shell::Settings& s, bool on) {
+             s.SetNotification(on);
+             content::PushEnabledManager::SetSubscription();
+         }},
     };
     for (const SwitchSpec& s : switches) {
         engine::Toggle* t = SwitchRow(list, s.name, s.textKey, shell::Settings::SwitchValue(s.key));
@@ -427,6 +434,19 @@ void BuildSettingsScene() {
         engine::Ref<GameObject> p(panel);
         b->onClick.AddPersistentListener([p] {
             if (p) p->SetActive(true);
+        });
+    }
+
+    // Deleting the account is there only while there is one; the row goes once it is gone.
+    if (!Server::ServerProperties::isGuest()) {
+        engine::Button* b =
+            LinkRow(list, "DeleteAccountRow", shell::Say("AccountDeleteTitle"), right);
+        engine::Ref<GameObject> row(b->gameObject());
+        b->onClick.AddPersistentListener([row] {
+            if (accounts::AuthManager* a = OpenAccountPanel(kDeleteAccountPage))
+                a->OnAccountDeleted.AddListener([row] {
+                    if (GameObject* r = row.get()) r->SetActive(false);
+                });
         });
     }
 

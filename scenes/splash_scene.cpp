@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "content/primary_sync.h"
+#include "content/push_init.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui.h"
 #include "scenes/menu_art.h"
@@ -62,6 +64,10 @@ void BuildSplashScene() {
     GameObject* logo = AddLogoWithName(canvas->gameObject(), 40, 460);
     auto* splash = canvas->gameObject()->AddComponent<shell::Splash>();
     splash->splashTexture = logo->GetComponent<engine::Image>();
+    // Once per run: tell the server this device's token, and set push messages up.
+    GameObject* startup = Node("Startup", canvas->gameObject());
+    startup->AddComponent<content::PrimarySync>();
+    startup->AddComponent<content::InitPush>();
 }
 
 void RegisterSplashScene() {

@@ -523,16 +523,16 @@ void BuildTestScene() {
     // A card over the dimmed board, as the scene's other messages: buttons floating on the
     // backdrop read as part of the board.
     Themed(Backdrop("Backdrop", pauseCanvas, Color::white())->gameObject(), GameLook::Dim());
-    GameObject* pauseCard = Card(pauseCanvas, {0, 0}, {720, 1060});
+    GameObject* pauseCard = Card(pauseCanvas, {0, 0}, {720, 980});
     ThemeCard(pauseCard);
-    Themed(Label(pauseCard, shell::Say("Paused"), {.size = 80, .style = kBold}, {0, 390},
+    Themed(Label(pauseCard, shell::Say("Paused"), {.size = 80, .style = kBold}, {0, 370},
                  {640, 140}, "Title"),
            ThemeRole::Ink);
     BuildPauseButtons(pauseCard, menu, leave);
     const engine::AudioClipPtr gameMusic = engine::AudioClip::Load("Audio/Music/GameMusic");
     BuildAudioPanels({.pauseCanvas = pauseCanvas,
                       .pauseCard = pauseCard,
-                      .rowY = 225,
+                      .rowY = 215,
                       .gameController = gc,
                       .defaultMusic = gameMusic});
 

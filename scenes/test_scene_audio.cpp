@@ -369,7 +369,7 @@ AudioPanels BuildAudioPanels(const AudioPanelInputs& in) {
 
     // The two buttons on the pause card.
     GameObject* row = Node("AudioRow", in.pauseCard);
-    Centred(row, {0, in.rowY}, {520, 120});
+    Centred(row, {0, in.rowY}, {520, 110});
     struct Opener {
         const char* name;
         const char* text;
@@ -382,7 +382,7 @@ AudioPanels BuildAudioPanels(const AudioPanelInputs& in) {
          1}};
     for (const Opener& o : openers) {
         engine::Button* b =
-            MakeButton(o.name, row, shell::Say(o.text), kChoice, {40, kInk}, Rounded(30));
+            MakeButton(o.name, row, shell::Say(o.text), kChoice, {36, kInk}, Rounded(30));
         Span(b->gameObject(), {o.x0, 0}, {o.x1, 1});
         DressButton(b);
         engine::Ref<GameObject> panel(o.panel);

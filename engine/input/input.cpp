@@ -39,7 +39,11 @@ struct KeyEvent {
 struct TextEvent {
     std::string utf8;
 };
-using Event = std::variant<MouseMove, MouseButton, Scroll, TouchEvent, KeyEvent, TextEvent>;
+struct DropEvent {
+    std::string path;
+};
+using Event =
+    std::variant<MouseMove, MouseButton, Scroll, TouchEvent, KeyEvent, TextEvent, DropEvent>;
 
 // A held/down/up triple per button or key.
 struct Switch {
@@ -76,6 +80,7 @@ struct State {
     int primaryFinger = -1;      // the touch that drives mouse button 0, -1 when none
     bool primaryActive = false;
     std::string text;
+    std::vector<std::string> dropped;
     std::string composition;
     bool eventsThisFrame = false;
     bool touchSupported = false;
@@ -154,6 +159,7 @@ void Input::BeginFrame() {
     for (auto& k : s.keys) k.down = k.up = false;
     s.scroll = {};
     s.text.clear();
+    s.dropped.clear();
 
     s.tracked.erase(std::remove_if(s.tracked.begin(), s.tracked.end(),
                                    [](const TrackedTouch& t) { return t.reported; }),
@@ -178,6 +184,8 @@ void Input::BeginFrame() {
             if (i > 0 && i < kKeyCount) k->down ? s.keys[i].Press() : s.keys[i].Release();
         } else if (auto* tx = std::get_if<TextEvent>(&ev)) {
             s.text += tx->utf8;
+        } else if (auto* d = std::get_if<DropEvent>(&ev)) {
+            s.dropped.push_back(d->path);
         }
     }
 
@@ -296,6 +304,9 @@ bool Input::GetKeyUp(KeyCode k) {
 const std::string& Input::inputString() {
     return S().text;
 }
+const std::vector<std::string>& Input::droppedFiles() {
+    return S().dropped;
+}
 const std::string& Input::compositionString() {
     return S().composition;
 }
@@ -317,6 +328,9 @@ void Input::QueueKey(KeyCode k, bool down) {
 }
 void Input::QueueText(const std::string& utf8) {
     S().queue.emplace_back(TextEvent{utf8});
+}
+void Input::QueueDroppedFile(const std::string& path) {
+    S().queue.emplace_back(DropEvent{path});
 }
 void Input::SetComposition(const std::string& utf8) {
     S().composition = utf8;

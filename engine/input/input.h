@@ -65,6 +65,8 @@ class Input {
     static bool GetKeyUp(KeyCode k);
     static const std::string& inputString();        // text typed this frame (UTF-8)
     static const std::string& compositionString();  // IME composition in progress
+    // Files dropped on the window this frame (full paths, in the order they arrived).
+    static const std::vector<std::string>& droppedFiles();
     // Something happened in this frame's snapshot, or is going on: an event arrived, or a
     // button, a key or a finger is down, or text is being composed.
     static bool active();
@@ -76,6 +78,7 @@ class Input {
     static void QueueTouch(int fingerId, Vector2 pos, TouchPhase phase);
     static void QueueKey(KeyCode k, bool down);
     static void QueueText(const std::string& utf8);
+    static void QueueDroppedFile(const std::string& path);
     static void SetComposition(const std::string& utf8);
     static void SetTouchSupported(bool on);
     static void BeginFrame();

@@ -327,6 +327,10 @@ bool Files::WriteAllText(const std::string& path, const std::string& text) {
     return WriteAll(path, text.data(), text.size());
 }
 
+bool Files::WriteAllText(const std::string& path, const std::string& text, Access access) {
+    return WriteAll(path, text.data(), text.size(), access);
+}
+
 bool Files::WriteAllBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     return WriteAll(path, bytes.data(), bytes.size());
 }
@@ -341,7 +345,7 @@ void Files::SetBeforeRenameHook(BeforeRenameHook hook) {
     g_beforeRename = std::move(hook);
 }
 
-bool Files::WriteAll(const std::string& path, const void* data, size_t size) {
+bool Files::WriteAll(const std::string& path, const void* data, size_t size, Access access) {
     fs::path target(path);
     if (target.filename().empty()) {
         Log::Warning("Cannot write " + path + ": not a file name");
@@ -363,7 +367,8 @@ bool Files::WriteAll(const std::string& path, const void* data, size_t size) {
     std::string temp = (dir.empty() ? std::string() : dir + "/") + "." +
                        target.filename().string() + "." + std::to_string(::getpid()) + "-" +
                        std::to_string(++g_tempCounter) + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    access == Access::OwnerOnly ? 0600 : 0644);
     if (fd < 0) {
         Log::Warning("Cannot write " + path + ": " + std::strerror(errno));
         return false;

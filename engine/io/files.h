@@ -32,7 +32,12 @@ class Files {
     static bool WriteAllText(const std::string& path, const std::string& text);
     static bool WriteAllBytes(const std::string& path, const std::vector<uint8_t>& bytes);
     // The same, for callers that hold raw memory; missing parent directories are created.
-    static bool WriteAll(const std::string& path, const void* data, size_t size);
+    // OwnerOnly gives the new file mode 0600 from its first byte on: a file that holds a
+    // sign-in token must never be readable by the machine's other users, not even briefly.
+    enum class Access { Shared, OwnerOnly };
+    static bool WriteAll(const std::string& path, const void* data, size_t size,
+                         Access access = Access::Shared);
+    static bool WriteAllText(const std::string& path, const std::string& text, Access access);
 
     // True for the names WriteAll gives its temporaries (".<name>.<pid>-<n>.tmp").
     static bool IsTempName(const std::string& fileName);

@@ -38,7 +38,8 @@ void WriteOut(Store& s) {
     // JSON; written with U+FFFD in place of its bad bytes, it no longer stops every other value
     // from being saved. In memory it stays as it was set.
     const std::string text = s.values.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    if (Files::WriteAllText(FilePath(s.dir), text)) s.dirty = false;
+    // The store holds the sign-in token ("authToken"): readable by the player alone.
+    if (Files::WriteAllText(FilePath(s.dir), text, Files::Access::OwnerOnly)) s.dirty = false;
     // On failure the values stay marked dirty, so the next Save tries again.
 }
 

@@ -523,6 +523,15 @@ class SdlBackend final : public Backend {
             case SDL_TEXTEDITING:
                 Input::SetComposition(e.edit.text);
                 break;
+            case SDL_DROPFILE:
+                if (e.drop.file) {
+                    Input::QueueDroppedFile(e.drop.file);
+                    SDL_free(e.drop.file);
+                }
+                break;
+            case SDL_DROPTEXT:
+                SDL_free(e.drop.file);  // SDL hands the text over; nothing here takes dropped text
+                break;
             default:
                 break;
         }

@@ -76,7 +76,7 @@ TEST_F(TextureTest, TheFrameSizeKeepsThePictureShape) {
     EXPECT_EQ(r.CurrentSize(100, 400), Vector2(4.f * 550, 550));
 }
 
-TEST_F(TextureTest, CroppingToA700WideFrameGives1080WideAndTheSameHeight) {
+TEST_F(TextureTest, CroppingToA700WideFrameGives1080WideWithItsProportions) {
     auto* rotator = engine::GameObject::Create("Editor")->AddComponent<RotateTexture>();
     rotator->rawImage = MakeRawImage("Picture", {1400, 1000});
     auto* maskObj = engine::GameObject::Create("Mask");
@@ -92,13 +92,14 @@ TEST_F(TextureTest, CroppingToA700WideFrameGives1080WideAndTheSameHeight) {
     EXPECT_EQ(crop->GetPixel32(0, 0), src->GetPixel32(350, 100));
     const auto play = RotateTexture::ResizedForPlay(crop);
     EXPECT_EQ(play->width(), 1080);
-    EXPECT_EQ(play->height(), 800);  // 1080 div 700 = 1
+    EXPECT_EQ(play->height(), 1234);  // 800 x 1080 / 700: the crop is not stretched
 
     struct Case {
         int w, h, outW, outH;
     };
-    for (const Case c : {Case{500, 400, 1080, 800}, Case{1200, 300, 2400, 720},
-                         Case{2000, 1000, 2000, 1000}, Case{300, 100, 1080 * 2, 720}}) {
+    for (const Case c : {Case{500, 400, 1080, 864}, Case{1200, 300, 2880, 720},
+                         Case{2000, 1000, 2000, 1000}, Case{300, 100, 1080 * 2, 720},
+                         Case{1079, 2000, 1080, 2002}, Case{1000, 719, 1080, 777}}) {
         const auto out = RotateTexture::ResizedForPlay(Numbered(c.w, c.h));
         EXPECT_EQ(out->width(), c.outW) << c.w << "x" << c.h;
         EXPECT_EQ(out->height(), c.outH) << c.w << "x" << c.h;
@@ -120,7 +121,7 @@ TEST_F(TextureTest, SavingTheCropWritesThePictureOverThePathFile) {
     const auto saved = engine::Texture2D::LoadImage(*bytes);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->width(), 1080);
-    EXPECT_EQ(saved->height(), 800);
+    EXPECT_EQ(saved->height(), 1234);
     EXPECT_EQ(rotator->rawImage->rectTransform()->sizeDelta(), Vector2(700, 800));
 }
 

@@ -221,6 +221,7 @@ TEST_F(AudioPanelsTest, PanelsFitInBothLooksAndTheSoundSwitchSilences) {
             Frames(2);
             ExpectOnScreen("MusicButton");
             ExpectOnScreen("SoundsButton");
+            ShotIfAsked(std::string("pause_card") + (dark ? "_dark" : "_light"), c.device);
             for (const char* panel : {"MusicPanel", "SoundsPanel"}) {
                 TapUi(std::string(panel) == "MusicPanel" ? "MusicButton" : "SoundsButton");
                 Frames(30);  // the looks' fades

@@ -28,6 +28,7 @@ class EmbeddedServerSuite {
         data_ = nullptr;
     }
     static std::string address() { return server_ ? server_->address() : std::string(); }
+    static std::string directory() { return server_ ? server_->directory() : std::string(); }
 
   private:
     static inline app::EmbeddedServer* server_ = nullptr;
