@@ -23,6 +23,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/scrollbar.h"
 #include "engine/ui/toggle.h"
+#include "gameplay/great_screen_manager.h"
 #include "gameplay/unfinished_game.h"
 #include "scenes/account_panel.h"
 #include "scenes/import_scene.h"
@@ -223,6 +224,9 @@ class MenuLayout : public engine::Component {
     Ref<RectTransform> safeArea;  // the parent of everything placed here
     Ref<RectTransform> header, emblem, wordmark, accountSlot, coins, controls;
     std::vector<Ref<RectTransform>> controlButtons;
+    // The puzzle-code button, left out of a landscape tablet's header: there the account
+    // buttons need its room (it shows again in portrait, in the footer).
+    Ref<RectTransform> codeButton;
     Ref<RectTransform> body;
     Ref<RectTransform> continueCard;
     Ref<RectTransform> pages, pageContent, pageBar;
@@ -268,9 +272,13 @@ class MenuLayout : public engine::Component {
                   {width, height});
             right -= width + gap;
         };
+        const bool codeShown = portrait || gameplay::GreatScreenManager::GetDeviceType() !=
+                                               gameplay::GreatScreenManager::Tablet;
+        if (RectTransform* c = codeButton.get()) c->gameObject()->SetActive(codeShown);
         if (!portrait)
             for (auto it = controlButtons.rbegin(); it != controlButtons.rend(); ++it)
-                if (RectTransform* b = it->get()) placeTopRight(b, button, button);
+                if (RectTransform* b = it->get(); b && b->gameObject()->activeSelf())
+                    placeTopRight(b, button, button);
         if (RectTransform* rt = coins.get()) placeTopRight(rt, portrait ? 250 : 240, button * 0.8f);
         const float coinsLeft = right + gap;
 
@@ -600,6 +608,7 @@ void BuildControls(const Menu& menu) {
             if (panel) panel->SetActive(true);
         });
         layout.controlButtons.emplace_back(RectTransform::Of(code->gameObject()));
+        layout.codeButton = RectTransform::Of(code->gameObject());
     }
     if (engine::SceneManager::Exists(kSettingsScene)) {
         engine::Button* settings = RoundButton("SettingsButton", controls, MenuIcon::Settings);
