@@ -6,6 +6,14 @@ set(TESSELLAR_TEST_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/run_test.sh)
 function(tessellar_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  # Test files share heavy headers (GoogleTest, JSON, HTTP) whose templates every file would
+  # instantiate and compile again; compiled in batches, the test code builds in half the time.
+  # A fixture in a file's anonymous namespace then sits in an included file, which GCC would warn
+  # of (subobject-linkage) though each file's names stay its own.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest_main GTest::gmock
     Threads::Threads)
   target_compile_definitions(${name} PRIVATE

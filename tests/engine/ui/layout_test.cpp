@@ -7,13 +7,6 @@ namespace {
 
 using UiLayoutTest = UiTest;
 
-void ExpectRect(Rect got, Rect want, const std::string& what) {
-    EXPECT_NEAR(got.x, want.x, 0.01f) << what;
-    EXPECT_NEAR(got.y, want.y, 0.01f) << what;
-    EXPECT_NEAR(got.width, want.width, 0.01f) << what;
-    EXPECT_NEAR(got.height, want.height, 0.01f) << what;
-}
-
 TEST_F(UiLayoutTest, GridCellsFillTheWidthForEveryColumnCount) {
     // The picture grid sizes its cells so that `columns` of them fill the grid's width:
     // cell = (width - left - right - spacing * (columns - 1)) / columns.

@@ -9,13 +9,6 @@ namespace {
 
 using RectTransformTest = UiTest;
 
-void ExpectRect(Rect got, Rect want, const std::string& what) {
-    EXPECT_NEAR(got.x, want.x, 0.01f) << what;
-    EXPECT_NEAR(got.y, want.y, 0.01f) << what;
-    EXPECT_NEAR(got.width, want.width, 0.01f) << what;
-    EXPECT_NEAR(got.height, want.height, 0.01f) << what;
-}
-
 TEST_F(RectTransformTest, ScaleFactorFollowsTheReferenceResolution) {
     struct Case {
         ScreenMatchMode mode;

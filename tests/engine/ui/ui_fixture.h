@@ -76,4 +76,12 @@ class UiTest : public testsupport::EngineTest {
     }
 };
 
+// A rectangle compared to a hundredth of a pixel, named in the failure.
+inline void ExpectRect(Rect got, Rect want, const std::string& what) {
+    EXPECT_NEAR(got.x, want.x, 0.01f) << what;
+    EXPECT_NEAR(got.y, want.y, 0.01f) << what;
+    EXPECT_NEAR(got.width, want.width, 0.01f) << what;
+    EXPECT_NEAR(got.height, want.height, 0.01f) << what;
+}
+
 }  // namespace engine::testing
