@@ -12,6 +12,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 #include "tests/support/engine_reset.h"
+#include "tests/support/eventually.h"
 #include "wav.h"
 
 using namespace engine;
@@ -29,16 +30,7 @@ int ChannelsPlaying() {
     return Mix_Playing(-1);
 }
 
-// Waits (wall clock, bounded) for the mixer to play a sound out.
-template <class F>
-bool Eventually(F done, double seconds = 5) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
+using testsupport::Eventually;
 
 class AudioSourceTest : public testsupport::EngineTest {
   protected:

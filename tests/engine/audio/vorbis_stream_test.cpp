@@ -15,6 +15,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 #include "tests/support/engine_reset.h"
+#include "tests/support/eventually.h"
 
 using namespace engine;
 
@@ -44,15 +45,7 @@ std::vector<uint8_t> Drain(const VorbisStream::Bytes& bytes, int slice, int rate
     return out;
 }
 
-template <class F>
-bool Eventually(F done, double seconds = 5) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
+using testsupport::Eventually;
 
 }  // namespace
 
