@@ -6,7 +6,9 @@
 set -u
 dir=$(mktemp -d) || exit 1
 mkfifo "$dir/display" || exit 1
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" >"$dir/log" 2>&1 &
+# -noreset: by default the server resets when its last client leaves, and a window opened by the
+# next test during that reset finds no display ("x11 not available").
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" >"$dir/log" 2>&1 &
 xpid=$!
 num=
 read -r num <"$dir/display"
