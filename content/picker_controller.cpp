@@ -31,10 +31,8 @@ void PickerController::Awake() {
 }
 
 void PickerController::Start() {
-    if (loadingIcon) loadingIcon->SetActive(true);
-    if (loadingIconTablet) loadingIconTablet->SetActive(true);
-    // Nothing to show yet: the marks would spin over an empty frame until a photo comes.
-    if (engine::Prefs::GetString("Path").rfind(kFilePrefix, 0) != 0) hideLoadingIcons();
+    // The marks show only while a picture loads: a "Path" left from another puzzle is no load.
+    showLoadingIcons(loading_ > 0);
     const std::string dropped = TakePendingFile();
     if (!dropped.empty()) Choose(dropped);
 }
@@ -124,9 +122,9 @@ engine::Vector2 PickerController::boxOf(engine::RawImage* image) {
     return box;
 }
 
-void PickerController::hideLoadingIcons() {
-    if (loadingIcon) loadingIcon->SetActive(false);
-    if (loadingIconTablet) loadingIconTablet->SetActive(false);
+void PickerController::showLoadingIcons(bool shown) {
+    if (loadingIcon) loadingIcon->SetActive(shown);
+    if (loadingIconTablet) loadingIconTablet->SetActive(shown);
 }
 
 engine::Routine PickerController::LoadImage(
@@ -134,11 +132,12 @@ engine::Routine PickerController::LoadImage(
     std::function<engine::TexturePtr(const engine::Texture2D&)> look) {
     if (!output) co_return;
     ++loading_;
+    showLoadingIcons(true);
     std::shared_ptr<engine::WebRequest> request = engine::WebRequest::GetTexture(path);
     request->Send();
     co_await *request;
     --loading_;
-    hideLoadingIcons();
+    showLoadingIcons(loading_ > 0);
     engine::TexturePtr texture = request->texture();
     if (!texture) {
         // Nothing goes on with a picture that is not there: the preview stays as it was.

@@ -79,7 +79,7 @@ class PickerController : public engine::Component {
 
   private:
     void onPicked(const services::PickResult& result);
-    void hideLoadingIcons();
+    void showLoadingIcons(bool shown);
     engine::Vector2 boxOf(engine::RawImage* image);
 
     int listener_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <numeric>
 
 #include "content/picker_controller.h"
 #include "engine/core/log.h"
@@ -123,7 +124,9 @@ void ImportScreen::Update() {
         hasPhoto() && (!picker || picker->loading() == 0) && (!baker || baker->isDone);
     for (const Ref<engine::Button>& b : {playButton, turnLeft, turnRight, crop})
         if (engine::Button* button = b.get()) button->setInteractable(ready);
-    if (engine::Text* t = hint.get()) t->gameObject()->SetActive(!hasPhoto());
+    // The hint and the loading mark share the frame's middle: one at a time.
+    if (engine::Text* t = hint.get())
+        t->gameObject()->SetActive(!hasPhoto() && (!picker || picker->loading() == 0));
     // An empty picture element draws a white box: until its photo comes, it draws nothing.
     if (engine::RawImage* p = photo.get()) p->color.a = p->texture ? 1.f : 0.f;
     if (picker)
@@ -165,14 +168,99 @@ void ImportScreen::ChooseLook(int index) {
 
 void ImportScreen::Turn(bool clockwise) {
     if (!rotator || !hasPhoto()) return;
+    CancelCrop();  // the frame was placed on the photo as it was
     rotator->Rotate(clockwise);
     waitForBake_ = true;
 }
 
 void ImportScreen::Crop() {
     if (!rotator || !hasPhoto()) return;
+    if (cropping_)
+        applyCrop();
+    else
+        startCrop();
+}
+
+// The part of the photo the frame shows, in the frame's own units (the photo is centred in it).
+engine::Rect ImportScreen::visiblePhoto() const {
+    const Vector2 p = photo ? photo->rectTransform()->sizeDelta() : kFrame;
+    const float w = std::min(p.x, kFrame.x), h = std::min(p.y, kFrame.y);
+    return {-w / 2, -h / 2, w, h};
+}
+
+void ImportScreen::startCrop() {
+    RectTransform* box = cropBox.get();
+    if (!box) return;
+    // A frame of the game's proportion, four fifths of what the photo shows, in its middle.
+    const engine::Rect v = visiblePhoto();
+    const float aspect = kFrame.x / kFrame.y;
+    const float w = std::min(v.width, v.height * aspect) * 0.8f;
+    box->setAnchoredPosition(v.center());
+    box->setSizeDelta({w, w / aspect});
+    box->gameObject()->SetActive(true);
+    cropping_ = true;
+    if (engine::Button* b = crop.get())
+        if (auto* t = b->gameObject()->GetComponentInChildren<engine::Text>())
+            t->text = shell::Say("Import.ApplyCrop");
+}
+
+void ImportScreen::MoveCrop(Vector2 by, float grow) {
+    RectTransform* box = cropBox.get();
+    if (!box || !cropping_) return;
+    const engine::Rect v = visiblePhoto();
+    const float aspect = kFrame.x / kFrame.y;
+    const float most = std::min(v.width, v.height * aspect);
+    const float w = std::clamp(box->sizeDelta().x + grow, std::min(most, 160.f), most);
+    const Vector2 size{w, w / aspect};
+    Vector2 c = box->anchoredPosition() + by;
+    c.x = std::clamp(c.x, v.xMin() + size.x / 2, v.xMin() + v.width - size.x / 2);
+    c.y = std::clamp(c.y, v.yMin() + size.y / 2, v.yMin() + v.height - size.y / 2);
+    box->setSizeDelta(size);
+    box->setAnchoredPosition(c);
+}
+
+void ImportScreen::applyCrop() {
+    RectTransform* box = cropBox.get();
+    engine::RawImage* shown = photo.get();
+    if (!box || !shown || !shown->texture || !rotator) return CancelCrop();
+    // The frame's part of the photo, in the picture's pixels (bottom-left first, as the UI's y).
+    const engine::Texture2D& picture = *shown->texture;
+    const Vector2 p = shown->rectTransform()->sizeDelta();
+    const Vector2 c = box->anchoredPosition(), size = box->sizeDelta();
+    const float sx = static_cast<float>(picture.width()) / p.x;
+    const float sy = static_cast<float>(picture.height()) / p.y;
+    const int x = std::max(0, static_cast<int>(std::lround((c.x - size.x / 2 + p.x / 2) * sx)));
+    const int y = std::max(0, static_cast<int>(std::lround((c.y - size.y / 2 + p.y / 2) * sy)));
+    // Whole steps of the frame's proportion (4 x 3 pixels), so the crop is exactly its shape.
+    const int g = std::gcd(static_cast<int>(kFrame.x), static_cast<int>(kFrame.y));
+    const int ux = static_cast<int>(kFrame.x) / g, uy = static_cast<int>(kFrame.y) / g;
+    const int n = std::min({static_cast<int>(size.x * sx) / ux, static_cast<int>(size.y * sy) / uy,
+                            (picture.width() - x) / ux, (picture.height() - y) / uy});
+    if (n < 1) return CancelCrop();
+    engine::TexturePtr part = engine::ImageOps::Crop(picture, x, y, n * ux, n * uy);
+    if (!part) return CancelCrop();
+    // The turner saves the crop at the game's size; it keeps all of what it is handed when the
+    // photo and its mask are the crop frame's size.
+    shown->texture = part;
+    shown->rectTransform()->setSizeDelta(size);
+    const Ref<RectTransform> frameMask = rotator->mask;
+    rotator->mask = box;
     rotator->SaveCropedTexture();
+    rotator->mask = frameMask;
+    if (shown->texture)
+        shown->rectTransform()->setSizeDelta(content::PickerController::CurrentSize(
+            static_cast<float>(shown->texture->width()),
+            static_cast<float>(shown->texture->height()), kFrame));
+    CancelCrop();
     if (picker) picker->SetFilterImages();
+}
+
+void ImportScreen::CancelCrop() {
+    cropping_ = false;
+    if (RectTransform* box = cropBox.get()) box->gameObject()->SetActive(false);
+    if (engine::Button* b = crop.get())
+        if (auto* t = b->gameObject()->GetComponentInChildren<engine::Text>())
+            t->text = shell::Say("Import.Crop");
 }
 
 void ImportScreen::Play() {
@@ -333,6 +421,25 @@ void ImportScreen::arrange() {
     }
 }
 
+// ---- CropDrag ----
+
+void CropDrag::OnBeginDrag(engine::PointerEventData& e) {
+    if (RectTransform* f = screen ? screen->frame.get() : nullptr)
+        last_ = f->ScreenToLocal(e.position);
+}
+
+void CropDrag::OnDrag(engine::PointerEventData& e) {
+    ImportScreen* s = screen.get();
+    RectTransform* f = s ? s->frame.get() : nullptr;
+    if (!f) return;
+    const Vector2 now = f->ScreenToLocal(e.position);
+    const Vector2 by = now - last_;
+    last_ = now;
+    if (!resize) return s->MoveCrop(by);
+    // The grip is the bottom-right corner: right and down grow the frame, centred where it was.
+    s->MoveCrop({0, 0}, std::max(by.x, -by.y * kFrame.x / kFrame.y) * 2);
+}
+
 // ---- PhotoDrop ----
 
 void PhotoDrop::Update() {
@@ -382,6 +489,26 @@ void BuildFrame(Built& b) {
     ThemedRole(hint->gameObject(), ThemeRole::SoftInk, "Text");
     engine::Text* busy = Label(frame, shell::Say("Import.Loading"), {.size = 40}, "Loading");
     ThemedRole(busy->gameObject(), ThemeRole::SoftInk, "Text");
+    busy->gameObject()->SetActive(false);  // until a picture loads
+
+    // The crop frame: a light veil with an edge, dragged by itself and resized by its grip.
+    GameObject* cropGo = Node("CropBox", frame);
+    Centred(cropGo, {0, 0}, kFrame * 0.8f);
+    Paint(cropGo, Color(1, 1, 1, 0.15f));
+    cropGo->AddComponent<CropDrag>()->screen = b.screen;
+    const Anchors edges[] = {
+        Anchors{{0, 0}, {1, 0}, {0, 0}, {0, 6}}, Anchors{{0, 1}, {1, 1}, {0, -6}, {0, 0}},
+        Anchors{{0, 0}, {0, 1}, {0, 0}, {6, 0}}, Anchors{{1, 0}, {1, 1}, {-6, 0}, {0, 0}}};
+    for (const Anchors& a : edges)
+        Paint(Box("Edge", cropGo, a)->gameObject(), Color::white())->raycastTarget = false;
+    GameObject* grip = Node("Grip", cropGo);
+    At(grip, {1, 0}, {1, 0}, {0, 0}, {72, 72});
+    Paint(grip, Color::white(), Rounded(12));
+    auto* gripDrag = grip->AddComponent<CropDrag>();
+    gripDrag->screen = b.screen;
+    gripDrag->resize = true;
+    cropGo->SetActive(false);
+    b.screen->cropBox = RectTransform::Of(cropGo);
 
     b.picker->imageRenderer = photo;
     b.picker->loadingIcon = busy->gameObject();
@@ -626,7 +753,10 @@ void BuildImportScene() {
         if (ImportScreen* x = s.get()) x->ShowBrowser(services::PicturesFolder());
     };
     b.picker->onPhotoChosen = [s] {
-        if (ImportScreen* x = s.get()) x->ChooseLook(x->chosenLook());
+        if (ImportScreen* x = s.get()) {
+            x->CancelCrop();  // the frame was placed on the photo before
+            x->ChooseLook(x->chosenLook());
+        }
     };
     b.picker->onFailed = [](const std::string&) {
         shell::DialogDef d;

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/rect.h"
 #include "engine/render/texture2d.h"
 #include "engine/scene/component.h"
 #include "engine/scene/object.h"
+#include "engine/ui/event_system.h"
 
 namespace engine {
 class Button;
@@ -54,6 +56,8 @@ class ImportScreen : public engine::Component {
     engine::Ref<engine::RawImage> lookView;  // the same through the chosen look
     engine::Ref<engine::Text> hint;
     engine::Ref<engine::Button> cameraButton, playButton, turnLeft, turnRight, crop;
+    // The crop frame over the photo while the player chooses what to keep.
+    engine::Ref<engine::RectTransform> cropBox;
     engine::Ref<engine::GameObject> cameraPanel, browserPanel;
     engine::Ref<engine::Text> browserTitle;
     engine::Ref<engine::RectTransform> browserList;
@@ -67,7 +71,14 @@ class ImportScreen : public engine::Component {
     void ChooseLook(int index);
     int chosenLook() const { return chosenLook_; }
     void Turn(bool clockwise);
+    // The first press shows the crop frame over the photo; the next keeps what it holds.
     void Crop();
+    bool cropping() const { return cropping_; }
+    // Hides the crop frame, the photo untouched.
+    void CancelCrop();
+    // Moves the crop frame by `by` and grows it by `grow` (frame units, the proportion kept),
+    // never past the photo's visible part.
+    void MoveCrop(engine::Vector2 by, float grow = 0);
     // Writes the chosen look into the photo's copy, then opens the game.
     void Play();
     void OpenCamera();
@@ -81,6 +92,10 @@ class ImportScreen : public engine::Component {
   private:
     void refreshLook();
     void arrange();
+    void startCrop();
+    void applyCrop();
+    engine::Rect visiblePhoto() const;
+    bool cropping_ = false;
     int chosenLook_ = 0;
     uint64_t lookOf_ = 0;   // serial of the picture the look view was made from
     uint64_t lookVer_ = 0;  // and its version
@@ -88,6 +103,20 @@ class ImportScreen : public engine::Component {
     bool waitForBake_ = false;
     std::string browsing_;
     std::string browserRoot_;
+};
+
+// Drags the crop frame: the frame itself moves it, its corner grip resizes it.
+class CropDrag : public engine::Component,
+                 public engine::IBeginDragHandler,
+                 public engine::IDragHandler {
+  public:
+    engine::Ref<ImportScreen> screen;
+    bool resize = false;
+    void OnBeginDrag(engine::PointerEventData& e) override;
+    void OnDrag(engine::PointerEventData& e) override;
+
+  private:
+    engine::Vector2 last_;
 };
 
 // Hands files dropped on the window to `onDrop` (the first picture of the frame's drops).

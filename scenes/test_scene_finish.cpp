@@ -57,6 +57,30 @@ engine::Text* CardText(GameObject* card, const std::string& name, const std::str
     return t;
 }
 
+// Steps a button's label down until it takes one line of `width` (canvas units): a longer
+// wording (another language, say) would otherwise wrap under itself.
+void FitOneLine(engine::Button* b, float width) {
+    auto* t = b ? b->gameObject()->GetComponentInChildren<engine::Text>() : nullptr;
+    if (!t) return;
+    t->fontSize = 48;
+    while (t->fontSize > 26 && t->preferredWidth() > width) t->fontSize -= 2;
+}
+
+// The bag's label: its offer, or what it paid once opened.
+void SayBag(engine::Button* b, int paid) {
+    auto* t = b ? b->gameObject()->GetComponentInChildren<engine::Text>() : nullptr;
+    if (!t) return;
+    if (paid <= 0) {
+        t->text = shell::Say("Video.Bag");
+    } else {
+        std::string said = shell::Say("Video.BagOpened");
+        const size_t at = said.find("{0}");
+        if (at != std::string::npos) said.replace(at, 3, std::to_string(paid));
+        t->text = said;
+    }
+    FitOneLine(b, 760 - 2 * 40);
+}
+
 engine::Button* CardButton(GameObject* card, const std::string& name, const std::string& text,
                            float y, bool accent, const Shape& shape) {
     engine::Button* b = MakeButton(name, card, text, accent ? kAccent : kChoice,
@@ -206,8 +230,14 @@ SharePanelParts BuildFinishScreen(const FinishInputs& in) {
     auto* video = bag->gameObject()->AddComponent<content::VideoButton>();
     video->button = bag;
     video->stayOffAfterReward = true;
-    video->reward = [fm] {
-        if (fm) fm->AddMoneyFromGift();
+    SayBag(bag, 0);
+    video->reward = [fm, bagRef] {
+        if (!fm) return;
+        const bool wasPaid = fm->bagPaid();
+        const int before = content::MoneyManager::Money();
+        fm->AddMoneyFromGift();
+        if (!wasPaid && fm->bagPaid())
+            SayBag(bagRef.get(), content::MoneyManager::Money() - before);
     };
     video->onUnavailable.AddPersistentListener([] { shell::SayVideoUnavailable(); });
     engine::Ref<content::VideoButton> videoRef(video);
@@ -276,6 +306,7 @@ SharePanelParts BuildFinishScreen(const FinishInputs& in) {
                 fm->SetCoinsText();
                 fm->ShowResult(gc->ClockValue());
                 if (bagRef) bagRef->setInteractable(true);
+                SayBag(bagRef.get(), 0);
                 if (bagValue) bagValue->text.assign(1, '-');
             });
     }

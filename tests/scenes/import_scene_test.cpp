@@ -139,6 +139,32 @@ class ImportSceneTest : public testsupport::EngineTest {
         Input::QueueMouseButton(0, false);
         Frames(1);
     }
+    // Presses at `from`, moves to `to` in steps (past the drag threshold) and lets go.
+    static void DragImport(Vector2 from, Vector2 to, bool touch) {
+        const auto at = [touch](Vector2 p, int phase) {
+            if (!touch) {
+                Input::QueueMouseMove(p);
+                if (phase != 1) Input::QueueMouseButton(0, phase == 0);
+            } else {
+                Input::QueueTouch(0, p,
+                                  phase == 0   ? TouchPhase::Began
+                                  : phase == 1 ? TouchPhase::Moved
+                                               : TouchPhase::Ended);
+            }
+            Frames(1);
+        };
+        if (!touch) {
+            Input::QueueMouseMove(from);
+            Frames(1);
+        }
+        at(from, 0);
+        for (int i = 1; i <= 8; ++i) at(from + (to - from) * (static_cast<float>(i) / 8), 1);
+        at(to, 2);
+    }
+    static Vector2 CentreOf(const std::string& name) {
+        GameObject* go = GameObject::Find(name);
+        return go ? go->GetComponent<RectTransform>()->worldRect().center() : Vector2{};
+    }
     void PickOriginal() {
         picker_->answers.push_back({services::PickOutcome::Chosen, original_});
         Click("Gallery");
@@ -247,14 +273,103 @@ TEST_F(ImportSceneTest, TurningAndCroppingKeepTheProportionsAndNeverTouchThePlay
     // Each preview covers its own 200 x 150 box again, not the box the upright photo needed.
     EXPECT_EQ(controller_->_filters[0].image->rectTransform()->sizeDelta(), Vector2(200, 150));
 
-    // The crop keeps what the frame shows: its 4:3, at least 1080 wide, by exact ratios.
+    // The crop keeps what its frame holds: the frame's 4:3, at least 1080 wide, by exact ratios.
+    Click("Crop");
+    ASSERT_TRUE(screen_->cropping());
+    EXPECT_TRUE(screen_->cropBox->gameObject()->activeInHierarchy());
     Click("Crop");
     Settle();
+    EXPECT_FALSE(screen_->cropBox->gameObject()->activeInHierarchy());
     const TexturePtr cropped = LoadFile(PathFile());
     ASSERT_TRUE(cropped);
     EXPECT_EQ(cropped->width(), 1080);
     EXPECT_EQ(cropped->height(), 810);
     EXPECT_EQ(originalBytes_, Files::ReadAllBytes(original_));
+}
+
+// The mean colour of a block (bottom-left first) of a picture.
+Color MeanOfImport(const Texture2D& t, int x0, int y0, int w, int h) {
+    double r = 0, g = 0, b = 0;
+    const std::vector<Color32> px = t.GetPixels32();
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) {
+            const Color32& c = px[static_cast<size_t>(y * t.width() + x)];
+            r += c.r, g += c.g, b += c.b;
+        }
+    const double n = 255.0 * w * h;
+    return Color(static_cast<float>(r / n), static_cast<float>(g / n), static_cast<float>(b / n));
+}
+
+float DistanceOfImport(Color a, Color b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+// The crop frame follows the mouse and a finger, its grip resizes it keeping the frame's
+// proportion, and the crop keeps the part it was dragged to.
+TEST_F(ImportSceneTest, TheCropFrameIsDraggedAndResizedAndKeepsThePartItHolds) {
+    for (const bool touch : {false, true}) {
+        SCOPED_TRACE(touch ? "touch" : "mouse");
+        Open();
+        PickOriginal();  // seen as 300 x 400
+        Click("TurnRight");
+        Settle();  // 400 x 300: it fills the 4:3 frame exactly
+        const TexturePtr picture = screen_->photo->texture;
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->width(), 400);
+
+        Click("Crop");
+        ASSERT_TRUE(screen_->cropping());
+        RectTransform* box = screen_->cropBox.get();
+        const Vector2 start = box->sizeDelta();
+        EXPECT_NEAR(start.x / start.y, 4.f / 3.f, 1e-3);
+        // The grip towards the middle makes the frame smaller, still 4:3.
+        const Vector2 grip = CentreOf("Grip");
+        DragImport(grip, grip + (CentreOf("CropBox") - grip) * 0.5f, touch);
+        const Vector2 smaller = box->sizeDelta();
+        EXPECT_LT(smaller.x, start.x - 50);
+        EXPECT_NEAR(smaller.x / smaller.y, 4.f / 3.f, 1e-3);
+        // Dragged towards the turn-left button, it stops at the photo's bottom-left corner.
+        DragImport(CentreOf("CropBox"), CentreOf("TurnLeft"), touch);
+        const Vector2 c = box->anchoredPosition();
+        EXPECT_NEAR(c.x - smaller.x / 2, -480, 0.5f);
+        EXPECT_NEAR(c.y - smaller.y / 2, -360, 0.5f);
+
+        Click("Crop");
+        Settle();
+        const TexturePtr cropped = LoadFile(PathFile());
+        ASSERT_TRUE(cropped);
+        EXPECT_EQ(cropped->width(), 1080);
+        EXPECT_EQ(cropped->height(), 810);
+        // What was kept is the picture's bottom-left, not its middle.
+        const int w = static_cast<int>(smaller.x / 960 * 400), h = w * 3 / 4;
+        const Color kept = MeanOfImport(*cropped, 0, 0, 1080, 810);
+        const Color corner = MeanOfImport(*picture, 0, 0, w, h);
+        const Color middle = MeanOfImport(*picture, 200 - w / 2, 150 - h / 2, w, h);
+        EXPECT_LT(DistanceOfImport(kept, corner), 0.05f);
+        EXPECT_GT(DistanceOfImport(kept, middle), 0.1f);
+        EXPECT_EQ(originalBytes_, Files::ReadAllBytes(original_));
+    }
+}
+
+// The loading mark shows only while a photo loads, never over the hint of an empty frame.
+TEST_F(ImportSceneTest, TheLoadingMarkShowsOnlyWhileAPhotoLoads) {
+    // "Path" still names a picture of another puzzle: nothing of it is loaded here.
+    Prefs::SetString("Path", "file://" + original_);
+    Open();
+    GameObject* mark = controller_->loadingIcon.get();
+    ASSERT_TRUE(mark);
+    EXPECT_FALSE(mark->activeSelf());
+    EXPECT_TRUE(screen_->hint->gameObject()->activeSelf());
+
+    picker_->answers.push_back({services::PickOutcome::Chosen, original_});
+    Click("Gallery");
+    controller_->Loader();  // a load in flight
+    EXPECT_TRUE(mark->activeSelf());
+    Frames(1);
+    EXPECT_FALSE(screen_->hint->gameObject()->activeSelf()) << "one of them at a time";
+    Settle();
+    EXPECT_FALSE(mark->activeSelf());
+    EXPECT_FALSE(screen_->hint->gameObject()->activeSelf());
 }
 
 TEST_F(ImportSceneTest, TheChosenLookIsWhatTheGameIsCutFrom) {

@@ -118,6 +118,13 @@ TEST_F(GameVideosTest, BonusBagPaysOnlyForAVideoWatchedToTheEndAndOnce) {
     Frames(150);
     ASSERT_TRUE(Ui("Finish/Card")->activeInHierarchy());
     const int won = content::MoneyManager::Money();
+    {
+        // The offer takes one line of its button.
+        auto* offer = Ui("Finish/Card/BonusBag")->GetComponentInChildren<engine::Text>();
+        ASSERT_NE(offer, nullptr);
+        EXPECT_EQ(offer->text, shell::Say("Video.Bag"));
+        EXPECT_LE(offer->preferredWidth(), offer->rectTransform()->rect().width);
+    }
 
     TapUi("Finish/Card/BonusBag");
     Frames(3);
@@ -138,6 +145,11 @@ TEST_F(GameVideosTest, BonusBagPaysOnlyForAVideoWatchedToTheEndAndOnce) {
     EXPECT_EQ(Ui("Finish/Card/BagCoinsText")->GetComponent<engine::Text>()->text,
               std::to_string(paid));
     EXPECT_FALSE(Interactable("Finish/Card/BonusBag")) << "one bag per puzzle";
+    // The button says what the bag paid, on one line like its offer did.
+    const auto* label = Ui("Finish/Card/BonusBag")->GetComponentInChildren<engine::Text>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text, "Bag opened: +" + std::to_string(paid) + " coins");
+    EXPECT_LE(label->preferredWidth(), label->rectTransform()->rect().width);
     TapUi("Finish/Card/BonusBag");
     Frames(3);
     EXPECT_EQ(net->shows, 2);
