@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,7 @@ using engine::Color;
 using engine::GameObject;
 using engine::RectTransform;
 using engine::Ref;
+using engine::Transform;
 using engine::Vector2;
 using shell::ThemeRole;
 
@@ -229,6 +231,7 @@ class MenuLayout : public engine::Component {
     Ref<RectTransform> codeButton;
     Ref<RectTransform> body;
     Ref<RectTransform> continueCard;
+    Ref<engine::Text> continueTitle, continueHint;
     Ref<RectTransform> pages, pageContent, pageBar;
     Ref<RectTransform> entries;
     std::vector<Ref<RectTransform>> entryTiles;
@@ -282,6 +285,16 @@ class MenuLayout : public engine::Component {
         if (RectTransform* rt = coins.get()) placeTopRight(rt, portrait ? 250 : 240, button * 0.8f);
         const float coinsLeft = right + gap;
 
+        // A landscape header puts the account buttons between the name and the coins. Where the
+        // two leave them too little room (a tablet with a mouse has the quit button too), the
+        // name steps aside: the emblem still says whose game this is, and a covered "Sign in"
+        // would say nothing.
+        const float emblemSide = bar * 0.7f;
+        const float nameLeft = -w / 2 + margin + emblemSide + 22;
+        const float nameRight = nameLeft + emblemSide * 0.42f * wordmarkAspect;
+        const bool nameShown = portrait || coinsLeft - gap - (nameRight + 22) >= kAccountButtonsW;
+        if (RectTransform* name = wordmark.get()) name->gameObject()->SetActive(nameShown);
+
         // In portrait the logo stands large above the sections, and the two are centred
         // together in the room between the bar and the footer (placed once the sections'
         // height is known, below).
@@ -292,22 +305,20 @@ class MenuLayout : public engine::Component {
         const float logoH = portrait ? logoSide * 1.3f + 28 : 0.f;
         if (RectTransform* e = emblem.get(); e && wordmark) {
             if (!portrait) {
-                const float side = bar * 0.7f;
                 Place(e->gameObject(), {0.5f, 1}, {0.5f, 1}, {0, 0.5f}, {-w / 2 + margin, -bar / 2},
-                      {side, side});
-                const float nameH = side * 0.42f;
-                Place(wordmark->gameObject(), {0.5f, 1}, {0.5f, 1}, {0, 0.5f},
-                      {-w / 2 + margin + side + 22, -bar / 2}, {nameH * wordmarkAspect, nameH});
+                      {emblemSide, emblemSide});
+                const float nameH = emblemSide * 0.42f;
+                Place(wordmark->gameObject(), {0.5f, 1}, {0.5f, 1}, {0, 0.5f}, {nameLeft, -bar / 2},
+                      {nameH * wordmarkAspect, nameH});
             }
         }
         if (RectTransform* slot = accountSlot.get()) {
             // Between the name and the coins on a wide screen; left of the coins in portrait.
-            const float left =
-                portrait ? -w / 2 + margin
-                         : -w / 2 + margin + bar * 0.7f + 44 + bar * 0.7f * 0.42f * wordmarkAspect;
+            const float left = portrait ? -w / 2 + margin : nameShown ? nameRight + 22 : nameLeft;
             const float width = std::max(0.f, coinsLeft - gap - left);
+            // Its buttons take a finger like the round ones beside them.
             Place(slot->gameObject(), {0.5f, 1}, {0.5f, 1}, {0, 0.5f}, {left, -bar / 2},
-                  {width, button * 0.8f});
+                  {width, std::max(button * 0.8f, touchMin)});
         }
 
         // The footer (portrait): the controls in a row at the bottom.
@@ -330,16 +341,21 @@ class MenuLayout : public engine::Component {
         const float top = bar + (portrait ? logoH + 64 : 24);
         const float room = h - top - footer - margin;
         const float sectionGap = portrait ? 44 : 36;
-        constexpr float kGridGap = 32, kTitleH = 70, kHintH = 50, kMinPagesH = 360;
+        constexpr float kGridGap = 32, kTitleH = 70, kHintH = 50, kMinPagesH = 360,
+                        kLeastPagesH = 260;
 
         struct Section {
             RectTransform* rt;
             float height;
         };
         std::vector<Section> stack;
-        if (RectTransform* rt = continueCard.get(); rt && rt->gameObject()->activeSelf())
-            stack.push_back({rt, portrait ? 190.f : 150.f});
         const bool hasEntries = entries && !entryTiles.empty();
+        RectTransform* resume = continueCard.get();
+        if (resume && !resume->gameObject()->activeSelf()) resume = nullptr;
+        // A landscape screen has no height to spare for a row of its own: there the continue
+        // card joins the entries' row, and the catalogue and the pictures keep their sizes.
+        const bool resumeInRow = resume && hasEntries && !portrait;
+        if (resume && !resumeInRow) stack.push_back({resume, portrait ? 190.f : 150.f});
         const float entriesH = portrait ? 220.f : 180.f;
         const bool hasPages = withPages;
         if (RectTransform* p = pages.get()) p->gameObject()->SetActive(hasPages);
@@ -360,6 +376,9 @@ class MenuLayout : public engine::Component {
         auto fitGrid = [&](float titleH) {
             Grid g;
             if (!builtinTitle || n == 0) return g;
+            // With no room left at all every size comes out nil or less; the larger still
+            // chooses the columns, so the pictures keep their row rather than stand in one file.
+            g.thumbW = -std::numeric_limits<float>::infinity();
             const float roomH = std::max(0.f, room - fixed - titleH);
             for (int cols : {2, 4}) {
                 const int rows = (n + cols - 1) / cols;
@@ -395,10 +414,12 @@ class MenuLayout : public engine::Component {
         // A portrait phone's column is narrow: at 0.6 of its width the pages held cards too
         // small to read a category's name on, so there they may grow towards a square.
         const float pagesShare = portrait ? 0.9f : 0.6f;
+        // Where the pictures at their least still run past the room (a heading on two lines
+        // on a landscape screen), the pages give up that much of their height, to a point.
         const float pagesH =
-            hasPages
-                ? std::max(kMinPagesH, std::min(room - fixed + kMinPagesH, column * pagesShare))
-                : 0.f;
+            hasPages ? std::max(std::max(kLeastPagesH, kMinPagesH - std::max(0.f, fixed - room)),
+                                std::min(room - fixed + kMinPagesH, column * pagesShare))
+                     : 0.f;
 
         float total = fixed + (hasPages ? pagesH - kMinPagesH : 0);
         float y = top + std::max(0.f, (room - total) / 2);
@@ -420,12 +441,57 @@ class MenuLayout : public engine::Component {
             ArrangePages(column, pagesH);
         }
         if (hasEntries) {
+            const float rowTop = y;
             put(entries.get(), entriesH);
             const float n = static_cast<float>(entryTiles.size());
             // Wide enough for a name on one line, even where the pictures stand narrow.
             const float row = std::max(column, std::min(wide, 1200.f));
-            const float tileW = std::min(420.f, (row - (n - 1) * 32) / n);
+            float tileW = std::min(420.f, (row - (n - 1) * 32) / n);
             float x = -(n * tileW + (n - 1) * 32) / 2 + tileW / 2;
+            if (resumeInRow) {
+                // The card at the row's head: its badge beside its title and hint where the
+                // tiles leave room for that, else beside the title alone (the tiles narrowing
+                // to what their names need), else a tile like the others, badge over title.
+                // Measured at the side form's size (the tile form shows it at 40).
+                engine::Text* resumeTitle = continueTitle.get();
+                const float titleW = resumeTitle && resumeTitle->fontSize > 0
+                                         ? resumeTitle->preferredWidth() * 50 /
+                                               static_cast<float>(resumeTitle->fontSize)
+                                         : 0;
+                const float hintW = continueHint ? continueHint->preferredWidth() : 0;
+                float need = 0;
+                for (const Ref<RectTransform>& t : entryTiles)
+                    if (RectTransform* rt = t.get())
+                        if (Transform* tt = rt->transform()->Find("Title"))
+                            if (auto* label = tt->gameObject()->GetComponent<engine::Text>())
+                                need = std::max(need, label->preferredWidth() + 48);
+                const float least = std::min(tileW, need);
+                const float full = kResumeTextLeft + std::max(titleW, hintW) + 48;
+                const float side = kResumeTextLeft + titleW + 48;
+                float cardW;
+                ResumeForm form;
+                if (full <= wide - n * (tileW + 32)) {
+                    form = ResumeForm::Full;
+                    cardW = full;
+                } else if (side <= wide - n * (least + 32)) {
+                    form = ResumeForm::Side;
+                    cardW = side;
+                    tileW = std::min(tileW, (wide - n * 32 - side) / n);
+                } else {
+                    form = ResumeForm::Tile;
+                    // As wide as the others, or as its title needs when that is more.
+                    const float even = std::min(tileW, (wide - n * 32) / (n + 1));
+                    cardW = std::max(even, titleW * 40 / 50 + 48);
+                    tileW = std::min(tileW, (wide - n * 32 - cardW) / n);
+                }
+                const float rowW = cardW + n * (tileW + 32);
+                Place(resume->gameObject(), {0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f},
+                      {-rowW / 2 + cardW / 2, -rowTop - entriesH / 2}, {cardW, entriesH});
+                ShowResume(form);
+                x = -rowW / 2 + cardW + 32 + tileW / 2;
+            } else if (resume) {
+                ShowResume(ResumeForm::Full);
+            }
             for (const Ref<RectTransform>& t : entryTiles) {
                 if (RectTransform* rt = t.get())
                     Place(rt->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {x, 0},
@@ -463,6 +529,39 @@ class MenuLayout : public engine::Component {
     }
 
   private:
+    // Where the continue card's texts begin, right of its badge.
+    static constexpr float kResumeTextLeft = 172;
+    // The account buttons' width (see AddAccountButtons).
+    static constexpr float kAccountButtonsW = 300;
+
+    enum class ResumeForm { Full, Side, Tile };
+    // The continue card's badge at its left with the title and the hint under it (Full), with
+    // the title alone (Side), or above the title like an entry's icon (Tile).
+    void ShowResume(ResumeForm form) {
+        engine::Text* hint = continueHint.get();
+        engine::Text* title = continueTitle.get();
+        RectTransform* card = continueCard.get();
+        if (!hint || !title || !card) return;
+        const bool withHint = form == ResumeForm::Full;
+        if (hint->gameObject()->activeSelf() != withHint) hint->gameObject()->SetActive(withHint);
+        Transform* badge = card->transform()->Find("Badge");
+        if (form == ResumeForm::Tile) {
+            title->alignment = engine::TextAnchor::MiddleCenter;
+            title->fontSize = 40;
+            Span(title->gameObject(), {0, 0}, {1, 0.38f}, {16, 12}, {-16, 0});
+            if (badge)
+                Place(badge->gameObject(), {0.5f, 0.69f}, {0.5f, 0.69f}, {0.5f, 0.5f}, {0, -12},
+                      {84, 84});
+            return;
+        }
+        title->alignment =
+            withHint ? engine::TextAnchor::LowerLeft : engine::TextAnchor::MiddleLeft;
+        title->fontSize = 50;
+        Span(title->gameObject(), {0, withHint ? 0.5f : 0.f}, {1, 1}, {kResumeTextLeft, 0},
+             {-36, withHint ? -14.f : 0.f});
+        if (badge) Place(badge->gameObject(), {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {36, 0}, {104, 104});
+    }
+
     int PageCount() const {
         RectTransform* content = pageContent.get();
         if (!content) return 0;
@@ -635,12 +734,13 @@ void BuildContinue(const Menu& menu, GameObject* body) {
     Place(badge, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {36, 0}, {104, 104});
     Disc(badge, ThemeRole::Accent);
     Inset(Icon(badge, MenuIcon::Play, ThemeRole::OnAccent, 0), 0.2f);
-    ThemedLabel(card, shell::Say("Menu.Continue"),
-                {.size = 50, .align = engine::TextAnchor::LowerLeft, .style = kBold},
-                {{0, 0.5f}, {1, 1}, {172, 0}, {-36, -14}}, "Title", ThemeRole::Ink);
-    ThemedLabel(card, shell::Say("Menu.ContinueHint"),
-                {.size = 36, .align = engine::TextAnchor::UpperLeft},
-                {{0, 0}, {1, 0.5f}, {172, 14}, {-36, 0}}, "Hint", ThemeRole::SoftInk);
+    menu.layout->continueTitle =
+        ThemedLabel(card, shell::Say("Menu.Continue"),
+                    {.size = 50, .align = engine::TextAnchor::LowerLeft, .style = kBold},
+                    {{0, 0.5f}, {1, 1}, {172, 0}, {-36, -14}}, "Title", ThemeRole::Ink);
+    menu.layout->continueHint = ThemedLabel(
+        card, shell::Say("Menu.ContinueHint"), {.size = 36, .align = engine::TextAnchor::UpperLeft},
+        {{0, 0}, {1, 0.5f}, {172, 14}, {-36, 0}}, "Hint", ThemeRole::SoftInk);
     Ref<shell::SceneLoader> loader(menu.loader);
     Ref<shell::MainMenu> sounds(menu.mainMenu);
     const gameplay::UnfinishedGame g = *game;

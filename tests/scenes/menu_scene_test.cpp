@@ -54,6 +54,9 @@ const Device kPhone{"portrait_phone", 1080, 2400, 400, true};
 const Device kLandscapePhone{"landscape_phone", 2400, 1080, 400, true};
 const Device kTablet{"tablet", 2048, 1536, 264, true};
 const Device kDesktop{"desktop", 1280, 720, 96, false};
+// A tablet driven by a mouse: no longer a phone-like platform, so its header holds the quit
+// button too.
+const Device kMouseTablet{"mouse_tablet", 2048, 1536, 264, false};
 
 // An empty scene standing in for one the menu opens.
 void EmptyScene() {}
@@ -125,6 +128,43 @@ class MenuSceneTest : public testsupport::EngineTest {
         return go && go->activeInHierarchy();
     }
 
+    // Each named part lies on the device's screen and on none of the others.
+    static void ExpectOnScreenAndApart(const std::vector<std::string>& parts, const Device& d) {
+        const engine::Rect screen{0, 0, static_cast<float>(d.w), static_cast<float>(d.h)};
+        std::vector<std::pair<std::string, engine::Rect>> rects;
+        for (const std::string& name : parts) {
+            GameObject* go = GameObject::Find(name);
+            ASSERT_NE(go, nullptr) << name;
+            const engine::Rect r = RectTransform::Of(go)->worldRect();
+            EXPECT_GE(r.xMin(), screen.xMin()) << name;
+            EXPECT_LE(r.xMax(), screen.xMax()) << name;
+            EXPECT_GE(r.yMin(), screen.yMin()) << name;
+            EXPECT_LE(r.yMax(), screen.yMax()) << name;
+            for (const auto& [other, o] : rects) {
+                const bool apart = r.xMax() <= o.xMin() + 0.5f || o.xMax() <= r.xMin() + 0.5f ||
+                                   r.yMax() <= o.yMin() + 0.5f || o.yMax() <= r.yMin() + 0.5f;
+                EXPECT_TRUE(apart) << name << " lies on " << other;
+            }
+            rects.emplace_back(name, r);
+        }
+    }
+    // A game left unfinished, which the menu offers to continue.
+    static void SaveUnfinishedGame() {
+        std::string error;
+        const std::string url = content::BuiltinPictureUrl(1, &error);
+        ASSERT_FALSE(url.empty()) << error;
+        Json doc = gameplay::SaveController::ReadDocument();
+        doc["saves"].push_back({{"name", "Puzzle_demo_6x4"},
+                                {"positions", ""},
+                                {"img_path", url},
+                                {"game_progress", 40}});
+        ASSERT_TRUE(gameplay::SaveController::WriteDocument(doc));
+    }
+    static engine::Rect RectOf(const std::string& name) {
+        GameObject* go = GameObject::Find(name);
+        return go ? RectTransform::Of(go)->worldRect() : engine::Rect{};
+    }
+
     Device device_ = kPhone;
     testsupport::TempDataDir dataDir_;
 };
@@ -177,34 +217,26 @@ TEST_P(MenuOnDevice, EveryPartIsOnScreenApartAndLargeEnough) {
     EXPECT_EQ(GameObject::Find("QuitButton") != nullptr, !GetParam().touch);
 
     std::vector<std::string> parts = {
-        "Emblem",         "Wordmark",        "Coins",        "MusicToggle", "SoundToggle",
-        "SettingsButton", "MyPuzzlesButton", "ImportButton", "GiftsButton", "BuiltinTitle"};
+        "Emblem",          "Coins",        "MusicToggle", "SoundToggle",  "SettingsButton",
+        "MyPuzzlesButton", "ImportButton", "GiftsButton", "BuiltinTitle", "SignInButton"};
+    // Only a landscape tablet's header, which holds more buttons than its width has room for
+    // beside the name, lets the name give way.
+    if (GetParam().w != kTablet.w || GetParam().h != kTablet.h) {
+        EXPECT_TRUE(Shown("Wordmark"));
+    }
+    if (Shown("Wordmark")) parts.push_back("Wordmark");
     for (int i = 0; i < content::BuiltinPictureCount(); ++i)
         parts.push_back("OfflinePicture" + std::to_string(i));
     if (!GetParam().touch) parts.push_back("QuitButton");
 
-    const engine::Rect screen{0, 0, static_cast<float>(GetParam().w),
-                              static_cast<float>(GetParam().h)};
+    ExpectOnScreenAndApart(parts, GetParam());
     const float mm = GetParam().dpi / 25.4f;
-    std::vector<std::pair<std::string, engine::Rect>> rects;
     for (const std::string& name : parts) {
         GameObject* go = GameObject::Find(name);
-        ASSERT_NE(go, nullptr) << name;
+        if (!go || !go->GetComponent<Selectable>() || !GetParam().touch) continue;
         const engine::Rect r = RectTransform::Of(go)->worldRect();
-        EXPECT_GE(r.xMin(), screen.xMin()) << name;
-        EXPECT_LE(r.xMax(), screen.xMax()) << name;
-        EXPECT_GE(r.yMin(), screen.yMin()) << name;
-        EXPECT_LE(r.yMax(), screen.yMax()) << name;
-        if (go->GetComponent<Selectable>() && GetParam().touch) {
-            EXPECT_GE(r.width, 9 * mm - 0.5f) << name << " is too narrow for a finger";
-            EXPECT_GE(r.height, 9 * mm - 0.5f) << name << " is too low for a finger";
-        }
-        for (const auto& [other, o] : rects) {
-            const bool apart = r.xMax() <= o.xMin() + 0.5f || o.xMax() <= r.xMin() + 0.5f ||
-                               r.yMax() <= o.yMin() + 0.5f || o.yMax() <= r.yMin() + 0.5f;
-            EXPECT_TRUE(apart) << name << " lies on " << other;
-        }
-        rects.emplace_back(name, r);
+        EXPECT_GE(r.width, 9 * mm - 0.5f) << name << " is too narrow for a finger";
+        EXPECT_GE(r.height, 9 * mm - 0.5f) << name << " is too low for a finger";
     }
     std::string shot = std::string(TESSELLAR_BINARY_DIR) + "/menu-" + GetParam().name + ".png";
     Platform::Step();
@@ -240,8 +272,67 @@ TEST_P(MenuOnDevice, PicturesAreDrawnAtTheSizeTheyAreShown) {
     check("after turning");
 }
 
+// The catalogue's pages and an unfinished game, as the game itself shows them: the continue
+// card joins the screen without squeezing the rest. The pages and the pictures keep the sizes
+// they have without it, the card's title reads whole, and the header's account button lies clear
+// of the coins and the name.
+TEST_P(MenuOnDevice, TheContinueCardLeavesTheRestAtItsSize) {
+    for (const char* s : {"Settings", "MyPuzzles", "Import", "Gifts"})
+        SceneManager::Register(s, &EmptyScene);
+    AddMenuPage("Categories", [](GameObject* page) { Label(page, "Categories", {}); });
+    AddMenuPage("Offer", [](GameObject* page) { Label(page, "Offer", {}); });
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        Prefs::SetString("Language", language);
+        Open(GetParam());
+        ASSERT_FALSE(Shown("ContinueButton"));
+        const engine::Rect pagesAlone = RectOf("CataloguePages");
+        const engine::Rect pictureAlone = RectOf("OfflinePicture0");
+        SaveUnfinishedGame();
+        SceneManager::LoadSceneImmediate(kMenuSceneName);
+        Settle();
+        ASSERT_TRUE(Shown("ContinueButton"));
+
+        std::vector<std::string> parts = {"Emblem",         "Coins",          "MusicToggle",
+                                          "SoundToggle",    "SettingsButton", "MyPuzzlesButton",
+                                          "ImportButton",   "GiftsButton",    "ContinueButton",
+                                          "CataloguePages", "BuiltinTitle",   "SignInButton"};
+        if (Shown("Wordmark")) parts.push_back("Wordmark");
+        if (!GetParam().touch) parts.push_back("QuitButton");
+        for (int i = 0; i < content::BuiltinPictureCount(); ++i)
+            parts.push_back("OfflinePicture" + std::to_string(i));
+        ExpectOnScreenAndApart(parts, GetParam());
+
+        const engine::Rect pages = RectOf("CataloguePages");
+        EXPECT_GE(pages.width, pagesAlone.width * 0.8f) << "the catalogue narrowed";
+        EXPECT_NEAR(pages.height, pagesAlone.height, pagesAlone.height * 0.35f)
+            << "the catalogue lost most of its height";
+        const engine::Rect picture = RectOf("OfflinePicture0");
+        EXPECT_NEAR(picture.width, pictureAlone.width, pictureAlone.width * 0.35f);
+        for (const char* text : {"ContinueButton/Title", "BuiltinTitle/Title"}) {
+            auto* t = GameObject::Find(text)->GetComponent<Text>();
+            ASSERT_NE(t, nullptr) << text;
+            EXPECT_EQ(t->lineCount(), 1) << t->text << " wraps";
+            int hidden = 0;
+            for (const LaidGlyph& g : t->layout().glyphs) hidden += g.line < 0 ? 1 : 0;
+            EXPECT_EQ(hidden, 0) << t->text << " is cut off";
+            EXPECT_LE(t->layout().contentWidth, RectOf(text).width + 1) << t->text;
+        }
+        std::string shot = std::string(TESSELLAR_BINARY_DIR) + "/menu-continue-" + GetParam().name +
+                           "-" + language + ".png";
+        Platform::Step();
+        std::string error;
+        EXPECT_TRUE(Platform::Screenshot(shot, &error)) << error;
+        Platform::Shutdown();
+        Json doc = gameplay::SaveController::ReadDocument();
+        gameplay::SaveController::RemoveEntries(doc, "Puzzle_demo_6x4");
+        ASSERT_TRUE(gameplay::SaveController::WriteDocument(doc));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Menu, MenuOnDevice,
-                         ::testing::Values(kPhone, kLandscapePhone, kTablet, kDesktop),
+                         ::testing::Values(kPhone, kLandscapePhone, kTablet, kMouseTablet,
+                                           kDesktop),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct LanguageCase {
