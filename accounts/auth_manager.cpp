@@ -173,10 +173,12 @@ void AuthManager::Login() {
     const std::string pass = textOf(loginPassField);
     if (email.empty()) return mark(loginEmail);
     if (pass.empty()) return mark(loginPass);
-    if (plausibleEmail(email))
+    if (plausibleEmail(email)) {
         StartCoroutine(LoginOnline(email, pass));
-    else
+    } else {
         mark(loginEmail);
+        say(loginErrorBox, badEmailMessage);
+    }
 }
 
 void AuthManager::Register() {
@@ -186,20 +188,25 @@ void AuthManager::Register() {
     if (pass.empty() || pass != textOf(regPassConfirmField)) {
         mark(regPass);
         mark(regPassConfirm);
+        if (!pass.empty()) say(regErrorBox, passwordsDifferMessage);
         return;
     }
-    if (plausibleEmail(email))
+    if (plausibleEmail(email)) {
         StartCoroutine(RegisterOnline(email, pass));
-    else
+    } else {
         mark(regEmail);
+        say(regErrorBox, badEmailMessage);
+    }
 }
 
 void AuthManager::SendEmail() {
     const std::string email = textOf(forgotEmailField);
-    if (plausibleEmail(email))
+    if (plausibleEmail(email)) {
         StartCoroutine(SendEmailOnline(email));
-    else
+    } else {
         mark(forgotEmail);
+        if (!email.empty()) say(forgotErrorBox, badEmailMessage);
+    }
 }
 
 void AuthManager::VerifyCode() {
@@ -226,6 +233,7 @@ void AuthManager::ChangePass() {
     if (pass != again) {
         mark(changePass);
         mark(changePassConfirm);
+        say(changeErrorBox, passwordsDifferMessage);
         return;
     }
     StartCoroutine(ChangePassOnline(textOf(forgotEmailField), pass));
@@ -527,7 +535,11 @@ engine::Routine AuthManager::DeleteAccountOnline(std::string pass) {
         OnAccountDeleted.Invoke();
         co_return;
     }
-    if (member(p, "errorType") == "wrong_credentials") mark(deletePass);
+    if (member(p, "errorType") == "wrong_credentials") {
+        mark(deletePass);
+        say(deleteErrorBox, wrongPasswordMessage);
+        co_return;
+    }
     say(deleteErrorBox, member(p, "message"));
 }
 

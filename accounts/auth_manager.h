@@ -87,6 +87,11 @@ class AuthManager : public engine::Component {
     // Shown in the page's message line when the server cannot be reached; the scene gives it
     // in the player's language.
     std::string offlineMessage = "No connection to the server";
+    // The page's message line for what the checks before sending find, and for a wrong password
+    // on the deletion page (the server's own words there speak of an e-mail the page has not).
+    std::string badEmailMessage = "This is not an e-mail address";
+    std::string passwordsDifferMessage = "The passwords do not match";
+    std::string wrongPasswordMessage = "Wrong password";
     // The sign-in and send buttons, locked while a flow runs so a second press cannot start a
     // second sign-in (or a second synchronisation) behind the first.
     std::vector<engine::Ref<engine::Selectable>> flowButtons;

@@ -447,6 +447,9 @@ accounts::AuthManager* OpenAccountPanel(const std::string& page) {
     Ref<shell::PanelController> pagesRef(pages);
     p.auth = canvas->AddComponent<AuthManager>();
     p.auth->offlineMessage = shell::Say("AccountOffline");
+    p.auth->badEmailMessage = shell::Say("AccountBadEmail");
+    p.auth->passwordsDifferMessage = shell::Say("AccountPasswordsDiffer");
+    p.auth->wrongPasswordMessage = shell::Say("AccountWrongPassword");
     if (!signedIn) {
         BuildLogin(p, holder, pagesRef);
         BuildRegistration(p, holder, pagesRef);
@@ -465,6 +468,7 @@ accounts::AuthManager* OpenAccountPanel(const std::string& page) {
         if (GameObject* c = canvasRef.get()) engine::Destroy(c);
     };
     close->onClick.AddPersistentListener(closePanel);
+    canvas->AddComponent<shell::BackKeyPanel>()->onBack = closePanel;
 
     AuthManager* a = p.auth;
     a->OnSuccessfulAuth.AddPersistentListener(closePanel);

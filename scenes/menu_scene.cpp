@@ -579,7 +579,7 @@ void BuildControls(const Menu& menu) {
     if (shell::MenuMusic::playerInstance) {
         // The same switch as the settings' one: the menus' and the game's music follow it.
         engine::Toggle* music = addSwitch("MusicToggle", MenuIcon::Music);
-        music->SetIsOnWithoutNotify(engine::Prefs::GetString(shell::kMusicKey) == "True");
+        music->SetIsOnWithoutNotify(engine::Prefs::TryGetBool(shell::kMusicKey).value_or(true));
         music->gameObject()->GetComponent<SwitchFace>()->Update();
         music->onValueChanged.AddPersistentListener([](bool on) {
             engine::Prefs::SetString(shell::kMusicKey, on ? "True" : "False");

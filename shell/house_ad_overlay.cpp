@@ -43,7 +43,8 @@ Look CurrentLook() {
     };
     Look look{pick(ThemeRole::Ground), pick(ThemeRole::Ink), pick(ThemeRole::SoftInk),
               pick(ThemeRole::Accent), pick(ThemeRole::OnAccent)};
-    look.ground.a = 0.96f;
+    // Opaque: the screen below must not ghost through the ad's name and countdown.
+    look.ground.a = 1;
     return look;
 }
 

@@ -48,7 +48,9 @@ void MenuMusic::OnDestroy() {
 
 void MenuMusic::CheckToggle() {
     if (!source) return;
-    source->mute = !engine::Prefs::HasKey("Music") || engine::Prefs::GetString("Music") != "True";
+    // A missing "Music" counts as on, as the settings screen and the game read it: muting the
+    // menus then left a first start silent under a switch that showed the music on.
+    source->mute = !engine::Prefs::TryGetBool("Music").value_or(true);
 }
 
 }  // namespace shell

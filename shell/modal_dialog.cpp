@@ -210,7 +210,40 @@ int ModalDialog::openCount() {
 }
 
 bool ModalDialog::HoldsBackKey() {
-    return openCount() > 0 || backKeyFrame_ == engine::Time::frameCount;
+    return openCount() > 0 || BackKeyPanel::AnyShown() || backKeyFrame_ == engine::Time::frameCount;
+}
+
+namespace {
+std::vector<engine::Ref<BackKeyPanel>>& shownPanels() {
+    static std::vector<engine::Ref<BackKeyPanel>> shown;
+    std::erase_if(shown, [](const engine::Ref<BackKeyPanel>& p) { return !p; });
+    return shown;
+}
+}  // namespace
+
+bool BackKeyPanel::AnyShown() {
+    return !shownPanels().empty();
+}
+
+void BackKeyPanel::OnEnable() {
+    shownPanels().emplace_back(this);
+}
+
+void BackKeyPanel::OnDisable() {
+    std::erase_if(shownPanels(),
+                  [this](const engine::Ref<BackKeyPanel>& p) { return p.get() == this; });
+}
+
+void BackKeyPanel::Update() {
+    if (!engine::Input::GetKeyDown(engine::KeyCode::Escape)) return;
+    // A dialog over the panel, or one that answered this very press, has the key.
+    if (ModalDialog::openCount() > 0 || ModalDialog::backKeyFrame_ == engine::Time::frameCount)
+        return;
+    const auto& shown = shownPanels();
+    if (shown.empty() || shown.back().get() != this) return;  // the newest panel closes first
+    ModalDialog::backKeyFrame_ = engine::Time::frameCount;
+    std::function<void()> back = onBack;
+    if (back) back();
 }
 
 bool ModalDialog::IsTop() const {

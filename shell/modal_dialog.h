@@ -100,6 +100,22 @@ class ModalDialog : public engine::Component {
     int laidOutWidth_ = -1, laidOutHeight_ = -1;
 
     static inline int64_t backKeyFrame_ = -1;  // the frame whose back key a dialog took
+    friend class BackKeyPanel;
+};
+
+// Put on a panel drawn over a screen (a sign-in card, say): while the panel is shown, the back
+// key closes it through `onBack` and the screen below stays. A dialog opened over the panel
+// takes the key first, and one press closes one of them only.
+class BackKeyPanel : public engine::Component {
+  public:
+    std::function<void()> onBack;
+
+    // A panel is shown now: screens leave the back key alone.
+    static bool AnyShown();
+
+    void Update() override;
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 // Marks a panel that holds the screen as a dialog does (its own dim takes every tap under it)

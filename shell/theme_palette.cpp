@@ -20,7 +20,7 @@ constexpr engine::Color Hex(unsigned rgb, float a = 1) {
 // the accent darkened to a burnt orange so that it still reads as text on white.
 constexpr std::array<ThemeColors, static_cast<size_t>(ThemeRole::Count)> kPalette{{
     /* Ground   */ {Hex(0x161A23), Hex(0xF4F1EA)},
-    /* Card     */ {Hex(0x1C212E, 0.97f), Hex(0xFFFDF8, 0.97f)},
+    /* Card     */ {Hex(0x1C212E), Hex(0xFFFDF8)},
     /* Ink      */ {Hex(0xE6E8F2), Hex(0x1F2430)},
     /* SoftInk  */ {Hex(0xA9B0C2), Hex(0x545B6B)},
     /* Accent   */ {Hex(0xFA9E33), Hex(0xA8500A)},

@@ -10,7 +10,7 @@ class Theme;
 
 enum class ThemeRole {
     Ground = 0,  // the screen behind everything (the camera's background)
-    Card,        // panels and cards on the ground
+    Card,        // panels and cards on the ground; opaque, for panels drawn over a screen
     Ink,         // body text on the ground and on cards
     SoftInk,     // captions and secondary text on cards
     Accent,      // titles and what is chosen or on

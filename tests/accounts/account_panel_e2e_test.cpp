@@ -34,6 +34,7 @@
 #include "server/server_properties.h"
 #include "services/social_signin.h"
 #include "shell/language_parser.h"
+#include "shell/modal_dialog.h"
 #include "shell/panel_controller.h"
 #include "shell/scene_loader.h"
 #include "shell/theme.h"
@@ -350,6 +351,9 @@ TEST_F(AccountPanelE2ETest, SettingsDeleteAccountRowOnlyWhenSignedIn) {
         std::string error;
         ASSERT_TRUE(Platform::Init(o, &error)) << error;
         device_ = kPhone;
+        // Opened from the menu, as a player does: the back key has a screen to go back to.
+        engine::SceneManager::LoadSceneImmediate(scenes::kMenuSceneName);
+        Frames(2);
         engine::SceneManager::LoadSceneImmediate(scenes::kSettingsSceneName);
         Frames(30);
     };
@@ -370,6 +374,27 @@ TEST_F(AccountPanelE2ETest, SettingsDeleteAccountRowOnlyWhenSignedIn) {
     Platform::Step();
     EXPECT_TRUE(
         Platform::Screenshot(std::string(TESSELLAR_BINARY_DIR) + "/account-settings-delete.png"));
+    // The back key on the confirmation closes it alone: the panel and Settings stay.
+    Type(a->deletePassField, "secret-12");
+    Tap("DeleteButton");
+    ASSERT_EQ(shell::ModalDialog::openCount(), 1);
+    auto backKey = [] {
+        Input::QueueKey(engine::KeyCode::Escape, true);
+        Frames(1);
+        Input::QueueKey(engine::KeyCode::Escape, false);
+        Frames(60);  // past a scene change's cover
+    };
+    backKey();
+    EXPECT_EQ(shell::ModalDialog::openCount(), 0);
+    EXPECT_EQ(Panel(), a) << "the panel under the dialog closed with it";
+    EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), scenes::kSettingsSceneName);
+    // The next press closes the panel, and Settings still stays.
+    backKey();
+    EXPECT_EQ(Panel(), nullptr);
+    EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), scenes::kSettingsSceneName);
+    Tap(row);
+    a = Panel();
+    ASSERT_NE(a, nullptr);
     Type(a->deletePassField, "secret-12");
     a->DeleteAccount();  // what the confirmation's "Delete account" answers
     ASSERT_TRUE(FramesUntil([] { return !Panel(); }));

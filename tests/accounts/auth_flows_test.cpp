@@ -258,6 +258,8 @@ TEST_F(AuthFlowsTest, DeleteAccountNeedsThePasswordThenSignsOut) {
     Finish(a);
     EXPECT_EQ(deleted, 0);
     EXPECT_TRUE(Marked(a->deletePass));
+    // The page asks for no e-mail: the line speaks of the password alone.
+    EXPECT_EQ(Shown(a->deleteErrorBox), a->wrongPasswordMessage);
     EXPECT_FALSE(ServerProperties::isGuest());
 
     a->deletePassField->setText("secret-12");

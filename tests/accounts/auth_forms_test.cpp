@@ -36,30 +36,42 @@ struct CheckCase {
     const char* op;  // "login", "reg", "forgot", "change"
     std::vector<std::string> fields;
     std::set<std::string> marked;
+    // What the page's message line says after the check; its hint where only a frame is marked
+    // (an empty field needs no words).
+    const char* message;
 };
 
 TEST_F(AuthFormsTest, InputChecksMarkTheFramesAndSendNothing) {
+    static constexpr const char* kBadEmail = "not an address";
+    static constexpr const char* kDiffer = "they differ";
     const std::vector<CheckCase> cases = {
-        {"login at but no dot", "login", {"a@b", "pw"}, {"LoginEmail"}},
-        {"login dot but no at", "login", {"a.b", "pw"}, {"LoginEmail"}},
-        {"login both empty", "login", {"", ""}, {"LoginEmail"}},
-        {"login no password", "login", {"a@b.c", ""}, {"LoginPass"}},
+        {"login at but no dot", "login", {"a@b", "pw"}, {"LoginEmail"}, kBadEmail},
+        {"login dot but no at", "login", {"a.b", "pw"}, {"LoginEmail"}, kBadEmail},
+        {"login both empty", "login", {"", ""}, {"LoginEmail"}, "Sign in"},
+        {"login no password", "login", {"a@b.c", ""}, {"LoginPass"}, "Sign in"},
         {"reg passwords differ",
          "reg",
          {"not an e-mail", "one", "two"},
-         {"RegPass", "RegPassConfirm"}},
-        {"reg password empty", "reg", {"a@b.c", "", ""}, {"RegPass", "RegPassConfirm"}},
-        {"reg e-mail empty", "reg", {"", "x", "y"}, {"RegEmail"}},
-        {"reg e-mail wrong", "reg", {"ab.c", "x", "x"}, {"RegEmail"}},
-        {"forgot empty", "forgot", {""}, {"ForgotEmail"}},
-        {"forgot no at", "forgot", {"abc.d"}, {"ForgotEmail"}},
-        {"change first empty", "change", {"", "x"}, {"ChangePass"}},
-        {"change second empty", "change", {"x", ""}, {"ChangePassConfirm"}},
-        {"change differ", "change", {"x", "y"}, {"ChangePass", "ChangePassConfirm"}},
+         {"RegPass", "RegPassConfirm"},
+         kDiffer},
+        {"reg password empty",
+         "reg",
+         {"a@b.c", "", ""},
+         {"RegPass", "RegPassConfirm"},
+         "Create an account"},
+        {"reg e-mail empty", "reg", {"", "x", "y"}, {"RegEmail"}, "Create an account"},
+        {"reg e-mail wrong", "reg", {"ab.c", "x", "x"}, {"RegEmail"}, kBadEmail},
+        {"forgot empty", "forgot", {""}, {"ForgotEmail"}, "We mail you a code"},
+        {"forgot no at", "forgot", {"abc.d"}, {"ForgotEmail"}, kBadEmail},
+        {"change first empty", "change", {"", "x"}, {"ChangePass"}, "A new password"},
+        {"change second empty", "change", {"x", ""}, {"ChangePassConfirm"}, "A new password"},
+        {"change differ", "change", {"x", "y"}, {"ChangePass", "ChangePassConfirm"}, kDiffer},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
         AuthManager* a = MakePanel();
+        a->badEmailMessage = kBadEmail;
+        a->passwordsDifferMessage = kDiffer;
         RunFrames(1);
         auto set = [&](const Ref<engine::InputField>& f, size_t i) { f->setText(c.fields[i]); };
         const std::string op = c.op;
@@ -81,6 +93,11 @@ TEST_F(AuthFormsTest, InputChecksMarkTheFramesAndSendNothing) {
             a->ChangePass();
         }
         EXPECT_EQ(Marked(), c.marked);
+        const Ref<AuthorizationText> line = op == "login"    ? a->loginErrorBox
+                                            : op == "reg"    ? a->regErrorBox
+                                            : op == "forgot" ? a->forgotErrorBox
+                                                             : a->changeErrorBox;
+        EXPECT_EQ(Shown(line), c.message);
         EXPECT_FALSE(a->serverTalker.isBusy) << "a request was started";
         EXPECT_FALSE(a->flowRunning());
         engine::Destroy(a->gameObject());

@@ -23,6 +23,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -407,11 +408,19 @@ TEST_F(CategorySceneTest, ALockedPicturesHouseAdWatchedToTheEndUnlocksItAndStart
     const int id = panel->id;
     Tap(locked);
     ShotIfAsked("category_video_offer_light_phone");
+    // The offer's card and the ad hide the grid below them, the card on a dim.
+    auto alpha = [](const char* path) {
+        GameObject* go = GameObject::Find(path);
+        auto* img = go ? go->GetComponent<engine::Image>() : nullptr;
+        return img ? img->color.a : -1.f;
+    };
+    EXPECT_EQ(alpha("Category/FreePuzzleCanvas/Card"), 1.f);
     Tap(GameObject::Find("Category/FreePuzzleCanvas/Card/Watch"));
     ASSERT_TRUE(Until([] { return services::HouseAd::Showing() != nullptr; }));
     services::HouseAd* ad = services::HouseAd::Showing();
     Frames(300);
     ShotIfAsked("house_ad_over_category_light_phone");
+    EXPECT_EQ(alpha("HouseAdOverlay/HouseAd/Dim"), 1.f);
     Frames(static_cast<int>(ad->creative().minWatchSeconds * 60) - 300 + 10);
     Tap(GameObject::Find("HouseAdOverlay/HouseAd/Close"));
     ASSERT_TRUE(Until([] { return Active() == "TestScene"; }));

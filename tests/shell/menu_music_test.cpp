@@ -42,9 +42,11 @@ TEST_F(MenuMusicTest, SettingDecidesInMenusAndTheGameSceneIsAlwaysSilent) {
         std::optional<std::string> music;  // none: the key is missing
         bool mutedInMenu;
     };
-    for (const Case& c : std::vector<Case>{{std::nullopt, true},
+    // A missing key is on, as the settings' switch and the game scene show and play it.
+    for (const Case& c : std::vector<Case>{{std::nullopt, false},
                                            {std::string("False"), true},
-                                           {std::string("true"), true},
+                                           {std::string("false"), true},
+                                           {std::string("true"), false},
                                            {std::string("True"), false}}) {
         SCOPED_TRACE(c.music.value_or("<missing>"));
         if (c.music)

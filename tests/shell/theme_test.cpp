@@ -329,6 +329,12 @@ TEST(ThemePalette, TextReadsOnItsGroundsInBothLooks) {
         EXPECT_GE(ContrastRatio(text.dark, ground.dark), 4.5f);
         EXPECT_GE(ContrastRatio(text.light, ground.light), 4.5f);
     }
+    // Grounds are opaque: a panel or dialog card over a screen must hide what lies below.
+    for (const ThemeRole ground : {ThemeRole::Ground, ThemeRole::Card, ThemeRole::Choice}) {
+        SCOPED_TRACE(static_cast<int>(ground));
+        EXPECT_EQ(PaletteColors(ground).dark.a, 1.f);
+        EXPECT_EQ(PaletteColors(ground).light.a, 1.f);
+    }
     EXPECT_NEAR(ContrastRatio(Color::black(), Color::white()), 21.f, 0.01f);
     EXPECT_NEAR(ContrastRatio(Color::gray(), Color::gray()), 1.f, 1e-6f);
 
