@@ -427,6 +427,7 @@ accounts::AuthManager* OpenAccountPanel(const std::string& page) {
 
     GameObject* canvas = MakeCanvas("AccountPanel", {1080, 1080}, kPanelOrder)->gameObject();
     Ref<GameObject> canvasRef(canvas);
+    canvas->AddComponent<shell::ScreenHold>();
     // Dims the screen and takes every tap meant for it.
     Paint(Node("Dim", canvas), Color(0, 0, 0, 0.55f));
     Fill(canvas->transform()->Find("Dim")->gameObject());

@@ -770,6 +770,9 @@ void BuildPages(const Menu& menu, GameObject* body) {
     RectTransform::Of(content);
     scroll->content = RectTransform::Of(content);
     auto* snap = content->AddComponent<shell::ScrollSnap>();
+    // A wheel notch turns a page; the view's own nudge would only be pulled back.
+    scroll->scrollSensitivity = 0;
+    pages->AddComponent<shell::ScrollSnapWheel>()->snap = snap;
 
     GameObject* barGo = Node("PageBar", pages);
     RectTransform::Of(barGo);

@@ -10,6 +10,7 @@
 #include "scenes/scene_kit.h"
 #include "scenes/test_scene_look.h"
 #include "shell/language_parser.h"
+#include "shell/modal_dialog.h"
 
 namespace scenes {
 namespace {
@@ -42,6 +43,7 @@ engine::Button* PanelButton(GameObject* card, const std::string& name, const std
 GameObject* BuildPlayCodePanel(GameObject* canvas, std::function<void()> play) {
     GameObject* panel = Backdrop("PlayCodePanel", canvas, engine::Color::white())->gameObject();
     Themed(panel, GameLook::Dim());
+    panel->AddComponent<shell::ScreenHold>();
     GameObject* card = Card(panel, {0, 0}, {920, 880});
     ThemeCard(card);
 

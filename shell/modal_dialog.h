@@ -118,6 +118,20 @@ class BackKeyPanel : public engine::Component {
     void OnDisable() override;
 };
 
+// Marks a panel that holds the screen as a dialog does (its own dim takes every tap under it)
+// while its object is active: what waits for a free screen waits for it too.
+class ScreenHold : public engine::Component {
+  public:
+    // A dialog is open or a marked panel is shown.
+    static bool Held() { return holds_ > 0 || ModalDialog::openCount() > 0; }
+
+    void OnEnable() override { ++holds_; }
+    void OnDisable() override { --holds_; }
+
+  private:
+    static inline int holds_ = 0;
+};
+
 // What the caller keeps of a dialog; reads closed once it was answered or its screen is gone.
 class DialogHandle {
   public:

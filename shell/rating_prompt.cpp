@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/io/prefs.h"
 #include "engine/scene/game_object.h"
 #include "services/url_opener.h"
@@ -84,6 +85,14 @@ void RateUsTimer::Start() {
 
 engine::Routine RateUsTimer::AskLater() {
     co_await engine::WaitSeconds(static_cast<double>(min) * 60.0);
+    // Not over a dialog or panel the player is busy with, and not under a finger or button
+    // that is down or just let go: the prompt's dim would take that tap and drop it.
+    auto busy = [] {
+        return ScreenHold::Held() || engine::Input::GetMouseButton(0) ||
+               engine::Input::GetMouseButtonUp(0) || engine::Input::touchCount() > 0;
+    };
+    // A wait lasts at least a frame: only when the screen is taken, so the time stays as set.
+    if (busy()) co_await engine::WaitWhile(busy);
     // Checked when the time is up: the player may have rated through a button meanwhile.
     if (!ReviewRequest::Rated()) ReviewRequest::Shared().Request();
 }

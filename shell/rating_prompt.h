@@ -3,8 +3,10 @@
 //
 // A short while after a menu opens (RateUsTimer: 12 s of game time by default), and whenever a
 // button asks (RateAppRequest), the rating dialog shows: "Later" closes it and does nothing
-// else; "Rate App!" opens the store page and the timer never asks again. The store page is a
-// setting: on the desktop there is no store, so the default is the game's home page.
+// else; "Rate App!" opens the store page and the timer never asks again. When its time comes
+// while a dialog or panel holds the screen, or a press is on its way, the timer waits for them. The
+// store page is a setting: on the desktop there is no store, so the default is the game's home
+// page.
 //
 // `plugin` is the wrapper of the phone build's native rating alert. On every platform this
 // project builds for, the alert is absent and the wrapper says so in the log; the dialog above

@@ -7,11 +7,17 @@
 // Snap points of n children: p(i) = i / (n - 1), each owning the positions within
 // h = 0.5 / (n - 1) of it. One child has the single point 0 and owns every position (the
 // formula would divide by zero); no children: nothing happens.
+//
+// A release that carried the position a fifth of a step away from the point it was held at
+// turns one child that way, as a swipe does, even short of the half step the nearest point
+// needs. A wheel notch over the children (either direction, or sideways) and the Left and
+// Right keys turn one child; the keys rest while a dialog or panel holds the screen.
 #include <vector>
 
 #include "engine/core/vector.h"
 #include "engine/scene/component.h"
 #include "engine/scene/object.h"
+#include "engine/ui/event_system.h"
 
 namespace engine {
 class Scrollbar;
@@ -19,7 +25,7 @@ class Scrollbar;
 
 namespace shell {
 
-class ScrollSnap : public engine::Component {
+class ScrollSnap : public engine::Component, public engine::IScrollHandler {
   public:
     engine::Ref<engine::Scrollbar> scroll;
     engine::Vector2 defaultScale{1, 1};
@@ -35,11 +41,28 @@ class ScrollSnap : public engine::Component {
     // Turns to child `index` (clamped), as a release near it would.
     void GoTo(int index);
 
+    // Turns `by` children on from where the position is headed (clamped).
+    void Step(int by);
+
     void Update() override;
+    void OnScroll(engine::PointerEventData& e) override;
 
   private:
     float position_ = 0;
     int current_ = -1;
+    bool held_ = false;
+    int heldFrom_ = 0;      // the point the position was headed to when the pointer went down
+    float pressValue_ = 0;  // the bar's value then
+};
+
+// Hands the wheel over the scroll view's own ground (where no child is hit) to the snap: the
+// view takes the wheel before the snap on its content would see it.
+class ScrollSnapWheel : public engine::Component, public engine::IScrollHandler {
+  public:
+    engine::Ref<ScrollSnap> snap;
+    void OnScroll(engine::PointerEventData& e) override {
+        if (ScrollSnap* s = snap.get()) s->OnScroll(e);
+    }
 };
 
 }  // namespace shell

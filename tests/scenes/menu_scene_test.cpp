@@ -500,6 +500,61 @@ TEST_F(MenuSceneTest, ASwipeTurnsToTheNextPage) {
         << "the second page stands in the middle of the view";
 }
 
+// On the desktop the mouse turns the pages as well: a drag as a swipe does, a wheel notch over
+// the pages (up and down, or sideways) one page, the arrow keys one page.
+TEST_F(MenuSceneTest, TheMouseWheelAndArrowKeysTurnThePages) {
+    for (const char* name : {"Categories", "Random", "Offer"})
+        AddMenuPage(name, [name](GameObject* page) { Label(page, name, {}); });
+    Open(kDesktop);
+    auto* snap = GameObject::Find("CataloguePages/Pages")->GetComponent<shell::ScrollSnap>();
+    const engine::Rect view = RectTransform::Of(GameObject::Find("CataloguePages"))->worldRect();
+    const Vector2 middle{view.x + view.width / 2, view.y + view.height / 2};
+    ASSERT_EQ(snap->current(), 0);
+
+    const Vector2 from{view.x + view.width * 0.8f, middle.y};
+    const Vector2 to{view.x + view.width * 0.4f, middle.y};
+    Input::QueueMouseMove(from);
+    Frames(1);
+    Input::QueueMouseButton(0, true);
+    Frames(1);
+    for (int i = 1; i <= 4; ++i) {
+        Input::QueueMouseMove(from + (to - from) * (static_cast<float>(i) / 4));
+        Frames(1);
+    }
+    Input::QueueMouseButton(0, false);
+    Frames(90);
+    EXPECT_EQ(snap->current(), 1) << "a drag of less than half a page still turns it";
+
+    struct Step {
+        const char* what;
+        Vector2 wheel;
+        KeyCode key;
+        int page;
+    };
+    const Step steps[] = {
+        {"wheel down", {0, -1}, KeyCode::None, 2},
+        {"wheel down at the last page", {0, -1}, KeyCode::None, 2},
+        {"wheel up", {0, 1}, KeyCode::None, 1},
+        {"wheel left", {-1, 0}, KeyCode::None, 0},
+        {"wheel right", {1, 0}, KeyCode::None, 1},
+        {"Right", {}, KeyCode::Right, 2},
+        {"Left", {}, KeyCode::Left, 1},
+    };
+    Input::QueueMouseMove(middle);
+    Frames(1);
+    for (const Step& s : steps) {
+        if (s.key != KeyCode::None) {
+            Input::QueueKey(s.key, true);
+            Frames(1);
+            Input::QueueKey(s.key, false);
+        } else {
+            Input::QueueScroll(s.wheel);
+        }
+        Frames(90);
+        EXPECT_EQ(snap->current(), s.page) << s.what;
+    }
+}
+
 // The switches start as stored (the music off, struck through) and a tap turns them and stores
 // the new state. The music switch is the settings' "Music", which the one menu player follows.
 TEST_F(MenuSceneTest, TheMusicAndSoundSwitchesShowAndStoreTheirState) {

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/io/prefs.h"
 #include "engine/scene/game_object.h"
+#include "engine/ui/image.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "shell/rating_prompt.h"
@@ -145,6 +147,40 @@ TEST_F(RatingTest, ARequestWhileAskingShowsOneDialog) {
     EXPECT_EQ(ModalDialog::openCount(), 1);
     Choose(0);
     EXPECT_EQ(ModalDialog::openCount(), 0);
+}
+
+// The timer's turn comes while the screen is taken: a dialog, a panel, a press on its way. It
+// waits until they are gone, and the press reaches what lies under it instead of the prompt.
+TEST_F(RatingTest, WhenItsTimeComesOverAnotherDialogOrPanelOrAPressItWaits) {
+    GameObject* menu = OpenMenu();
+    GameObject* behind = GameObject::Create("Category", menu->transform());
+    engine::RectTransform::Of(behind)->Stretch();
+    behind->AddComponent<engine::Image>();
+    int clicks = 0;
+    behind->AddComponent<engine::Button>()->onClick.AddListener([&clicks] { ++clicks; });
+    Frames(1, 0);
+
+    DialogDef other;
+    other.title = DialogText::Plain("Sign in");
+    DialogHandle dialog = ShowDialog(std::move(other));
+    GameObject* panel = GameObject::Create("Panel");
+    panel->AddComponent<ScreenHold>();
+    Seconds(12.5);
+    EXPECT_FALSE(Asking()) << "over a dialog and a panel";
+    dialog.Close();
+    Seconds(5);
+    EXPECT_FALSE(Asking()) << "over a panel";
+    const engine::Vector2 at = CentreOf(behind);
+    engine::Input::QueueTouch(0, at, engine::TouchPhase::Began);
+    Frames(1);
+    panel->SetActive(false);
+    Seconds(5);
+    EXPECT_FALSE(Asking()) << "under a finger";
+    engine::Input::QueueTouch(0, at, engine::TouchPhase::Ended);
+    Frames(2);
+    EXPECT_EQ(clicks, 1) << "the tap went where it landed";
+    EXPECT_TRUE(Asking()) << "once the screen is free";
+    EXPECT_EQ(ModalDialog::openCount(), 1);
 }
 
 TEST_F(RatingTest, TheNativeAlertNeedsThreeStringsAndIsAbsentHere) {

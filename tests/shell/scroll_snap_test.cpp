@@ -11,6 +11,7 @@
 
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scrollbar.h"
 #include "tests/shell/flow_fixture.h"
@@ -139,6 +140,58 @@ TEST_F(ScrollSnapTest, GoToTurnsToAChild) {
     EXPECT_EQ(snap->current(), 2);
     EXPECT_NEAR(bar->value(), 2.f / 3.f, 1e-3f);
     snap->GoTo(99);
+    Frames(150);
+    EXPECT_EQ(snap->current(), 3);
+}
+
+// A short drag turns one child the way it went, as a swipe does; a nudge springs back.
+TEST_F(ScrollSnapTest, AShortDragTurnsOneChildThatWay) {
+    struct Case {
+        int from;
+        float by;  // in steps of 1 / (n - 1)
+        int lands;
+    };
+    const Case cases[] = {
+        {0, 0.25f, 1}, {2, -0.25f, 1}, {1, 0.3f, 2}, {1, -0.3f, 0},  // short drags
+        {1, 0.1f, 1},  {1, -0.1f, 1},                                // nudges
+        {3, 0.4f, 3},  {0, -0.4f, 0},                                // past either end
+        {0, 1.4f, 1},  {0, 1.7f, 2},                                 // long drags: nearest
+    };
+    ScrollSnap* snap = Carousel(4);
+    for (const Case& c : cases) {
+        snap->GoTo(c.from);
+        Frames(150);
+        ASSERT_EQ(snap->current(), c.from);
+        DragTo(bar->value() + c.by / 3);
+        Frames(150);
+        EXPECT_EQ(snap->current(), c.lands) << "from " << c.from << " by " << c.by;
+    }
+}
+
+// One wheel notch turns one child: towards the player or right is the next one; notches in
+// quick succession add up.
+TEST_F(ScrollSnapTest, EachWheelNotchTurnsOneChild) {
+    ScrollSnap* snap = Carousel(4);
+    Frame();
+    auto notch = [snap](engine::Vector2 d) {
+        engine::PointerEventData e;
+        e.scrollDelta = d;
+        snap->OnScroll(e);
+    };
+    struct Case {
+        engine::Vector2 wheel;
+        int lands;
+    };
+    const Case cases[] = {{{0, -1}, 1}, {{1, 0}, 2},  {{0, -1}, 3}, {{0, -1}, 3},
+                          {{0, 1}, 2},  {{-1, 0}, 1}, {{0, 0}, 1}};
+    for (const Case& c : cases) {
+        notch(c.wheel);
+        Frames(150);
+        EXPECT_EQ(snap->current(), c.lands) << c.wheel.x << "," << c.wheel.y;
+    }
+    notch({0, -1});
+    Frame();
+    notch({0, -1});
     Frames(150);
     EXPECT_EQ(snap->current(), 3);
 }
