@@ -16,6 +16,7 @@
 #include "scenes/scene_kit.h"
 #include "shell/language_parser.h"
 #include "shell/scene_loader.h"
+#include "shell/scene_transition.h"
 #include "shell/theme.h"
 #include "shell/theme_palette.h"
 
@@ -62,6 +63,14 @@ shell::Theme* ThemedRole(GameObject* go, ThemeRole role, const char* type) {
     t->lightThemeAndroid = t->lightThemeIos = c.light;
     t->UpdateColor();
     return t;
+}
+
+void MakeThemedScreenCamera() {
+    const bool dark = shell::ThemeAnimationProperties::IsDark();
+    const shell::ThemeColors ground = shell::PaletteColors(ThemeRole::Ground);
+    const engine::Color g = dark ? ground.dark : ground.light;
+    ThemedRole(MakeScreenCamera(g)->gameObject(), ThemeRole::Ground, "Camera");
+    shell::SceneTransition::Create(g.r, g.g, g.b);
 }
 
 GameObject* CataloguePanel(engine::Transform* parent, bool categoryCard) {

@@ -33,6 +33,10 @@ void LoadWithLoader(const std::string& scene);
 // The colours of a palette role on the object, following the light and dark looks.
 shell::Theme* ThemedRole(engine::GameObject* go, shell::ThemeRole role, const char* type = "Image");
 
+// A screen's camera on the look's ground, and the scene-change cover in that colour, as every
+// screen reached from the menu opens.
+void MakeThemedScreenCamera();
+
 // A category card or picture panel: the picture over the whole panel, a band with its "Text"
 // at the foot, the "loading" mark in the middle and a button, as the catalogue's controller
 // expects them. A category card adds its price badge, a picture panel the "youtube" mark (a

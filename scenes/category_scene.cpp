@@ -262,14 +262,8 @@ void BuildVideoOffer(GameObject* root, const std::shared_ptr<Screen>& s) {
 }  // namespace
 
 void BuildCategoryScene() {
-    const bool dark = shell::ThemeAnimationProperties::IsDark();
     const shell::ThemeColors ground = shell::PaletteColors(ThemeRole::Ground);
-    engine::Camera* camera = MakeScreenCamera(dark ? ground.dark : ground.light);
-    ThemedRole(camera->gameObject(), ThemeRole::Ground, "Camera");
-    {
-        const Color g = dark ? ground.dark : ground.light;
-        shell::SceneTransition::Create(g.r, g.g, g.b);
-    }
+    MakeThemedScreenCamera();
     GameObject* logic = GameObject::Create("CategoryLogic");
     auto* loader = logic->AddComponent<shell::SceneLoader>();
 

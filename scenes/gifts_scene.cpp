@@ -231,14 +231,8 @@ content::Gift* BuildBox(GameObject* row, int index, content::GiftManager* manage
 }  // namespace
 
 void BuildGiftsScene() {
-    const bool dark = shell::ThemeAnimationProperties::IsDark();
     const shell::ThemeColors ground = shell::PaletteColors(ThemeRole::Ground);
-    engine::Camera* camera = MakeScreenCamera(dark ? ground.dark : ground.light);
-    ThemedRole(camera->gameObject(), ThemeRole::Ground, "Camera");
-    {
-        const Color g = dark ? ground.dark : ground.light;
-        shell::SceneTransition::Create(g.r, g.g, g.b);
-    }
+    MakeThemedScreenCamera();
     GameObject* logic = GameObject::Create("GiftsLogic");
     auto* loader = logic->AddComponent<shell::SceneLoader>();
 

@@ -718,14 +718,8 @@ void BuildHeader(Built& b, shell::SceneLoader* loader) {
 }  // namespace
 
 void BuildImportScene() {
-    const bool dark = shell::ThemeAnimationProperties::IsDark();
     const shell::ThemeColors ground = shell::PaletteColors(ThemeRole::Ground);
-    engine::Camera* camera = MakeScreenCamera(dark ? ground.dark : ground.light);
-    ThemedRole(camera->gameObject(), ThemeRole::Ground, "Camera");
-    {
-        const Color g = dark ? ground.dark : ground.light;
-        shell::SceneTransition::Create(g.r, g.g, g.b);
-    }
+    MakeThemedScreenCamera();
     GameObject* logic = GameObject::Create("ImportLogic");
     auto* loader = logic->AddComponent<shell::SceneLoader>();
 
