@@ -14,11 +14,12 @@
 #include "shell/scene_loader.h"
 #include "shell/theme.h"
 #include "tests/gameplay/e2e_fixture.h"
+#include "tests/mypuzzles/my_puzzles_e2e_support.h"
 
 namespace mypuzzles {
 namespace {
 
-class MyPuzzlesGameTest : public gameplay::e2e::GameSceneTest {
+class MyPuzzlesGameTest : public testsupport::MyPuzzlesE2E {
   protected:
     void SetUp() override {
         GameSceneTest::SetUp();
@@ -29,26 +30,6 @@ class MyPuzzlesGameTest : public gameplay::e2e::GameSceneTest {
         shell::SceneLoader::ClearHistory();
         GameSceneTest::TearDown();
     }
-    static std::string Active() {
-        engine::Scene* s = engine::SceneManager::GetActiveScene();
-        return s ? s->name() : "";
-    }
-    static bool WaitFor(const std::string& scene) {
-        for (int i = 0; i < 600 && Active() != scene; ++i) Frames(1);
-        Frames(40);  // the cover fades and the lists fill
-        return Active() == scene;
-    }
-    static engine::GameObject* Entry(Role role, const std::string& name) {
-        for (auto* c : engine::GameObject::FindObjectsOfType<MyPuzzleController>(true))
-            if (c->ScriptRole == role)
-                if (engine::Transform* t = c->transform()->Find(name)) return t->gameObject();
-        return nullptr;
-    }
-    static std::string TextOf(engine::GameObject* panel, const char* path) {
-        engine::Transform* t = panel->transform()->Find(path);
-        return t ? t->gameObject()->GetComponent<engine::Text>()->text : "(none)";
-    }
-    void TapObject(engine::GameObject* go) { Tap(CenterOf(go)); }
     void LeaveByPause() {
         TapUi("PauseButton");
         Frames(2);

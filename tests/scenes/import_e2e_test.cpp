@@ -22,6 +22,7 @@
 #include "shell/scene_loader.h"
 #include "shell/theme.h"
 #include "tests/gameplay/e2e_fixture.h"
+#include "tests/mypuzzles/my_puzzles_e2e_support.h"
 #include "tests/services/picker_photos.h"
 
 namespace scenes {
@@ -30,7 +31,7 @@ namespace {
 using mypuzzles::MyPuzzleController;
 using mypuzzles::Role;
 
-class ImportGameTest : public gameplay::e2e::GameSceneTest {
+class ImportGameTest : public testsupport::MyPuzzlesE2E {
   protected:
     void SetUp() override {
         GameSceneTest::SetUp();
@@ -48,26 +49,6 @@ class ImportGameTest : public gameplay::e2e::GameSceneTest {
         picker_ = picker.get();
         services::GalleryPicker::Set(std::move(picker));
     }
-    static std::string Active() {
-        engine::Scene* s = engine::SceneManager::GetActiveScene();
-        return s ? s->name() : "";
-    }
-    static bool WaitFor(const std::string& scene) {
-        for (int i = 0; i < 600 && Active() != scene; ++i) Frames(1);
-        Frames(40);  // the cover fades and the screen fills
-        return Active() == scene;
-    }
-    static engine::GameObject* Entry(Role role, const std::string& name) {
-        for (auto* c : engine::GameObject::FindObjectsOfType<MyPuzzleController>(true))
-            if (c->ScriptRole == role)
-                if (engine::Transform* t = c->transform()->Find(name)) return t->gameObject();
-        return nullptr;
-    }
-    static std::string TextOf(engine::GameObject* panel, const char* path) {
-        engine::Transform* t = panel->transform()->Find(path);
-        return t ? t->gameObject()->GetComponent<engine::Text>()->text : "(none)";
-    }
-    void TapObject(engine::GameObject* go) { Tap(CenterOf(go)); }
     static void WaitForPhoto() {
         auto* picker = engine::GameObject::FindObjectOfType<content::PickerController>();
         for (int i = 0, quiet = 0; picker && i < 300 && quiet < 3; ++i) {
