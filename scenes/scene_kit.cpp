@@ -137,6 +137,26 @@ engine::Camera* MakeScreenCamera(Color background) {
     return camera;
 }
 
+engine::ToggleSwitch* AddSwitchTrack(GameObject* row, float inset, bool on) {
+    GameObject* track = Node("Track", row);
+    Place(track, {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-inset, 0}, {132, 72});
+    engine::Image* trackImg = Paint(track, Color::white(), Rounded(36));
+    GameObject* knob = Node("Knob", track);
+    Centred(knob, {0, 0}, {58, 58});
+    Paint(knob, Color::white(), Rounded(29))->raycastTarget = false;
+    auto* toggle = row->AddComponent<engine::Toggle>();
+    toggle->targetGraphic = trackImg;
+    toggle->transition = engine::Selectable::Transition::None;
+    toggle->SetIsOnWithoutNotify(on);
+    auto* sw = row->AddComponent<engine::ToggleSwitch>();
+    sw->toggle = toggle;
+    sw->handle = RectTransform::Of(knob);
+    sw->background = trackImg;
+    sw->handleOffX = -30;
+    sw->handleOnX = 30;
+    return sw;
+}
+
 engine::Canvas* MakeCanvas(const std::string& name, Vector2 reference, int order) {
     auto* c = GameObject::Create(name)->AddComponent<engine::Canvas>();
     c->scaleMode = engine::ScaleMode::ScaleWithScreenSize;

@@ -26,6 +26,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "engine/ui/toggle.h"
 
 namespace scenes {
 
@@ -156,6 +157,11 @@ engine::Canvas* MakeCanvas(const std::string& name, engine::Vector2 reference, i
 // the z axis at the canvases) clearing to `background`, and the event system that routes the
 // pointer and touches to the UI.
 engine::Camera* MakeScreenCamera(engine::Color background);
+
+// A settings-style switch at the right end of `row`, `inset` from its edge: a "Track" with its
+// "Knob", the row's Toggle (starting `on`, before the switch reads it) and the ToggleSwitch that
+// slides the knob. The caller colours it.
+engine::ToggleSwitch* AddSwitchTrack(engine::GameObject* row, float inset, bool on = false);
 
 // ---- cards ----
 

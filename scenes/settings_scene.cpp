@@ -170,22 +170,8 @@ engine::Toggle* SwitchRow(GameObject* list, const std::string& name, const std::
                           bool on) {
     GameObject* row = Row(list, name);
     RowLabel(row, shell::Say(textKey));
-    GameObject* track = Node("Track", row);
-    Place(track, {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-40, 0}, {132, 72});
-    engine::Image* trackImg = Paint(track, Color::white(), Rounded(36));
-    GameObject* knob = Node("Knob", track);
-    Centred(knob, {0, 0}, {58, 58});
-    Paint(knob, Color::white(), Rounded(29))->raycastTarget = false;
-    auto* toggle = row->AddComponent<engine::Toggle>();
-    toggle->targetGraphic = trackImg;
-    toggle->transition = engine::Selectable::Transition::None;
-    toggle->SetIsOnWithoutNotify(on);
-    auto* sw = row->AddComponent<engine::ToggleSwitch>();
-    sw->toggle = toggle;
-    sw->handle = RectTransform::Of(knob);
-    sw->background = trackImg;
-    sw->handleOffX = -30;
-    sw->handleOnX = 30;
+    engine::ToggleSwitch* sw = AddSwitchTrack(row, 40, on);
+    engine::Toggle* toggle = sw->toggle.get();
     sw->onColor = RoleColorNow(ThemeRole::Accent);
     sw->offColor = RoleColorNow(ThemeRole::Choice);
     row->AddComponent<SwitchLook>()->toggleSwitch = engine::Ref<engine::ToggleSwitch>(sw);

@@ -90,21 +90,8 @@ engine::Toggle* SwitchRow(GameObject* card, const std::string& name, const std::
     Themed(Label(row, text, {.size = 44, .align = engine::TextAnchor::MiddleLeft},
                  Anchors{{0, 0}, {1, 1}, {36, 0}, {-200, 0}}, "Label"),
            ThemeRole::Ink);
-    GameObject* track = Node("Track", row);
-    Place(track, {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-36, 0}, {132, 72});
-    engine::Image* trackImg = Paint(track, Color::white(), Rounded(36));
-    GameObject* knob = Node("Knob", track);
-    Centred(knob, {0, 0}, {58, 58});
-    Paint(knob, Color::white(), Rounded(29))->raycastTarget = false;
-    auto* toggle = row->AddComponent<engine::Toggle>();
-    toggle->targetGraphic = trackImg;
-    toggle->transition = engine::Selectable::Transition::None;
-    auto* sw = row->AddComponent<engine::ToggleSwitch>();
-    sw->toggle = toggle;
-    sw->handle = RectTransform::Of(knob);
-    sw->background = trackImg;
-    sw->handleOffX = -30;
-    sw->handleOnX = 30;
+    engine::ToggleSwitch* sw = AddSwitchTrack(row, 36);
+    engine::Toggle* toggle = sw->toggle.get();
     sw->savePreference = true;
     row->AddComponent<TrackLook>()->toggleSwitch = engine::Ref<engine::ToggleSwitch>(sw);
     return toggle;
